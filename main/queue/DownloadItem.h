@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One entry of the download list. ID is the item's 1-based position.
+struct DownloadItem {
+    std::int16_t ID = 0;
+    std::string Video_URL;
+    std::string FileName;
+    std::string Status;
+    std::string FileSize;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// Turns a video page address into the address of its video file: classifies
+// the address, fetches the page into the ParseFile through the one Download
+// component and runs the service's extractor on it.
+
+#include <QObject>
+
+#include <string>
+
+class Download;
+
+class LinkResolver : public QObject {
+    Q_OBJECT
+public:
+    // parseFilePath: where the fetched page is kept (ParseFile::defaultPath() in the program).
+    LinkResolver(Download& download, std::string parseFilePath, QObject* parent = nullptr);
+
+    // "-1" unsupported, "-2" the page fetch did not complete, "0" nothing found,
+    // else the video file's address. Errors deleting or writing the ParseFile propagate.
+    std::string GetDownloadLink(std::string& sLink);
+
+    // Outcome of the last transfer of the component, whoever started it:
+    // "1" after DownloadComplete, the error text after DownloadError.
+    const std::string& sPageResult() const { return m_sPageResult; }
+    // True while GetDownloadLink waits for its page fetch.
+    bool bFetchingPage() const { return m_bFetchingPage; }
+    const std::string& parseFilePath() const { return m_parseFilePath; }
+
+private:
+    Download& m_download;
+    std::string m_parseFilePath;
+    std::string m_sPageResult;
+    bool m_bFetchingPage = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+// Copies one remote file into one local file over HTTP, synchronously, while
+// the message loop keeps running; asks the server about the file with a HEAD
+// request. The owner learns what happened through the four signals, which are
+// emitted synchronously (the handler runs before the transfer goes on).
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class HttpSession;
+class MessagePump;
+
+// A failure that the owner must tell from success and that no signal reports:
+// the local file cannot be opened or written, or a header value cannot be read.
+class DownloadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Download : public QObject {
+    Q_OBJECT
+public:
+    explicit Download(QObject* parent = nullptr);
+    ~Download() override;
+
+    bool FileExists() const;
+    const std::string& LastModified() const;
+    float FileSize() const;
+    void setFileSize(float New_FileSize);
+    const std::string& LocalFile() const;
+    void setLocalFile(const std::string& New_LocalFile);
+    const std::string& RemoteFileName() const;
+    const std::string& RemoteFileType() const;
+    const std::string& Url() const;
+    void setUrl(const std::string& New_Url);
+    const std::string& SiteUser() const;
+    void setSiteUser(const std::string& New_SiteUser);
+    const std::string& SitePassword() const;
+    void setSitePassword(const std::string& New_SitePassword);
+
+    // Connection and stall limits; the defaults are 30 s and 60 s. Tests shorten them.
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
+
+    // True when DownloadComplete was emitted. Throws DownloadFailure for a local-file error.
+    bool StartDownload();
+    // Makes the running transfer stop and emit DownloadCancelled; no effect when none runs.
+    void CancelDownload();
+    // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
+    void RequestInformation();
+
+signals:
+    void DownloadComplete();
+    // A whole percentage when FileSize > 0, else the bytes received so far.
+    void DownloadProgress(qint64 lProgress);
+    void DownloadError(const std::string& sErrorDescription);
+    void DownloadCancelled(qint64 lPosition);
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+// A small HTTP server for tests: binds 127.0.0.1 on a free port and serves on
+// a thread of its own, beside the test. Every answer is scripted to the byte.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct ScriptedResponse {
+    // Status line and header lines exactly as sent, each ending in "\r\n",
+    // followed by the empty line "\r\n". Nothing is added to it.
+    std::string head;
+    std::string body;
+    // Send the body as chunked transfer coding in pieces of chunkSize (the head must say so).
+    bool chunked = false;
+    std::size_t chunkSize = 1024;
+    // Wait this long before sending the head.
+    std::chrono::milliseconds delay{0};
+    // Close the connection after this many bytes of the body.
+    std::optional<std::size_t> closeAfterBodyBytes;
+    // Stop sending for this long after this many bytes of the body, then go on.
+    std::optional<std::size_t> stallAfterBodyBytes;
+    std::chrono::milliseconds stallFor{0};
+
+    // "HTTP/1.1 200 OK" with Content-Type and Content-Length.
+    static ScriptedResponse ok(std::string body, std::string_view contentType = "text/html");
+    // A redirection to location, "HTTP/1.1 <code> Found" with Content-Length: 0.
+    static ScriptedResponse redirect(std::string_view location, int code = 302);
+    // Any status line, e.g. "HTTP/1.0 404 Not Found", then the given extra header lines
+    // (each without CR LF), Content-Length and body.
+    static ScriptedResponse status(std::string_view statusLine, std::string body = {},
+                                   std::vector<std::string> headerLines = {});
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // as sent: a path, or an absolute address when a proxy is spoken to
+    std::string version;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The value of the first header of that name, compared without regard to case; "" when absent.
+    std::string header(std::string_view name) const;
+};
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    std::uint16_t port() const;
+    // "http://127.0.0.1:PORT" followed by target.
+    std::string url(std::string_view target) const;
+
+    // Answers requests for target (path and query, exact) with method ("GET", "HEAD", or "*"
+    // for any). A HEAD request without a HEAD route gets the GET route's head and no body.
+    // Unrouted requests get "HTTP/1.1 404 Not Found". A later route replaces an earlier one.
+    void route(std::string_view method, std::string_view target, ScriptedResponse response);
+
+    std::vector<RecordedRequest> requests() const;
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};

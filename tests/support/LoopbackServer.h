@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,12 +22,12 @@ struct ScriptedResponse {
     bool chunked = false;
     std::size_t chunkSize = 1024;
     // Wait this long before sending the head.
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay { 0 };
     // Close the connection after this many bytes of the body.
     std::optional<std::size_t> closeAfterBodyBytes;
     // Stop sending for this long after this many bytes of the body, then go on.
     std::optional<std::size_t> stallAfterBodyBytes;
-    std::chrono::milliseconds stallFor{0};
+    std::chrono::milliseconds stallFor { 0 };
 
     // "HTTP/1.1 200 OK" with Content-Type and Content-Length.
     static ScriptedResponse ok(std::string body, std::string_view contentType = "text/html");
@@ -34,13 +35,13 @@ struct ScriptedResponse {
     static ScriptedResponse redirect(std::string_view location, int code = 302);
     // Any status line, e.g. "HTTP/1.0 404 Not Found", then the given extra header lines
     // (each without CR LF), Content-Length and body.
-    static ScriptedResponse status(std::string_view statusLine, std::string body = {},
-                                   std::vector<std::string> headerLines = {});
+    static ScriptedResponse status(
+        std::string_view statusLine, std::string body = {}, std::vector<std::string> headerLines = {});
 };
 
 struct RecordedRequest {
     std::string method;
-    std::string target;  // as sent: a path, or an absolute address when a proxy is spoken to
+    std::string target; // as sent: a path, or an absolute address when a proxy is spoken to
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers;
     // The value of the first header of that name, compared without regard to case; "" when absent.
@@ -67,5 +68,5 @@ public:
 
 private:
     struct Impl;
-    Impl* m_impl;
+    std::unique_ptr<Impl> m_impl;
 };

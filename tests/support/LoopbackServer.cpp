@@ -1,0 +1,594 @@
+#include "LoopbackServer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <list>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Requests are small; a head beyond this is a client gone wrong, not a test.
+constexpr std::size_t kMaxRequestHead = 1 << 20;
+// Output is gathered into writes of about this size, so that chunk framing of a
+// large body costs few system calls.
+constexpr std::size_t kWriteBatch = 256 * 1024;
+// How long a closing connection waits for the client to hang up, so that
+// unread client bytes do not turn our FIN into a reset.
+constexpr std::chrono::milliseconds kLingerOnClose { 1000 };
+
+[[noreturn]] void throwErrno(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Whether a comma-separated header value such as "keep-alive, Upgrade" names token.
+bool hasToken(std::string_view list, std::string_view token)
+{
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        if (equalsIgnoringCase(trim(list.substr(0, comma)), token))
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// Calls each(name, value) for the header lines of a head, skipping its first line.
+template <typename Each> void forEachHeaderLine(std::string_view head, Each each)
+{
+    auto lineEnd = head.find("\r\n");
+    while (lineEnd != std::string_view::npos) {
+        head.remove_prefix(lineEnd + 2);
+        lineEnd = head.find("\r\n");
+        const auto line = head.substr(0, lineEnd);
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos)
+            each(line.substr(0, colon), trim(line.substr(colon + 1)));
+    }
+}
+
+std::optional<RecordedRequest> parseRequestHead(std::string_view head)
+{
+    RecordedRequest request;
+    const auto line = head.substr(0, head.find("\r\n"));
+    const auto firstSpace = line.find(' ');
+    const auto secondSpace = line.find(' ', firstSpace + 1);
+    if (firstSpace == std::string_view::npos || secondSpace == std::string_view::npos)
+        return std::nullopt;
+    request.method = line.substr(0, firstSpace);
+    request.target = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    request.version = line.substr(secondSpace + 1);
+    if (request.method.empty() || request.target.empty() || request.version.empty())
+        return std::nullopt;
+    forEachHeaderLine(head,
+        [&](std::string_view name, std::string_view value) { request.headers.emplace_back(name, value); });
+    return request;
+}
+
+bool clientWantsClose(const RecordedRequest& request)
+{
+    const auto connection = request.header("Connection");
+    if (hasToken(connection, "close"))
+        return true;
+    return request.version != "HTTP/1.1" && !hasToken(connection, "keep-alive");
+}
+
+// What the scripted head itself says about the connection's framing.
+struct HeadFraming {
+    bool hasContentLength = false;
+    bool saysClose = false;
+};
+
+HeadFraming inspectHead(std::string_view head)
+{
+    HeadFraming framing;
+    forEachHeaderLine(head, [&](std::string_view name, std::string_view value) {
+        if (equalsIgnoringCase(name, "Content-Length"))
+            framing.hasContentLength = true;
+        else if (equalsIgnoringCase(name, "Connection") && hasToken(value, "close"))
+            framing.saysClose = true;
+    });
+    return framing;
+}
+
+// One accepted socket. Every wait also watches the server's wake-up pipe, so
+// that stopping the server ends any read, write or delay at once.
+class Channel {
+public:
+    Channel(int fd, int wakeFd)
+        : m_fd(fd)
+        , m_wakeFd(wakeFd)
+    {
+    }
+    ~Channel() { ::close(m_fd); }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // Appends what arrives to buffer; false on end of stream, error or stop.
+    bool receive(std::string& buffer)
+    {
+        char chunk[64 * 1024];
+        for (;;) {
+            const auto got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                buffer.append(chunk, std::size_t(got));
+                return true;
+            }
+            if (got == 0)
+                return false;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
+            if (!waitFor(POLLIN, -1))
+                return false;
+        }
+    }
+
+    bool sendAll(std::string_view data)
+    {
+        while (!data.empty()) {
+            const auto sent = ::send(m_fd, data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent >= 0) {
+                data.remove_prefix(std::size_t(sent));
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
+            if (!waitFor(POLLOUT, -1))
+                return false;
+        }
+        return true;
+    }
+
+    // False when the server stops before the time is up.
+    bool sleepFor(std::chrono::milliseconds duration)
+    {
+        const auto deadline = Clock::now() + duration;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return true;
+            pollfd wake { m_wakeFd, POLLIN, 0 };
+            const int ready = ::poll(&wake, 1, int(std::min<long long>(left.count(), 1 << 30)));
+            if (ready > 0)
+                return false;
+            if (ready < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
+    // Sends FIN, then reads until the client hangs up (or a short while passes),
+    // so that the client sees an orderly end rather than a reset.
+    void hangUp()
+    {
+        ::shutdown(m_fd, SHUT_WR);
+        const auto deadline = Clock::now() + kLingerOnClose;
+        char sink[16 * 1024];
+        for (;;) {
+            const auto got = ::recv(m_fd, sink, sizeof sink, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                return;
+            if (got > 0)
+                continue;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !waitFor(POLLIN, int(left.count())))
+                return;
+        }
+    }
+
+private:
+    // False on stop, timeout or a poll failure.
+    bool waitFor(short events, int timeoutMs)
+    {
+        pollfd fds[2] = { { m_fd, events, 0 }, { m_wakeFd, POLLIN, 0 } };
+        for (;;) {
+            const int ready = ::poll(fds, 2, timeoutMs);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0 || fds[1].revents != 0)
+                return false;
+            return true;
+        }
+    }
+
+    int m_fd;
+    int m_wakeFd;
+};
+
+// Plays one scripted response onto a channel: delay, head, body (plain or
+// chunked), the pause and the cut. Body positions count bytes of the body
+// itself, not of the chunk framing around them.
+class ResponseWriter {
+public:
+    ResponseWriter(Channel& channel, const ScriptedResponse& response)
+        : m_channel(channel)
+        , m_response(response)
+        , m_stallPending(response.stallAfterBodyBytes.has_value())
+    {
+    }
+
+    // False when the connection must not be used again: it failed, or the
+    // script cuts it.
+    bool play(bool withBody)
+    {
+        if (m_response.delay.count() > 0 && !m_channel.sleepFor(m_response.delay))
+            return false;
+        if (!write(m_response.head))
+            return false;
+        const std::string_view body = withBody ? std::string_view(m_response.body) : std::string_view();
+        const bool complete = (withBody && m_response.chunked) ? playChunked(body) : playPayload(body);
+        if (!flush() || !complete)
+            return false;
+        return !m_response.closeAfterBodyBytes.has_value();
+    }
+
+private:
+    bool playChunked(std::string_view body)
+    {
+        const std::size_t size = std::max<std::size_t>(m_response.chunkSize, 1);
+        for (std::size_t offset = 0; offset < body.size(); offset += size) {
+            if (limitReached())
+                return false;
+            const auto piece = body.substr(offset, size);
+            char sizeLine[32];
+            const int length = std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", piece.size());
+            if (!write(std::string_view(sizeLine, std::size_t(length))) || !payload(piece) || !write("\r\n"))
+                return false;
+        }
+        if (!stallIfDue() || limitReached())
+            return false;
+        return write("0\r\n\r\n");
+    }
+
+    bool playPayload(std::string_view body) { return payload(body) && stallIfDue(); }
+
+    bool payload(std::string_view data)
+    {
+        while (!data.empty()) {
+            if (!stallIfDue() || limitReached())
+                return false;
+            std::size_t take = data.size();
+            if (m_stallPending)
+                take = std::min(take, *m_response.stallAfterBodyBytes - m_sent);
+            if (m_response.closeAfterBodyBytes)
+                take = std::min(take, *m_response.closeAfterBodyBytes - m_sent);
+            if (!write(data.substr(0, take)))
+                return false;
+            m_sent += take;
+            data.remove_prefix(take);
+        }
+        return true;
+    }
+
+    bool limitReached() const
+    {
+        return m_response.closeAfterBodyBytes && m_sent >= *m_response.closeAfterBodyBytes;
+    }
+
+    // False when the server stops during the pause.
+    bool stallIfDue()
+    {
+        if (!m_stallPending || m_sent < *m_response.stallAfterBodyBytes)
+            return true;
+        m_stallPending = false;
+        return flush() && m_channel.sleepFor(m_response.stallFor);
+    }
+
+    bool write(std::string_view data)
+    {
+        if (m_pending.size() + data.size() <= kWriteBatch) {
+            m_pending.append(data);
+            return true;
+        }
+        if (!flush())
+            return false;
+        if (data.size() >= kWriteBatch)
+            return m_channel.sendAll(data);
+        m_pending.append(data);
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool sent = m_channel.sendAll(m_pending);
+        m_pending.clear();
+        return sent;
+    }
+
+    Channel& m_channel;
+    const ScriptedResponse& m_response;
+    std::string m_pending;
+    std::size_t m_sent = 0;
+    bool m_stallPending;
+};
+
+const ScriptedResponse& notFound()
+{
+    static const ScriptedResponse response
+        = ScriptedResponse::status("HTTP/1.1 404 Not Found", "Not Found\n", { "Content-Type: text/plain" });
+    return response;
+}
+
+} // namespace
+
+ScriptedResponse ScriptedResponse::ok(std::string body, std::string_view contentType)
+{
+    ScriptedResponse response;
+    response.head = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(contentType)
+        + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    response.body = std::move(body);
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::redirect(std::string_view location, int code)
+{
+    ScriptedResponse response;
+    response.head = "HTTP/1.1 " + std::to_string(code) + " Found\r\nLocation: " + std::string(location)
+        + "\r\nContent-Length: 0\r\n\r\n";
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::status(
+    std::string_view statusLine, std::string body, std::vector<std::string> headerLines)
+{
+    ScriptedResponse response;
+    response.head = std::string(statusLine) + "\r\n";
+    for (const auto& line : headerLines)
+        response.head += line + "\r\n";
+    response.head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    response.body = std::move(body);
+    return response;
+}
+
+std::string RecordedRequest::header(std::string_view name) const
+{
+    const auto found = std::ranges::find_if(
+        headers, [&](const auto& header) { return equalsIgnoringCase(header.first, name); });
+    return found == headers.end() ? std::string() : found->second;
+}
+
+struct LoopbackServer::Impl {
+    struct Connection {
+        std::thread thread;
+        std::atomic<bool> finished { false };
+    };
+
+    int listenFd = -1;
+    // Written once when the server stops and never read, so that every poll
+    // on it wakes from then on.
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    std::uint16_t port = 0;
+
+    mutable std::mutex mutex;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<const ScriptedResponse>, std::less<>>
+        routes;
+    std::vector<RecordedRequest> requests;
+
+    // Touched only by the accept thread, and by the destructor once that has ended.
+    std::list<std::unique_ptr<Connection>> connections;
+    std::thread acceptThread;
+
+    void listen();
+    void acceptLoop();
+    void reapFinished();
+    void serve(int fd);
+    // The response for a request, and whether its body is to be sent.
+    std::pair<std::shared_ptr<const ScriptedResponse>, bool> lookUp(const RecordedRequest& request) const;
+};
+
+void LoopbackServer::Impl::listen()
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throwErrno("pipe2");
+    wakeRead = pipeFds[0];
+    wakeWrite = pipeFds[1];
+
+    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd < 0)
+        throwErrno("socket");
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throwErrno("bind");
+    if (::listen(listenFd, SOMAXCONN) != 0)
+        throwErrno("listen");
+    socklen_t length = sizeof address;
+    if (::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throwErrno("getsockname");
+    port = ntohs(address.sin_port);
+}
+
+void LoopbackServer::Impl::acceptLoop()
+{
+    for (;;) {
+        pollfd fds[2] = { { listenFd, POLLIN, 0 }, { wakeRead, POLLIN, 0 } };
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || fds[1].revents != 0)
+            return;
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        reapFinished();
+        auto connection = std::make_unique<Connection>();
+        Connection* raw = connection.get();
+        raw->thread = std::thread([this, fd, raw] {
+            serve(fd);
+            raw->finished = true;
+        });
+        connections.push_back(std::move(connection));
+    }
+}
+
+void LoopbackServer::Impl::reapFinished()
+{
+    connections.remove_if([](const std::unique_ptr<Connection>& connection) {
+        if (!connection->finished)
+            return false;
+        connection->thread.join();
+        return true;
+    });
+}
+
+std::pair<std::shared_ptr<const ScriptedResponse>, bool> LoopbackServer::Impl::lookUp(
+    const RecordedRequest& request) const
+{
+    const bool head = request.method == "HEAD";
+    std::lock_guard lock(mutex);
+    if (const auto found = routes.find(std::pair(request.method, request.target)); found != routes.end())
+        return { found->second, true };
+    // Whatever answers a HEAD in place of its own route must leave the body out.
+    if (const auto found = routes.find(std::pair(std::string("*"), request.target)); found != routes.end())
+        return { found->second, !head };
+    if (head) {
+        if (const auto found = routes.find(std::pair(std::string("GET"), request.target));
+            found != routes.end())
+            return { found->second, false };
+    }
+    return { nullptr, !head };
+}
+
+void LoopbackServer::Impl::serve(int fd)
+{
+    Channel channel(fd, wakeRead);
+    std::string buffer;
+    for (;;) {
+        std::size_t headEnd;
+        while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+            if (buffer.size() > kMaxRequestHead || !channel.receive(buffer))
+                return;
+        }
+        const auto request = parseRequestHead(std::string_view(buffer).substr(0, headEnd + 2));
+        buffer.erase(0, headEnd + 4);
+        if (!request) {
+            channel.sendAll("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            channel.hangUp();
+            return;
+        }
+
+        // A request body is read and thrown away.
+        std::size_t bodyLeft = 0;
+        const auto lengthText = request->header("Content-Length");
+        std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), bodyLeft);
+        for (;;) {
+            const auto take = std::min(bodyLeft, buffer.size());
+            buffer.erase(0, take);
+            bodyLeft -= take;
+            if (bodyLeft == 0)
+                break;
+            if (!channel.receive(buffer))
+                return;
+        }
+
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(*request);
+        }
+
+        const auto [routed, withBody] = lookUp(*request);
+        const ScriptedResponse& response = routed ? *routed : notFound();
+        bool keepOpen = ResponseWriter(channel, response).play(withBody);
+        const auto framing = inspectHead(response.head);
+        // Without a length or chunks the client knows the body's end only by the close.
+        if (!framing.hasContentLength && !response.chunked)
+            keepOpen = false;
+        if (framing.saysClose || clientWantsClose(*request))
+            keepOpen = false;
+        if (!keepOpen) {
+            channel.hangUp();
+            return;
+        }
+    }
+}
+
+LoopbackServer::LoopbackServer()
+    : m_impl(std::make_unique<Impl>())
+{
+    try {
+        m_impl->listen();
+    } catch (...) {
+        for (int fd : { m_impl->listenFd, m_impl->wakeRead, m_impl->wakeWrite }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        throw;
+    }
+    m_impl->acceptThread = std::thread([impl = m_impl.get()] { impl->acceptLoop(); });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    const char wake = 1;
+    while (::write(m_impl->wakeWrite, &wake, 1) < 0 && errno == EINTR) { }
+    m_impl->acceptThread.join();
+    for (auto& connection : m_impl->connections)
+        connection->thread.join();
+    ::close(m_impl->listenFd);
+    ::close(m_impl->wakeRead);
+    ::close(m_impl->wakeWrite);
+}
+
+std::uint16_t LoopbackServer::port() const
+{
+    return m_impl->port;
+}
+
+std::string LoopbackServer::url(std::string_view target) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_impl->port) + std::string(target);
+}
+
+void LoopbackServer::route(std::string_view method, std::string_view target, ScriptedResponse response)
+{
+    auto shared = std::make_shared<const ScriptedResponse>(std::move(response));
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->routes.insert_or_assign(std::pair(std::string(method), std::string(target)), std::move(shared));
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->requests;
+}

@@ -1,0 +1,108 @@
+#include "FormatSize.h"
+
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct SizeCase {
+    float bytes;
+    const char* expected;
+};
+
+const SizeCase sizeCases[] = {
+    { -1.0f, "-1 Bytes" },
+    { 0.0f, "0 Bytes" },
+    { -0.0f, "0 Bytes" },
+    { 1023.0f, "1023 Bytes" },
+    { 1023.5f, "1023.5 Bytes" },
+    { -123456789.0f, "-1.234568E+08 Bytes" }, // more than seven digits
+    { 1024.0f, "1 KB" },
+    { 1536.0f, "1.5 KB" },
+    { 1280.0f, "1.2 KB" }, // 1.25: a half goes to the even digit
+    { 1792.0f, "1.8 KB" }, // 1.75
+    { 1177.6f, "1.1 KB" }, // held as 1.14999998 KB, below the half
+    { 1484.8f, "1.5 KB" }, // held as 1.45000005 KB, above the half
+    { 1048575.0f, "1024 KB" }, // the rounding reaches the next unit without changing it
+    { 1048576.0f, "1 MB" },
+    { 1310720.0f, "1.2 MB" }, // 1.25
+    { 5000000.0f, "4.8 MB" },
+    { 1073741824.0f, "1 GB" },
+    { 1879048192.0f, "1.8 GB" }, // 1.75
+    { 1099511562240.0f, "1024 GB" }, // the largest float below 2^40
+    { 1099511627776.0f, "" },
+    { 1e20f, "" },
+};
+
+TEST(FormatSize, table)
+{
+    for (const SizeCase& c : sizeCases) {
+        SCOPED_TRACE(std::to_string(c.bytes));
+        EXPECT_EQ(FormatSize(c.bytes, "."), c.expected);
+    }
+}
+
+TEST(FormatSize, decimalSeparatorIsTheCallersChoice)
+{
+    EXPECT_EQ(FormatSize(1536.0f, ","), "1,5 KB");
+    EXPECT_EQ(FormatSize(5000000.0f, ","), "4,8 MB");
+    EXPECT_EQ(FormatSize(1023.5f, ","), "1023,5 Bytes");
+    EXPECT_EQ(FormatSize(1048576.0f, ","), "1 MB");
+}
+
+class NumericLocale {
+public:
+    explicit NumericLocale(const char* name)
+        : m_previous(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        m_active = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previous;
+    bool m_active = false;
+};
+
+TEST(FormatSize, oneArgumentFormUsesTheUsersSeparator)
+{
+    {
+        NumericLocale c("C");
+        EXPECT_EQ(FormatSize(1536.0f), "1.5 KB");
+    }
+    NumericLocale german("de_DE.UTF-8");
+    if (!german.active())
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    EXPECT_EQ(FormatSize(1536.0f), "1,5 KB");
+    EXPECT_EQ(FormatSize(1023.0f), "1023 Bytes"); // and no thousands separator
+}
+
+TEST(FormatSize, everySizeBelowTheLimitFitsTheColumn)
+{
+    // Sizes are whole byte counts.
+    for (double step = 1.0; step < 1099511627776.0; step *= 1.01) {
+        const float b = std::floor(static_cast<float>(step));
+        const std::string text = FormatSize(b, ".");
+        ASSERT_FALSE(text.empty()) << b;
+        ASSERT_LE(text.size(), 10u) << b << " -> " << text;
+    }
+}
+
+TEST(FormatSize, numbersThatAreNoSizesStillGiveText)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float b : { nan, -nan, -inf }) {
+        const std::string text = FormatSize(b, ".");
+        SCOPED_TRACE(text);
+        EXPECT_GT(text.size(), std::string(" Bytes").size());
+        EXPECT_TRUE(text.ends_with(" Bytes"));
+    }
+    EXPECT_EQ(FormatSize(inf, "."), "");
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#include "DownloadFolderSetting.h"
+
+#include "CRegister.h"
+#include "SettingsNames.h"
+
+#include <QDir>
+
+namespace downloadfolder {
+
+QString defaultFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\Downloaded Videos");
+#else
+    return QDir::homePath() + QStringLiteral("/Downloaded Videos");
+#endif
+}
+
+QString load(const CRegister& reg)
+{
+    return reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
+        QLatin1String(settingsnames::DownloadDir), defaultFolder());
+}
+
+} // namespace downloadfolder

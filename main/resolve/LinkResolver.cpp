@@ -1,0 +1,58 @@
+#include "LinkResolver.h"
+
+#include "Download.h"
+#include "Extractors.h"
+#include "ParseFile.h"
+#include "SiteTable.h"
+
+#include <QScopeGuard>
+#include <exception>
+#include <utility>
+
+namespace {
+// What the outcome reads once a transfer has completed.
+const std::string Completed = "1";
+} // namespace
+
+LinkResolver::LinkResolver(Download& download, std::string parseFilePath, QObject* parent)
+    : QObject(parent)
+    , m_download(download)
+    , m_parseFilePath(std::move(parseFilePath))
+{
+    // The one record of how the component's last transfer ended, page fetch or video alike.
+    connect(&m_download, &Download::DownloadComplete, this, [this] { m_sPageResult = Completed; });
+    connect(&m_download, &Download::DownloadError, this,
+        [this](const std::string& sErrorDescription) { m_sPageResult = sErrorDescription; });
+}
+
+std::string LinkResolver::GetDownloadLink(std::string& sLink)
+{
+    if (GetSiteId(sLink) == site::Unsupported)
+        return "-1";
+
+    m_sPageResult.clear();
+    m_download.setUrl(sLink);
+    const ParseFile parseFile(m_parseFilePath);
+    parseFile.remove();
+    m_download.setLocalFile(m_parseFilePath);
+
+    {
+        m_bFetchingPage = true;
+        const auto fetched = qScopeGuard([this] { m_bFetchingPage = false; });
+        m_download.StartDownload();
+    }
+    // A cancelled fetch raises no event and leaves the result empty.
+    if (m_sPageResult != Completed)
+        return "-2";
+
+    // Handlers run during the fetch may have changed the address; take it as it is now.
+    std::string link;
+    if (const Extractor extract = extractor::forSite(GetSiteId(sLink))) {
+        try {
+            link = extract(parseFile.read(), sLink);
+        } catch (const std::exception&) {
+            // A ParseFile that cannot be read holds no link.
+        }
+    }
+    return link.empty() ? "0" : link;
+}

@@ -1,0 +1,85 @@
+#include "ParseFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ParseFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    std::string path(const char* name = ParseFile::FileName) const
+    {
+        return m_dir.filePath(name).toStdString();
+    }
+
+    static void write(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ParseFileTest, ReadsEveryByteAsOneCharacter)
+{
+    const std::string bytes("line\r\n\0\xe9t\xe9\xff", 11);
+    write(path(), bytes);
+    EXPECT_EQ(ParseFile(path()).read(), bytes);
+}
+
+TEST_F(ParseFileTest, MissingOrEmptyFileCannotBeRead)
+{
+    EXPECT_THROW(ParseFile(path()).read(), ParseFileError);
+    write(path(), "");
+    EXPECT_THROW(ParseFile(path()).read(), ParseFileError);
+}
+
+TEST_F(ParseFileTest, RemoveDeletesReadOnlyFile)
+{
+    write(path(), "old page");
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ParseFile(path()).remove();
+    EXPECT_FALSE(fs::exists(path()));
+}
+
+TEST_F(ParseFileTest, RemoveOfMissingFileDoesNothing)
+{
+    EXPECT_NO_THROW(ParseFile(path()).remove());
+}
+
+// Whatever stands under the name, a folder is never taken for the page.
+TEST_F(ParseFileTest, RemoveRefusesFolder)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(ParseFile::FileName));
+    EXPECT_THROW(ParseFile(path()).remove(), ParseFileError);
+    EXPECT_TRUE(fs::is_directory(path()));
+}
+
+TEST_F(ParseFileTest, LivesInTheProgramFolder)
+{
+    EXPECT_EQ(ParseFile::pathIn(m_dir.path(), m_dir.filePath("cache")), path());
+    EXPECT_FALSE(fs::exists(path("cache")));
+
+    EXPECT_EQ(ParseFile::defaultPath(),
+        QDir(QCoreApplication::applicationDirPath()).filePath("Parse.qpx").toStdString());
+}
+
+TEST_F(ParseFileTest, FallsBackToTheCacheFolder)
+{
+    const QString cache = m_dir.filePath("cache/tarvik");
+    EXPECT_EQ(ParseFile::pathIn(m_dir.filePath("missing"), cache), (cache + "/Parse.qpx").toStdString());
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class DownloadList {
@@ -17,24 +18,36 @@ public:
     // Appends an item; empty status becomes "Waiting", empty size "????". True when appended
     // or already present, false when the list is full.
     bool AddItem(const std::string& url, const std::string& fileName, const std::string& status,
-                 const std::string& fileSize);
+        const std::string& fileSize);
     // Overwrites each given (non-empty) field of the item with that ID. Always true.
     bool SetItem(int id, const std::string& url, const std::string& fileName, const std::string& status,
-                 const std::string& fileSize);
+        const std::string& fileSize);
     // Removes the item with that ID by rebuilding the list. False when the list was empty.
     bool RemoveItem(int id);
     void MoveItemUp(int id);
     void MoveItemDown(int id);
     bool IsListEmpty() const;
 
-    // Positional access for the runner and the view.
+    // Positional access for the runner and the view. A reference from the writable at() is good
+    // until the next call that changes the list.
     int count() const { return static_cast<int>(m_items.size()); }
     int upperBound() const { return count() - 1; }
-    DownloadItem& at(int position) { return m_items.at(static_cast<std::size_t>(position)); }
+    DownloadItem& at(int position)
+    {
+        // The caller may rewrite the address, so the duplicate index has to be rebuilt.
+        m_addressesStale = true;
+        return m_items.at(static_cast<std::size_t>(position));
+    }
     const DownloadItem& at(int position) const { return m_items.at(static_cast<std::size_t>(position)); }
     const std::vector<DownloadItem>& items() const { return m_items; }
     std::size_t capacity() const { return m_items.capacity(); }
 
 private:
+    bool hasAddress(const std::string& url);
+    void releaseStorage();
+
     std::vector<DownloadItem> m_items;
+    // The addresses the items hold now, so that adding does not compare with every item.
+    std::unordered_set<std::string> m_addresses;
+    bool m_addressesStale = false;
 };

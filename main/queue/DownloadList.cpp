@@ -1,0 +1,106 @@
+#include "DownloadList.h"
+
+#include <utility>
+
+bool DownloadList::AddItem(const std::string& url, const std::string& fileName, const std::string& status,
+    const std::string& fileSize)
+{
+    if (hasAddress(url))
+        return true;
+    if (count() >= MaxItems)
+        return false;
+
+    DownloadItem item;
+    item.ID = static_cast<std::int16_t>(count() + 1);
+    item.Video_URL = url;
+    item.FileName = fileName;
+    item.Status = status.empty() ? std::string("Waiting") : status;
+    item.FileSize = fileSize.empty() ? std::string("????") : fileSize;
+    m_items.push_back(std::move(item));
+    m_addresses.insert(url);
+    return true;
+}
+
+bool DownloadList::SetItem(int id, const std::string& url, const std::string& fileName,
+    const std::string& status, const std::string& fileSize)
+{
+    const int position = id - 1;
+    if (position < 0 || position >= count())
+        return true;
+    DownloadItem& item = m_items[static_cast<std::size_t>(position)];
+    if (!url.empty()) {
+        item.Video_URL = url;
+        m_addressesStale = true;
+    }
+    if (!fileName.empty())
+        item.FileName = fileName;
+    if (!status.empty())
+        item.Status = status;
+    if (!fileSize.empty())
+        item.FileSize = fileSize;
+    return true;
+}
+
+bool DownloadList::RemoveItem(int id)
+{
+    if (IsListEmpty())
+        return false;
+    // Rebuilding through AddItem renumbers the rest and lets only the first of equal addresses survive.
+    std::vector<DownloadItem> previous;
+    previous.swap(m_items);
+    releaseStorage();
+    for (const DownloadItem& item : previous) {
+        if (item.ID != id)
+            AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+    }
+    if (m_items.empty())
+        releaseStorage();
+    return true;
+}
+
+void DownloadList::MoveItemUp(int id)
+{
+    for (std::size_t p = 1; p < m_items.size(); ++p) {
+        if (m_items[p].ID == id) {
+            std::swap(m_items[p - 1], m_items[p]);
+            --m_items[p - 1].ID;
+            ++m_items[p].ID;
+            return;
+        }
+    }
+}
+
+void DownloadList::MoveItemDown(int id)
+{
+    for (std::size_t p = 0; p + 1 < m_items.size(); ++p) {
+        if (m_items[p].ID == id) {
+            std::swap(m_items[p], m_items[p + 1]);
+            ++m_items[p + 1].ID;
+            --m_items[p].ID;
+            return;
+        }
+    }
+}
+
+bool DownloadList::IsListEmpty() const
+{
+    return m_items.empty();
+}
+
+bool DownloadList::hasAddress(const std::string& url)
+{
+    if (m_addressesStale) {
+        m_addresses.clear();
+        for (const DownloadItem& item : m_items)
+            m_addresses.insert(item.Video_URL);
+        m_addressesStale = false;
+    }
+    return m_addresses.contains(url);
+}
+
+void DownloadList::releaseStorage()
+{
+    m_items = std::vector<DownloadItem>();
+    m_addresses = std::unordered_set<std::string>();
+    m_addressesStale = false;
+}

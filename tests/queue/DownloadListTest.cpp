@@ -1,0 +1,224 @@
+#include "DownloadList.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The addresses of the list in order, after checking that every ID is its position + 1.
+std::vector<std::string> addresses(const DownloadList& list)
+{
+    std::vector<std::string> result;
+    for (int p = 0; p < list.count(); ++p) {
+        EXPECT_EQ(list.at(p).ID, p + 1) << "at position " << p;
+        result.push_back(list.at(p).Video_URL);
+    }
+    return result;
+}
+
+DownloadList listOf(const std::vector<std::string>& urls)
+{
+    DownloadList list;
+    for (const std::string& url : urls)
+        EXPECT_TRUE(list.AddItem(url, "name of " + url, "status of " + url, "size of " + url));
+    return list;
+}
+
+TEST(DownloadList, startsEmptyWithoutStorage)
+{
+    DownloadList list;
+    EXPECT_TRUE(list.IsListEmpty());
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.upperBound(), -1);
+    EXPECT_EQ(list.capacity(), 0u);
+}
+
+TEST(DownloadList, addNumbersInOrderAndFillsDefaults)
+{
+    DownloadList list;
+    EXPECT_TRUE(list.AddItem("http://a", "a.flv", "", ""));
+    EXPECT_TRUE(list.AddItem("http://b", "", "Link is not supported", "0"));
+    EXPECT_TRUE(list.AddItem("http://c", "c.flv", "Waiting", "????"));
+    EXPECT_FALSE(list.IsListEmpty());
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://a", "http://b", "http://c" }));
+
+    const DownloadItem& first = list.at(0);
+    EXPECT_EQ(first.FileName, "a.flv");
+    EXPECT_EQ(first.Status, "Waiting");
+    EXPECT_EQ(first.FileSize, "????");
+    const DownloadItem& second = list.at(1);
+    EXPECT_EQ(second.FileName, "");
+    EXPECT_EQ(second.Status, "Link is not supported");
+    EXPECT_EQ(second.FileSize, "0");
+}
+
+TEST(DownloadList, duplicateTestIsExactText)
+{
+    DownloadList list = listOf({ "http://www.example.com/v?1" });
+    EXPECT_TRUE(list.AddItem("http://www.example.com/v?1", "other", "other", "other"));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0).FileName, "name of http://www.example.com/v?1"); // nothing overwritten
+
+    EXPECT_TRUE(list.AddItem("http://www.EXAMPLE.com/v?1", "", "", ""));
+    EXPECT_TRUE(list.AddItem("http://www.example.com/v?1 ", "", "", ""));
+    EXPECT_EQ(list.count(), 3);
+}
+
+TEST(DownloadList, duplicateTestSeesRewrittenAddresses)
+{
+    DownloadList list = listOf({ "http://a", "http://b" });
+    list.at(0).Video_URL = "http://c"; // the runner writes fields directly
+    EXPECT_TRUE(list.AddItem("http://a", "", "", ""));
+    EXPECT_TRUE(list.AddItem("http://c", "", "", ""));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://b", "http://a" }));
+
+    EXPECT_TRUE(list.SetItem(2, "http://d", "", "", ""));
+    EXPECT_TRUE(list.AddItem("http://d", "", "", ""));
+    EXPECT_TRUE(list.AddItem("http://b", "", "", ""));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://d", "http://a", "http://b" }));
+}
+
+TEST(DownloadList, setItemOverwritesOnlyGivenFields)
+{
+    DownloadList list = listOf({ "http://a", "http://b" });
+    EXPECT_TRUE(list.SetItem(2, "", "my video.flv", "", ""));
+    EXPECT_EQ(list.at(1).Video_URL, "http://b");
+    EXPECT_EQ(list.at(1).FileName, "my video.flv");
+    EXPECT_EQ(list.at(1).Status, "status of http://b");
+    EXPECT_EQ(list.at(1).FileSize, "size of http://b");
+    EXPECT_EQ(list.at(1).ID, 2);
+
+    EXPECT_TRUE(list.SetItem(1, "http://x", "x.flv", "Complete", "1 MB"));
+    EXPECT_EQ(list.at(0).Video_URL, "http://x");
+    EXPECT_EQ(list.at(0).FileName, "x.flv");
+    EXPECT_EQ(list.at(0).Status, "Complete");
+    EXPECT_EQ(list.at(0).FileSize, "1 MB");
+}
+
+TEST(DownloadList, setItemOutsideTheListChangesNothing)
+{
+    DownloadList list = listOf({ "http://a" });
+    for (const int id : { 0, -1, 2, 32767, -32768 }) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(list.SetItem(id, "u", "f", "s", "z"));
+    }
+    EXPECT_EQ(list.at(0).Video_URL, "http://a");
+    EXPECT_EQ(list.at(0).FileName, "name of http://a");
+
+    DownloadList empty;
+    EXPECT_TRUE(empty.SetItem(1, "u", "f", "s", "z"));
+    EXPECT_TRUE(empty.IsListEmpty());
+}
+
+TEST(DownloadList, removeRenumbersAndKeepsTexts)
+{
+    DownloadList list = listOf({ "http://1", "http://2", "http://3", "http://4" });
+    EXPECT_TRUE(list.RemoveItem(2));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://3", "http://4" }));
+    EXPECT_EQ(list.at(1).FileName, "name of http://3");
+    EXPECT_EQ(list.at(1).Status, "status of http://3");
+    EXPECT_EQ(list.at(2).FileSize, "size of http://4");
+}
+
+TEST(DownloadList, removeOfAnUnknownIdLeavesTheList)
+{
+    DownloadList list = listOf({ "http://1", "http://2" });
+    for (const int id : { 0, 3, -1 }) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(list.RemoveItem(id));
+        EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://2" }));
+    }
+}
+
+TEST(DownloadList, removeCollapsesEqualAddresses)
+{
+    const std::string message = "Video may be inappropriate and can not be downloaded";
+    DownloadList list = listOf({ "http://1", "http://2", "http://3", "http://4" });
+    list.at(1).Video_URL = message;
+    list.at(3).Video_URL = message;
+    list.at(3).Status = "ERROR";
+    EXPECT_TRUE(list.RemoveItem(1));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { message, "http://3" }));
+    EXPECT_EQ(list.at(0).Status, "status of http://2"); // the first of them survives
+}
+
+TEST(DownloadList, removingTheLastItemReleasesTheStorage)
+{
+    DownloadList list = listOf({ "http://only" });
+    EXPECT_TRUE(list.RemoveItem(1));
+    EXPECT_TRUE(list.IsListEmpty());
+    EXPECT_EQ(list.capacity(), 0u);
+    EXPECT_FALSE(list.RemoveItem(1));
+
+    EXPECT_TRUE(list.AddItem("http://again", "", "", ""));
+    EXPECT_EQ(list.at(0).ID, 1);
+}
+
+struct MoveCase {
+    const char* name;
+    bool up;
+    int count;
+    int id;
+    std::vector<std::string> expected;
+};
+
+const MoveCase moveCases[] = {
+    { "up the third of five", true, 5, 3, { "1", "3", "2", "4", "5" } },
+    { "up the last", true, 5, 5, { "1", "2", "3", "5", "4" } },
+    { "up the first", true, 5, 1, { "1", "2", "3", "4", "5" } },
+    { "up an unknown id", true, 5, 9, { "1", "2", "3", "4", "5" } },
+    { "up the only one", true, 1, 1, { "1" } },
+    { "down the third of five", false, 5, 3, { "1", "2", "4", "3", "5" } },
+    { "down the first", false, 5, 1, { "2", "1", "3", "4", "5" } },
+    { "down the last", false, 5, 5, { "1", "2", "3", "4", "5" } },
+    { "down an unknown id", false, 5, 0, { "1", "2", "3", "4", "5" } },
+    { "down the only one", false, 1, 1, { "1" } },
+};
+
+TEST(DownloadList, movesSwapNeighboursAndKeepIds)
+{
+    for (const MoveCase& c : moveCases) {
+        SCOPED_TRACE(c.name);
+        DownloadList list;
+        for (int i = 1; i <= c.count; ++i)
+            list.AddItem(std::to_string(i), "name " + std::to_string(i), "", "");
+        if (c.up)
+            list.MoveItemUp(c.id);
+        else
+            list.MoveItemDown(c.id);
+        const std::vector<std::string> order = addresses(list);
+        EXPECT_EQ(order, c.expected);
+        for (int p = 0; p < list.count(); ++p)
+            EXPECT_EQ(list.at(p).FileName, "name " + list.at(p).Video_URL); // texts travel with their item
+    }
+}
+
+TEST(DownloadList, movesOnAnEmptyListDoNothing)
+{
+    DownloadList list;
+    list.MoveItemUp(1);
+    list.MoveItemDown(0);
+    EXPECT_TRUE(list.IsListEmpty());
+}
+
+TEST(DownloadList, holdsAtMost32767Items)
+{
+    DownloadList list;
+    for (int i = 1; i <= DownloadList::MaxItems; ++i)
+        ASSERT_TRUE(list.AddItem(std::to_string(i), "", "", "")) << i;
+    ASSERT_EQ(list.count(), 32767);
+    EXPECT_EQ(list.at(32766).ID, 32767);
+
+    EXPECT_FALSE(list.AddItem("one too many", "", "", ""));
+    EXPECT_EQ(list.count(), 32767);
+    EXPECT_EQ(list.at(32766).Video_URL, "32767");
+    EXPECT_TRUE(list.AddItem("100", "", "", "")); // an address already there is still accepted
+
+    EXPECT_TRUE(list.RemoveItem(32767));
+    EXPECT_TRUE(list.AddItem("fits again", "", "", ""));
+    EXPECT_EQ(list.at(32766).ID, 32767);
+    EXPECT_EQ(list.at(32766).Video_URL, "fits again");
+}
+
+} // namespace

@@ -6,7 +6,6 @@
 // emitted synchronously (the handler runs before the transfer goes on).
 
 #include <QObject>
-
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -59,4 +58,34 @@ signals:
     void DownloadProgress(qint64 lProgress);
     void DownloadError(const std::string& sErrorDescription);
     void DownloadCancelled(qint64 lPosition);
+
+private:
+    void OpenInternet();
+    void CloseInternet();
+    void pump(int times = 1);
+    // StartDownload after its information request: steps from opening the address on.
+    bool transfer();
+    void readFacts(const std::string& buffer);
+    void applyFallback(long statusCode);
+    qint64 progressValue(qint64 counter) const;
+
+    bool bCancel = false;
+    std::string m_LocalFile;
+    std::string m_Url;
+    std::string m_SiteUser;
+    std::string m_SitePassword;
+    std::string m_LastModified;
+    float m_FileSize = 0;
+    std::string m_RemoteFileName;
+    std::string m_RemoteFileType;
+    bool m_FileExists = false;
+    // Shared with a running transfer, so that a request made from one of its
+    // event handlers can close the handle without pulling it from under the transfer.
+    std::shared_ptr<HttpSession> hInternet;
+    bool bInfoRequested = false;
+    bool bCloseInternetAfterInfo = false;
+
+    std::unique_ptr<MessagePump> m_pump;
+    std::chrono::milliseconds m_connectLimit { 30000 };
+    std::chrono::milliseconds m_stallLimit { 60000 };
 };

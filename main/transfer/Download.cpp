@@ -1,0 +1,345 @@
+#include "Download.h"
+
+#include "CutAtNul.h"
+#include "HttpRequest.h"
+#include "HttpSession.h"
+#include "LocalFileWriter.h"
+#include "MessagePump.h"
+#include "RawHeaders.h"
+#include "SplitUrl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const char* const agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)";
+constexpr std::size_t readSize = 2048;
+constexpr std::size_t headerBufferSize = 1024;
+
+bool startsWithHttps(const std::string& url)
+{
+    static constexpr std::string_view scheme = "https://";
+    return url.size() >= scheme.size()
+        && std::equal(scheme.begin(), scheme.end(), url.begin(),
+            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+void closeLocalFile(LocalFileWriter& file, const std::string& path)
+{
+    if (!file.close())
+        throw DownloadFailure("Cannot write " + path + ": " + file.errorString().toStdString());
+}
+
+} // namespace
+
+Download::Download(QObject* parent)
+    : QObject(parent)
+    , m_pump(std::make_unique<MessagePump>())
+{
+}
+
+Download::~Download() = default;
+
+bool Download::FileExists() const
+{
+    return m_FileExists;
+}
+
+const std::string& Download::LastModified() const
+{
+    return m_LastModified;
+}
+
+float Download::FileSize() const
+{
+    return m_FileSize;
+}
+
+void Download::setFileSize(float New_FileSize)
+{
+    m_FileSize = New_FileSize;
+}
+
+const std::string& Download::LocalFile() const
+{
+    return m_LocalFile;
+}
+
+void Download::setLocalFile(const std::string& New_LocalFile)
+{
+    m_LocalFile = New_LocalFile;
+}
+
+const std::string& Download::RemoteFileName() const
+{
+    return m_RemoteFileName;
+}
+
+const std::string& Download::RemoteFileType() const
+{
+    return m_RemoteFileType;
+}
+
+const std::string& Download::Url() const
+{
+    return m_Url;
+}
+
+void Download::setUrl(const std::string& New_Url)
+{
+    m_Url = New_Url;
+}
+
+const std::string& Download::SiteUser() const
+{
+    return m_SiteUser;
+}
+
+void Download::setSiteUser(const std::string& New_SiteUser)
+{
+    m_SiteUser = New_SiteUser;
+}
+
+const std::string& Download::SitePassword() const
+{
+    return m_SitePassword;
+}
+
+void Download::setSitePassword(const std::string& New_SitePassword)
+{
+    m_SitePassword = New_SitePassword;
+}
+
+void Download::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall)
+{
+    m_connectLimit = connect;
+    m_stallLimit = stall;
+    if (hInternet)
+        hInternet->setLimits(connect, stall);
+}
+
+void Download::CancelDownload()
+{
+    bCancel = true;
+}
+
+bool Download::StartDownload()
+{
+    bCancel = false;
+    pump();
+    if (!hInternet)
+        OpenInternet();
+    pump();
+    bCloseInternetAfterInfo = false;
+    if (!bInfoRequested)
+        RequestInformation();
+    bCloseInternetAfterInfo = true;
+    pump();
+    return transfer();
+}
+
+bool Download::transfer()
+{
+    if (!hInternet) {
+        emit DownloadError("Could not find URL");
+        return false;
+    }
+    const std::shared_ptr<HttpSession> session = hInternet;
+    auto url = std::make_unique<HttpRequest>(*session);
+    // While the network keeps us waiting, the event loop runs and a cancel
+    // takes effect at once rather than after the next piece.
+    const HttpRequest::Waiter waiter = [this] {
+        m_pump->passNow();
+        return bCancel;
+    };
+    const auto closeHandles = [&] {
+        url.reset();
+        CloseInternet();
+    };
+
+    switch (url->open(m_Url, waiter)) {
+    case HttpRequest::Outcome::Ok:
+        break;
+    case HttpRequest::Outcome::Failed:
+        url.reset();
+        emit DownloadError("Could not find URL");
+        return false;
+    case HttpRequest::Outcome::Interrupted:
+        closeHandles();
+        emit DownloadCancelled(0);
+        return false;
+    }
+
+    try {
+        pump();
+        LocalFileWriter file(QString::fromStdString(m_LocalFile));
+        if (!file.open())
+            throw DownloadFailure("Cannot open " + m_LocalFile + ": " + file.errorString().toStdString());
+
+        // 64 bits: videos over 2 GiB are common.
+        qint64 counter = 0;
+        for (;;) {
+            pump(5);
+            const HttpRequest::Read piece = url->read(readSize, waiter);
+            pump(16);
+            if (piece.outcome == HttpRequest::Outcome::Failed) {
+                pump();
+                closeHandles();
+                closeLocalFile(file, m_LocalFile);
+                emit DownloadError("Could not read URL");
+                return false;
+            }
+            if (piece.outcome == HttpRequest::Outcome::Interrupted) {
+                pump();
+                closeHandles();
+                closeLocalFile(file, m_LocalFile);
+                emit DownloadCancelled(counter);
+                return false;
+            }
+            pump();
+            counter += qint64(piece.data.size());
+            pump();
+            const bool last = piece.data.empty();
+            if (!last) {
+                if (!file.append(piece.data))
+                    throw DownloadFailure(
+                        "Cannot write " + m_LocalFile + ": " + file.errorString().toStdString());
+                pump();
+            }
+            emit DownloadProgress(progressValue(counter));
+            pump();
+            if (bCancel) {
+                pump();
+                closeHandles();
+                closeLocalFile(file, m_LocalFile);
+                emit DownloadCancelled(counter);
+                return false;
+            }
+            pump();
+            if (last) {
+                closeHandles();
+                closeLocalFile(file, m_LocalFile);
+                emit DownloadComplete();
+                return true;
+            }
+        }
+    } catch (...) {
+        closeHandles();
+        throw;
+    }
+}
+
+qint64 Download::progressValue(qint64 counter) const
+{
+    if (m_FileSize > 0)
+        return qint64(std::nearbyint(double(counter) / double(m_FileSize) * 100.0));
+    return counter;
+}
+
+void Download::RequestInformation()
+{
+    bInfoRequested = true;
+    std::string host = m_Url;
+    std::string path;
+    SplitUrl(host, path);
+    pump();
+    if (!hInternet)
+        OpenInternet();
+    pump();
+
+    const std::shared_ptr<HttpSession> session = hInternet;
+    std::optional<HttpRequest> request;
+    if (session)
+        request.emplace(*session);
+    if (request && request->isValid()) {
+        pump();
+        const bool withUser = !m_SiteUser.empty();
+        request->head(startsWithHttps(m_Url), host, path, withUser ? &m_SiteUser : nullptr,
+            withUser ? &m_SitePassword : nullptr, [this] {
+                m_pump->passNow();
+                return false;
+            });
+        pump();
+        const std::optional<std::string>& block = request->headerBlock();
+        // The block and its closing NUL must fit the header buffer.
+        if (block && block->size() < headerBufferSize) {
+            std::string buffer(headerBufferSize, ' ');
+            buffer.replace(0, block->size(), *block);
+            buffer[block->size()] = '\0';
+            readFacts(buffer);
+        } else {
+            pump();
+            applyFallback(request->statusCode());
+        }
+    }
+
+    pump();
+    request.reset();
+    if (bCloseInternetAfterInfo)
+        CloseInternet();
+}
+
+void Download::readFacts(const std::string& buffer)
+{
+    const RawHeaders headers(buffer);
+    m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
+    pump();
+
+    if (const auto length = headers.valueAfter("content-length: ")) {
+        const auto size = RawHeaders::toSingle(*length);
+        if (!size)
+            throw DownloadFailure("Content-Length is not a number: \"" + *length + "\"");
+        m_FileSize = *size;
+    } else {
+        m_FileSize = -1;
+    }
+    pump();
+
+    m_RemoteFileName = headers.valueAfter("filename=").value_or("");
+    pump();
+
+    if (const auto type = headers.valueAfter("Content-Type: ")) {
+        const auto slash = type->find('/');
+        m_RemoteFileType = slash == std::string::npos ? *type : type->substr(slash + 1);
+    } else {
+        m_RemoteFileType.clear();
+    }
+    pump();
+
+    m_FileExists
+        = !headers.contains("HTTP/1.1 404 Not Found") && !headers.contains("HTTP/1.1 404 File Not Found");
+}
+
+void Download::applyFallback(long statusCode)
+{
+    std::string buffer(headerBufferSize, ' ');
+    if (statusCode > 0) {
+        const std::string code = std::to_string(statusCode);
+        buffer.replace(0, code.size(), code);
+        buffer[code.size()] = '\0';
+    }
+    m_FileExists = CutAtNul(buffer) == "200";
+    m_LastModified = "Not Available";
+    m_FileSize = -1;
+    m_RemoteFileName.clear();
+    m_RemoteFileType.clear();
+}
+
+void Download::OpenInternet()
+{
+    hInternet = HttpSession::open(agentText, m_connectLimit, m_stallLimit);
+}
+
+void Download::CloseInternet()
+{
+    hInternet.reset();
+}
+
+void Download::pump(int times)
+{
+    for (int i = 0; i < times; ++i)
+        m_pump->pump();
+}

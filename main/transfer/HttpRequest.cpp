@@ -1,0 +1,253 @@
+#include "HttpRequest.h"
+
+#include "HttpSession.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// How long one wait for the network lasts before the waiter runs again.
+constexpr std::chrono::milliseconds pollSlice { 4 };
+
+std::string_view withoutLineEnd(std::string_view line)
+{
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+           });
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+// The address as libcurl will use it, or "" when it is not an http or https
+// address. libcurl would guess a scheme for an address without one; we don't.
+std::string checkedUrl(const std::string& url)
+{
+    std::string result;
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return result;
+    char* scheme = nullptr;
+    char* whole = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https")
+        && curl_url_get(parsed, CURLUPART_URL, &whole, 0) == CURLUE_OK)
+        result = whole;
+    curl_free(scheme);
+    curl_free(whole);
+    curl_url_cleanup(parsed);
+    return result;
+}
+
+// True when url names exactly host (and its port, if written) as its host:
+// a text such as "ftp:" or "user@name" is no host to connect to.
+bool isPlainHost(const std::string& url, std::string_view host)
+{
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return false;
+    std::string named;
+    char* name = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_HOST, &name, 0) == CURLUE_OK) {
+        named = name;
+        if (curl_url_get(parsed, CURLUPART_PORT, &port, 0) == CURLUE_OK)
+            named += std::string(":") + port;
+    }
+    curl_free(name);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return !host.empty() && named.size() == host.size() && startsWithNoCase(named, lowered(host));
+}
+
+} // namespace
+
+HttpRequest::HttpRequest(HttpSession& session)
+    : m_session(session)
+    , m_handle(session.newHandle())
+{
+    if (!m_handle)
+        return;
+    curl_easy_setopt(m_handle, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpRequest::onBody);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
+}
+
+HttpRequest::~HttpRequest()
+{
+    if (m_added)
+        m_session.remove(m_handle);
+    if (m_handle)
+        curl_easy_cleanup(m_handle);
+}
+
+HttpRequest::Outcome HttpRequest::open(const std::string& url, const Waiter& waiter)
+{
+    if (!start(url))
+        return Outcome::Failed;
+    switch (waitFor([this] { return m_headerBlock.has_value(); }, waiter)) {
+    case WaitEnd::Ready:
+        return Outcome::Ok;
+    case WaitEnd::Finished:
+        return m_result == CURLE_OK ? Outcome::Ok : Outcome::Failed;
+    case WaitEnd::Stalled:
+        return Outcome::Failed;
+    case WaitEnd::Interrupted:
+        return Outcome::Interrupted;
+    }
+    return Outcome::Failed;
+}
+
+HttpRequest::Read HttpRequest::read(std::size_t maxBytes, const Waiter& waiter)
+{
+    if (m_bodyRead == m_body.size()) {
+        m_body.clear();
+        m_bodyRead = 0;
+        switch (waitFor([this] { return !m_body.empty(); }, waiter)) {
+        case WaitEnd::Ready:
+            break;
+        case WaitEnd::Finished:
+            return { m_result == CURLE_OK ? Outcome::Ok : Outcome::Failed, {} };
+        case WaitEnd::Stalled:
+            return { Outcome::Failed, {} };
+        case WaitEnd::Interrupted:
+            return { Outcome::Interrupted, {} };
+        }
+    }
+    const std::size_t count = std::min(maxBytes, m_body.size() - m_bodyRead);
+    const std::string_view data(m_body.data() + m_bodyRead, count);
+    m_bodyRead += count;
+    return { Outcome::Ok, data };
+}
+
+void HttpRequest::head(bool overTls, const std::string& host, const std::string& path,
+    const std::string* user, const std::string* password, const Waiter& waiter)
+{
+    const std::string url = (overTls ? "https://" : "http://") + host + path;
+    if (!isPlainHost(url, host))
+        return;
+    if (m_handle) {
+        curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        if (user) {
+            curl_easy_setopt(m_handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(m_handle, CURLOPT_USERNAME, user->c_str());
+            curl_easy_setopt(m_handle, CURLOPT_PASSWORD, password ? password->c_str() : "");
+        }
+    }
+    if (!start(url))
+        return;
+    waitFor([] { return false; }, waiter);
+}
+
+long HttpRequest::statusCode() const
+{
+    long code = 0;
+    if (m_handle)
+        curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+void HttpRequest::finished(CURLcode result)
+{
+    m_done = true;
+    m_result = result;
+}
+
+bool HttpRequest::start(const std::string& url)
+{
+    if (!m_handle || m_added)
+        return false;
+    const std::string checked = checkedUrl(url);
+    if (checked.empty())
+        return false;
+    curl_easy_setopt(m_handle, CURLOPT_URL, checked.c_str());
+    m_added = m_session.add(m_handle);
+    return m_added;
+}
+
+HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, const Waiter& waiter)
+{
+    // The limit counts from the start of this wait: time the caller spent
+    // elsewhere (a dialog in an event handler, say) is no stall of the server.
+    m_lastActivity = std::chrono::steady_clock::now();
+    for (;;) {
+        if (ready())
+            return WaitEnd::Ready;
+        if (m_done)
+            return WaitEnd::Finished;
+        m_session.perform();
+        if (ready())
+            return WaitEnd::Ready;
+        if (m_done)
+            return WaitEnd::Finished;
+        if (stalled())
+            return WaitEnd::Stalled;
+        m_session.poll(pollSlice);
+        if (waiter && waiter())
+            return WaitEnd::Interrupted;
+    }
+}
+
+bool HttpRequest::stalled() const
+{
+    return std::chrono::steady_clock::now() - m_lastActivity > m_session.stallLimit();
+}
+
+void HttpRequest::noteHeaderLine(std::string_view line)
+{
+    m_lastActivity = std::chrono::steady_clock::now();
+    if (line.starts_with("HTTP/")) {
+        // A new answer: an interim one or the next of a redirection chain.
+        m_currentHead.clear();
+        m_currentHasLocation = false;
+    }
+    const std::string_view text = withoutLineEnd(line);
+    m_currentHead.append(text);
+    m_currentHead.append("\r\n");
+    if (startsWithNoCase(text, "location:") && text.find_first_not_of(" \t", 9) != std::string_view::npos)
+        m_currentHasLocation = true;
+    if (!text.empty())
+        return;
+
+    long code = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &code);
+    const bool interim = code >= 100 && code < 200;
+    const bool redirected = code >= 300 && code < 400 && m_currentHasLocation;
+    if (!interim && !redirected)
+        m_headerBlock = m_currentHead;
+}
+
+std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t count, void* self)
+{
+    static_cast<HttpRequest*>(self)->noteHeaderLine(std::string_view(data, size * count));
+    return size * count;
+}
+
+std::size_t HttpRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* request = static_cast<HttpRequest*>(self);
+    request->m_lastActivity = std::chrono::steady_clock::now();
+    request->m_body.append(data, size * count);
+    return size * count;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// One request through an HttpSession: either a GET whose body is read in
+// small pieces, or a HEAD whose header block is kept. Waiting is a short poll
+// between passes of the caller's waiter, so the event loop keeps running and
+// the caller can give up at once.
+
+#include <chrono>
+#include <cstddef>
+#include <curl/curl.h>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class HttpSession;
+
+class HttpRequest {
+public:
+    // Called between short waits; it lets events through and returns true to stop waiting.
+    using Waiter = std::function<bool()>;
+
+    enum class Outcome { Ok, Failed, Interrupted };
+
+    struct Read {
+        Outcome outcome;
+        // Valid until the next read; empty with Ok at the end of the body.
+        std::string_view data;
+    };
+
+    explicit HttpRequest(HttpSession& session);
+    // False when libcurl could not make the request.
+    bool isValid() const { return m_handle != nullptr; }
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // GET url; Ok once the head of the final answer is in (redirections followed).
+    // Failed when the address is not an http or https address, cannot be
+    // reached, or sends nothing within the session's limits.
+    Outcome open(const std::string& url, const Waiter& waiter);
+    // At most maxBytes of the body. An HTTP error status is not a failure: its body is read as well.
+    Read read(std::size_t maxBytes, const Waiter& waiter);
+
+    // HEAD of path on host (a name or address with an optional ":port") over HTTP/1.0,
+    // with basic credentials when user is given; redirections followed. Afterwards
+    // headerBlock() and statusCode() describe the final answer; nothing is sent when
+    // host is not a plain host.
+    void head(bool overTls, const std::string& host, const std::string& path, const std::string* user,
+        const std::string* password, const Waiter& waiter);
+    // The final answer's status line and header lines as sent, each ending in CR LF,
+    // then an empty line; nullopt when no complete head arrived.
+    const std::optional<std::string>& headerBlock() const { return m_headerBlock; }
+    // The final answer's status code; 0 when none arrived.
+    long statusCode() const;
+
+    // From HttpSession: the transfer has ended with result.
+    void finished(CURLcode result);
+
+private:
+    enum class WaitEnd { Ready, Finished, Stalled, Interrupted };
+
+    bool start(const std::string& url);
+    WaitEnd waitFor(const std::function<bool()>& ready, const Waiter& waiter);
+    bool stalled() const;
+    void noteHeaderLine(std::string_view line);
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+
+    HttpSession& m_session;
+    CURL* m_handle = nullptr;
+    bool m_added = false;
+    bool m_done = false;
+    CURLcode m_result = CURLE_OK;
+
+    // Head of the answer being received; moved to m_headerBlock once it is the final one.
+    std::string m_currentHead;
+    bool m_currentHasLocation = false;
+    std::optional<std::string> m_headerBlock;
+
+    // Body bytes received but not yet read; the network is driven only when it is drained.
+    std::string m_body;
+    std::size_t m_bodyRead = 0;
+
+    std::chrono::steady_clock::time_point m_lastActivity;
+};

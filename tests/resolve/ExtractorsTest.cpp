@@ -1,6 +1,7 @@
 #include "Extractors.h"
 
 #include "FixturePage.h"
+#include "ServicePages.h"
 #include "SiteTable.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,6 @@
 namespace {
 
 // --- Each service's sample page resolves through the table of extractors. ---
-
-struct ServicePage {
-    const char* fixture;
-    const char* address;
-    SiteId site;
-    const char* expected;
-};
 
 class ServicePageTest : public ::testing::TestWithParam<ServicePage> { };
 
@@ -28,43 +22,8 @@ TEST_P(ServicePageTest, ResolvesTheVideoAddress)
     EXPECT_EQ(extract(fixturePage(c.fixture), c.address), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ServicePageTest,
-    ::testing::Values(
-        // The iPod link wins although a "videoUrl" stands earlier in the page.
-        ServicePage { "googlevideo-ipod.html", "http://video.google.com/videoplay?docid=42",
-            site::GoogleVideo,
-            "http://vp.video.google.com/videodownload?version=0&secureurl=uAAAA&sigh=k9x&begin=0" },
-        ServicePage { "googlevideo-flash.html", "http://video.google.com/videoplay?docid=42",
-            site::GoogleVideo, "http://vp.video.google.com/videodownload?version=0&docid=42" },
-        ServicePage { "youtube.html", "http://www.youtube.com/watch?v=x", site::YouTube,
-            "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5" },
-        ServicePage { "bolt.html", "http://www.bolt.com/video/12345", site::Bolt,
-            "http://images.bolt.com/movie/v/12345.flv" },
-        ServicePage { "myspace.html",
-            "http://vids.myspace.com/index.cfm?fuseaction=vids.individual&videoid=1234567890", site::MySpace,
-            "http://content.movies.myspace.com/0012345/09/87/1234567890.flv" },
-        ServicePage { "angryalien.html", "http://www.angryalien.com/0206/titanicbunnies.asp",
-            site::AngryAlien, "http://www.angryalien.com/0206/titanicbunnies.swf" },
-        ServicePage { "thatvideosite.html", "http://www.thatvideosite.com/video/7781", site::ThatVideoSite,
-            "http://www.thatvideosite.com/videos/7781.flv" },
-        ServicePage { "ifilm.html", "http://www.ifilm.com/video/2745123", site::IFilm,
-            "http://video.ifilm.com/flv/2745123.flv?c=9&e=1" },
-        ServicePage { "break.html", "http://www.break.com/index/funny-cat.html", site::Break,
-            "http://media1.break.com/dnet/media/2007/3/Funny_Cat_Video.flv" },
-        ServicePage { "blip.html", "http://someone.blip.tv/file/12/", site::Blip,
-            "http://blip.tv/file/get/Someone-Episode12.flv" },
-        ServicePage { "dailymotion.html", "http://www.dailymotion.com/video/x1234", site::DailyMotion,
-            "http://www.dailymotion.com/get/14/320x240/flv/1234.flv?key=abc" },
-        ServicePage { "putfile.html", "http://media.putfile.com/Funny-Cat", site::PutFile,
-            "http://media.putfile.com/flv/abc123.flv" },
-        ServicePage { "zippyvideos.html", "http://www.zippyvideos.com/9988770000000000/cat/",
-            site::ZippyVideos, "http://stream.zippyvideos.com/videos/a1b2/someone/998877" }),
-    [](const auto& info) {
-        std::string name = info.param.fixture;
-        name = name.substr(0, name.find('.'));
-        std::erase(name, '-');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ServicePageTest, ::testing::ValuesIn(ServicePages),
+    [](const auto& info) { return servicePageName(info.param); });
 
 // --- The recipes' edge cases and the texts they give when a piece is missing. ---
 

@@ -68,12 +68,15 @@ private:
     bool m_active = false;
 };
 
-TEST(FormatSize, oneArgumentFormUsesTheUsersSeparator)
+TEST(FormatSize, oneArgumentFormFollowsTheLocale)
 {
-    {
-        NumericLocale c("C");
-        EXPECT_EQ(FormatSize(1536.0f), "1.5 KB");
-    }
+    NumericLocale c("C");
+    ASSERT_TRUE(c.active());
+    EXPECT_EQ(FormatSize(1536.0f), "1.5 KB");
+}
+
+TEST(FormatSize, oneArgumentFormTakesADecimalComma)
+{
     NumericLocale german("de_DE.UTF-8");
     if (!german.active())
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";

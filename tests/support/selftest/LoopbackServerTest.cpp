@@ -50,10 +50,13 @@ public:
         return data;
     }
 
+    // Reads until the server closes; a long silence instead is a failure.
     std::string readToEnd()
     {
         std::string data;
         while (readSome(data, 64 * 1024, 10s)) { }
+        if (!m_ended)
+            ADD_FAILURE() << "the server kept the connection open";
         return data;
     }
 
@@ -71,14 +74,17 @@ private:
             return false;
         std::string chunk(std::min<std::size_t>(most, 64 * 1024), '\0');
         const auto got = ::recv(m_fd, chunk.data(), chunk.size(), 0);
-        if (got <= 0)
+        if (got <= 0) {
+            m_ended = true;
             return false;
+        }
         data.append(chunk, 0, std::size_t(got));
         return true;
     }
 
     int m_fd = -1;
     bool m_connected = false;
+    bool m_ended = false;
 };
 
 std::string pattern(std::size_t size)
@@ -102,23 +108,26 @@ TEST(LoopbackServer, SendsScriptedAnswersByteForByte)
     ScriptedResponse odd;
     odd.head = "HTTP/1.0 299 Odd Reason Here\r\nx-lower:  two  spaces \r\nSet-Cookie: a=b\r\n\r\n";
     odd.body = "no length, so the close ends it";
+    const char* const closing = "Connection: close\r\n";
 
     const struct {
         const char* name;
         ScriptedResponse response;
+        const char* requestHeaders;
         std::string expected;
     } cases[] = {
-        { "odd head without length", odd, odd.head + odd.body },
-        { "ok", ScriptedResponse::ok("<p>hi</p>"),
+        // Asked to keep the connection, yet without a length only the close can end the body.
+        { "odd head without length", odd, "", odd.head + odd.body },
+        { "ok", ScriptedResponse::ok("<p>hi</p>"), closing,
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 9\r\n\r\n<p>hi</p>" },
-        { "ok with type", ScriptedResponse::ok("xy", "video/x-flv"),
+        { "ok with type", ScriptedResponse::ok("xy", "video/x-flv"), closing,
             "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: 2\r\n\r\nxy" },
-        { "redirect", ScriptedResponse::redirect("http://127.0.0.1:1/next?a=1"),
+        { "redirect", ScriptedResponse::redirect("http://127.0.0.1:1/next?a=1"), closing,
             "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/next?a=1\r\nContent-Length: 0\r\n\r\n" },
-        { "redirect 301", ScriptedResponse::redirect("/there", 301),
+        { "redirect 301", ScriptedResponse::redirect("/there", 301), closing,
             "HTTP/1.1 301 Found\r\nLocation: /there\r\nContent-Length: 0\r\n\r\n" },
         { "status", ScriptedResponse::status("HTTP/1.0 503 Busy", "later", { "Retry-After: 5", "X-A: b" }),
-            "HTTP/1.0 503 Busy\r\nRetry-After: 5\r\nX-A: b\r\nContent-Length: 5\r\n\r\nlater" },
+            closing, "HTTP/1.0 503 Busy\r\nRetry-After: 5\r\nX-A: b\r\nContent-Length: 5\r\n\r\nlater" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -126,7 +135,7 @@ TEST(LoopbackServer, SendsScriptedAnswersByteForByte)
         server.route("GET", "/x", testCase.response);
         RawClient client(server.port());
         ASSERT_TRUE(client.connected());
-        client.send(get("/x", "Connection: close\r\n"));
+        client.send(get("/x", testCase.requestHeaders));
         EXPECT_EQ(client.readToEnd(), testCase.expected);
     }
 }
@@ -225,6 +234,7 @@ TEST(LoopbackServer, ClosesAfterTheScriptedNumberOfBodyBytes)
     } cases[] = {
         { "plain, midway", false, 40, body.substr(0, 40) },
         { "plain, at once", false, 0, "" },
+        { "plain, at the end", false, 100, body },
         { "chunked, inside the second chunk", true, 70,
             "40\r\n" + body.substr(0, 64) + "\r\n24\r\n" + body.substr(64, 6) },
         { "chunked, before the last chunk", true, 100,

@@ -449,8 +449,14 @@ void LoopbackServer::Impl::acceptLoop()
         if (ready < 0 || fds[1].revents != 0)
             return;
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            // Out of descriptors or the like: let the backlog wait instead of spinning on it.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+                pollfd wake { wakeRead, POLLIN, 0 };
+                ::poll(&wake, 1, 10);
+            }
             continue;
+        }
         reapFinished();
         auto connection = std::make_unique<Connection>();
         Connection* raw = connection.get();

@@ -23,7 +23,8 @@ struct ScriptedResponse {
     std::size_t chunkSize = 1024;
     // Wait this long before sending the head.
     std::chrono::milliseconds delay { 0 };
-    // Close the connection after this many bytes of the body.
+    // Close the connection after this many bytes of the body (bytes of the body itself, not of
+    // the chunk framing; a cut inside a chunk leaves it short). The client sees an orderly close.
     std::optional<std::size_t> closeAfterBodyBytes;
     // Stop sending for this long after this many bytes of the body, then go on.
     std::optional<std::size_t> stallAfterBodyBytes;
@@ -60,7 +61,7 @@ public:
     std::string url(std::string_view target) const;
 
     // Answers requests for target (path and query, exact) with method ("GET", "HEAD", or "*"
-    // for any). A HEAD request without a HEAD route gets the GET route's head and no body.
+    // for any). A HEAD request without a HEAD route gets the "*" or GET route's head and no body.
     // Unrouted requests get "HTTP/1.1 404 Not Found". A later route replaces an earlier one.
     void route(std::string_view method, std::string_view target, ScriptedResponse response);
 

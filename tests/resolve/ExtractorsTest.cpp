@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(GoogleVideo, RecipeTest, ::testing::Values(
     // recipe runs on from position 0.
     Recipe{"IpodLinkWithHrefOnlyAfterTheMarker", GetGoogleVideoLink,
         "<a class=\"ipoddownloadlink\" href=\"http://v.google.com/dl\">", "", "ass="},
+    // The closing quote is looked for from the value's second character on.
+    Recipe{"IpodLinkEmptyHrefRunsOn", GetGoogleVideoLink, "<a href=\"\" class=\"ipoddownloadlink\">", "",
+        "\" class="},
     Recipe{"IpodLinkWithoutClosingQuote", GetGoogleVideoLink,
         "<a href=\"http://v.google.com/dl ipoddownloadlink", "", ""},
     Recipe{"FlashLinkWithoutHttp", GetGoogleVideoLink, "var videoUrl = \"/flash?docid=42\";", "", ""},
@@ -152,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Break, RecipeTest, ::testing::Values(
     Recipe{"NoNameMarkerTakesPosition17On", GetBreakLink,
         "0123456789012345Xname'; sGlobalContentFilePath='2007/3';", "",
         "http://media1.break.com/dnet/media/2007/3/Xname.flv"},
+    // Likewise the name's closing apostrophe: an empty name runs on to the next one.
+    Recipe{"EmptyNameRunsOn", GetBreakLink, "sGlobalFileName='';x='y';sGlobalContentFilePath='2007/3';", "",
+        "http://media1.break.com/dnet/media/2007/3/';x=.flv"},
     Recipe{"NoApostropheAtAll", GetBreakLink, AnyPage, "", ""},
     Recipe{"PathWithoutClosingApostrophe", GetBreakLink, "sGlobalFileName='clip';sGlobalContentFilePath='2007", "",
         ""}), recipeName);

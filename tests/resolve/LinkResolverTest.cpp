@@ -1,0 +1,231 @@
+#include "LinkResolver.h"
+
+#include "Download.h"
+#include "FixturePage.h"
+#include "LoopbackServer.h"
+#include "ParseFile.h"
+#include "ServicePages.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A loopback port on which nothing listens.
+std::uint16_t closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The path under which the loopback server serves a service's page: the service's
+// address without its scheme, so that the served address still carries the match text.
+std::string servedTarget(const std::string& address)
+{
+    return address.substr(address.find("://") + 2);
+}
+
+class LinkResolverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_download.setTimeouts(2s, 5s);
+    }
+
+    // Serves body at the target and gives the served address.
+    std::string serve(const std::string& target, std::string body)
+    {
+        m_server.route("GET", target, ScriptedResponse::ok(std::move(body)));
+        return m_server.url(target);
+    }
+
+    void writeParseFile(const std::string& bytes, bool readOnly)
+    {
+        std::ofstream(m_parsePath, std::ios::binary) << bytes;
+        if (readOnly)
+            fs::permissions(m_parsePath, fs::perms::owner_read | fs::perms::group_read);
+    }
+
+    std::string parseFileBytes() const { return ParseFile(m_parsePath).read(); }
+
+    std::size_t pageRequests() const
+    {
+        std::size_t n = 0;
+        for (const RecordedRequest& r : m_server.requests())
+            n += r.method == "GET";
+        return n;
+    }
+
+    QTemporaryDir m_dir;
+    const std::string m_parsePath = m_dir.filePath("Parse.qpx").toStdString();
+    LoopbackServer m_server;
+    Download m_download;
+    LinkResolver m_resolver { m_download, m_parsePath };
+};
+
+// --- Every service, fetched for real and read back from the ParseFile. ---
+
+class ServiceEndToEndTest : public LinkResolverTest, public ::testing::WithParamInterface<ServicePage> { };
+
+TEST_P(ServiceEndToEndTest, ResolvesTheServedPage)
+{
+    const ServicePage& service = GetParam();
+    const std::string target = servedTarget(service.address);
+    std::string address = m_server.url(target);
+    ASSERT_EQ(GetSiteId(address), service.site);
+
+    std::string page = fixturePage(service.fixture);
+    // A page that names its own address names the one it is served at.
+    if (const auto at = page.find(service.address); at != std::string::npos)
+        page.replace(at, std::string_view(service.address).size(), address);
+    serve(target, page);
+
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), service.expected);
+    EXPECT_EQ(m_resolver.sPageResult(), "1");
+    EXPECT_FALSE(m_resolver.bFetchingPage());
+    EXPECT_EQ(parseFileBytes(), page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, ServiceEndToEndTest, ::testing::ValuesIn(ServicePages),
+    [](const auto& info) { return servicePageName(info.param); });
+
+// --- What the driver itself decides. ---
+
+TEST_F(LinkResolverTest, UnsupportedAddressLeavesEverythingAlone)
+{
+    writeParseFile("the page fetched last", true);
+    std::string address = serve("/www.example.com/video/1", fixturePage("youtube.html"));
+
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "-1");
+    EXPECT_EQ(parseFileBytes(), "the page fetched last");
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+// The old page goes first, read-only or not, so nothing of it can be read as the new one.
+TEST_F(LinkResolverTest, RefusedConnectionGivesMinusTwoAndNoParseFile)
+{
+    writeParseFile(fixturePage("youtube.html"), true);
+    std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/www.youtube.com/watch?v=x";
+
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "-2");
+    EXPECT_EQ(m_resolver.sPageResult(), "Could not find URL");
+    EXPECT_FALSE(m_resolver.bFetchingPage());
+    EXPECT_FALSE(fs::exists(m_parsePath));
+}
+
+// A longer old page would otherwise leave its tail, marker and all, behind the new one.
+TEST_F(LinkResolverTest, OldPageLeavesNothingBehind)
+{
+    writeParseFile(std::string(200, ' ') + "{*url* : *http://video.ifilm.com/old.flv*,", true);
+    std::string address = serve("/www.ifilm.com/video/1", "<html>no video</html>");
+
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "0");
+    EXPECT_EQ(parseFileBytes(), "<html>no video</html>");
+}
+
+TEST_F(LinkResolverTest, PageWithoutTheMarkerGivesZero)
+{
+    std::string address = serve("/www.ifilm.com/video/1", "<html><body>No video here</body></html>");
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "0");
+}
+
+// Some recipes run on without their marker; what they find is passed on as it is.
+TEST_F(LinkResolverTest, RunOnTextIsPassedOnUnchanged)
+{
+    std::string address = serve("/www.youtube.com/watch?v=x", "<html lang=\"en\"><body></body></html>");
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "lang=\"en");
+}
+
+// An empty page is a ParseFile that cannot be read, even for the link built from the address alone.
+TEST_F(LinkResolverTest, EmptyPageGivesZero)
+{
+    std::string address = serve("/vids.myspace.com/index.cfm?videoid=1234567890", "");
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "0");
+}
+
+TEST_F(LinkResolverTest, ErrorPageIsStillRead)
+{
+    const std::string target = "/www.youtube.com/watch?v=x";
+    m_server.route(
+        "GET", target, ScriptedResponse::status("HTTP/1.1 404 Not Found", fixturePage("youtube.html")));
+    std::string address = m_server.url(target);
+
+    EXPECT_EQ(m_resolver.GetDownloadLink(address),
+        "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");
+}
+
+TEST_F(LinkResolverTest, FlagIsSetOnlyWhileThePageIsFetched)
+{
+    std::vector<bool> seen;
+    QObject::connect(&m_download, &Download::DownloadProgress,
+        [&](qint64) { seen.push_back(m_resolver.bFetchingPage()); });
+    std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
+
+    m_resolver.GetDownloadLink(address);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen, std::vector<bool>(seen.size(), true));
+    EXPECT_FALSE(m_resolver.bFetchingPage());
+}
+
+// A cancelled fetch raises no outcome event, so the outcome of the fetch before must not linger.
+TEST_F(LinkResolverTest, CancelledFetchGivesMinusTwo)
+{
+    std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
+    ASSERT_NE(m_resolver.GetDownloadLink(address), "-2");
+    ASSERT_EQ(m_resolver.sPageResult(), "1");
+
+    QObject::connect(&m_download, &Download::DownloadProgress, [&](qint64) { m_download.CancelDownload(); });
+    EXPECT_EQ(m_resolver.GetDownloadLink(address), "-2");
+    EXPECT_EQ(m_resolver.sPageResult(), "");
+    EXPECT_FALSE(m_resolver.bFetchingPage());
+}
+
+TEST_F(LinkResolverTest, ParseFileThatCannotBeDeletedIsAnError)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("Parse.qpx"));
+    std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
+
+    EXPECT_THROW(m_resolver.GetDownloadLink(address), ParseFileError);
+    EXPECT_FALSE(m_resolver.bFetchingPage());
+    EXPECT_EQ(pageRequests(), 0u);
+}
+
+TEST_F(LinkResolverTest, ParseFileThatCannotBeWrittenIsAnError)
+{
+    Download download;
+    LinkResolver resolver(download, m_dir.filePath("missing/Parse.qpx").toStdString());
+    std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
+
+    EXPECT_THROW(resolver.GetDownloadLink(address), DownloadFailure);
+    EXPECT_FALSE(resolver.bFetchingPage());
+}
+
+// Video transfers started by the queue runner are recorded by the same handlers.
+TEST_F(LinkResolverTest, RecordsTheOutcomeOfEveryTransfer)
+{
+    m_download.setLocalFile(m_dir.filePath("video.flv").toStdString());
+
+    m_download.setUrl(serve("/media/video.flv", "FLV"));
+    m_download.StartDownload();
+    EXPECT_EQ(m_resolver.sPageResult(), "1");
+
+    m_download.setUrl("http://127.0.0.1:" + std::to_string(closedPort()) + "/media/video.flv");
+    m_download.StartDownload();
+    EXPECT_EQ(m_resolver.sPageResult(), "Could not find URL");
+    EXPECT_FALSE(m_resolver.bFetchingPage());
+}
+
+} // namespace

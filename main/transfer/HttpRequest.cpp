@@ -19,11 +19,12 @@ std::string_view withoutLineEnd(std::string_view line)
     return line;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
+// prefix is given in lower case.
+bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
 {
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    return text.size() >= lowerPrefix.size()
+        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char p, char t) {
+               return p == std::tolower(static_cast<unsigned char>(t));
            });
 }
 
@@ -149,6 +150,9 @@ void HttpRequest::head(bool overTls, const std::string& host, const std::string&
     if (m_handle) {
         curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // A HEAD answer has no body to measure, and libcurl would reject a
+        // Content-Length it cannot read before we could see the header.
+        curl_easy_setopt(m_handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         if (user) {
             curl_easy_setopt(m_handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
             curl_easy_setopt(m_handle, CURLOPT_USERNAME, user->c_str());

@@ -6,11 +6,12 @@
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
+// prefix is given in lower case.
+bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
 {
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    return text.size() >= lowerPrefix.size()
+        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char p, char t) {
+               return p == std::tolower(static_cast<unsigned char>(t));
            });
 }
 

@@ -1,0 +1,294 @@
+#include "Download.h"
+#include "DownloadEvents.h"
+#include "LoopbackServer.h"
+#include "RawListener.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Facts {
+    bool exists;
+    std::string lastModified;
+    float size;
+    std::string name;
+    std::string type;
+};
+
+void expectFacts(const Download& download, const Facts& facts)
+{
+    EXPECT_EQ(download.FileExists(), facts.exists);
+    EXPECT_EQ(download.LastModified(), facts.lastModified);
+    EXPECT_EQ(download.FileSize(), facts.size);
+    EXPECT_EQ(download.RemoteFileName(), facts.name);
+    EXPECT_EQ(download.RemoteFileType(), facts.type);
+}
+
+ScriptedResponse headOnly(std::string head)
+{
+    ScriptedResponse response;
+    response.head = std::move(head);
+    return response;
+}
+
+// A head of exactly size bytes: the status line, filler header lines, then the facts.
+std::string headOfSize(const std::string& statusLine, std::size_t size)
+{
+    const std::string facts = "Content-Length: 4321\r\nContent-Type: video/mp4\r\n\r\n";
+    std::string head = statusLine + "\r\n";
+    const std::size_t fixed = head.size() + facts.size();
+    std::size_t fill = size - fixed;
+    while (fill > 0) {
+        // "X-Pad: " + letters + CR LF, at least 10 bytes a line.
+        std::size_t line = std::min<std::size_t>(fill, 80);
+        if (fill - line != 0 && fill - line < 10)
+            line = fill - 10;
+        head += "X-Pad: " + std::string(line - 9, 'p') + "\r\n";
+        fill -= line;
+    }
+    return head + facts;
+}
+
+class RequestInformationTest : public ::testing::Test {
+protected:
+    void ask(const std::string& url)
+    {
+        download.setUrl(url);
+        download.RequestInformation();
+    }
+
+    LoopbackServer server;
+    Download download;
+    DownloadEvents events { download };
+};
+
+TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
+{
+    const Facts none { true, "Not Available", -1, "", "" };
+    struct Case {
+        const char* name;
+        std::string head;
+        Facts facts;
+    } cases[] = {
+        { "everything",
+            "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 01 Feb 2022 10:00:00 GMT\r\nContent-Length: 1234\r\n"
+            "Content-Type: video/x-flv\r\nContent-Disposition: attachment; filename=\"clip one.flv\"; "
+            "size=1\r\n\r\n",
+            { true, "Tue, 01 Feb 2022 10:00:00 GMT", 1234, "\"clip one.flv\"; size=1", "x-flv" } },
+        { "nothing", "HTTP/1.1 200 OK\r\n\r\n", none },
+        { "names in any case",
+            "HTTP/1.1 200 OK\r\nLAST-MODIFIED: yesterday\r\ncontent-length: 7\r\ncontent-type: Video/MP4\r\n"
+            "content-disposition: inline; FILENAME=a.mp4\r\n\r\n",
+            { true, "yesterday", 7, "a.mp4", "MP4" } },
+        { "float keeps 24 bits", "HTTP/1.1 200 OK\r\nContent-Length: 20000001\r\n\r\n",
+            { true, "Not Available", 20000000, "", "" } },
+        { "type without a slash", "HTTP/1.1 200 OK\r\nContent-Type: flv\r\n\r\n",
+            { true, "Not Available", -1, "", "flv" } },
+        { "type after its first slash", "HTTP/1.1 200 OK\r\nContent-Type: a/b/c; q=1\r\n\r\n",
+            { true, "Not Available", -1, "", "b/c; q=1" } },
+        { "no blank after the colon",
+            "HTTP/1.1 200 OK\r\nLast-Modified:today\r\nContent-Length:500\r\nContent-Type:video/mp4\r\n\r\n",
+            none },
+        { "name searched anywhere", "HTTP/1.1 200 OK\r\nX-Note: filename=odd.flv\r\n\r\n",
+            { true, "Not Available", -1, "odd.flv", "" } },
+        { "HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n",
+            { false, "Not Available", 9, "", "" } },
+        { "HTTP/1.1 404 File Not Found", "HTTP/1.1 404 File Not Found\r\n\r\n",
+            { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.1 404 NOT FOUND", "HTTP/1.1 404 NOT FOUND\r\n\r\n",
+            { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.0 404 Not Found", "HTTP/1.0 404 Not Found\r\n\r\n", none },
+        { "HTTP/1.1 404 Gone Away", "HTTP/1.1 404 Gone Away\r\n\r\n", none },
+        { "403", "HTTP/1.1 403 Forbidden\r\n\r\n", none },
+        { "500", "HTTP/1.1 500 Internal Server Error\r\n\r\n", none },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("HEAD", "/video.flv", headOnly(c.head));
+        ask(server.url("/video.flv"));
+        expectFacts(download, c.facts);
+    }
+    EXPECT_TRUE(events.lines().empty()) << "the request raises no events";
+}
+
+TEST_F(RequestInformationTest, AsksWithAnHttp10HeadRequest)
+{
+    server.route("HEAD", "/v?id=7", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"));
+
+    ask(server.url("/v?id=7"));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "HEAD");
+    EXPECT_EQ(requests[0].target, "/v?id=7");
+    EXPECT_EQ(requests[0].version, "HTTP/1.0");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)");
+    EXPECT_EQ(download.FileSize(), 5.0f);
+}
+
+TEST_F(RequestInformationTest, AddressForms)
+{
+    server.route("HEAD", "/", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n"));
+    server.route("HEAD", "/v", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n"));
+    const std::string hostAndPort = "127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        std::string url;
+        float size;
+        std::string target;
+    } cases[] = {
+        { "http://" + hostAndPort + "/v", 2, "/v" },
+        { "HTTP://" + hostAndPort + "/v", 2, "/v" },
+        { "http://" + hostAndPort, 1, "/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto before = server.requests().size();
+        ask(c.url);
+        EXPECT_EQ(download.FileSize(), c.size);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().target, c.target);
+    }
+}
+
+TEST_F(RequestInformationTest, RequestThatCannotBeSentGivesTheFallback)
+{
+    const std::string hostAndPort = "127.0.0.1:" + std::to_string(server.port());
+    const std::string cases[] = {
+        "ftp://" + hostAndPort + "/v",
+        "file:///etc/passwd",
+        "mailto:someone",
+        "http://127.0.0.1:" + std::to_string(closedPort()) + "/v",
+        "",
+    };
+    for (const auto& url : cases) {
+        SCOPED_TRACE(url);
+        ask(url);
+        expectFacts(download, { false, "Not Available", -1, "", "" });
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(RequestInformationTest, HttpsAddressIsAskedOverTls)
+{
+    RawListener listener;
+    download.setTimeouts(5s, 300ms);
+
+    ask("https://127.0.0.1:" + std::to_string(listener.port()) + "/v");
+
+    const std::string sent = listener.acceptAndRead(5s);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], '\x16') << "a TLS handshake record, not \"" << sent.substr(0, 20) << "\"";
+    expectFacts(download, { false, "Not Available", -1, "", "" });
+}
+
+TEST_F(RequestInformationTest, HeaderBlockMustFitTheBufferWithItsNul)
+{
+    struct Case {
+        const char* name;
+        std::string head;
+        Facts facts;
+    } cases[] = {
+        { "1023 bytes", headOfSize("HTTP/1.1 200 OK", 1023), { true, "Not Available", 4321, "", "mp4" } },
+        { "1024 bytes", headOfSize("HTTP/1.1 200 OK", 1024), { true, "Not Available", -1, "", "" } },
+        { "long 404", headOfSize("HTTP/1.0 404 Not Found", 3000), { false, "Not Available", -1, "", "" } },
+        { "long 206", headOfSize("HTTP/1.1 206 Partial Content", 3000),
+            { false, "Not Available", -1, "", "" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.head.ends_with("\r\n\r\n"));
+        server.route("HEAD", "/big", headOnly(c.head));
+        ask(server.url("/big"));
+        expectFacts(download, c.facts);
+    }
+}
+
+TEST_F(RequestInformationTest, HeaderLinesEndingInLineFeedAloneAreCountedWithCarriageReturns)
+{
+    // 1022 bytes as sent, 1023 once every line ends in CR LF as the buffer holds it.
+    std::string head = headOfSize("HTTP/1.1 200 OK", 1023);
+    head.erase(head.find("\r\n"), 1);
+    server.route("HEAD", "/lf", headOnly(head));
+
+    ask(server.url("/lf"));
+
+    EXPECT_EQ(download.FileSize(), 4321.0f);
+}
+
+TEST_F(RequestInformationTest, OnlyTheFinalAnswerOfARedirectionCounts)
+{
+    server.route("HEAD", "/old",
+        headOnly("HTTP/1.1 302 Found\r\nLocation: /new\r\nContent-Length: 0\r\nLast-Modified: old\r\n"
+                 "Content-Type: text/html\r\n\r\n"));
+    server.route("HEAD", "/new", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 777\r\n\r\n"));
+
+    ask(server.url("/old"));
+
+    expectFacts(download, { true, "Not Available", 777, "", "" });
+}
+
+TEST_F(RequestInformationTest, CredentialsAreSentOnlyWithAUserName)
+{
+    server.route("HEAD", "/private", headOnly("HTTP/1.1 200 OK\r\n\r\n"));
+    struct Case {
+        std::string user;
+        std::string password;
+        std::string authorization;
+    } cases[] = {
+        { "", "secret", "" },
+        { "ann", "pw", "Basic YW5uOnB3" },
+        { "ann", "", "Basic YW5uOg==" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user + ":" + c.password);
+        download.setSiteUser(c.user);
+        download.setSitePassword(c.password);
+        ask(server.url("/private"));
+        EXPECT_EQ(server.requests().back().header("Authorization"), c.authorization);
+    }
+}
+
+TEST_F(RequestInformationTest, ContentLengthThatIsNoNumberIsThrownAfterLastModified)
+{
+    server.route("HEAD", "/ok", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 55\r\n\r\n"));
+    ask(server.url("/ok"));
+    const std::string cases[] = {
+        "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nContent-Length: \r\nContent-Type: video/mp4\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nContent-Length: twelve\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nX-Original-Content-Length: 12 kB\r\n\r\n",
+    };
+    for (const auto& head : cases) {
+        SCOPED_TRACE(head);
+        server.route("HEAD", "/bad", headOnly(head));
+        download.setUrl(server.url("/bad"));
+        EXPECT_THROW(download.RequestInformation(), DownloadFailure);
+        EXPECT_EQ(download.LastModified(), "today");
+        EXPECT_EQ(download.FileSize(), 55.0f);
+        EXPECT_EQ(download.RemoteFileType(), "");
+    }
+}
+
+TEST_F(RequestInformationTest, FirstTransferMakesTheRequestAndItsErrorEndsTheTransfer)
+{
+    server.route("HEAD", "/bad", headOnly("HTTP/1.1 200 OK\r\nContent-Length: many\r\n\r\n"));
+    server.route("GET", "/bad", ScriptedResponse::ok("body"));
+    download.setUrl(server.url("/bad"));
+    QTemporaryDir dir;
+    const QString local = dir.filePath("video.flv");
+    download.setLocalFile(local.toStdString());
+
+    EXPECT_THROW(download.StartDownload(), DownloadFailure);
+
+    EXPECT_TRUE(events.lines().empty());
+    EXPECT_FALSE(QFile::exists(local));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "HEAD");
+}
+
+} // namespace

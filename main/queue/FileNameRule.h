@@ -1,0 +1,19 @@
+#pragma once
+
+// How a video file's local name follows from its address, the name that the
+// server proposed and the service it came from.
+
+#include "SiteTable.h"
+
+#include <string>
+#include <string_view>
+
+namespace filenamerule {
+
+inline constexpr std::size_t MaxLength = 100; // the width of the list's name column
+inline constexpr std::size_t MaxYoutubeLength = 35;
+
+// The name for a video file at link whose server proposed remoteName (may be empty).
+std::string deriveFileName(std::string_view link, std::string_view remoteName, SiteId siteId);
+
+} // namespace filenamerule

@@ -1,0 +1,430 @@
+#include "QueueRunner.h"
+
+#include "Connectivity.h"
+#include "Download.h"
+#include "DownloadList.h"
+#include "FileNameRule.h"
+#include "FormatSize.h"
+#include "LinkResolver.h"
+#include "QueueScreen.h"
+
+#include <QDir>
+#include <QFile>
+#include <charconv>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const std::string Complete = "Complete";
+const std::string Error = "ERROR";
+const std::string Cancelled = "Cancelled";
+const std::string AutoDetect = "Waiting (Auto Detect)";
+const std::string NoVideoMessage = "Video may be inappropriate and can not be downloaded";
+
+// The run counts a transfer as failed when its size text begins with "-1",
+// or when its first two characters are no number at all.
+bool sizeTextMeansFailure(const std::string& sizeText)
+{
+    std::string_view head = std::string_view(sizeText).substr(0, 2);
+    while (!head.empty() && head.front() == ' ')
+        head.remove_prefix(1);
+    while (!head.empty() && head.back() == ' ')
+        head.remove_suffix(1);
+    bool negative = false;
+    if (!head.empty() && (head.front() == '-' || head.front() == '+')) {
+        negative = head.front() == '-';
+        head.remove_prefix(1);
+    }
+    if (!head.empty() && (head.back() == '.' || head.back() == ','))
+        head.remove_suffix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), value);
+    if (head.empty() || ec != std::errc() || end != head.data() + head.size())
+        return true;
+    return negative && value == 1;
+}
+
+// An old file of the same name goes first, also when it is read-only.
+void removeOldFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.exists() || file.remove())
+        return;
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    file.remove();
+}
+
+} // namespace
+
+QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& resolver, QueueScreen& screen,
+    ConnectivityCheck isConnected, QObject* parent)
+    : QObject(parent)
+    , m_list(list)
+    , m_download(download)
+    , m_resolver(resolver)
+    , m_screen(screen)
+    , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
+{
+    m_tmrDownload.setSingleShot(true);
+    m_tmrDownload.setInterval(200);
+    connect(&m_tmrDownload, &QTimer::timeout, this, &QueueRunner::onTmrDownloadTick);
+    connect(&m_download, &Download::DownloadComplete, this, &QueueRunner::onDownloadComplete);
+    connect(&m_download, &Download::DownloadError, this, &QueueRunner::onDownloadError);
+    connect(&m_download, &Download::DownloadProgress, this, &QueueRunner::onDownloadProgress);
+}
+
+bool QueueRunner::IsConnected() const
+{
+    return m_isConnected();
+}
+
+std::string QueueRunner::localPath(const std::string& fileName) const
+{
+    return m_downloadFolder + "/" + fileName;
+}
+
+void QueueRunner::setToggle(const char* caption)
+{
+    m_toggleCaption = caption;
+}
+
+void QueueRunner::setMovieVariables(std::initializer_list<const char*> names, const char* value)
+{
+    for (const char* name : names)
+        m_screen.SetMovieVariable(name, value);
+}
+
+void QueueRunner::refreshList()
+{
+    try {
+        m_screen.refreshList();
+    } catch (...) {
+        // A view that failed to redraw leaves the list as it is.
+    }
+}
+
+void QueueRunner::ToggleDownloading()
+{
+    try {
+        if (m_list.IsListEmpty()) {
+            m_screen.SetMovieVariable("_root.startDownload", "1");
+            m_screen.warn("Please add video URL's first.", "Empty List", QueueScreen::Icon::Warning);
+            return;
+        }
+        if (m_toggleCaption == StopCaption) {
+            if (!m_screen.confirm("Are you sure that you want to cancel downloading?"))
+                return;
+            m_cancelRequested = true;
+            // A transfer that waits on a silent server stops now, not at its next piece.
+            if (m_downloading)
+                m_download.CancelDownload();
+            setToggle(StartCaption);
+            m_screen.setToggleCaption(StartCaption);
+            setMovieVariables({ "_root.downloadBtn", "_root.startDownload", "_root.downloadTab" }, "1");
+            // The run stops at its next look at the request.
+            return;
+        }
+        // A cancelled run still winding down is never joined by a second one.
+        if (m_downloading)
+            return;
+        if (!IsConnected()) {
+            m_screen.warn("You are not connected to the internet, Please connect first then try again", "",
+                QueueScreen::Icon::Warning);
+            return;
+        }
+        setToggle(StopCaption);
+        m_screen.setToggleCaption(StopCaption);
+        setMovieVariables({ "_root.downloadBtn", "_root.startDownload", "_root.downloadTab" }, "0");
+
+        StartDownloading();
+
+        if (!m_cancelRequested) {
+            setToggle(StartCaption);
+            setMovieVariables({ "_root.startDownload", "_root.downloadBtn", "_root.downloadTab" }, "1");
+            m_screen.setToggleCaption(StartCaption);
+        }
+    } catch (...) {
+        // The toggle ends quietly where it failed.
+    }
+}
+
+void QueueRunner::StartDownloading()
+{
+    try {
+        if (m_currentView == "About")
+            m_screen.SetMovieVariable("_root.downloadBtnTab", "1");
+    } catch (...) {
+    }
+    QDir().mkdir(QString::fromStdString(m_downloadFolder));
+
+    m_cancelRequested = false;
+    m_downloading = true;
+
+    const int bound = m_list.upperBound();
+    int i = 0;
+    // After a transfer the run may go on past the bound, to items added meanwhile.
+    bool pastBound = false;
+    while ((pastBound || i <= bound) && i < m_list.count()) {
+        pastBound = false;
+        if (m_list.at(i).Status == Complete || m_list.at(i).Status == Error) {
+            ++i;
+            continue;
+        }
+        followItem(i);
+        FindCurrentRow();
+
+        std::string link;
+        try {
+            link = ProcessItem(m_currentIndex);
+        } catch (...) {
+            // The page could not be kept, or the server's answer could not be read.
+            if (DownloadItem* item = currentItem())
+                setCurrentStatus(*item, Error);
+            link = "-1";
+        }
+        refreshList();
+
+        DownloadItem* item = currentItem();
+        if (m_cancelRequested) {
+            if (item) {
+                setCurrentStatus(*item, Cancelled);
+                refreshList();
+            }
+            break;
+        }
+        if (!item || item->Status == Error) {
+            i = positionAfterCurrent();
+            continue;
+        }
+
+        const std::string path = localPath(item->FileName);
+        m_download.setUrl(link);
+        m_download.setLocalFile(path);
+        removeOldFile(path);
+        FindCurrentRow();
+
+        m_transferFailed = false;
+        try {
+            m_download.StartDownload();
+        } catch (...) {
+            // The local file could not be written.
+            m_transferFailed = true;
+        }
+
+        item = currentItem();
+        if (m_cancelRequested) {
+            if (item) {
+                setCurrentStatus(*item, Cancelled);
+                refreshList();
+            }
+            break;
+        }
+        if (item) {
+            setCurrentStatus(
+                *item, m_transferFailed || sizeTextMeansFailure(item->FileSize) ? Error : Complete);
+            refreshList();
+        }
+
+        i = positionAfterCurrent();
+        if (i - 1 < m_list.upperBound())
+            pastBound = true;
+    }
+
+    m_following = false;
+    m_hasCurrentRow = false;
+    m_downloading = false;
+    emit runEnded();
+}
+
+std::string QueueRunner::ProcessItem(int position)
+{
+    if (!m_following || position != m_currentIndex)
+        followItem(position);
+    DownloadItem* item = currentItem();
+    if (!item)
+        return "-1";
+    setCurrentStatus(*item, "Preparing (0%)");
+    refreshList();
+
+    item = currentItem();
+    if (!item)
+        return "-1";
+    // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
+    std::string address = item->Video_URL;
+    const std::string link = m_resolver.GetDownloadLink(address);
+
+    item = currentItem();
+    if (!item)
+        return "-1";
+    if (link == "-1") {
+        setCurrentStatus(*item, Error);
+        item->FileName = "Un supported link";
+        return "-1";
+    }
+    if (link == "0") {
+        item->FileName = "Process failed.";
+        setCurrentStatus(*item, Error);
+        setCurrentAddress(*item, NoVideoMessage);
+        return "-1";
+    }
+    if (link == "-2") {
+        setCurrentStatus(*item, Error);
+        return "-1";
+    }
+
+    const FileNameInfo info = GetFileNameAndSize(link, GetSiteId(item->Video_URL));
+    item = currentItem();
+    if (!item)
+        return link;
+    // A name that the user typed meanwhile stays.
+    if (item->FileName == AutoDetect)
+        item->FileName = info.FileName;
+    item->FileSize = info.SizeText;
+    return link;
+}
+
+FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
+{
+    m_download.setUrl(link);
+    m_download.RequestInformation();
+
+    FileNameInfo info;
+    info.SizeText = FormatSize(m_download.FileSize());
+    if (m_download.FileSize() == -1 && m_download.FileExists())
+        info.SizeText = "0";
+    info.FileName = filenamerule::deriveFileName(link, m_download.RemoteFileName(), siteId);
+    return info;
+}
+
+void QueueRunner::FindCurrentRow()
+{
+    m_hasCurrentRow = false;
+    try {
+        m_screen.forgetCurrentRow();
+        bool moved = false;
+        if (locateCurrentItem(moved))
+            m_hasCurrentRow = m_screen.findCurrentRow(m_currentIndex + 1);
+    } catch (...) {
+        // No row: progress goes to the next rebuild of the view.
+    }
+}
+
+void QueueRunner::followItem(int position)
+{
+    const DownloadItem& item = m_list.at(position);
+    m_currentIndex = position;
+    m_currentUrl = item.Video_URL;
+    m_currentStatus = item.Status;
+    m_following = true;
+    m_currentGone = false;
+}
+
+DownloadItem* QueueRunner::locateCurrentItem(bool& moved)
+{
+    moved = false;
+    if (!m_following || m_currentGone)
+        return nullptr;
+    const auto isCurrent = [this](const DownloadItem& item) {
+        return item.Video_URL == m_currentUrl && item.Status == m_currentStatus;
+    };
+    if (m_currentIndex >= 0 && m_currentIndex < m_list.count() && isCurrent(m_list.at(m_currentIndex)))
+        return &m_list.at(m_currentIndex);
+    moved = true;
+    for (int position = 0; position < m_list.count(); ++position) {
+        if (isCurrent(m_list.at(position))) {
+            m_currentIndex = position;
+            return &m_list.at(position);
+        }
+    }
+    // Removed: the item that now holds its place is where the run goes on.
+    m_currentGone = true;
+    return nullptr;
+}
+
+DownloadItem* QueueRunner::currentItem()
+{
+    bool moved = false;
+    DownloadItem* item = locateCurrentItem(moved);
+    if (moved)
+        FindCurrentRow();
+    return item;
+}
+
+int QueueRunner::positionAfterCurrent() const
+{
+    return m_currentGone ? m_currentIndex : m_currentIndex + 1;
+}
+
+void QueueRunner::setCurrentStatus(DownloadItem& item, std::string status)
+{
+    item.Status = std::move(status);
+    m_currentStatus = item.Status;
+}
+
+void QueueRunner::setCurrentAddress(DownloadItem& item, std::string address)
+{
+    item.Video_URL = std::move(address);
+    m_currentUrl = item.Video_URL;
+}
+
+void QueueRunner::onTmrDownloadTick()
+{
+    m_tmrDownload.stop();
+    ToggleDownloading();
+}
+
+void QueueRunner::onDownloadComplete()
+{
+    if (!m_resolver.bFetchingPage())
+        return;
+    if (DownloadItem* item = currentItem())
+        setCurrentStatus(*item, "Start Downloading...");
+}
+
+void QueueRunner::onDownloadError(const std::string&)
+{
+    // The resolver keeps the text; a video transfer that failed ends its item "ERROR".
+    if (!m_resolver.bFetchingPage())
+        m_transferFailed = true;
+}
+
+void QueueRunner::onDownloadProgress(qint64 lProgress)
+{
+    if (m_cancelRequested)
+        m_download.CancelDownload();
+    try {
+        DownloadItem* item = currentItem();
+        if (!item)
+            return;
+        if (m_resolver.bFetchingPage()) {
+            std::string status = lProgress <= 100 ? "Preparing (" + std::to_string(lProgress) + "%)"
+                                                  : std::string("Preparing...");
+            // An unchanged text is not written again.
+            if (status == item->Status)
+                return;
+            setCurrentStatus(*item, std::move(status));
+            if (m_hasCurrentRow)
+                m_screen.showCurrentRowStatus(item->Status);
+            refreshList();
+            return;
+        }
+        if (item->FileSize == "0") {
+            std::string status = FormatSize(static_cast<float>(lProgress)) + "so far..";
+            if (status == item->Status)
+                return;
+            setCurrentStatus(*item, std::move(status));
+        } else {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, lProgress).ptr;
+            const std::string_view status(digits, static_cast<std::size_t>(end - digits));
+            if (status == item->Status)
+                return;
+            setCurrentStatus(*item, std::string(status));
+        }
+        if (m_hasCurrentRow)
+            m_screen.showCurrentRowStatus(item->Status);
+    } catch (...) {
+        // Progress is shown where it can be.
+    }
+}

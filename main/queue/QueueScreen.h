@@ -1,0 +1,29 @@
+#pragma once
+
+// What the queue runner needs of the screen that shows the list: the window
+// draws it with its grid, face and message boxes, the terminal with text.
+
+#include <string>
+
+class QueueScreen {
+public:
+    enum class Icon { Information, Warning, Question, Critical };
+
+    virtual ~QueueScreen() = default;
+
+    // Rebuilds the list view from the list.
+    virtual void refreshList() = 0;
+    // Keeps the row whose first cell shows id as the current row; false when no row shows it.
+    virtual bool findCurrentRow(int id) = 0;
+    virtual void forgetCurrentRow() = 0;
+    // Writes the status cell of the current row, without rebuilding the view.
+    virtual void showCurrentRowStatus(const std::string& status) = 0;
+    // Sets the face's variable name (e.g. "_root.startDownload").
+    virtual void SetMovieVariable(const std::string& name, const std::string& value) = 0;
+    // A message with an OK button; an empty title means the program's own.
+    virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
+    // A question with Yes and No buttons and no title of its own; true for Yes.
+    virtual bool confirm(const std::string& text) = 0;
+    // The start/stop entry of the tray menu carries the toggle's caption.
+    virtual void setToggleCaption(const std::string& caption) = 0;
+};

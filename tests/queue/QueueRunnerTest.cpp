@@ -1,0 +1,605 @@
+#include "QueueRunner.h"
+
+#include "Download.h"
+#include "DownloadList.h"
+#include "FormatSize.h"
+#include "LinkResolver.h"
+#include "ListCommands.h"
+#include "LoopbackServer.h"
+#include "RecordingScreen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string NoVideoMessage = "Video may be inappropriate and can not be downloaded";
+
+std::string bytes(std::size_t count, char seed = 'a')
+{
+    std::string body(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        body[i] = static_cast<char>(seed + i % 23);
+    return body;
+}
+
+std::string percentEncoded(const std::string& text)
+{
+    return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
+}
+
+std::string readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+bool isNumber(const std::string& text)
+{
+    return !text.empty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The whole road against the loopback server: the list, the one Download
+// component, the resolver and the runner, with a screen that records.
+class QueueRunnerTest : public ::testing::Test {
+protected:
+    QueueRunnerTest()
+        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
+        , m_runner(m_list, m_download, m_resolver, m_screen, [this] { return m_connected; })
+        , m_commands(m_list, m_screen, m_runner)
+    {
+        m_download.setTimeouts(5s, 5s);
+        m_runner.setDownloadFolder(folder().toStdString());
+    }
+
+    QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
+    QString videoPath(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
+
+    // A PutFile page (the first ".flv" or ".wmv" and the "http" before it) pointing at videoTarget.
+    std::string putFilePage(const std::string& name, const std::string& videoTarget)
+    {
+        const std::string target = "/www.putfile.com/" + name;
+        m_server.route("GET", target,
+            ScriptedResponse::ok("<html><a href=\"" + m_server.url(videoTarget) + "\">x</a></html>"));
+        return m_server.url(target);
+    }
+    // A video file with a length, as most servers send it.
+    void video(const std::string& target, std::string body)
+    {
+        m_server.route("GET", target, ScriptedResponse::ok(std::move(body), "video/x-flv"));
+    }
+    std::string videoItem(const std::string& name, std::string body)
+    {
+        video("/v/" + name, std::move(body));
+        return putFilePage(name, "/v/" + name);
+    }
+
+    void add(const std::string& address) { m_commands.AddUrlToList(address); }
+    const DownloadItem& item(int position) const { return m_list.at(position); }
+
+    bool requested(const std::string& target) const
+    {
+        const auto requests = m_server.requests();
+        return std::any_of(
+            requests.begin(), requests.end(), [&](const RecordedRequest& r) { return r.target == target; });
+    }
+
+    QTemporaryDir m_tmp;
+    LoopbackServer m_server;
+    DownloadList m_list;
+    Download m_download;
+    LinkResolver m_resolver;
+    RecordingScreen m_screen { m_list };
+    bool m_connected = true;
+    QueueRunner m_runner;
+    ListCommands m_commands;
+};
+
+TEST_F(QueueRunnerTest, AnEmptyListIsNotStarted)
+{
+    m_runner.ToggleDownloading();
+
+    EXPECT_THAT(m_screen.variables, ElementsAre("_root.startDownload=1"));
+    EXPECT_THAT(m_screen.messages,
+        ElementsAre(RecordingScreen::Message {
+            "Please add video URL's first.", "Empty List", QueueScreen::Icon::Warning }));
+    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_THAT(m_screen.captions, IsEmpty());
+}
+
+TEST_F(QueueRunnerTest, WithoutAConnectionNothingStarts)
+{
+    add(videoItem("clip.flv", "data"));
+    m_connected = false;
+    m_runner.ToggleDownloading();
+
+    EXPECT_THAT(m_screen.messages,
+        ElementsAre(RecordingScreen::Message {
+            "You are not connected to the internet, Please connect first then try again", "",
+            QueueScreen::Icon::Warning }));
+    EXPECT_THAT(m_screen.variables, IsEmpty());
+    EXPECT_EQ(item(0).Status, "Waiting");
+    EXPECT_THAT(m_server.requests(), IsEmpty());
+    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+}
+
+TEST_F(QueueRunnerTest, FinishedItemsAreLeftAsTheyAre)
+{
+    m_list.AddItem(m_server.url("/www.putfile.com/a"), "a.flv", "Complete", "1 KB");
+    m_list.AddItem(m_server.url("/www.putfile.com/b"), "Process failed.", "ERROR", "????");
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(1).Status, "ERROR");
+    EXPECT_THAT(m_server.requests(), IsEmpty());
+    EXPECT_THAT(m_screen.variables,
+        ElementsAre("_root.downloadBtn=0", "_root.startDownload=0", "_root.downloadTab=0",
+            "_root.startDownload=1", "_root.downloadBtn=1", "_root.downloadTab=1"));
+    EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
+    EXPECT_FALSE(m_runner.Downloading());
+}
+
+TEST_F(QueueRunnerTest, DownloadsAVideoIntoTheFolder)
+{
+    const std::string body = bytes(10000);
+    add(videoItem("clip.flv", body));
+    m_runner.setCurrentView("About");
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).FileName, "clip.flv");
+    EXPECT_EQ(item(0).FileSize, FormatSize(10000.0f));
+    EXPECT_EQ(readFile(videoPath("clip.flv")), body);
+    EXPECT_EQ(m_screen.variables.at(3), "_root.downloadBtnTab=1");
+
+    const auto statuses = m_screen.statusesAtRefresh(0);
+    EXPECT_THAT(statuses, Contains("Preparing (0%)"));
+    EXPECT_THAT(statuses, Contains("Start Downloading..."));
+    EXPECT_EQ(statuses.back(), "Complete");
+    // Percentages of the video go into the row's cell, each once.
+    const auto cells = m_screen.cellStatuses();
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.back(), "100");
+    EXPECT_TRUE(std::adjacent_find(cells.begin(), cells.end()) == cells.end());
+}
+
+TEST_F(QueueRunnerTest, ResolutionFailuresEndInErrorAndTheRunGoesOn)
+{
+    const std::string unsupported = m_server.url("/www.example.org/watch");
+    const std::string empty = m_server.url("/www.putfile.com/empty");
+    m_server.route("GET", "/www.putfile.com/empty", ScriptedResponse::ok("<html>no video here</html>"));
+    // Nothing listens on port 1: the page cannot be fetched.
+    const std::string missing = "http://127.0.0.1:1/www.putfile.com/missing";
+    const std::string good = videoItem("good.flv", "video");
+    for (const auto& address : { unsupported, empty, missing, good })
+        add(address);
+
+    m_runner.ToggleDownloading();
+
+    struct Expected {
+        std::string url, fileName, status, fileSize;
+    };
+    const Expected expected[] = {
+        { unsupported, "Un supported link", "ERROR", "????" },
+        { NoVideoMessage, "Process failed.", "ERROR", "????" },
+        { missing, "Waiting (Auto Detect)", "ERROR", "????" },
+        { good, "good.flv", "Complete", FormatSize(5.0f) },
+    };
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(item(p).Video_URL, expected[p].url) << p;
+        EXPECT_EQ(item(p).FileName, expected[p].fileName) << p;
+        EXPECT_EQ(item(p).Status, expected[p].status) << p;
+        EXPECT_EQ(item(p).FileSize, expected[p].fileSize) << p;
+    }
+}
+
+TEST_F(QueueRunnerTest, AnOldFileOfTheSameNameIsDeletedFirst)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString old = videoPath("clip.flv");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'O'));
+    }
+    QFile::setPermissions(old, QFileDevice::ReadOwner);
+
+    add(videoItem("clip.flv", "new"));
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(readFile(old), "new");
+}
+
+TEST_F(QueueRunnerTest, WithoutALengthTheBytesSoFarAreShown)
+{
+    const std::string body = bytes(5000);
+    ScriptedResponse response;
+    response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nTransfer-Encoding: chunked\r\n\r\n";
+    response.body = body;
+    response.chunked = true;
+    response.chunkSize = 512;
+    m_server.route("GET", "/v/clip.flv", response);
+    add(putFilePage("clip", "/v/clip.flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).FileSize, "0");
+    EXPECT_EQ(item(0).Status, "Complete");
+    const auto cells = m_screen.cellStatuses();
+    ASSERT_FALSE(cells.empty());
+    for (const auto& status : cells) {
+        if (status.rfind("Preparing", 0) != 0) {
+            EXPECT_THAT(status, ::testing::EndsWith("so far..")) << status;
+        }
+    }
+    EXPECT_EQ(cells.back(), FormatSize(5000.0f) + "so far..");
+    EXPECT_EQ(readFile(videoPath("clip.flv")), body);
+}
+
+TEST_F(QueueRunnerTest, NeitherSizeNorConfirmationEndsInError)
+{
+    ScriptedResponse head;
+    head.head = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
+    m_server.route("HEAD", "/v/clip.flv", head);
+    video("/v/clip.flv", bytes(3000));
+    add(putFilePage("clip", "/v/clip.flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).FileSize.substr(0, 2), "-1");
+    EXPECT_EQ(item(0).Status, "ERROR");
+    // Without a size the cell counts bytes.
+    EXPECT_EQ(m_screen.cellStatuses().back(), "3000");
+}
+
+TEST_F(QueueRunnerTest, AYoutubeNameIsCutTo35Characters)
+{
+    const std::string tail(46, 'y');
+    video("/videos/" + tail, "flv data");
+    const std::string page = "<embed src=\"player.swf?fmt_map=34%2C5%7C"
+        + percentEncoded(m_server.url("/videos/" + tail)) + "\" />";
+    m_server.route("GET", "/www.youtube.com/watch?v=abc", ScriptedResponse::ok(page));
+    add(m_server.url("/www.youtube.com/watch?v=abc"));
+
+    m_runner.ToggleDownloading();
+
+    const std::string expected = std::string(31, 'y') + ".flv";
+    EXPECT_EQ(item(0).FileName, expected);
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(readFile(videoPath(expected)), "flv data");
+}
+
+TEST_F(QueueRunnerTest, AWmvAddressNamesTheFileWhateverTheServerSays)
+{
+    m_server.route("GET", "/media/talk.wmv",
+        ScriptedResponse::status(
+            "HTTP/1.1 200 OK", "wmv data", { "Content-Disposition: attachment; filename=\"other.avi\"" }));
+    add(putFilePage("talk", "/media/talk.wmv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).FileName, "talk.wmv");
+    EXPECT_EQ(readFile(videoPath("talk.wmv")), "wmv data");
+}
+
+TEST_F(QueueRunnerTest, ANameTypedBeforeResolutionStays)
+{
+    add(videoItem("clip.flv", "data"));
+    m_list.SetItem(1, "", "my name.flv", "", "");
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).FileName, "my name.flv");
+    EXPECT_EQ(readFile(videoPath("my name.flv")), "data");
+}
+
+TEST_F(QueueRunnerTest, AnAddressAddedDuringTheLastTransferIsTakenInTheSameRun)
+{
+    add(videoItem("first.flv", bytes(20000)));
+    const std::string second = videoItem("second.flv", "second");
+    m_screen.onStatus = [&](const std::string& status) {
+        if (m_list.count() == 1 && isNumber(status))
+            add(second);
+    };
+
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(m_list.count(), 2);
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(readFile(videoPath("second.flv")), "second");
+    for (const auto& write : m_screen.cells)
+        EXPECT_NE(write.address, "") << write.status;
+}
+
+TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
+{
+    ScriptedResponse cut = ScriptedResponse::ok(bytes(20000), "video/x-flv");
+    cut.closeAfterBodyBytes = 6000;
+    m_server.route("GET", "/v/cut.flv", cut);
+    m_server.route("HEAD", "/v/cut.flv", ScriptedResponse::ok(bytes(20000), "video/x-flv"));
+    add(putFilePage("cut", "/v/cut.flv"));
+    add(videoItem("good.flv", "good"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(1).Status, "Complete");
+}
+
+TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
+{
+    ASSERT_TRUE(QDir().mkpath(videoPath("blocked.flv") + "/inside"));
+    add(videoItem("blocked.flv", "blocked"));
+    add(videoItem("good.flv", "good"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(1).Status, "Complete");
+}
+
+TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
+{
+    m_server.route("HEAD", "/v/bad.flv", [] {
+        ScriptedResponse r;
+        r.head = "HTTP/1.1 200 OK\r\nContent-Length: lots\r\n\r\n";
+        return r;
+    }());
+    video("/v/bad.flv", "bad");
+    add(putFilePage("bad", "/v/bad.flv"));
+    add(videoItem("good.flv", "good"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_FALSE(m_runner.Downloading());
+    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+}
+
+TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
+{
+    add(videoItem("first.flv", bytes(200000)));
+    add(videoItem("second.flv", "second"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && isNumber(status)) {
+            asked = true;
+            m_runner.ToggleDownloading();
+        }
+    };
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_THAT(m_screen.questions, ElementsAre("Are you sure that you want to cancel downloading?"));
+    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_EQ(item(1).Status, "Waiting");
+    EXPECT_FALSE(requested("/www.putfile.com/second.flv"));
+    EXPECT_LT(readFile(videoPath("first.flv")).size(), 200000u);
+    EXPECT_FALSE(m_runner.Downloading());
+    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
+    EXPECT_THAT(m_screen.variables,
+        ElementsAre("_root.downloadBtn=0", "_root.startDownload=0", "_root.downloadTab=0",
+            "_root.downloadBtn=1", "_root.startDownload=1", "_root.downloadTab=1"));
+}
+
+TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
+{
+    ScriptedResponse slow = ScriptedResponse::ok(bytes(100000), "video/x-flv");
+    slow.stallAfterBodyBytes = 4096;
+    slow.stallFor = 1500ms;
+    m_server.route("GET", "/v/slow.flv", slow);
+    m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(bytes(100000), "video/x-flv"));
+    add(putFilePage("slow", "/v/slow.flv"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && isNumber(status)) {
+            asked = true;
+            // The user clicks while the server is silent.
+            QTimer::singleShot(100ms, &m_runner, [this] { m_runner.ToggleDownloading(); });
+        }
+    };
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_LE(readFile(videoPath("slow.flv")).size(), 4096u);
+}
+
+TEST_F(QueueRunnerTest, DecliningTheCancelLetsTheRunGoOn)
+{
+    add(videoItem("first.flv", bytes(50000)));
+    m_screen.answer = false;
+    m_screen.onStatus = [&](const std::string&) {
+        if (m_screen.questions.empty())
+            m_runner.ToggleDownloading();
+    };
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(m_screen.questions.size(), 1u);
+    EXPECT_EQ(item(0).Status, "Complete");
+}
+
+TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
+{
+    // A page of many pieces, so that the fetch is still running when the user cancels.
+    const std::string page
+        = std::string(100000, ' ') + "<a href=\"" + m_server.url("/v/first.flv") + "\">x</a>";
+    m_server.route("GET", "/www.putfile.com/first", ScriptedResponse::ok(page));
+    video("/v/first.flv", "first");
+    add(m_server.url("/www.putfile.com/first"));
+    add(videoItem("second.flv", "second"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && status.rfind("Preparing", 0) == 0) {
+            asked = true;
+            m_runner.ToggleDownloading();
+        }
+    };
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_EQ(item(1).Status, "Waiting");
+    EXPECT_FALSE(requested("/v/first.flv"));
+    EXPECT_FALSE(m_runner.Downloading());
+    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+}
+
+TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)
+{
+    add(videoItem("first.flv", bytes(200000)));
+    add(videoItem("second.flv", "second"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && isNumber(status)) {
+            asked = true;
+            m_runner.ToggleDownloading(); // cancel
+            m_runner.ToggleDownloading(); // and start again at once
+            EXPECT_TRUE(m_runner.Downloading());
+        }
+    };
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_EQ(item(1).Status, "Waiting");
+    EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
+    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_FALSE(m_runner.Downloading());
+}
+
+// While an item transfers, the list changes under the runner. Every progress
+// text and the final status stay with that item, and the run goes on after it.
+enum class Edit { RemoveEarlier, MoveDown, MoveUp, RemoveCurrent };
+
+struct EditCase {
+    Edit edit;
+    std::vector<std::string> statusesAfter; // by file name, in list order
+};
+
+std::string editName(const ::testing::TestParamInfo<EditCase>& info)
+{
+    const char* names[] = { "RemoveEarlier", "MoveDown", "MoveUp", "RemoveCurrent" };
+    return names[static_cast<int>(info.param.edit)];
+}
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << static_cast<int>(c.edit);
+}
+
+class FollowingTest : public QueueRunnerTest, public ::testing::WithParamInterface<EditCase> { };
+
+TEST_P(FollowingTest, TheCurrentItemIsFollowed)
+{
+    const EditCase& c = GetParam();
+    m_list.AddItem(m_server.url("/www.putfile.com/done"), "done.flv", "Complete", "1 KB");
+    const std::string current = videoItem("current.flv", bytes(100000));
+    add(current);
+    const std::string next = videoItem("next.flv", "next");
+    add(next);
+
+    bool edited = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (edited || !isNumber(status) || m_list.at(m_runner.CurrentIndex()).Video_URL != current)
+            return;
+        edited = true;
+        const int id = m_runner.CurrentIndex() + 1;
+        switch (c.edit) {
+        case Edit::RemoveEarlier:
+            m_list.RemoveItem(1);
+            break;
+        case Edit::MoveDown:
+            m_list.MoveItemDown(id);
+            break;
+        case Edit::MoveUp:
+            m_list.MoveItemUp(id);
+            break;
+        case Edit::RemoveCurrent:
+            m_list.RemoveItem(id);
+            break;
+        }
+        // As a list command does: the view is rebuilt, the runner is not told.
+        m_screen.refreshList();
+    };
+
+    m_runner.ToggleDownloading();
+
+    ASSERT_TRUE(edited);
+    std::vector<std::string> statuses;
+    for (const DownloadItem& it : m_list.items())
+        statuses.push_back(it.FileName + " " + it.Status);
+    EXPECT_EQ(statuses, c.statusesAfter);
+    // The current transfer's percentages never show in another item's row.
+    for (const auto& write : m_screen.cells) {
+        if (write.address != current) {
+            EXPECT_TRUE(write.status == "100" || write.status.rfind("Preparing", 0) == 0) << write.status;
+        }
+    }
+    EXPECT_FALSE(m_runner.Downloading());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, FollowingTest,
+    ::testing::Values(EditCase { Edit::RemoveEarlier, { "current.flv Complete", "next.flv Complete" } },
+        // The run goes on after the current item: what was moved before it waits for the next run.
+        EditCase { Edit::MoveDown,
+            { "done.flv Complete", "Waiting (Auto Detect) Waiting", "current.flv Complete" } },
+        EditCase { Edit::MoveUp, { "current.flv Complete", "done.flv Complete", "next.flv Complete" } },
+        EditCase { Edit::RemoveCurrent, { "done.flv Complete", "next.flv Complete" } }),
+    editName);
+
+TEST_F(QueueRunnerTest, AddingAnAddress)
+{
+    add(m_server.url("/www.putfile.com/a"));
+    add("http://www.example.org/video");
+    add(m_server.url("/www.putfile.com/a"));
+
+    ASSERT_EQ(m_list.count(), 2);
+    EXPECT_EQ(item(0).FileName, "Waiting (Auto Detect)");
+    EXPECT_EQ(item(0).Status, "Waiting");
+    EXPECT_EQ(item(0).FileSize, "????");
+    EXPECT_EQ(item(1).Video_URL, "http://www.example.org/video");
+    EXPECT_EQ(item(1).FileName, "ERROR");
+    EXPECT_EQ(item(1).Status, "Link is not supported");
+    EXPECT_EQ(item(1).FileSize, "????");
+    EXPECT_EQ(m_screen.refreshes.size(), 3u);
+}
+
+TEST_F(QueueRunnerTest, TheTimerStartsTheRunFromItsTick)
+{
+    add(videoItem("clip.flv", "data"));
+    QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
+    m_runner.tmrDownload().start();
+    EXPECT_EQ(m_runner.tmrDownload().interval(), 200);
+    EXPECT_TRUE(m_runner.tmrDownload().isSingleShot());
+    EXPECT_EQ(item(0).Status, "Waiting");
+
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_FALSE(m_runner.tmrDownload().isActive());
+}
+
+} // namespace

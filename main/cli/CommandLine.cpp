@@ -1,0 +1,82 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const char Description[]
+    = "Downloads the videos of the given video page addresses into a folder, one after another.\n"
+      "When the run has ended, prints one line per address to standard output:\n"
+      "ID, Status, FileName, FileSize and Video_URL, separated by tabs.\n"
+      "Exit status: 0 when every item is Complete, 1 otherwise, 2 for a usage error,\n"
+      "130 or 143 when interrupted by SIGINT or SIGTERM.";
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption dir(QStringList { "d", "dir" },
+        "Save the videos in DIR (default: the download folder of the settings).", "DIR");
+    const QCommandLineOption batch(QStringList { "a", "batch-file" },
+        "Read further addresses from FILE, one a line (\"-\" for standard input; blank lines and lines "
+        "starting with # are skipped).",
+        "FILE");
+    const QCommandLineOption resolve("resolve",
+        "Print the video file's address for the page ADDRESS (or -1 unsupported, -2 page not fetched, "
+        "0 no video found) and exit.",
+        "ADDRESS");
+    parser.addOptions({ dir, batch, resolve });
+    parser.addPositionalArgument("ADDRESS", "Video page addresses.", "[ADDRESS...]");
+
+    CommandLine line;
+    // The parser would name the program by the path it was started with.
+    QString helpText = parser.helpText();
+    helpText.replace(0, helpText.indexOf(QLatin1Char('\n')),
+        QStringLiteral("Usage: tarvik-get [options] ADDRESS...\n       tarvik-get --resolve ADDRESS"));
+    line.helpText = helpText.toStdString();
+    if (!parser.parse(arguments)) {
+        line.error = parser.errorText().toStdString();
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.action = Action::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = Action::Version;
+        return line;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(resolve)) {
+        if (!positional.isEmpty() || parser.isSet(dir) || parser.isSet(batch)) {
+            line.error = "--resolve takes one address and no other arguments.";
+            return line;
+        }
+        line.action = Action::Resolve;
+        line.addresses.push_back(parser.value(resolve).toStdString());
+        return line;
+    }
+
+    for (const QString& address : positional)
+        line.addresses.push_back(address.toStdString());
+    for (const QString& file : parser.values(batch))
+        line.batchFiles.push_back(file.toStdString());
+    if (parser.isSet(dir)) {
+        line.folder = parser.value(dir).toStdString();
+        if (line.folder.empty()) {
+            line.error = "--dir needs a folder.";
+            return line;
+        }
+    }
+    if (line.addresses.empty() && line.batchFiles.empty()) {
+        line.error = "No address given.";
+        return line;
+    }
+    line.action = Action::Download;
+    return line;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the user asked tarvik-get to do.
+
+#include <QStringList>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    enum class Action { Download, Resolve, Help, Version, UsageError };
+
+    Action action = Action::UsageError;
+    std::vector<std::string> addresses;
+    std::vector<std::string> batchFiles;
+    std::string folder; // empty: the "Download Dir" setting
+    std::string error; // for a usage error
+    std::string helpText;
+
+    static CommandLine parse(const QStringList& arguments);
+};

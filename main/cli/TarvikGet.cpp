@@ -1,0 +1,91 @@
+#include "TarvikGet.h"
+
+#include "BatchFile.h"
+
+#include <QDir>
+#include <exception>
+
+TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live)
+    : m_table(table)
+    , m_messages(messages)
+    , m_resolver(m_download, std::move(parseFilePath))
+    , m_screen(m_list, m_download, messages, live)
+    , m_runner(m_list, m_download, m_resolver, m_screen)
+    , m_commands(m_list, m_screen, m_runner)
+{
+    connect(&m_signals, &TerminationSignals::received, this, &TarvikGet::onSignal);
+    m_signals.install();
+}
+
+void TarvikGet::onSignal(int signalNumber)
+{
+    if (m_signalNumber != 0)
+        return;
+    m_signalNumber = signalNumber;
+    // A signal is the user's confirmed cancel; without a run it stops a page fetch.
+    if (m_runner.toggleCaption() == QueueRunner::StopCaption)
+        m_runner.ToggleDownloading();
+    else
+        m_download.CancelDownload();
+}
+
+int TarvikGet::download(const CommandLine& line, const std::string& folder)
+{
+    for (const std::string& address : line.addresses)
+        m_commands.AddUrlToList(address);
+    for (const std::string& file : line.batchFiles) {
+        const auto addresses = batchfile::read(file);
+        if (!addresses) {
+            std::fprintf(m_messages, "tarvik-get: cannot read the batch file %s\n", file.c_str());
+            return 2;
+        }
+        for (const std::string& address : *addresses)
+            m_commands.AddUrlToList(address);
+    }
+
+    // Like other downloaders, the folder is made with its parents.
+    if (!QDir().mkpath(QString::fromStdString(folder)))
+        std::fprintf(m_messages, "tarvik-get: cannot create the folder %s\n", folder.c_str());
+    m_runner.setDownloadFolder(folder);
+
+    m_screen.beginRun();
+    if (m_signalNumber == 0)
+        m_runner.ToggleDownloading();
+    m_screen.endRun();
+    printTable();
+
+    if (m_signalNumber != 0)
+        return 128 + m_signalNumber;
+    if (m_list.IsListEmpty())
+        return 1;
+    for (const DownloadItem& item : m_list.items()) {
+        if (item.Status != "Complete")
+            return 1;
+    }
+    return 0;
+}
+
+int TarvikGet::resolve(std::string address)
+{
+    std::string link;
+    try {
+        link = m_resolver.GetDownloadLink(address);
+    } catch (const std::exception& error) {
+        std::fprintf(m_messages, "tarvik-get: %s\n", error.what());
+        return 1;
+    }
+    std::fprintf(m_table, "%s\n", link.c_str());
+    std::fflush(m_table);
+    if (m_signalNumber != 0)
+        return 128 + m_signalNumber;
+    return link == "-1" || link == "-2" || link == "0" ? 1 : 0;
+}
+
+void TarvikGet::printTable() const
+{
+    for (const DownloadItem& item : m_list.items()) {
+        std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s\n", item.ID, item.Status.c_str(), item.FileName.c_str(),
+            item.FileSize.c_str(), item.Video_URL.c_str());
+    }
+    std::fflush(m_table);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// tarvik-get: the download run of the window, driven from a terminal.
+
+#include "CommandLine.h"
+#include "Download.h"
+#include "DownloadList.h"
+#include "LinkResolver.h"
+#include "ListCommands.h"
+#include "QueueRunner.h"
+#include "TerminalScreen.h"
+#include "TerminationSignals.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+
+class TarvikGet : public QObject {
+    Q_OBJECT
+public:
+    // parseFilePath: where the fetched pages are kept.
+    TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live);
+
+    // One run over the addresses into folder; the exit status.
+    int download(const CommandLine& line, const std::string& folder);
+    // Prints the result of resolving address; the exit status.
+    int resolve(std::string address);
+
+private:
+    void onSignal(int signalNumber);
+    void printTable() const;
+
+    std::FILE* m_table;
+    std::FILE* m_messages;
+    DownloadList m_list;
+    Download m_download;
+    LinkResolver m_resolver;
+    TerminalScreen m_screen;
+    QueueRunner m_runner;
+    ListCommands m_commands;
+    TerminationSignals m_signals;
+    int m_signalNumber = 0;
+};

@@ -1,0 +1,196 @@
+#include "TerminalScreen.h"
+
+#include "Download.h"
+#include "DownloadList.h"
+#include "FormatSize.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+constexpr qint64 RedrawIntervalMs = 100;
+constexpr int BarWidth = 24;
+const std::string Transferring = "Downloading";
+
+bool isNumber(std::string_view text)
+{
+    return !text.empty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string timeText(qint64 seconds)
+{
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(
+            text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    return text;
+}
+
+} // namespace
+
+TerminalScreen::TerminalScreen(const DownloadList& list, const Download& download, std::FILE* out, bool live)
+    : m_list(list)
+    , m_download(download)
+    , m_out(out)
+    , m_live(live)
+{
+}
+
+std::string TerminalScreen::phaseOf(const std::string& status)
+{
+    if (isNumber(status) || status.ends_with("so far.."))
+        return Transferring;
+    if (status.starts_with("Preparing"))
+        return "Preparing";
+    return status;
+}
+
+void TerminalScreen::beginRun()
+{
+    m_reported.clear();
+    for (const DownloadItem& item : m_list.items())
+        m_reported.push_back(phaseOf(item.Status));
+    m_running = true;
+}
+
+void TerminalScreen::endRun()
+{
+    clearBar();
+    m_running = false;
+}
+
+void TerminalScreen::refreshList()
+{
+    if (!m_running)
+        return;
+    for (int position = 0; position < m_list.count(); ++position)
+        report(position);
+}
+
+bool TerminalScreen::findCurrentRow(int id)
+{
+    m_row = id >= 1 && id <= m_list.count() ? id : 0;
+    return m_row != 0;
+}
+
+void TerminalScreen::forgetCurrentRow()
+{
+    m_row = 0;
+}
+
+void TerminalScreen::showCurrentRowStatus(const std::string&)
+{
+    if (!m_running || m_row == 0)
+        return;
+    const int position = m_row - 1;
+    report(position);
+    if (m_live && m_reported[position] == Transferring)
+        drawBar(m_list.at(position));
+}
+
+void TerminalScreen::report(int position)
+{
+    if (position >= static_cast<int>(m_reported.size()))
+        m_reported.resize(position + 1);
+    const std::string phase = phaseOf(m_list.at(position).Status);
+    if (phase == m_reported[position])
+        return;
+    m_reported[position] = phase;
+    printLine(position, phase);
+    if (phase == Transferring) {
+        m_sinceStart.start();
+        m_sinceDraw.invalidate();
+    }
+}
+
+void TerminalScreen::printLine(int position, const std::string& phase)
+{
+    clearBar();
+    const DownloadItem& item = m_list.at(position);
+    const bool named = item.FileName != "Waiting (Auto Detect)" && item.FileName != "ERROR";
+    std::string line = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] " + phase;
+    if (phase == Transferring)
+        line += " " + item.FileName + " (" + item.FileSize + ")";
+    else if (phase == "Complete")
+        line += " " + item.FileName;
+    else if (named)
+        line += " " + item.FileName + " " + item.Video_URL;
+    else
+        line += " " + item.Video_URL;
+    std::fprintf(m_out, "%s\n", line.c_str());
+    std::fflush(m_out);
+}
+
+void TerminalScreen::drawBar(const DownloadItem& item)
+{
+    if (m_sinceDraw.isValid() && m_sinceDraw.elapsed() < RedrawIntervalMs)
+        return;
+    m_sinceDraw.start();
+
+    const double total = m_download.FileSize() > 0 && item.FileSize != "0" ? m_download.FileSize() : -1;
+    double done = static_cast<double>(QFileInfo(QString::fromStdString(m_download.LocalFile())).size());
+    int percent = -1;
+    if (isNumber(item.Status)) {
+        if (total > 0) {
+            percent = std::min(100, std::stoi(item.Status));
+            done = std::max(done, percent / 100.0 * total);
+        } else {
+            done = std::stod(item.Status);
+        }
+    }
+    const double seconds = std::max(0.001, m_sinceStart.elapsed() / 1000.0);
+    const double speed = done / seconds;
+
+    std::string line
+        = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] " + item.FileName;
+    if (percent >= 0) {
+        const int filled = percent * BarWidth / 100;
+        line += " [" + std::string(filled, '=') + std::string(BarWidth - filled, ' ') + "] "
+            + std::to_string(percent) + "%";
+    }
+    line += " " + FormatSize(static_cast<float>(done));
+    if (total > 0)
+        line += " of " + FormatSize(static_cast<float>(total));
+    line += " " + FormatSize(static_cast<float>(speed)) + "/s";
+    if (total > 0 && speed > 0)
+        line += " " + timeText(static_cast<qint64>(std::ceil((total - done) / speed))) + " left";
+    std::fprintf(m_out, "\r\033[K%s", line.c_str());
+    std::fflush(m_out);
+    m_barShown = true;
+}
+
+void TerminalScreen::clearBar()
+{
+    if (!m_barShown)
+        return;
+    std::fprintf(m_out, "\r\033[K");
+    m_barShown = false;
+}
+
+void TerminalScreen::SetMovieVariable(const std::string&, const std::string&)
+{
+    // The terminal has no face.
+}
+
+void TerminalScreen::warn(const std::string& text, const std::string& title, Icon)
+{
+    clearBar();
+    if (title.empty())
+        std::fprintf(m_out, "tarvik-get: %s\n", text.c_str());
+    else
+        std::fprintf(m_out, "tarvik-get: %s: %s\n", title.c_str(), text.c_str());
+    std::fflush(m_out);
+}
+
+bool TerminalScreen::confirm(const std::string&)
+{
+    return true;
+}
+
+void TerminalScreen::setToggleCaption(const std::string&) { }

@@ -1,0 +1,29 @@
+#pragma once
+
+// Turns SIGINT and SIGTERM into a Qt signal on the thread that runs the event
+// loop: the handler only writes the signal's number into a pipe, and a socket
+// notifier reads it there.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    // False when the pipe or the handlers could not be set up.
+    bool install();
+
+signals:
+    // After the first one, the signals have their default effect again, so that
+    // a second Ctrl-C ends a program that does not wind down.
+    void received(int signalNumber);
+
+private:
+    void readPipe();
+
+    QSocketNotifier* m_notifier = nullptr;
+};

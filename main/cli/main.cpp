@@ -1,0 +1,50 @@
+// tarvik-get: downloads the videos of video page addresses from a terminal.
+
+#include "CRegister.h"
+#include "CommandLine.h"
+#include "DownloadFolderSetting.h"
+#include "ParseFile.h"
+#include "TarvikGet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvik-get"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
+
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(line.helpText.c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("tarvik-get %s\n", TARVIK_VERSION);
+        return 0;
+    case CommandLine::Action::UsageError:
+        std::fprintf(
+            stderr, "tarvik-get: %s\nTry 'tarvik-get --help' for more information.\n", line.error.c_str());
+        return 2;
+    case CommandLine::Action::Download:
+    case CommandLine::Action::Resolve:
+        break;
+    }
+
+    // Each run keeps its pages to itself, so that runs side by side do not meet.
+    const QTemporaryDir pages(QDir::tempPath() + QStringLiteral("/tarvik-get-XXXXXX"));
+    const std::string parseFile = pages.isValid()
+        ? pages.filePath(QString::fromLatin1(ParseFile::FileName)).toStdString()
+        : ParseFile::defaultPath();
+
+    TarvikGet get(parseFile, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    if (line.action == CommandLine::Action::Resolve)
+        return get.resolve(line.addresses.front());
+    const std::string folder
+        = line.folder.empty() ? downloadfolder::load(CRegister()).toStdString() : line.folder;
+    return get.download(line, folder);
+}

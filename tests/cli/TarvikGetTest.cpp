@@ -1,0 +1,280 @@
+// tarvik-get as its users meet it: a real process against the loopback server.
+
+#include "LoopbackServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        result.push_back(line.toStdString());
+    return result;
+}
+
+std::string readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class TarvikGetTest : public ::testing::Test {
+protected:
+    QString home() const { return m_tmp.filePath(QStringLiteral("home")); }
+    QString configHome() const { return m_tmp.filePath(QStringLiteral("config")); }
+    QString out() const { return m_tmp.filePath(QStringLiteral("out")); }
+
+    // The program runs in a home of its own, so that no real settings are read.
+    void start(QProcess& process, const QStringList& arguments) const
+    {
+        QDir().mkpath(home());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TARVIK_GET_PATH), arguments);
+    }
+
+    Result run(const QStringList& arguments, const QByteArray& input = {}) const
+    {
+        QProcess process;
+        start(process, arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+    }
+
+    // A PutFile page pointing at a video file of that name and content.
+    std::string videoPage(const std::string& name, const std::string& body)
+    {
+        m_server.route("GET", "/v/" + name, ScriptedResponse::ok(body, "video/x-flv"));
+        return page(name, "/v/" + name);
+    }
+    std::string page(const std::string& name, const std::string& videoTarget)
+    {
+        m_server.route("GET", "/www.putfile.com/" + name,
+            ScriptedResponse::ok("<a href=\"" + m_server.url(videoTarget) + "\">video</a>"));
+        return m_server.url("/www.putfile.com/" + name);
+    }
+
+    static QString q(const std::string& text) { return QString::fromStdString(text); }
+
+    QTemporaryDir m_tmp;
+    LoopbackServer m_server;
+};
+
+TEST_F(TarvikGetTest, DownloadsEveryAddressAndPrintsTheTable)
+{
+    const std::string first = videoPage("first.flv", "first video");
+    const std::string second = videoPage("second.flv", "second");
+    const QString folder = out() + QStringLiteral("/new/videos");
+
+    const Result r = run({ "--dir", folder, q(first), q(second), q(first) });
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(lines(r.out),
+        ElementsAre(
+            "1\tComplete\tfirst.flv\t11 Bytes\t" + first, "2\tComplete\tsecond.flv\t6 Bytes\t" + second));
+    EXPECT_EQ(readFile(folder + "/first.flv"), "first video");
+    EXPECT_EQ(readFile(folder + "/second.flv"), "second");
+}
+
+TEST_F(TarvikGetTest, AnItemThatFailsMakesTheExitStatusOne)
+{
+    const std::string good = videoPage("good.flv", "good");
+    const std::string empty = m_server.url("/www.putfile.com/empty");
+    m_server.route("GET", "/www.putfile.com/empty", ScriptedResponse::ok("no video"));
+
+    const Result r = run({ "--dir", out(), q(good), "http://www.example.org/watch", q(empty) });
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(lines(r.out),
+        ElementsAre("1\tComplete\tgood.flv\t4 Bytes\t" + good,
+            "2\tERROR\tUn supported link\t????\thttp://www.example.org/watch",
+            "3\tERROR\tProcess failed.\t????\tVideo may be inappropriate and can not be downloaded"));
+}
+
+TEST_F(TarvikGetTest, StandardErrorShowsEachChangeOfStatusOnce)
+{
+    const std::string address = videoPage("clip.flv", std::string(1 << 20, 'v'));
+
+    const Result r = run({ "--dir", out(), q(address) });
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(lines(r.err),
+        ElementsAre("[1/1] Preparing " + address, "[1/1] Start Downloading... clip.flv " + address,
+            "[1/1] Downloading clip.flv (1 MB)", "[1/1] Complete clip.flv"));
+}
+
+TEST_F(TarvikGetTest, UsageErrors)
+{
+    const std::vector<QStringList> cases = {
+        {},
+        { "--bogus", "http://www.putfile.com/a" },
+        { "--resolve" },
+        { "--resolve", "http://www.putfile.com/a", "http://www.putfile.com/b" },
+        { "--dir", "", "http://www.putfile.com/a" },
+        { "-a", m_tmp.filePath("missing.txt") },
+    };
+    for (const QStringList& arguments : cases) {
+        const Result r = run(arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(r.out, "");
+        EXPECT_THAT(r.err, StartsWith("tarvik-get: "));
+    }
+}
+
+TEST_F(TarvikGetTest, HelpAndVersion)
+{
+    const Result help = run({ "--help" });
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out, StartsWith("Usage: tarvik-get [options] ADDRESS...\n"));
+    EXPECT_THAT(help.out, HasSubstr("--batch-file"));
+
+    const Result version = run({ "--version" });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_THAT(version.out, StartsWith("tarvik-get "));
+}
+
+TEST_F(TarvikGetTest, ResolvePrintsTheVideoAddressOrTheReason)
+{
+    const std::string good = page("good", "/v/good.flv");
+    m_server.route("GET", "/www.putfile.com/empty", ScriptedResponse::ok("no video"));
+    struct Case {
+        std::string address;
+        std::string printed;
+        int exitCode;
+    };
+    const Case cases[] = {
+        { good, m_server.url("/v/good.flv"), 0 },
+        { "http://www.example.org/watch", "-1", 1 },
+        { "http://127.0.0.1:1/www.putfile.com/unreachable", "-2", 1 },
+        { m_server.url("/www.putfile.com/empty"), "0", 1 },
+    };
+    for (const Case& c : cases) {
+        const Result r = run({ "--resolve", q(c.address) });
+        EXPECT_EQ(r.out, c.printed + "\n") << c.address;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.address;
+    }
+}
+
+TEST_F(TarvikGetTest, BatchFilesAddTheirAddressesAfterTheCommandLine)
+{
+    const std::string a = videoPage("a.flv", "a");
+    const std::string b = videoPage("b.flv", "b");
+    const std::string c = videoPage("c.flv", "c");
+    const QString list = m_tmp.filePath(QStringLiteral("list.txt"));
+    writeFile(list, QByteArray("# my videos\n\n   ") + b.c_str() + "  \r\n#" + a.c_str() + "\n" + c.c_str());
+
+    const Result fromFile = run({ "--dir", out(), q(a), "-a", list });
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_THAT(lines(fromFile.out),
+        ElementsAre(StartsWith("1\tComplete\ta.flv"), StartsWith("2\tComplete\tb.flv"),
+            StartsWith("3\tComplete\tc.flv")));
+
+    const Result fromInput
+        = run({ "--dir", out(), "--batch-file", "-" }, QByteArray(c.c_str()) + "\n" + a.c_str());
+    EXPECT_THAT(lines(fromInput.out),
+        ElementsAre(StartsWith("1\tComplete\tc.flv"), StartsWith("2\tComplete\ta.flv")));
+}
+
+TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
+{
+    const std::string address = videoPage("clip.flv", "clip");
+    const QString chosen = m_tmp.filePath(QStringLiteral("chosen folder"));
+    writeFile(configHome() + "/Quillon Tarvik/Settings.conf",
+        "[General]\nDownload%20Dir=" + chosen.toUtf8() + "\nURL%20Mon=False\n");
+
+    EXPECT_EQ(run({ q(address) }).exitCode, 0);
+    EXPECT_EQ(readFile(chosen + "/clip.flv"), "clip");
+
+    QFile::remove(configHome() + "/Quillon Tarvik/Settings.conf");
+    EXPECT_EQ(run({ q(address) }).exitCode, 0);
+    EXPECT_EQ(readFile(home() + "/Downloaded Videos/clip.flv"), "clip");
+}
+
+struct SignalCase {
+    int signalNumber;
+    int exitCode;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << "signal " << c.signalNumber;
+}
+
+class TarvikGetSignalTest : public TarvikGetTest, public ::testing::WithParamInterface<SignalCase> { };
+
+TEST_P(TarvikGetSignalTest, ASignalCancelsTheRunAndStillPrintsTheTable)
+{
+    ScriptedResponse slow = ScriptedResponse::ok(std::string(100000, 's'), "video/x-flv");
+    slow.stallAfterBodyBytes = 8192;
+    slow.stallFor = 30s;
+    m_server.route("GET", "/v/slow.flv", slow);
+    m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(std::string(100000, 's'), "video/x-flv"));
+    const std::string slowPage = page("slow", "/v/slow.flv");
+    const std::string next = videoPage("next.flv", "next");
+
+    QProcess process;
+    start(process, { "--dir", out(), q(slowPage), q(next) });
+    ASSERT_TRUE(process.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        process.kill();
+        process.waitForFinished();
+    });
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("[1/2] Downloading") && process.waitForReadyRead(20000))
+        err += process.readAllStandardError();
+    ASSERT_TRUE(err.contains("[1/2] Downloading")) << err.toStdString();
+
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().signalNumber);
+
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), GetParam().exitCode);
+    EXPECT_THAT(lines(process.readAllStandardOutput().toStdString()),
+        ElementsAre("1\tCancelled\tslow.flv\t97.7 KB\t" + slowPage,
+            "2\tWaiting\tWaiting (Auto Detect)\t????\t" + next));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TarvikGetSignalTest,
+    ::testing::Values(SignalCase { SIGINT, 130 }, SignalCase { SIGTERM, 143 }),
+    [](const ::testing::TestParamInfo<SignalCase>& info) {
+        return std::string(info.param.signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+    });
+
+} // namespace

@@ -23,9 +23,8 @@ std::string_view withoutLineEnd(std::string_view line)
 bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
 {
     return text.size() >= lowerPrefix.size()
-        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char p, char t) {
-               return p == std::tolower(static_cast<unsigned char>(t));
-           });
+        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(),
+            [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
 }
 
 std::string lowered(std::string_view text)

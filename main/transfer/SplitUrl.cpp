@@ -10,9 +10,8 @@ namespace {
 bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
 {
     return text.size() >= lowerPrefix.size()
-        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char p, char t) {
-               return p == std::tolower(static_cast<unsigned char>(t));
-           });
+        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(),
+            [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
 }
 
 } // namespace

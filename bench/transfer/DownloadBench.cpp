@@ -1,0 +1,61 @@
+// Copies one address into one file through the Download component, from
+// inside a running event loop, the way the program does it.
+//
+//   tarvik-bench-transfer URL FILE
+//
+// Exits 0 when the transfer completed; prints the size and the wall time.
+
+#include "Download.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s URL FILE\n", argv[0]);
+        return 2;
+    }
+
+    Download download;
+    download.setUrl(argv[1]);
+    download.setLocalFile(argv[2]);
+    qint64 lastProgress = 0;
+    std::string error;
+    QObject::connect(&download, &Download::DownloadProgress, [&](qint64 value) { lastProgress = value; });
+    QObject::connect(&download, &Download::DownloadError, [&](const std::string& text) { error = text; });
+    // Something else keeps happening in the loop, as in the program.
+    QTimer tick;
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(100);
+
+    bool completed = false;
+    std::chrono::steady_clock::duration took {};
+    QTimer::singleShot(0, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            completed = download.StartDownload();
+        } catch (const DownloadFailure& failure) {
+            error = failure.what();
+        }
+        took = std::chrono::steady_clock::now() - started;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+
+    const double seconds = std::chrono::duration<double>(took).count();
+    if (!completed) {
+        std::fprintf(stderr, "transfer failed: %s\n", error.empty() ? "cancelled" : error.c_str());
+        return 1;
+    }
+    const double mebibytes = download.FileSize() / (1024.0 * 1024.0);
+    std::printf("%.0f MiB in %.3f s (%.0f MiB/s), last progress %lld, %d timer ticks\n", mebibytes, seconds,
+                mebibytes / seconds, static_cast<long long>(lastProgress), ticks);
+    return 0;
+}

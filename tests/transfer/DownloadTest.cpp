@@ -149,9 +149,13 @@ TEST_F(DownloadTest, ProgressIsAPercentageOfTheKnownSize)
 {
     const std::string body = bodyOf(100000);
     server.route("GET", "/video", ScriptedResponse::ok(body, "video/mp4"));
+    std::optional<std::string> seenAtCompletion;
+    QObject::connect(
+        &download, &Download::DownloadComplete, [&] { seenAtCompletion = readFile(localPath()); });
 
     EXPECT_TRUE(fetch("/video"));
 
+    EXPECT_EQ(seenAtCompletion, body) << "the file is whole when the owner hears of it";
     EXPECT_EQ(download.FileSize(), 100000.0f);
     const auto values = events.progress();
     ASSERT_GE(values.size(), 50u);
@@ -380,6 +384,8 @@ TEST_F(DownloadTest, ReadFailureInTheMiddleOfTheBody)
         server.route("GET", "/cut", response);
         fresh.setUrl(server.url("/cut"));
         fresh.setLocalFile(localPath(name));
+        std::optional<std::string> seenAtError;
+        QObject::connect(&fresh, &Download::DownloadError, [&] { seenAtError = readFile(localPath(name)); });
 
         EXPECT_FALSE(fresh.StartDownload());
 
@@ -389,6 +395,7 @@ TEST_F(DownloadTest, ReadFailureInTheMiddleOfTheBody)
         EXPECT_GT(written->size(), 0u);
         EXPECT_LE(written->size(), 3000u);
         EXPECT_EQ(*written, body.substr(0, written->size())) << "what arrived is kept, in order";
+        EXPECT_EQ(seenAtError, written);
     }
 }
 
@@ -491,13 +498,16 @@ TEST_F(DownloadTest, CancelInAProgressEventStopsTheTransferThere)
         if (value >= 4096)
             download.CancelDownload();
     };
+    std::optional<std::string> seenAtCancel;
+    QObject::connect(&download, &Download::DownloadCancelled, [&] { seenAtCancel = readFile(localPath()); });
 
     EXPECT_FALSE(fetch("/video"));
 
     const auto values = events.progress();
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(events.lines().back(), "cancelled " + std::to_string(values.back()));
-    EXPECT_EQ(readFile(localPath()), body.substr(0, std::size_t(values.back())));
+    EXPECT_EQ(seenAtCancel, body.substr(0, std::size_t(values.back())));
+    EXPECT_EQ(readFile(localPath()), seenAtCancel);
 }
 
 TEST_F(DownloadTest, CancelWhileIdleDoesNotAffectTheNextTransfer)

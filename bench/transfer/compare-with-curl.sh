@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Times tarvik-bench-transfer against `curl -o` on the same 1 GiB file served
+# Times tarvik-bench-transfer against `curl -o` on the same file (1 GiB) served
 # by nginx on loopback, and prints the ratios of wall and CPU times
 # (Tarvik / curl; below 1.0 means Tarvik is the faster).
 #
 #   bench/transfer/compare-with-curl.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR defaults to build/release. nginx is installed with apt-get when missing.
+# SIZE_MIB=3072 makes the file larger (to see a transfer past 2 GiB, say).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-5}
+size_mib=${SIZE_MIB:-1024}
 program=$build/bin/tarvik-bench-transfer
 [ -x "$program" ] || { echo "no $program: build first (scripts/build)" >&2; exit 1; }
 
@@ -31,8 +33,8 @@ trap cleanup EXIT
 # nginx's worker drops its rights: it must be able to read the file.
 chmod 755 "$work"
 mkdir -p "$work/www" "$work/out" "$work/nginx"
-echo "making a 1 GiB file..."
-head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/www/video.bin"
+echo "making a $size_mib MiB file..."
+head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/video.bin"
 chmod 644 "$work/www/video.bin"
 
 start_nginx() {
@@ -86,7 +88,7 @@ timed() {
 
 tarvik=(); curls=()
 # A first pass of each warms the page cache and checks the copies.
-"$program" "$url" "$work/out/file" > /dev/null
+"$program" "$url" "$work/out/file"
 cmp -s "$work/www/video.bin" "$work/out/file" || { echo "tarvik's copy differs" >&2; exit 1; }
 curl -s -o "$work/out/file" "$url"
 cmp -s "$work/www/video.bin" "$work/out/file" || { echo "curl's copy differs" >&2; exit 1; }
@@ -102,9 +104,9 @@ tw=$(printf '%s\n' "${tarvik[@]}" | cut -d' ' -f1 | median)
 tc=$(printf '%s\n' "${tarvik[@]}" | cut -d' ' -f2 | median)
 cw=$(printf '%s\n' "${curls[@]}" | cut -d' ' -f1 | median)
 cc=$(printf '%s\n' "${curls[@]}" | cut -d' ' -f2 | median)
-awk -v tw="$tw" -v tc="$tc" -v cw="$cw" -v cc="$cc" 'BEGIN {
-  printf "median of %d runs, 1 GiB over loopback from nginx into a file\n", '"$runs"'
-  printf "  tarvik: wall %.3f s (%.0f MiB/s), cpu %.3f s\n", tw, 1024 / tw, tc
-  printf "  curl:   wall %.3f s (%.0f MiB/s), cpu %.3f s\n", cw, 1024 / cw, cc
+awk -v mib="$size_mib" -v tw="$tw" -v tc="$tc" -v cw="$cw" -v cc="$cc" 'BEGIN {
+  printf "median of %d runs, %d MiB over loopback from nginx into a file\n", '"$runs"', mib
+  printf "  tarvik: wall %.3f s (%.0f MiB/s), cpu %.3f s\n", tw, mib / tw, tc
+  printf "  curl:   wall %.3f s (%.0f MiB/s), cpu %.3f s\n", cw, mib / cw, cc
   printf "  ratio tarvik/curl: wall %.2f, cpu %.2f\n", tw / cw, tc / cc
 }'

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -56,6 +55,6 @@ int main(int argc, char** argv)
     }
     const double mebibytes = download.FileSize() / (1024.0 * 1024.0);
     std::printf("%.0f MiB in %.3f s (%.0f MiB/s), last progress %lld, %d timer ticks\n", mebibytes, seconds,
-                mebibytes / seconds, static_cast<long long>(lastProgress), ticks);
+        mebibytes / seconds, static_cast<long long>(lastProgress), ticks);
     return 0;
 }

@@ -19,7 +19,7 @@ std::string_view withoutLineEnd(std::string_view line)
     return line;
 }
 
-// prefix is given in lower case.
+// lowerPrefix is written in lower case.
 bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
 {
     return text.size() >= lowerPrefix.size()

@@ -2,7 +2,6 @@
 // signal spies work as they do in the program.
 #include <QCoreApplication>
 #include <QStandardPaths>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)

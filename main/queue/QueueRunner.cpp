@@ -9,9 +9,9 @@
 #include "QueueScreen.h"
 
 #include <QDir>
-#include <QFile>
+#include <QScopeGuard>
 #include <charconv>
-#include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -45,14 +45,20 @@ bool sizeTextMeansFailure(const std::string& sizeText)
     return negative && value == 1;
 }
 
-// An old file of the same name goes first, also when it is read-only.
+// An old file of the same name goes first, also when it is read-only. A name
+// that the server chose may be "." or ".." or that of a folder: no folder is
+// ever removed or has its rights changed.
 void removeOldFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.exists() || file.remove())
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status) || fs::is_directory(status))
         return;
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    file.remove();
+    if (fs::remove(path, error) || !fs::is_regular_file(status))
+        return;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+    fs::remove(path, error);
 }
 
 } // namespace
@@ -70,7 +76,6 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     m_tmrDownload.setInterval(200);
     connect(&m_tmrDownload, &QTimer::timeout, this, &QueueRunner::onTmrDownloadTick);
     connect(&m_download, &Download::DownloadComplete, this, &QueueRunner::onDownloadComplete);
-    connect(&m_download, &Download::DownloadError, this, &QueueRunner::onDownloadError);
     connect(&m_download, &Download::DownloadProgress, this, &QueueRunner::onDownloadProgress);
 }
 
@@ -160,6 +165,13 @@ void QueueRunner::StartDownloading()
 
     m_cancelRequested = false;
     m_downloading = true;
+    // Whatever happens below, the run ends with Downloading clear.
+    const auto ended = qScopeGuard([this] {
+        m_following = false;
+        m_hasCurrentRow = false;
+        m_downloading = false;
+        emit runEnded();
+    });
 
     const int bound = m_list.upperBound();
     int i = 0;
@@ -185,14 +197,11 @@ void QueueRunner::StartDownloading()
         }
         refreshList();
 
-        DownloadItem* item = currentItem();
         if (m_cancelRequested) {
-            if (item) {
-                setCurrentStatus(*item, Cancelled);
-                refreshList();
-            }
+            endCurrentCancelled();
             break;
         }
+        DownloadItem* item = currentItem();
         if (!item || item->Status == Error) {
             i = positionAfterCurrent();
             continue;
@@ -204,25 +213,20 @@ void QueueRunner::StartDownloading()
         removeOldFile(path);
         FindCurrentRow();
 
-        m_transferFailed = false;
+        // False after DownloadError or a cancel; a local file that cannot be written throws.
+        bool transferred = false;
         try {
-            m_download.StartDownload();
+            transferred = m_download.StartDownload();
         } catch (...) {
-            // The local file could not be written.
-            m_transferFailed = true;
         }
 
-        item = currentItem();
         if (m_cancelRequested) {
-            if (item) {
-                setCurrentStatus(*item, Cancelled);
-                refreshList();
-            }
+            endCurrentCancelled();
             break;
         }
+        item = currentItem();
         if (item) {
-            setCurrentStatus(
-                *item, m_transferFailed || sizeTextMeansFailure(item->FileSize) ? Error : Complete);
+            setCurrentStatus(*item, !transferred || sizeTextMeansFailure(item->FileSize) ? Error : Complete);
             refreshList();
         }
 
@@ -230,11 +234,14 @@ void QueueRunner::StartDownloading()
         if (i - 1 < m_list.upperBound())
             pastBound = true;
     }
+}
 
-    m_following = false;
-    m_hasCurrentRow = false;
-    m_downloading = false;
-    emit runEnded();
+void QueueRunner::endCurrentCancelled()
+{
+    if (DownloadItem* item = currentItem()) {
+        setCurrentStatus(*item, Cancelled);
+        refreshList();
+    }
 }
 
 std::string QueueRunner::ProcessItem(int position)
@@ -353,7 +360,9 @@ DownloadItem* QueueRunner::currentItem()
 
 int QueueRunner::positionAfterCurrent() const
 {
-    return m_currentGone ? m_currentIndex : m_currentIndex + 1;
+    // An item removed together with others before it leaves no trace of where it
+    // stood, so the walk starts again from the top, passing over finished items.
+    return m_currentGone ? 0 : m_currentIndex + 1;
 }
 
 void QueueRunner::setCurrentStatus(DownloadItem& item, std::string status)
@@ -380,13 +389,6 @@ void QueueRunner::onDownloadComplete()
         return;
     if (DownloadItem* item = currentItem())
         setCurrentStatus(*item, "Start Downloading...");
-}
-
-void QueueRunner::onDownloadError(const std::string&)
-{
-    // The resolver keeps the text; a video transfer that failed ends its item "ERROR".
-    if (!m_resolver.bFetchingPage())
-        m_transferFailed = true;
 }
 
 void QueueRunner::onDownloadProgress(qint64 lProgress)

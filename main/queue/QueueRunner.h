@@ -65,7 +65,6 @@ signals:
 
 private:
     void onDownloadComplete();
-    void onDownloadError(const std::string& sErrorDescription);
     void onDownloadProgress(qint64 lProgress);
     void onTmrDownloadTick();
 
@@ -81,8 +80,10 @@ private:
     void followItem(int position);
     void setCurrentStatus(DownloadItem& item, std::string status);
     void setCurrentAddress(DownloadItem& item, std::string address);
+    // The run stops at a confirmed cancel: its item shows "Cancelled".
+    void endCurrentCancelled();
 
-    // The position after the current item, or after the place it left.
+    // Where the walk goes on after the current item.
     int positionAfterCurrent() const;
 
     DownloadList& m_list;
@@ -104,5 +105,4 @@ private:
     bool m_currentGone = false;
     std::string m_currentUrl;
     std::string m_currentStatus;
-    bool m_transferFailed = false;
 };

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -347,7 +349,13 @@ TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
 
 TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
 {
-    ASSERT_TRUE(QDir().mkpath(videoPath("blocked.flv") + "/inside"));
+    // A folder of the video's name is neither removed nor given other rights.
+    const QString blocked = videoPath("blocked.flv");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(blocked, readOnly));
+    const auto restore
+        = qScopeGuard([&] { QFile::setPermissions(blocked, readOnly | QFileDevice::WriteOwner); });
     add(videoItem("blocked.flv", "blocked"));
     add(videoItem("good.flv", "good"));
 
@@ -355,6 +363,9 @@ TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
 
     EXPECT_EQ(item(0).Status, "ERROR");
     EXPECT_EQ(item(1).Status, "Complete");
+    const auto ownerBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    EXPECT_EQ(QFile::permissions(blocked) & ownerBits, readOnly);
+    EXPECT_TRUE(QFileInfo::exists(blocked + "/inside"));
 }
 
 TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
@@ -493,7 +504,7 @@ TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)
 
 // While an item transfers, the list changes under the runner. Every progress
 // text and the final status stay with that item, and the run goes on after it.
-enum class Edit { RemoveEarlier, MoveDown, MoveUp, RemoveCurrent };
+enum class Edit { RemoveEarlier, MoveDown, MoveUp, RemoveCurrent, RemoveCurrentAndEarlier };
 
 struct EditCase {
     Edit edit;
@@ -502,7 +513,8 @@ struct EditCase {
 
 std::string editName(const ::testing::TestParamInfo<EditCase>& info)
 {
-    const char* names[] = { "RemoveEarlier", "MoveDown", "MoveUp", "RemoveCurrent" };
+    const char* names[]
+        = { "RemoveEarlier", "MoveDown", "MoveUp", "RemoveCurrent", "RemoveCurrentAndEarlier" };
     return names[static_cast<int>(info.param.edit)];
 }
 
@@ -541,6 +553,10 @@ TEST_P(FollowingTest, TheCurrentItemIsFollowed)
         case Edit::RemoveCurrent:
             m_list.RemoveItem(id);
             break;
+        case Edit::RemoveCurrentAndEarlier: // as one removal of a selection
+            m_list.RemoveItem(id);
+            m_list.RemoveItem(1);
+            break;
         }
         // As a list command does: the view is rebuilt, the runner is not told.
         m_screen.refreshList();
@@ -568,7 +584,8 @@ INSTANTIATE_TEST_SUITE_P(Edits, FollowingTest,
         EditCase { Edit::MoveDown,
             { "done.flv Complete", "Waiting (Auto Detect) Waiting", "current.flv Complete" } },
         EditCase { Edit::MoveUp, { "current.flv Complete", "done.flv Complete", "next.flv Complete" } },
-        EditCase { Edit::RemoveCurrent, { "done.flv Complete", "next.flv Complete" } }),
+        EditCase { Edit::RemoveCurrent, { "done.flv Complete", "next.flv Complete" } },
+        EditCase { Edit::RemoveCurrentAndEarlier, { "next.flv Complete" } }),
     editName);
 
 TEST_F(QueueRunnerTest, AddingAnAddress)

@@ -1,5 +1,6 @@
 #include "DownloadList.h"
 
+#include <algorithm>
 #include <utility>
 
 bool DownloadList::AddItem(const std::string& url, const std::string& fileName, const std::string& status,
@@ -17,20 +18,20 @@ bool DownloadList::AddItem(const std::string& url, const std::string& fileName, 
     item.Status = status.empty() ? std::string("Waiting") : status;
     item.FileSize = fileSize.empty() ? std::string("????") : fileSize;
     m_items.push_back(std::move(item));
-    m_addresses.insert(url);
+    if (m_addressesKnown)
+        m_addresses.insert(url);
     return true;
 }
 
 bool DownloadList::SetItem(int id, const std::string& url, const std::string& fileName,
     const std::string& status, const std::string& fileSize)
 {
-    const int position = id - 1;
-    if (position < 0 || position >= count())
+    if (id < 1 || id > count())
         return true;
-    DownloadItem& item = m_items[static_cast<std::size_t>(position)];
+    DownloadItem& item = m_items[static_cast<std::size_t>(id - 1)];
     if (!url.empty()) {
         item.Video_URL = url;
-        m_addressesStale = true;
+        m_addressesKnown = false;
     }
     if (!fileName.empty())
         item.FileName = fileName;
@@ -53,8 +54,6 @@ bool DownloadList::RemoveItem(int id)
         if (item.ID != id)
             AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
     }
-    if (m_items.empty())
-        releaseStorage();
     return true;
 }
 
@@ -87,20 +86,17 @@ bool DownloadList::IsListEmpty() const
     return m_items.empty();
 }
 
-bool DownloadList::hasAddress(const std::string& url)
+bool DownloadList::hasAddress(const std::string& url) const
 {
-    if (m_addressesStale) {
-        m_addresses.clear();
-        for (const DownloadItem& item : m_items)
-            m_addresses.insert(item.Video_URL);
-        m_addressesStale = false;
-    }
-    return m_addresses.contains(url);
+    if (m_addressesKnown)
+        return m_addresses.contains(url);
+    return std::ranges::any_of(m_items, [&](const DownloadItem& item) { return item.Video_URL == url; });
 }
 
 void DownloadList::releaseStorage()
 {
     m_items = std::vector<DownloadItem>();
     m_addresses = std::unordered_set<std::string>();
-    m_addressesStale = false;
+    // No reference into the new storage has been handed out yet.
+    m_addressesKnown = true;
 }

@@ -34,8 +34,8 @@ public:
     int upperBound() const { return count() - 1; }
     DownloadItem& at(int position)
     {
-        // The caller may rewrite the address, so the duplicate index has to be rebuilt.
-        m_addressesStale = true;
+        // The caller may rewrite the address at any time from now on.
+        m_addressesKnown = false;
         return m_items.at(static_cast<std::size_t>(position));
     }
     const DownloadItem& at(int position) const { return m_items.at(static_cast<std::size_t>(position)); }
@@ -43,11 +43,14 @@ public:
     std::size_t capacity() const { return m_items.capacity(); }
 
 private:
-    bool hasAddress(const std::string& url);
+    bool hasAddress(const std::string& url) const;
     void releaseStorage();
 
     std::vector<DownloadItem> m_items;
-    // The addresses the items hold now, so that adding does not compare with every item.
+    // The items' addresses, so that filling or rebuilding a long list does not compare each new
+    // address with every item. Only trusted while no address can have changed behind the list's
+    // back: from the last time the storage was built afresh until the first writable at() or
+    // address change. Otherwise the duplicate test compares with every item.
     std::unordered_set<std::string> m_addresses;
-    bool m_addressesStale = false;
+    bool m_addressesKnown = true;
 };

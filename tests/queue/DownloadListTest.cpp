@@ -79,6 +79,19 @@ TEST(DownloadList, duplicateTestSeesRewrittenAddresses)
     EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://d", "http://a", "http://b" }));
 }
 
+// An add of an address already there changes nothing, so a reference taken before it still
+// writes into the list; the duplicate test must see what it wrote.
+TEST(DownloadList, duplicateTestSeesWritesThroughAHeldReference)
+{
+    DownloadList list = listOf({ "http://a", "http://b" });
+    DownloadItem& first = list.at(0);
+    EXPECT_TRUE(list.AddItem("http://b", "", "", ""));
+    first.Video_URL = "http://c";
+    EXPECT_TRUE(list.AddItem("http://c", "", "", ""));
+    EXPECT_TRUE(list.AddItem("http://a", "", "", ""));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://b", "http://a" }));
+}
+
 TEST(DownloadList, setItemOverwritesOnlyGivenFields)
 {
     DownloadList list = listOf({ "http://a", "http://b" });

@@ -3,6 +3,7 @@
 #include "BatchFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <exception>
 
 TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live)
@@ -81,11 +82,24 @@ int TarvikGet::resolve(std::string address)
     return link == "-1" || link == "-2" || link == "0" ? 1 : 0;
 }
 
+namespace {
+
+// A file name comes from the server and may hold a tab or a line break, which
+// would shift the columns of the table for whoever reads it.
+std::string field(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+} // namespace
+
 void TarvikGet::printTable() const
 {
     for (const DownloadItem& item : m_list.items()) {
-        std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s\n", item.ID, item.Status.c_str(), item.FileName.c_str(),
-            item.FileSize.c_str(), item.Video_URL.c_str());
+        std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s\n", item.ID, field(item.Status).c_str(),
+            field(item.FileName).c_str(), field(item.FileSize).c_str(), field(item.Video_URL).c_str());
     }
     std::fflush(m_table);
 }

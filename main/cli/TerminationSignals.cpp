@@ -36,7 +36,8 @@ TerminationSignals::TerminationSignals(QObject* parent)
 
 TerminationSignals::~TerminationSignals()
 {
-    if (g_pipe[0] < 0)
+    // Only the instance that installed the handlers owns the pipe.
+    if (!m_notifier)
         return;
     setHandler(SIG_DFL);
     delete m_notifier;

@@ -44,7 +44,11 @@ int main(int argc, char** argv)
     TarvikGet get(parseFile, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     if (line.action == CommandLine::Action::Resolve)
         return get.resolve(line.addresses.front());
-    const std::string folder
-        = line.folder.empty() ? downloadfolder::load(CRegister()).toStdString() : line.folder;
+    std::string folder = line.folder;
+    if (folder.empty())
+        folder = downloadfolder::load(CRegister()).toStdString();
+    // A setting stored empty would put the videos at the root of the file system.
+    if (folder.empty())
+        folder = downloadfolder::defaultFolder().toStdString();
     return get.download(line, folder);
 }

@@ -222,9 +222,22 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
     EXPECT_EQ(run({ q(address) }).exitCode, 0);
     EXPECT_EQ(readFile(chosen + "/clip.flv"), "clip");
 
-    QFile::remove(configHome() + "/Quillon Tarvik/Settings.conf");
-    EXPECT_EQ(run({ q(address) }).exitCode, 0);
-    EXPECT_EQ(readFile(home() + "/Downloaded Videos/clip.flv"), "clip");
+    // Missing, or stored empty (which would mean the root of the file system): the default.
+    for (const QByteArray& settings : { QByteArray(), QByteArray("[General]\nDownload%20Dir=\n") }) {
+        QFile::remove(configHome() + "/Quillon Tarvik/Settings.conf");
+        QFile::remove(home() + "/Downloaded Videos/clip.flv");
+        if (!settings.isEmpty())
+            writeFile(configHome() + "/Quillon Tarvik/Settings.conf", settings);
+        EXPECT_EQ(run({ q(address) }).exitCode, 0) << settings.toStdString();
+        EXPECT_EQ(readFile(home() + "/Downloaded Videos/clip.flv"), "clip") << settings.toStdString();
+    }
+}
+
+TEST_F(TarvikGetTest, TheTableKeepsItsColumnsWhateverTheTextsHold)
+{
+    const Result r = run({ "--dir", out(), "http://www.example.org/a\tb" });
+
+    EXPECT_THAT(lines(r.out), ElementsAre("1\tERROR\tUn supported link\t????\thttp://www.example.org/a b"));
 }
 
 struct SignalCase {

@@ -29,6 +29,10 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
 {
     if (GetSiteId(sLink) == site::Unsupported)
         return "-1";
+    // A handler run inside the fetch must not delete the page being written, repoint the
+    // component or end the running fetch's flag: one page fetch at a time.
+    if (m_bFetchingPage)
+        return "-2";
 
     m_sPageResult.clear();
     m_download.setUrl(sLink);

@@ -5,7 +5,6 @@
 // component and runs the service's extractor on it.
 
 #include <QObject>
-
 #include <string>
 
 class Download;
@@ -16,8 +15,9 @@ public:
     // parseFilePath: where the fetched page is kept (ParseFile::defaultPath() in the program).
     LinkResolver(Download& download, std::string parseFilePath, QObject* parent = nullptr);
 
-    // "-1" unsupported, "-2" the page fetch did not complete, "0" nothing found,
-    // else the video file's address. Errors deleting or writing the ParseFile propagate.
+    // "-1" unsupported, "-2" the page fetch did not complete (or another one is still running),
+    // "0" nothing found, else the video file's address. Errors deleting or writing the ParseFile
+    // propagate.
     std::string GetDownloadLink(std::string& sLink);
 
     // Outcome of the last transfer of the component, whoever started it:

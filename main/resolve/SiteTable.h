@@ -31,20 +31,20 @@ struct Entry {
     std::string_view matchText;
 };
 
-constexpr std::array<Entry, 12> Table{{
-    {GoogleVideo, "google.com"},
-    {YouTube, "youtube.com"},
-    {Bolt, "bolt.com"},
-    {MySpace, "myspace.com"},
-    {AngryAlien, "angryalien.com"},
-    {ThatVideoSite, "thatvideosite.com"},
-    {IFilm, "ifilm.com"},
-    {Break, "break.com"},
-    {Blip, "blip.tv"},
-    {DailyMotion, "dailymotion.com"},
-    {PutFile, "putfile.com"},
-    {ZippyVideos, "zippyvideos.com"},
-}};
+constexpr std::array<Entry, 12> Table { {
+    { GoogleVideo, "google.com" },
+    { YouTube, "youtube.com" },
+    { Bolt, "bolt.com" },
+    { MySpace, "myspace.com" },
+    { AngryAlien, "angryalien.com" },
+    { ThatVideoSite, "thatvideosite.com" },
+    { IFilm, "ifilm.com" },
+    { Break, "break.com" },
+    { Blip, "blip.tv" },
+    { DailyMotion, "dailymotion.com" },
+    { PutFile, "putfile.com" },
+    { ZippyVideos, "zippyvideos.com" },
+} };
 } // namespace site
 
 SiteId GetSiteId(std::string_view address);

@@ -32,8 +32,8 @@ std::string cut(std::string_view text, Pos start, Pos length);
 std::string left(std::string_view text, Pos n);
 std::string right(std::string_view text, Pos n);
 // Every occurrence, left to right, without overlap.
-std::string replaceAll(std::string_view text, std::string_view oldText, std::string_view newText,
-                       Case cs = Case::Insensitive);
+std::string replaceAll(
+    std::string_view text, std::string_view oldText, std::string_view newText, Case cs = Case::Insensitive);
 std::string reverse(std::string_view text);
 bool contains(std::string_view text, std::string_view pattern);
 

@@ -180,6 +180,29 @@ TEST_F(LinkResolverTest, FlagIsSetOnlyWhileThePageIsFetched)
     EXPECT_FALSE(m_resolver.bFetchingPage());
 }
 
+// A handler that runs inside the fetch cannot start a second one: it would delete the page being
+// written, repoint the component and end the first fetch's flag.
+TEST_F(LinkResolverTest, NestedCallDuringTheFetchIsRefused)
+{
+    const std::string page = fixturePage("youtube.html");
+    std::string address = serve("/www.youtube.com/watch?v=x", page);
+    std::string other = serve("/www.ifilm.com/video/1", fixturePage("ifilm.html"));
+    std::vector<std::string> nested;
+    std::vector<bool> seen;
+    QObject::connect(&m_download, &Download::DownloadProgress, [&](qint64) {
+        if (nested.empty())
+            nested.push_back(m_resolver.GetDownloadLink(other));
+        seen.push_back(m_resolver.bFetchingPage());
+    });
+
+    EXPECT_EQ(m_resolver.GetDownloadLink(address),
+        "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");
+    EXPECT_EQ(nested, std::vector<std::string> { "-2" });
+    EXPECT_EQ(seen, std::vector<bool>(seen.size(), true));
+    EXPECT_EQ(pageRequests(), 1u);
+    EXPECT_EQ(parseFileBytes(), page);
+}
+
 // A cancelled fetch raises no outcome event, so the outcome of the fetch before must not linger.
 TEST_F(LinkResolverTest, CancelledFetchGivesMinusTwo)
 {

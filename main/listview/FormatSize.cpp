@@ -66,9 +66,8 @@ std::string FormatSize(float bytes)
 
 std::string FormatSize(float bytes, std::string_view decimalSeparator)
 {
-    if (std::isnan(bytes))
-        return floatText(bytes, decimalSeparator) + " Bytes";
-    if (bytes < Kilo)
+    // NaN compares false with everything; it is still a number with a text.
+    if (std::isnan(bytes) || bytes < Kilo)
         return floatText(bytes, decimalSeparator) + " Bytes";
     if (bytes < Mega) {
         const float kilobytes = bytes / Kilo;

@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Bolt, RecipeTest, ::testing::Values(
         BoltAddress, "http://localhost/movie/v/12345.flv"},
     Recipe{"NoSecondFlv", GetBoltLink, boltPage("http://images.bolt.com/image/v/12345.flv_1.jpg"),
         BoltAddress, "http://images.bolt.com/movie/v/12345.flv"},
+    Recipe{"FolderAndFlvInAnyCase", GetBoltLink, boltPage("http://images.bolt.com/IMAGE/v/12345.FLV_1.jpg"),
+        BoltAddress, "http://images.bolt.com/movie/v/12345.FLV"},
     // The marker carries the page's own address: another address's marker is no marker, and the
     // recipe runs on from the position equal to the marker's length.
     Recipe{"OtherAddressIsNoMarker", GetBoltLink,

@@ -1,6 +1,7 @@
 #include "DownloadList.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(DownloadList, setItemOverwritesOnlyGivenFields)
 TEST(DownloadList, setItemOutsideTheListChangesNothing)
 {
     DownloadList list = listOf({ "http://a" });
-    for (const int id : { 0, -1, 2, 32767, -32768 }) {
+    for (const int id : { 0, -1, 2, 32767, -32768, std::numeric_limits<int>::min() }) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(list.SetItem(id, "u", "f", "s", "z"));
     }
@@ -154,6 +155,8 @@ TEST(DownloadList, removeCollapsesEqualAddresses)
     EXPECT_TRUE(list.RemoveItem(1));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { message, "http://3" }));
     EXPECT_EQ(list.at(0).Status, "status of http://2"); // the first of them survives
+    EXPECT_TRUE(list.AddItem(message, "", "", "")); // and the rebuilt list still knows its addresses
+    EXPECT_EQ(list.count(), 2);
 }
 
 TEST(DownloadList, removingTheLastItemReleasesTheStorage)

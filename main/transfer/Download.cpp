@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -25,12 +26,6 @@ bool startsWithHttps(const std::string& url)
     return url.size() >= scheme.size()
         && std::equal(scheme.begin(), scheme.end(), url.begin(),
             [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-void closeLocalFile(LocalFileWriter& file, const std::string& path)
-{
-    if (!file.close())
-        throw DownloadFailure("Cannot write " + path + ": " + file.errorString().toStdString());
 }
 
 } // namespace
@@ -159,6 +154,16 @@ bool Download::transfer()
         url.reset();
         CloseInternet();
     };
+    std::optional<LocalFileWriter> file;
+    const auto fileFailure = [&](const char* doing) {
+        return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
+    };
+    // Every end after the local file was opened: all is closed before the owner hears of it.
+    const auto closeAll = [&] {
+        closeHandles();
+        if (!file->close())
+            throw fileFailure("Cannot write");
+    };
 
     switch (url->open(m_Url, waiter)) {
     case HttpRequest::Outcome::Ok:
@@ -175,9 +180,9 @@ bool Download::transfer()
 
     try {
         pump();
-        LocalFileWriter file(QString::fromStdString(m_LocalFile));
-        if (!file.open())
-            throw DownloadFailure("Cannot open " + m_LocalFile + ": " + file.errorString().toStdString());
+        file.emplace(QString::fromStdString(m_LocalFile));
+        if (!file->open())
+            throw fileFailure("Cannot open");
 
         // 64 bits: videos over 2 GiB are common.
         qint64 counter = 0;
@@ -187,15 +192,13 @@ bool Download::transfer()
             pump(16);
             if (piece.outcome == HttpRequest::Outcome::Failed) {
                 pump();
-                closeHandles();
-                closeLocalFile(file, m_LocalFile);
+                closeAll();
                 emit DownloadError("Could not read URL");
                 return false;
             }
             if (piece.outcome == HttpRequest::Outcome::Interrupted) {
                 pump();
-                closeHandles();
-                closeLocalFile(file, m_LocalFile);
+                closeAll();
                 emit DownloadCancelled(counter);
                 return false;
             }
@@ -204,24 +207,21 @@ bool Download::transfer()
             pump();
             const bool last = piece.data.empty();
             if (!last) {
-                if (!file.append(piece.data))
-                    throw DownloadFailure(
-                        "Cannot write " + m_LocalFile + ": " + file.errorString().toStdString());
+                if (!file->append(piece.data))
+                    throw fileFailure("Cannot write");
                 pump();
             }
             emit DownloadProgress(progressValue(counter));
             pump();
             if (bCancel) {
                 pump();
-                closeHandles();
-                closeLocalFile(file, m_LocalFile);
+                closeAll();
                 emit DownloadCancelled(counter);
                 return false;
             }
             pump();
             if (last) {
-                closeHandles();
-                closeLocalFile(file, m_LocalFile);
+                closeAll();
                 emit DownloadComplete();
                 return true;
             }
@@ -234,9 +234,12 @@ bool Download::transfer()
 
 qint64 Download::progressValue(qint64 counter) const
 {
-    if (m_FileSize > 0)
-        return qint64(std::nearbyint(double(counter) / double(m_FileSize) * 100.0));
-    return counter;
+    if (!(m_FileSize > 0))
+        return counter;
+    const double percent = std::nearbyint(double(counter) / double(m_FileSize) * 100.0);
+    // A size of a small fraction of a byte, from a strange header or the owner, must not overflow.
+    constexpr double beyondRange = 0x1p63;
+    return percent < beyondRange ? qint64(percent) : std::numeric_limits<qint64>::max();
 }
 
 void Download::RequestInformation()
@@ -244,6 +247,7 @@ void Download::RequestInformation()
     bInfoRequested = true;
     std::string host = m_Url;
     std::string path;
+    const bool overTls = startsWithHttps(host);
     SplitUrl(host, path);
     pump();
     if (!hInternet)
@@ -257,7 +261,7 @@ void Download::RequestInformation()
     if (request && request->isValid()) {
         pump();
         const bool withUser = !m_SiteUser.empty();
-        request->head(startsWithHttps(m_Url), host, path, withUser ? &m_SiteUser : nullptr,
+        request->head(overTls, host, path, withUser ? &m_SiteUser : nullptr,
             withUser ? &m_SitePassword : nullptr, [this] {
                 m_pump->passNow();
                 return false;

@@ -99,6 +99,7 @@ HttpRequest::~HttpRequest()
         m_session.remove(m_handle);
     if (m_handle)
         curl_easy_cleanup(m_handle);
+    curl_slist_free_all(m_extraHeaders);
 }
 
 HttpRequest::Outcome HttpRequest::open(const std::string& url, const Waiter& waiter)
@@ -149,6 +150,10 @@ void HttpRequest::head(bool overTls, const std::string& host, const std::string&
     if (m_handle) {
         curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // An HTTP/1.0 request is answered with a close unless it asks otherwise;
+        // kept open, the connection serves the transfer that usually follows.
+        m_extraHeaders = curl_slist_append(m_extraHeaders, "Connection: keep-alive");
+        curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
         // A HEAD answer has no body to measure, and libcurl would reject a
         // Content-Length it cannot read before we could see the header.
         curl_easy_setopt(m_handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -194,6 +199,15 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
     // The limit counts from the start of this wait: time the caller spent
     // elsewhere (a dialog in an event handler, say) is no stall of the server.
     m_lastActivity = std::chrono::steady_clock::now();
+    m_waiting = true;
+    struct Waiting {
+        bool& flag;
+        ~Waiting() { flag = false; }
+    } waiting { m_waiting };
+    if (m_paused) {
+        m_paused = false;
+        curl_easy_pause(m_handle, CURLPAUSE_CONT);
+    }
     for (;;) {
         if (ready())
             return WaitEnd::Ready;
@@ -250,6 +264,10 @@ std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t coun
 std::size_t HttpRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* request = static_cast<HttpRequest*>(self);
+    if (!request->m_waiting) {
+        request->m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     request->m_lastActivity = std::chrono::steady_clock::now();
     request->m_body.append(data, size * count);
     return size * count;

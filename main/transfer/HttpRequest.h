@@ -70,6 +70,7 @@ private:
 
     HttpSession& m_session;
     CURL* m_handle = nullptr;
+    curl_slist* m_extraHeaders = nullptr;
     bool m_added = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
@@ -82,6 +83,11 @@ private:
     // Body bytes received but not yet read; the network is driven only when it is drained.
     std::string m_body;
     std::size_t m_bodyRead = 0;
+    // Body bytes are taken only while this request waits for them. At other times
+    // (another request of the session drives the network from an event handler)
+    // the transfer is paused, so that unread bytes neither move nor pile up.
+    bool m_waiting = false;
+    bool m_paused = false;
 
     std::chrono::steady_clock::time_point m_lastActivity;
 };

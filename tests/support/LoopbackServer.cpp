@@ -404,12 +404,13 @@ struct LoopbackServer::Impl {
 
     // Touched only by the accept thread, and by the destructor once that has ended.
     std::list<std::unique_ptr<Connection>> connections;
+    int accepted = 0;
     std::thread acceptThread;
 
     void listen();
     void acceptLoop();
     void reapFinished();
-    void serve(int fd);
+    void serve(int fd, int connection);
     // The response for a request, and whether its body is to be sent.
     std::pair<std::shared_ptr<const ScriptedResponse>, bool> lookUp(const RecordedRequest& request) const;
 };
@@ -460,8 +461,8 @@ void LoopbackServer::Impl::acceptLoop()
         reapFinished();
         auto connection = std::make_unique<Connection>();
         Connection* raw = connection.get();
-        raw->thread = std::thread([this, fd, raw] {
-            serve(fd);
+        raw->thread = std::thread([this, fd, raw, number = ++accepted] {
+            serve(fd, number);
             raw->finished = true;
         });
         connections.push_back(std::move(connection));
@@ -496,7 +497,7 @@ std::pair<std::shared_ptr<const ScriptedResponse>, bool> LoopbackServer::Impl::l
     return { nullptr, !head };
 }
 
-void LoopbackServer::Impl::serve(int fd)
+void LoopbackServer::Impl::serve(int fd, int connection)
 {
     Channel channel(fd, wakeRead);
     std::string buffer;
@@ -506,7 +507,7 @@ void LoopbackServer::Impl::serve(int fd)
             if (buffer.size() > kMaxRequestHead || !channel.receive(buffer))
                 return;
         }
-        const auto request = parseRequestHead(std::string_view(buffer).substr(0, headEnd + 2));
+        auto request = parseRequestHead(std::string_view(buffer).substr(0, headEnd + 2));
         buffer.erase(0, headEnd + 4);
         if (!request) {
             channel.sendAll("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -528,6 +529,7 @@ void LoopbackServer::Impl::serve(int fd)
                 return;
         }
 
+        request->connection = connection;
         {
             std::lock_guard lock(mutex);
             requests.push_back(*request);

@@ -45,6 +45,8 @@ struct RecordedRequest {
     std::string target; // as sent: a path, or an absolute address when a proxy is spoken to
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Which connection it came on: 1 for the first the server accepted, and so on.
+    int connection = 0;
     // The value of the first header of that name, compared without regard to case; "" when absent.
     std::string header(std::string_view name) const;
 };

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -53,6 +54,13 @@ ScriptedResponse withoutLength(std::string body)
     return response;
 }
 
+// What a HEAD route answers for a GET answer: its head alone.
+ScriptedResponse headOf(ScriptedResponse response)
+{
+    response.body.clear();
+    return response;
+}
+
 class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -72,6 +80,21 @@ protected:
         download.setUrl(server.url(target));
         download.RequestInformation();
         download.setFileSize(size);
+    }
+
+    // A GET of 5000 bytes that goes silent for 20 s before its head or after
+    // 1000 bytes of its body; the HEAD is answered at once.
+    void routeFallingSilent(const std::string& target, bool beforeHead)
+    {
+        ScriptedResponse response = ScriptedResponse::ok(bodyOf(5000), "video/mp4");
+        if (beforeHead) {
+            response.delay = 20s;
+        } else {
+            response.stallAfterBodyBytes = 1000;
+            response.stallFor = 20s;
+        }
+        server.route("HEAD", target, headOf(ScriptedResponse::ok(bodyOf(5000), "video/mp4")));
+        server.route("GET", target, response);
     }
 
     int requestsWith(const std::string& method) const
@@ -178,6 +201,8 @@ TEST_F(DownloadTest, PercentagesAreRoundedHalfToEvenAndMayPass100)
         { "more bytes than announced", 1000, 1500, { 150, 150 } },
         { "size 0 gives byte counts", 0, 1500, { 1500, 1500 } },
         { "size -1 gives byte counts", -1, 700, { 700, 700 } },
+        { "a size of a tiny fraction of a byte saturates", 1e-30f, 700,
+            { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,15 +440,7 @@ TEST_F(DownloadTest, ServerThatStopsSendingFailsWithinTheStallLimit)
         Download fresh;
         DownloadEvents seen(fresh);
         fresh.setTimeouts(5s, 300ms);
-        ScriptedResponse response = ScriptedResponse::ok(bodyOf(5000), "video/mp4");
-        if (c.beforeHead) {
-            response.delay = 20s;
-        } else {
-            response.stallAfterBodyBytes = 1000;
-            response.stallFor = 20s;
-        }
-        server.route("HEAD", "/slow", ScriptedResponse::ok(bodyOf(5000), "video/mp4"));
-        server.route("GET", "/slow", response);
+        routeFallingSilent("/slow", c.beforeHead);
         fresh.setUrl(server.url("/slow"));
         fresh.setLocalFile(localPath(c.name));
 
@@ -450,15 +467,7 @@ TEST_F(DownloadTest, CancelWhileWaitingForTheServerTakesEffectAtOnce)
         SCOPED_TRACE(c.name);
         Download fresh;
         DownloadEvents seen(fresh);
-        ScriptedResponse response = ScriptedResponse::ok(bodyOf(5000), "video/mp4");
-        if (c.beforeHead) {
-            response.delay = 20s;
-        } else {
-            response.stallAfterBodyBytes = 1000;
-            response.stallFor = 20s;
-        }
-        server.route("HEAD", "/slow", ScriptedResponse::ok(bodyOf(5000), "video/mp4"));
-        server.route("GET", "/slow", response);
+        routeFallingSilent("/slow", c.beforeHead);
         fresh.setUrl(server.url("/slow"));
         fresh.setLocalFile(localPath(c.name));
         QTimer::singleShot(200ms, &fresh, &Download::CancelDownload);
@@ -534,6 +543,43 @@ TEST_F(DownloadTest, OnlyTheFirstTransferAsksAboutTheFile)
     EXPECT_EQ(events.progress().back(), 50) << "500 bytes of the 1000 the first answer announced";
 }
 
+TEST_F(DownloadTest, InformationRequestKeepsItsConnectionForTheTransferUntilTheFirstTransferHasRun)
+{
+    server.route("GET", "/video", ScriptedResponse::ok(bodyOf(3000)));
+    struct Case {
+        const char* name;
+        int transfersBefore;
+        bool ownerAsks;
+        bool sameConnection;
+    } cases[] = {
+        { "asked by the first transfer", 0, false, true },
+        { "asked by the owner before any transfer", 0, true, true },
+        { "asked by the owner after a transfer", 1, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download fresh;
+        fresh.setUrl(server.url("/video"));
+        fresh.setLocalFile(localPath(c.name));
+        for (int i = 0; i < c.transfersBefore; ++i)
+            ASSERT_TRUE(fresh.StartDownload());
+        const auto before = server.requests().size();
+        if (c.ownerAsks)
+            fresh.RequestInformation();
+        ASSERT_TRUE(fresh.StartDownload());
+
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        const RecordedRequest& head = requests[before];
+        const RecordedRequest& get = requests[before + 1];
+        EXPECT_EQ(head.method, "HEAD");
+        EXPECT_EQ(get.method, "GET");
+        EXPECT_EQ(head.connection == get.connection, c.sameConnection);
+        if (before > 0)
+            EXPECT_NE(requests[before - 1].connection, head.connection) << "a transfer closes its connection";
+    }
+}
+
 TEST_F(DownloadTest, LocalFileErrorIsThrownWithoutAnEvent)
 {
     server.route("GET", "/video", ScriptedResponse::ok(bodyOf(5000)));
@@ -563,13 +609,41 @@ TEST_F(DownloadTest, LocalFileErrorIsThrownWithoutAnEvent)
     }
 }
 
+TEST_F(DownloadTest, InformationRequestFromAnEventDuringTheTransferLosesNoData)
+{
+    const std::string body = bodyOf(16 << 20);
+    server.route("GET", "/video", ScriptedResponse::ok(body, "video/mp4"));
+    // A slow answer, so that the body keeps arriving while the question waits.
+    ScriptedResponse head = headOf(ScriptedResponse::ok(body, "video/mp4"));
+    head.delay = 10ms;
+    server.route("HEAD", "/video", head);
+    int asked = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++asked;
+        download.RequestInformation();
+    });
+    // From the first piece on: before, a question closes the handle that the transfer is about to use.
+    events.onProgress = [&](qint64) {
+        if (!timer.isActive())
+            timer.start(0ms);
+    };
+
+    EXPECT_TRUE(fetch("/video"));
+
+    timer.stop();
+    EXPECT_GT(asked, 1);
+    EXPECT_EQ(events.lines().back(), "complete");
+    EXPECT_TRUE(readFile(localPath()) == body) << "the file differs from what was sent";
+}
+
 TEST_F(DownloadTest, EventLoopRunsWhileTheServerIsSlow)
 {
     ScriptedResponse slow = ScriptedResponse::ok(bodyOf(5000), "video/mp4");
     slow.delay = 300ms;
     slow.stallAfterBodyBytes = 2500;
     slow.stallFor = 300ms;
-    server.route("HEAD", "/video", ScriptedResponse::ok(bodyOf(5000), "video/mp4"));
+    server.route("HEAD", "/video", headOf(ScriptedResponse::ok(bodyOf(5000), "video/mp4")));
     server.route("GET", "/video", slow);
     int ticks = 0;
     QTimer timer;

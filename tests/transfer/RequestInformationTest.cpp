@@ -261,6 +261,8 @@ TEST_F(RequestInformationTest, ContentLengthThatIsNoNumberIsThrownAfterLastModif
     const std::string cases[] = {
         "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nContent-Length: \r\nContent-Type: video/mp4\r\n\r\n",
         "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nContent-Length: twelve\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nContent-Length: inf\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nContent-Length: nan\r\n\r\n",
         "HTTP/1.1 200 OK\r\nLast-Modified: today\r\nX-Original-Content-Length: 12 kB\r\n\r\n",
     };
     for (const auto& head : cases) {

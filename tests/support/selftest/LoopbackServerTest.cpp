@@ -322,11 +322,16 @@ TEST(LoopbackServer, KeepsConnectionsOpenUnlessAskedToClose)
         if (testCase.staysOpen) {
             client.send(request("/2"));
             EXPECT_EQ(client.read(second.head.size() + second.body.size()), second.head + second.body);
-            EXPECT_EQ(server.requests().size(), 2u);
         } else {
             EXPECT_EQ(client.readToEnd(), "");
-            EXPECT_EQ(server.requests().size(), 1u);
+            RawClient next(server.port());
+            next.send(request("/2"));
+            EXPECT_EQ(next.read(second.head.size() + second.body.size()), second.head + second.body);
         }
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].connection, 1);
+        EXPECT_EQ(requests[1].connection, testCase.staysOpen ? 1 : 2);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Download.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "transfer failed: %s\n", error.empty() ? "cancelled" : error.c_str());
         return 1;
     }
-    const double mebibytes = download.FileSize() / (1024.0 * 1024.0);
+    // The file, not FileSize: a server may announce no size, or a wrong one.
+    const double mebibytes = double(QFileInfo(argv[2]).size()) / (1024.0 * 1024.0);
     std::printf("%.0f MiB in %.3f s (%.0f MiB/s), last progress %lld, %d timer ticks\n", mebibytes, seconds,
         mebibytes / seconds, static_cast<long long>(lastProgress), ticks);
     return 0;

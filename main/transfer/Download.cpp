@@ -1,5 +1,6 @@
 #include "Download.h"
 
+#include "AsciiCase.h"
 #include "CutAtNul.h"
 #include "HttpRequest.h"
 #include "HttpSession.h"
@@ -8,8 +9,6 @@
 #include "RawHeaders.h"
 #include "SplitUrl.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -19,14 +18,6 @@ namespace {
 const char* const agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)";
 constexpr std::size_t readSize = 2048;
 constexpr std::size_t headerBufferSize = 1024;
-
-bool startsWithHttps(const std::string& url)
-{
-    static constexpr std::string_view scheme = "https://";
-    return url.size() >= scheme.size()
-        && std::equal(scheme.begin(), scheme.end(), url.begin(),
-            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
 
 } // namespace
 
@@ -247,7 +238,7 @@ void Download::RequestInformation()
     bInfoRequested = true;
     std::string host = m_Url;
     std::string path;
-    const bool overTls = startsWithHttps(host);
+    const bool overTls = startsWithNoCase(host, "https://");
     SplitUrl(host, path);
     pump();
     if (!hInternet)

@@ -1,9 +1,9 @@
 #include "HttpRequest.h"
 
+#include "AsciiCase.h"
 #include "HttpSession.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -17,22 +17,6 @@ std::string_view withoutLineEnd(std::string_view line)
     if (line.ends_with('\r'))
         line.remove_suffix(1);
     return line;
-}
-
-// lowerPrefix is written in lower case.
-bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
-{
-    return text.size() >= lowerPrefix.size()
-        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(),
-            [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
 }
 
 // The address as libcurl will use it, or "" when it is not an http or https
@@ -75,7 +59,7 @@ bool isPlainHost(const std::string& url, std::string_view host)
     curl_free(name);
     curl_free(port);
     curl_url_cleanup(parsed);
-    return !host.empty() && named.size() == host.size() && startsWithNoCase(named, lowered(host));
+    return !host.empty() && lowered(named) == lowered(host);
 }
 
 } // namespace

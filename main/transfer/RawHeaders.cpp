@@ -1,21 +1,9 @@
 #include "RawHeaders.h"
 
-#include <algorithm>
-#include <cctype>
+#include "AsciiCase.h"
+
 #include <charconv>
 #include <cmath>
-
-namespace {
-
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-} // namespace
 
 RawHeaders::RawHeaders(std::string buffer)
     : m_text(std::move(buffer))

@@ -1,20 +1,6 @@
 #include "SplitUrl.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string_view>
-
-namespace {
-
-// prefix is given in lower case.
-bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
-{
-    return text.size() >= lowerPrefix.size()
-        && std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(),
-            [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
-}
-
-} // namespace
+#include "AsciiCase.h"
 
 void SplitUrl(std::string& sUrl, std::string& sPath)
 {

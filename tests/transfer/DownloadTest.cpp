@@ -575,8 +575,9 @@ TEST_F(DownloadTest, InformationRequestKeepsItsConnectionForTheTransferUntilTheF
         EXPECT_EQ(head.method, "HEAD");
         EXPECT_EQ(get.method, "GET");
         EXPECT_EQ(head.connection == get.connection, c.sameConnection);
-        if (before > 0)
+        if (before > 0) {
             EXPECT_NE(requests[before - 1].connection, head.connection) << "a transfer closes its connection";
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "FormatSize.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -53,33 +56,49 @@ TEST(FormatSize, decimalSeparatorIsTheCallersChoice)
     EXPECT_EQ(FormatSize(1048576.0f, ","), "1 MB");
 }
 
+// Sets the numeric locale for one test and puts the previous one back.
 class NumericLocale {
 public:
-    explicit NumericLocale(const char* name)
+    NumericLocale()
         : m_previous(std::setlocale(LC_NUMERIC, nullptr))
     {
-        m_active = std::setlocale(LC_NUMERIC, name) != nullptr;
     }
     ~NumericLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
-    bool active() const { return m_active; }
+    bool activate(const char* name) { return std::setlocale(LC_NUMERIC, name) != nullptr; }
 
 private:
     std::string m_previous;
-    bool m_active = false;
 };
 
 TEST(FormatSize, oneArgumentFormFollowsTheLocale)
 {
-    NumericLocale c("C");
-    ASSERT_TRUE(c.active());
+    NumericLocale c;
+    ASSERT_TRUE(c.activate("C"));
     EXPECT_EQ(FormatSize(1536.0f), "1.5 KB");
+}
+
+// A German locale, compiled into a private folder when the system has none
+// installed, so that the test does not depend on the machine's locales.
+bool useGermanNumbers(NumericLocale& locale, QTemporaryDir& folder)
+{
+    if (locale.activate("de_DE.UTF-8"))
+        return true;
+    const int status = QProcess::execute(
+        "localedef", { "--no-archive", "-i", "de_DE", "-f", "UTF-8", folder.filePath("de_DE.UTF-8") });
+    if (status != 0)
+        return false;
+    qputenv("LOCPATH", QFile::encodeName(folder.path()));
+    const bool active = locale.activate("de_DE.UTF-8");
+    qunsetenv("LOCPATH");
+    return active;
 }
 
 TEST(FormatSize, oneArgumentFormTakesADecimalComma)
 {
-    NumericLocale german("de_DE.UTF-8");
-    if (!german.active())
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    NumericLocale german;
+    QTemporaryDir folder;
+    if (!useGermanNumbers(german, folder))
+        GTEST_SKIP() << "no German locale, and localedef could not make one";
     EXPECT_EQ(FormatSize(1536.0f), "1,5 KB");
     EXPECT_EQ(FormatSize(1023.0f), "1023 Bytes"); // and no thousands separator
 }

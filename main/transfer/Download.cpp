@@ -9,6 +9,7 @@
 #include "RawHeaders.h"
 #include "SplitUrl.h"
 
+#include <QScopeGuard>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -115,6 +116,12 @@ void Download::CancelDownload()
 bool Download::StartDownload()
 {
     bCancel = false;
+    const bool outerTransfer = !m_transferRunning;
+    m_transferRunning = true;
+    const auto endOfTransfer = qScopeGuard([&] {
+        if (outerTransfer)
+            m_transferRunning = false;
+    });
     pump();
     if (!hInternet)
         OpenInternet();
@@ -236,6 +243,10 @@ qint64 Download::progressValue(qint64 counter) const
 void Download::RequestInformation()
 {
     bInfoRequested = true;
+    // A cancel asked for before this request belongs to an earlier operation; one
+    // asked for while the server keeps this request waiting stops it at once.
+    if (!m_transferRunning)
+        bCancel = false;
     std::string host = m_Url;
     std::string path;
     const bool overTls = startsWithNoCase(host, "https://");
@@ -255,7 +266,7 @@ void Download::RequestInformation()
         request->head(overTls, host, path, withUser ? &m_SiteUser : nullptr,
             withUser ? &m_SitePassword : nullptr, [this] {
                 m_pump->passNow();
-                return false;
+                return bCancel;
             });
         pump();
         const std::optional<std::string>& block = request->headerBlock();

@@ -47,7 +47,8 @@ public:
 
     // True when DownloadComplete was emitted. Throws DownloadFailure for a local-file error.
     bool StartDownload();
-    // Makes the running transfer stop and emit DownloadCancelled; no effect when none runs.
+    // Makes the running transfer stop and emit DownloadCancelled, or a running information
+    // request stop with nothing known; no effect on a later operation.
     void CancelDownload();
     // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
     void RequestInformation();
@@ -70,6 +71,8 @@ private:
     qint64 progressValue(qint64 counter) const;
 
     bool bCancel = false;
+    // StartDownload is running (its information request included).
+    bool m_transferRunning = false;
     std::string m_LocalFile;
     std::string m_Url;
     std::string m_SiteUser;

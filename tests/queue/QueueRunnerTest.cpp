@@ -437,6 +437,35 @@ TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
     EXPECT_LE(readFile(videoPath("slow.flv")).size(), 4096u);
 }
 
+TEST_F(QueueRunnerTest, ACancelStopsAnInformationRequestThatWaitsOnASilentServer)
+{
+    ScriptedResponse silent = ScriptedResponse::ok("video", "video/x-flv");
+    silent.delay = 20s;
+    m_server.route("HEAD", "/v/slow.flv", silent);
+    video("/v/slow.flv", "video");
+    add(putFilePage("slow", "/v/slow.flv"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && status == "Preparing (100%)") {
+            asked = true;
+            // The user clicks while the server keeps the file's facts back.
+            QTimer::singleShot(100ms, &m_runner, [this] { m_runner.ToggleDownloading(); });
+        }
+    };
+    const auto started = std::chrono::steady_clock::now();
+
+    m_runner.ToggleDownloading();
+
+    // Well below the 5 s after which the request would give up by itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "the cancel waited for the server";
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(item(0).Status, "Cancelled");
+    const auto requests = m_server.requests();
+    EXPECT_FALSE(std::any_of(requests.begin(), requests.end(),
+        [](const RecordedRequest& r) { return r.method == "GET" && r.target == "/v/slow.flv"; }));
+    EXPECT_FALSE(m_runner.Downloading());
+}
+
 TEST_F(QueueRunnerTest, DecliningTheCancelLetsTheRunGoOn)
 {
     add(videoItem("first.flv", bytes(50000)));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -291,6 +292,52 @@ TEST_F(RequestInformationTest, FirstTransferMakesTheRequestAndItsErrorEndsTheTra
     EXPECT_FALSE(QFile::exists(local));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "HEAD");
+}
+
+// A server that keeps the answer back for far longer than any test waits.
+ScriptedResponse silentHead()
+{
+    ScriptedResponse response = headOnly("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+    response.delay = 20s;
+    return response;
+}
+
+TEST_F(RequestInformationTest, CancelWhileTheServerIsSilentEndsTheRequestWithNothingKnown)
+{
+    server.route("HEAD", "/slow", silentHead());
+    QTimer::singleShot(50ms, &download, [this] { download.CancelDownload(); });
+    const auto started = std::chrono::steady_clock::now();
+
+    ask(server.url("/slow"));
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "the request waited for the server";
+    expectFacts(download, { false, "Not Available", -1.0f, "", "" });
+    EXPECT_TRUE(events.lines().empty());
+}
+
+TEST_F(RequestInformationTest, CancelDuringTheFirstTransfersRequestCancelsTheTransfer)
+{
+    server.route("HEAD", "/slow", silentHead());
+    server.route("GET", "/slow", ScriptedResponse::ok("video"));
+    QTemporaryDir dir;
+    download.setUrl(server.url("/slow"));
+    download.setLocalFile(dir.filePath("video.flv").toStdString());
+    QTimer::singleShot(50ms, &download, [this] { download.CancelDownload(); });
+
+    EXPECT_FALSE(download.StartDownload());
+
+    EXPECT_EQ(events.lines(), std::vector<std::string> { "cancelled 0" });
+}
+
+TEST_F(RequestInformationTest, EarlierCancelDoesNotCutTheRequestShort)
+{
+    server.route("HEAD", "/ok", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 55\r\n\r\n"));
+    download.CancelDownload();
+
+    ask(server.url("/ok"));
+
+    EXPECT_EQ(download.FileSize(), 55.0f);
+    EXPECT_TRUE(download.FileExists());
 }
 
 } // namespace

@@ -226,7 +226,10 @@ void QueueRunner::StartDownloading()
         }
         item = currentItem();
         if (item) {
-            setCurrentStatus(*item, !transferred || sizeTextMeansFailure(item->FileSize) ? Error : Complete);
+            // An error page that the server sent in place of the video is no video.
+            const bool errorPage = m_download.statusCode() >= 400;
+            setCurrentStatus(
+                *item, !transferred || errorPage || sizeTextMeansFailure(item->FileSize) ? Error : Complete);
             refreshList();
         }
 

@@ -113,9 +113,15 @@ void Download::CancelDownload()
     bCancel = true;
 }
 
+long Download::statusCode() const
+{
+    return m_statusCode;
+}
+
 bool Download::StartDownload()
 {
     bCancel = false;
+    m_statusCode = 0;
     const bool outerTransfer = !m_transferRunning;
     m_transferRunning = true;
     const auto endOfTransfer = qScopeGuard([&] {
@@ -165,6 +171,7 @@ bool Download::transfer()
 
     switch (url->open(m_Url, waiter)) {
     case HttpRequest::Outcome::Ok:
+        m_statusCode = url->statusCode();
         break;
     case HttpRequest::Outcome::Failed:
         url.reset();

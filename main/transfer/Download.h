@@ -52,6 +52,9 @@ public:
     void CancelDownload();
     // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
     void RequestInformation();
+    // The HTTP status of the answer whose body the last StartDownload delivered, 0 when none
+    // arrived. An error page is delivered like any body; its owner may want to know.
+    long statusCode() const;
 
 signals:
     void DownloadComplete();
@@ -82,6 +85,7 @@ private:
     std::string m_RemoteFileName;
     std::string m_RemoteFileType;
     bool m_FileExists = false;
+    long m_statusCode = 0;
     // Shared with a running transfer, so that a request made from one of its
     // event handlers can close the handle without pulling it from under the transfer.
     std::shared_ptr<HttpSession> hInternet;

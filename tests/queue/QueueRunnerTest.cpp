@@ -347,6 +347,28 @@ TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
     EXPECT_EQ(item(1).Status, "Complete");
 }
 
+TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
+{
+    const char* const statusLines[]
+        = { "HTTP/1.1 404 Not Found", "HTTP/1.0 403 Forbidden", "HTTP/1.1 500 Internal Server Error" };
+    for (const char* statusLine : statusLines) {
+        const std::string name = std::string(statusLine).substr(9, 3) + ".flv";
+        m_server.route("GET", "/v/" + name, ScriptedResponse::status(statusLine, "<h1>no video</h1>"));
+        add(putFilePage(name, "/v/" + name));
+    }
+    // Behind a redirection, the status of the answer that was delivered counts.
+    m_server.route("GET", "/v/moved.flv", ScriptedResponse::redirect("/v/good.flv"));
+    video("/v/good.flv", "good");
+    add(putFilePage("moved.flv", "/v/moved.flv"));
+
+    m_runner.ToggleDownloading();
+
+    for (int position = 0; position < 3; ++position)
+        EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
+    EXPECT_EQ(item(3).Status, "Complete");
+    EXPECT_EQ(readFile(videoPath("moved.flv")), "good");
+}
+
 TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
 {
     // A folder of the video's name is neither removed nor given other rights.

@@ -243,6 +243,7 @@ TEST_F(DownloadTest, HttpErrorStatusBodyIsDownloadedLikeAnyOther)
 
     EXPECT_EQ(events.lines().back(), "complete");
     EXPECT_EQ(readFile(localPath()), "<h1>No such video</h1>");
+    EXPECT_EQ(download.statusCode(), 404);
 }
 
 TEST_F(DownloadTest, RedirectionsAreFollowedUpToTwenty)
@@ -276,6 +277,7 @@ TEST_F(DownloadTest, RedirectionBodyIsNotWritten)
     EXPECT_TRUE(fetch("/old"));
 
     EXPECT_EQ(readFile(localPath()), "the video");
+    EXPECT_EQ(download.statusCode(), 200) << "the status of the answer that was delivered";
 }
 
 TEST_F(DownloadTest, SendsTheAgentTextDirectlyWhateverTheProxyEnvironmentSays)

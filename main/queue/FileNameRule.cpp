@@ -52,6 +52,20 @@ void cutKeepingExtension(std::u32string& name, std::size_t keep)
         name = name.substr(0, keep - 4) + name.substr(name.size() - 4);
 }
 
+// The file system takes names of at most this many bytes: 100 characters of a
+// script with three or four bytes a character would not fit.
+constexpr std::size_t MaxNameBytes = 255;
+
+std::string fitForFileSystem(std::string name)
+{
+    if (name.size() <= MaxNameBytes)
+        return name;
+    std::u32string characters = toCharacters(name);
+    while (characters.size() > 4 && toUtf8(characters).size() > MaxNameBytes)
+        characters.erase(characters.size() - 5, 1);
+    return toUtf8(characters);
+}
+
 } // namespace
 
 std::string deriveFileName(std::string_view link, std::string_view remoteName, SiteId siteId)
@@ -71,7 +85,7 @@ std::string deriveFileName(std::string_view link, std::string_view remoteName, S
     cutKeepingExtension(characters, MaxLength);
     if (siteId == site::YouTube)
         cutKeepingExtension(characters, MaxYoutubeLength);
-    return CleanFileName(toUtf8(characters));
+    return fitForFileSystem(CleanFileName(toUtf8(characters)));
 }
 
 } // namespace filenamerule

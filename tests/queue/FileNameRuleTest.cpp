@@ -24,6 +24,14 @@ TEST_P(FileNameRuleTest, DerivesTheLocalName)
 const std::string Fifty(46, 'n');
 const std::string Long(120, 'x');
 
+std::string Sun(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "\xe6\x97\xa5";
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FileNameRuleTest,
     ::testing::Values(Case { "the server's name wins for other endings", "http://h/get?id=1",
                           "\"clip one.avi\"; size=3", site::Break, "clip one.avi; size=3" },
@@ -52,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileNameRuleTest,
         Case { "characters are counted, not bytes", "http://h/x", "\xc3\xa9t\xc3\xa9-" + std::string(40, 'e'),
             site::YouTube, "\xc3\xa9t\xc3\xa9-" + std::string(27, 'e') + ".flv" },
         Case { "a name in a single-byte code page becomes UTF-8", "http://h/x", "caf\xe9.avi", site::Break,
-            "caf\xc3\xa9.avi" }));
+            "caf\xc3\xa9.avi" },
+        // U+65E5, three bytes: 96 of them and ".mp4" would be 292 bytes, past the file system's 255.
+        Case { "a name of 100 characters is cut further to fit in 255 bytes", "http://h/x", Sun(120) + ".mp4",
+            site::Blip, Sun(83) + ".mp4" },
+        Case {
+            "a name of 255 bytes stays", "http://h/x", Sun(83) + "ab.mp4", site::Blip, Sun(83) + "ab.mp4" }));
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "TarvikGet.h"
 
 #include "BatchFile.h"
+#include "PrintableText.h"
 
 #include <QDir>
-#include <algorithm>
 #include <exception>
 
 TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live)
@@ -85,12 +85,11 @@ int TarvikGet::resolve(std::string address)
 namespace {
 
 // A file name comes from the server and may hold a tab or a line break, which
-// would shift the columns of the table for whoever reads it.
-std::string field(std::string text)
+// would shift the columns of the table for whoever reads it, or an escape
+// sequence for the terminal that shows it.
+std::string field(const std::string& text)
 {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
+    return printableText(text, ' ');
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 #include "Download.h"
 #include "DownloadList.h"
 #include "FormatSize.h"
+#include "PrintableText.h"
 
 #include <QFileInfo>
+#include <QList>
+#include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <string_view>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -30,6 +35,34 @@ std::string timeText(qint64 seconds)
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
     return text;
+}
+
+// The columns of the terminal that out shows, 0 when it is none or cannot tell.
+int terminalColumns(std::FILE* out)
+{
+    winsize size = {};
+    if (::ioctl(fileno(out), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+// The start of text that takes at most columns columns. A character whose width
+// the locale does not know counts as two, so that the cut errs on the short side.
+std::string cutToColumns(const std::string& text, int columns)
+{
+    const QList<uint> characters = QString::fromStdString(text).toUcs4();
+    int used = 0;
+    qsizetype kept = 0;
+    for (const uint character : characters) {
+        const int width = character < 0x80 ? 1 : ::wcwidth(static_cast<wchar_t>(character));
+        used += width < 0 ? 2 : width;
+        if (used > columns)
+            break;
+        ++kept;
+    }
+    if (kept == characters.size())
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), kept).toStdString();
 }
 
 } // namespace
@@ -123,7 +156,7 @@ void TerminalScreen::printLine(int position, const std::string& phase)
         line += " " + item.FileName + " " + item.Video_URL;
     else
         line += " " + item.Video_URL;
-    std::fprintf(m_out, "%s\n", line.c_str());
+    std::fprintf(m_out, "%s\n", printableText(line, '?').c_str());
     std::fflush(m_out);
 }
 
@@ -147,19 +180,36 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     const double seconds = std::max(0.001, m_sinceStart.elapsed() / 1000.0);
     const double speed = done / seconds;
 
-    std::string line
-        = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] " + item.FileName;
+    const std::string head = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] ";
+    std::string name = printableText(item.FileName, '?');
+    std::string graph;
+    std::string figures;
     if (percent >= 0) {
         const int filled = percent * BarWidth / 100;
-        line += " [" + std::string(filled, '=') + std::string(BarWidth - filled, ' ') + "] "
-            + std::to_string(percent) + "%";
+        graph = " [" + std::string(filled, '=') + std::string(BarWidth - filled, ' ') + "]";
+        figures += " " + std::to_string(percent) + "%";
     }
-    line += " " + FormatSize(static_cast<float>(done));
+    figures += " " + FormatSize(static_cast<float>(done));
     if (total > 0)
-        line += " of " + FormatSize(static_cast<float>(total));
-    line += " " + FormatSize(static_cast<float>(speed)) + "/s";
+        figures += " of " + FormatSize(static_cast<float>(total));
+    figures += " " + FormatSize(static_cast<float>(speed)) + "/s";
     if (total > 0 && speed > 0)
-        line += " " + timeText(static_cast<qint64>(std::ceil((total - done) / speed))) + " left";
+        figures += " " + timeText(static_cast<qint64>(std::ceil((total - done) / speed))) + " left";
+
+    std::string line = head + name + graph + figures;
+    // A bar wider than the terminal would wrap, and each redraw would clear only
+    // its last row. The name and the graph give way first, so that the figures
+    // stay in sight. The last column stays free: writing into it makes some
+    // terminals wrap.
+    if (const int columns = terminalColumns(m_out) - 1; columns > 0) {
+        constexpr int ShortestName = 8;
+        if (static_cast<int>(head.size() + graph.size() + figures.size()) + ShortestName > columns)
+            graph.clear();
+        const int room = columns - static_cast<int>(head.size() + graph.size() + figures.size());
+        if (room > 3 && cutToColumns(name, room) != name)
+            name = cutToColumns(name, room - 3) + "...";
+        line = cutToColumns(head + name + graph + figures, columns);
+    }
     std::fprintf(m_out, "\r\033[K%s", line.c_str());
     std::fflush(m_out);
     m_barShown = true;

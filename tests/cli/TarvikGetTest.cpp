@@ -8,9 +8,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -89,6 +94,63 @@ protected:
         m_server.route("GET", "/www.putfile.com/" + name,
             ScriptedResponse::ok("<a href=\"" + m_server.url(videoTarget) + "\">video</a>"));
         return m_server.url("/www.putfile.com/" + name);
+    }
+
+    // Runs the program with standard error on a terminal of that many columns, standard
+    // output into a file; the bytes that the terminal received.
+    Result runOnTerminal(const QStringList& arguments, unsigned short columns) const
+    {
+        QDir().mkpath(home());
+        // Everything the child needs is made before the fork: the server's thread may hold a lock.
+        std::vector<std::string> texts { TARVIK_GET_PATH };
+        for (const QString& argument : arguments)
+            texts.push_back(argument.toStdString());
+        const std::size_t argumentCount = texts.size();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        for (const QString& entry : env.toStringList())
+            texts.push_back(entry.toStdString());
+        std::vector<char*> argv, envp;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            (i < argumentCount ? argv : envp).push_back(texts[i].data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        const std::string tablePath = m_tmp.filePath(QStringLiteral("table.txt")).toStdString();
+        const int table = ::open(tablePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(table, 0);
+
+        winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+        if (pid == 0) {
+            ::dup2(table, STDOUT_FILENO);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(table);
+        Result result;
+        if (pid < 0) {
+            ADD_FAILURE() << "forkpty failed";
+            return result;
+        }
+        // The terminal reads end with an error once the program and its output are gone.
+        char buffer[4096];
+        pollfd wait = { terminal, POLLIN, 0 };
+        while (::poll(&wait, 1, 60000) > 0) {
+            const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            result.err.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(QString::fromStdString(tablePath));
+        return result;
     }
 
     static QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -238,6 +300,41 @@ TEST_F(TarvikGetTest, TheTableKeepsItsColumnsWhateverTheTextsHold)
     const Result r = run({ "--dir", out(), "http://www.example.org/a\tb" });
 
     EXPECT_THAT(lines(r.out), ElementsAre("1\tERROR\tUn supported link\t????\thttp://www.example.org/a b"));
+}
+
+TEST_F(TarvikGetTest, OnATerminalTheBarKeepsToOneRowAndServerTextsStayText)
+{
+    // A name of the server's with an escape sequence that would clear the screen, too long for the row.
+    const std::string name = "\x1b[2J" + std::string(60, 'n') + ".flv";
+    m_server.route("GET", "/v/clip",
+        ScriptedResponse::status("HTTP/1.1 200 OK", std::string(100000, 'v'),
+            { "Content-Type: video/x-flv", "Content-Disposition: attachment; filename=" + name }));
+    const std::string address = m_server.url("/www.blip.tv/clip");
+    m_server.route("GET", "/www.blip.tv/clip",
+        ScriptedResponse::ok("<input readonly=\"readonly\" type=\"text\" class=\"permalink_input\" value=\""
+            + m_server.url("/v/clip") + "\">"));
+    constexpr unsigned short Columns = 40;
+
+    const Result r = runOnTerminal({ "--dir", out(), q(address) }, Columns);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(QFile::exists(out() + "/" + q(name)));
+    // The bar is what is drawn after a clear and not ended by a line break.
+    const QByteArray screen = QByteArray::fromStdString(r.err);
+    const QByteArray clear = "\r\x1b[K";
+    int bars = 0;
+    for (qsizetype at = screen.indexOf(clear); at >= 0;) {
+        const qsizetype from = at + clear.size();
+        at = screen.indexOf(clear, from);
+        const QByteArray piece = screen.mid(from, at < 0 ? -1 : at - from);
+        if (piece.isEmpty() || piece.contains('\n'))
+            continue;
+        ++bars;
+        EXPECT_LT(piece.size(), Columns) << piece.toStdString();
+    }
+    EXPECT_GT(bars, 0) << r.err;
+    EXPECT_FALSE(QByteArray(screen).replace(clear, "").contains('\x1b')) << r.err;
+    EXPECT_THAT(r.out, StartsWith("1\tComplete\t [2J" + std::string(60, 'n') + ".flv\t"));
 }
 
 struct SignalCase {

@@ -195,12 +195,13 @@ void QueueRunner::StartDownloading()
                 setCurrentStatus(*item, Error);
             link = "-1";
         }
-        refreshList();
-
+        // A page fetch that the cancel stopped has left "ERROR", which the item must not show.
         if (m_cancelRequested) {
             endCurrentCancelled();
             break;
         }
+        refreshList();
+
         DownloadItem* item = currentItem();
         if (!item || item->Status == Error) {
             i = positionAfterCurrent();

@@ -524,6 +524,7 @@ TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
 
     EXPECT_TRUE(asked);
     EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_THAT(m_screen.statusesAtRefresh(0), Not(Contains("ERROR")));
     EXPECT_EQ(item(1).Status, "Waiting");
     EXPECT_FALSE(requested("/v/first.flv"));
     EXPECT_FALSE(m_runner.Downloading());

@@ -244,3 +244,14 @@ bool TerminalScreen::confirm(const std::string&)
 }
 
 void TerminalScreen::setToggleCaption(const std::string&) { }
+
+void TerminalScreen::explainFailure(const std::string& reason)
+{
+    clearBar();
+    std::string line = "tarvik-get: ";
+    if (m_row != 0)
+        line += "[" + std::to_string(m_row) + "/" + std::to_string(m_list.count()) + "] ";
+    // The reason may quote what a server sent.
+    std::fprintf(m_out, "%s\n", printableText(line + reason, '?').c_str());
+    std::fflush(m_out);
+}

@@ -33,6 +33,7 @@ public:
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
     void setToggleCaption(const std::string& caption) override;
+    void explainFailure(const std::string& reason) override;
 
 private:
     // The status with its progress figures left out, so that a transfer is one change.

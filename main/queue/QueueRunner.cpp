@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <charconv>
+#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -189,10 +190,12 @@ void QueueRunner::StartDownloading()
         std::string link;
         try {
             link = ProcessItem(m_currentIndex);
-        } catch (...) {
+        } catch (const std::exception& failure) {
             // The page could not be kept, or the server's answer could not be read.
-            if (DownloadItem* item = currentItem())
+            if (DownloadItem* item = currentItem()) {
+                explainFailure(failure.what());
                 setCurrentStatus(*item, Error);
+            }
             link = "-1";
         }
         // A page fetch that the cancel stopped has left "ERROR", which the item must not show.
@@ -216,9 +219,13 @@ void QueueRunner::StartDownloading()
 
         // False after DownloadError or a cancel; a local file that cannot be written throws.
         bool transferred = false;
+        std::string failure;
         try {
             transferred = m_download.StartDownload();
-        } catch (...) {
+            if (!transferred)
+                failure = "The video could not be downloaded: " + m_resolver.sPageResult();
+        } catch (const std::exception& error) {
+            failure = error.what();
         }
 
         if (m_cancelRequested) {
@@ -228,15 +235,29 @@ void QueueRunner::StartDownloading()
         item = currentItem();
         if (item) {
             // An error page that the server sent in place of the video is no video.
-            const bool errorPage = m_download.statusCode() >= 400;
-            setCurrentStatus(
-                *item, !transferred || errorPage || sizeTextMeansFailure(item->FileSize) ? Error : Complete);
+            if (failure.empty() && m_download.statusCode() >= 400)
+                failure = "The server answered the video's address with status "
+                    + std::to_string(m_download.statusCode());
+            if (failure.empty() && sizeTextMeansFailure(item->FileSize))
+                failure = "The server did not confirm the video file";
+            if (!failure.empty())
+                explainFailure(failure);
+            setCurrentStatus(*item, failure.empty() ? Complete : Error);
             refreshList();
         }
 
         i = positionAfterCurrent();
         if (i - 1 < m_list.upperBound())
             pastBound = true;
+    }
+}
+
+void QueueRunner::explainFailure(const std::string& reason)
+{
+    try {
+        m_screen.explainFailure(reason);
+    } catch (...) {
+        // The item's status says enough.
     }
 }
 
@@ -280,6 +301,7 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     }
     if (link == "-2") {
+        explainFailure("The page could not be fetched: " + m_resolver.sPageResult());
         setCurrentStatus(*item, Error);
         return "-1";
     }

@@ -71,6 +71,7 @@ private:
     void setToggle(const char* caption);
     void setMovieVariables(std::initializer_list<const char*> names, const char* value);
     void refreshList();
+    void explainFailure(const std::string& reason);
 
     // The item being processed is followed by its address and the status that the
     // runner gave it last, so that removals and moves during a run never send its

@@ -26,4 +26,7 @@ public:
     virtual bool confirm(const std::string& text) = 0;
     // The start/stop entry of the tray menu carries the toggle's caption.
     virtual void setToggleCaption(const std::string& caption) = 0;
+    // Why the current item is about to end "ERROR", for a screen that has room to say so;
+    // the list itself shows only the status.
+    virtual void explainFailure(const std::string& reason) { (void)reason; }
 };

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -188,6 +189,18 @@ TEST_F(TarvikGetTest, AnItemThatFailsMakesTheExitStatusOne)
         ElementsAre("1\tComplete\tgood.flv\t4 Bytes\t" + good,
             "2\tERROR\tUn supported link\t????\thttp://www.example.org/watch",
             "3\tERROR\tProcess failed.\t????\tVideo may be inappropriate and can not be downloaded"));
+}
+
+TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)
+{
+    m_server.route("GET", "/v/gone.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
+    const std::string gone = page("gone.flv", "/v/gone.flv");
+
+    const Result r = run({ "--dir", out(), q(gone) });
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(
+        lines(r.err), Contains("tarvik-get: [1/1] The server answered the video's address with status 404"));
 }
 
 TEST_F(TarvikGetTest, StandardErrorShowsEachChangeOfStatusOnce)

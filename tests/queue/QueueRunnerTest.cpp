@@ -211,6 +211,8 @@ TEST_F(QueueRunnerTest, ResolutionFailuresEndInErrorAndTheRunGoesOn)
         EXPECT_EQ(item(p).Status, expected[p].status) << p;
         EXPECT_EQ(item(p).FileSize, expected[p].fileSize) << p;
     }
+    // Only the page that could not be fetched needs a word beyond its texts.
+    EXPECT_THAT(m_screen.failures, ElementsAre("The page could not be fetched: Could not find URL"));
 }
 
 TEST_F(QueueRunnerTest, AnOldFileOfTheSameNameIsDeletedFirst)
@@ -269,6 +271,7 @@ TEST_F(QueueRunnerTest, NeitherSizeNorConfirmationEndsInError)
 
     EXPECT_EQ(item(0).FileSize.substr(0, 2), "-1");
     EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures, ElementsAre("The server did not confirm the video file"));
     // Without a size the cell counts bytes.
     EXPECT_EQ(m_screen.cellStatuses().back(), "3000");
 }
@@ -345,6 +348,7 @@ TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
 
     EXPECT_EQ(item(0).Status, "ERROR");
     EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_THAT(m_screen.failures, ElementsAre("The video could not be downloaded: Could not read URL"));
 }
 
 TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
@@ -367,6 +371,10 @@ TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
         EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
     EXPECT_EQ(item(3).Status, "Complete");
     EXPECT_EQ(readFile(videoPath("moved.flv")), "good");
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The server answered the video's address with status 404",
+            "The server answered the video's address with status 403",
+            "The server answered the video's address with status 500"));
 }
 
 TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
@@ -388,6 +396,7 @@ TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
     const auto ownerBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     EXPECT_EQ(QFile::permissions(blocked) & ownerBits, readOnly);
     EXPECT_TRUE(QFileInfo::exists(blocked + "/inside"));
+    EXPECT_THAT(m_screen.failures, ElementsAre(::testing::HasSubstr("blocked.flv")));
 }
 
 TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
@@ -405,6 +414,7 @@ TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
 
     EXPECT_EQ(item(0).Status, "ERROR");
     EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_THAT(m_screen.failures, ElementsAre(::testing::HasSubstr("lots")));
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
 }

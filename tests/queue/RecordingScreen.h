@@ -64,6 +64,7 @@ public:
         return answer;
     }
     void setToggleCaption(const std::string& caption) override { captions.push_back(caption); }
+    void explainFailure(const std::string& reason) override { failures.push_back(reason); }
 
     // Statuses written into the current row's cell, in order.
     std::vector<std::string> cellStatuses() const
@@ -93,6 +94,7 @@ public:
     std::vector<Message> messages;
     std::vector<std::string> questions;
     std::vector<std::string> captions;
+    std::vector<std::string> failures;
     std::function<void(const std::string&)> onStatus;
     std::function<void()> onRefresh;
 

@@ -1,12 +1,11 @@
 #include "FileNameRule.h"
 
+#include "AsciiCase.h"
 #include "CleanFileName.h"
 
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
-#include <algorithm>
-#include <cctype>
 
 namespace filenamerule {
 
@@ -16,8 +15,7 @@ bool endsWithVideoExtension(std::string_view link)
 {
     if (link.size() < 4)
         return false;
-    std::string ext(link.substr(link.size() - 4));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = lowered(link.substr(link.size() - 4));
     return ext == ".flv" || ext == ".wmv";
 }
 

@@ -1,5 +1,7 @@
 #include "TextPrimitives.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -7,16 +9,9 @@ namespace text {
 
 namespace {
 
-// Only ASCII letters fold; bytes of 0x80 and above are compared as they are.
-constexpr unsigned char foldAscii(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
-}
-
 bool equalFolded(char a, char b)
 {
-    return foldAscii(a) == foldAscii(b);
+    return lowerAscii(a) == lowerAscii(b);
 }
 
 void requireStart(Pos start)

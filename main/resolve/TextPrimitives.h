@@ -20,6 +20,7 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// Insensitive folds the letters A to Z only (lowerAscii), whatever the locale.
 enum class Case { Insensitive, Sensitive };
 
 // First occurrence starting at or after `from`; 0 when none or `from` is past the end.

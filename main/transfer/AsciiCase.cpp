@@ -1,13 +1,11 @@
 #include "AsciiCase.h"
 
 #include <algorithm>
-#include <cctype>
 
 std::string lowered(std::string_view text)
 {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(result, result.begin(), lowerAscii);
     return result;
 }
 

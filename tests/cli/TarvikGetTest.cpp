@@ -1,6 +1,7 @@
 // tarvik-get as its users meet it: a real process against the loopback server.
 
 #include "LoopbackServer.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,20 +40,6 @@ std::vector<std::string> lines(const std::string& text)
     for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         result.push_back(line.toStdString());
     return result;
-}
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 class TarvikGetTest : public ::testing::Test {
@@ -150,7 +137,7 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(QString::fromStdString(tablePath));
+        result.out = readFile(tablePath).value_or("<missing>");
         return result;
     }
 
@@ -273,7 +260,8 @@ TEST_F(TarvikGetTest, BatchFilesAddTheirAddressesAfterTheCommandLine)
     const std::string b = videoPage("b.flv", "b");
     const std::string c = videoPage("c.flv", "c");
     const QString list = m_tmp.filePath(QStringLiteral("list.txt"));
-    writeFile(list, QByteArray("# my videos\n\n   ") + b.c_str() + "  \r\n#" + a.c_str() + "\n" + c.c_str());
+    ASSERT_TRUE(writeFile(
+        list, QByteArray("# my videos\n\n   ") + b.c_str() + "  \r\n#" + a.c_str() + "\n" + c.c_str()));
 
     const Result fromFile = run({ "--dir", out(), q(a), "-a", list });
     EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
@@ -291,8 +279,8 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
 {
     const std::string address = videoPage("clip.flv", "clip");
     const QString chosen = m_tmp.filePath(QStringLiteral("chosen folder"));
-    writeFile(configHome() + "/Quillon Tarvik/Settings.conf",
-        "[General]\nDownload%20Dir=" + chosen.toUtf8() + "\nURL%20Mon=False\n");
+    ASSERT_TRUE(writeFile(configHome() + "/Quillon Tarvik/Settings.conf",
+        "[General]\nDownload%20Dir=" + chosen.toUtf8() + "\nURL%20Mon=False\n"));
 
     EXPECT_EQ(run({ q(address) }).exitCode, 0);
     EXPECT_EQ(readFile(chosen + "/clip.flv"), "clip");
@@ -301,8 +289,9 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
     for (const QByteArray& settings : { QByteArray(), QByteArray("[General]\nDownload%20Dir=\n") }) {
         QFile::remove(configHome() + "/Quillon Tarvik/Settings.conf");
         QFile::remove(home() + "/Downloaded Videos/clip.flv");
-        if (!settings.isEmpty())
-            writeFile(configHome() + "/Quillon Tarvik/Settings.conf", settings);
+        if (!settings.isEmpty()) {
+            ASSERT_TRUE(writeFile(configHome() + "/Quillon Tarvik/Settings.conf", settings));
+        }
         EXPECT_EQ(run({ q(address) }).exitCode, 0) << settings.toStdString();
         EXPECT_EQ(readFile(home() + "/Downloaded Videos/clip.flv"), "clip") << settings.toStdString();
     }

@@ -7,6 +7,7 @@
 #include "ListCommands.h"
 #include "LoopbackServer.h"
 #include "RecordingScreen.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,14 +44,6 @@ std::string bytes(std::size_t count, char seed = 'a')
 std::string percentEncoded(const std::string& text)
 {
     return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
-}
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
 }
 
 bool isNumber(const std::string& text)
@@ -437,7 +430,7 @@ TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
     EXPECT_EQ(item(0).Status, "Cancelled");
     EXPECT_EQ(item(1).Status, "Waiting");
     EXPECT_FALSE(requested("/www.putfile.com/second.flv"));
-    EXPECT_LT(readFile(videoPath("first.flv")).size(), 200000u);
+    EXPECT_LT(readFile(videoPath("first.flv")).value_or("").size(), 200000u);
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
     EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
@@ -466,7 +459,7 @@ TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(item(0).Status, "Cancelled");
-    EXPECT_LE(readFile(videoPath("slow.flv")).size(), 4096u);
+    EXPECT_LE(readFile(videoPath("slow.flv")).value_or("").size(), 4096u);
 }
 
 TEST_F(QueueRunnerTest, ACancelStopsAnInformationRequestThatWaitsOnASilentServer)

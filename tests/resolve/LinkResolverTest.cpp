@@ -4,11 +4,10 @@
 #include "FixturePage.h"
 #include "LoopbackServer.h"
 #include "ParseFile.h"
+#include "RawListener.h"
 #include "ServicePages.h"
 
 #include <QDir>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
@@ -21,14 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A loopback port on which nothing listens.
-std::uint16_t closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The path under which the loopback server serves a service's page: the service's
 // address without its scheme, so that the served address still carries the match text.

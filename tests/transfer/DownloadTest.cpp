@@ -3,6 +3,7 @@
 #include "DownloadEvents.h"
 #include "LoopbackServer.h"
 #include "RawListener.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,22 +28,6 @@ std::string bodyOf(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         body[i] = char((i * 7 + i / 251) % 256);
     return body;
-}
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    return data.toStdString();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content.data(), qint64(content.size()));
 }
 
 // The head of a 200 answer whose body ends when the connection closes.
@@ -136,8 +121,9 @@ TEST_F(DownloadTest, LocalFileIsWrittenFromItsFirstByteWithoutShortening)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = localPath(c.name);
-        if (c.before)
-            writeFile(path, *c.before);
+        if (c.before) {
+            ASSERT_TRUE(writeFile(path, *c.before));
+        }
         server.route("GET", "/file", ScriptedResponse::ok(c.body));
         download.setUrl(server.url("/file"));
         download.setLocalFile(path);
@@ -314,7 +300,7 @@ TEST_F(DownloadTest, SendsTheAgentTextDirectlyWhateverTheProxyEnvironmentSays)
 TEST_F(DownloadTest, OnlyWebAddressesAreOpened)
 {
     const std::string secret = dir.filePath("secret.txt").toStdString();
-    writeFile(secret, "not for the network");
+    ASSERT_TRUE(writeFile(secret, "not for the network"));
     server.route("*", "/to-file", ScriptedResponse::redirect("file://" + secret));
     RawListener ftpServer;
     server.route(

@@ -12,7 +12,6 @@
 #include "TerminationSignals.h"
 
 #include <QObject>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <string>
 

@@ -21,11 +21,11 @@ public:
     std::string GetDownloadLink(std::string& sLink);
 
     // Outcome of the last transfer of the component, whoever started it:
-    // "1" after DownloadComplete, the error text after DownloadError.
+    // "1" after DownloadComplete, the error text after DownloadError. GetDownloadLink
+    // empties it before its fetch; a cancelled transfer leaves it as it was.
     const std::string& sPageResult() const { return m_sPageResult; }
     // True while GetDownloadLink waits for its page fetch.
     bool bFetchingPage() const { return m_bFetchingPage; }
-    const std::string& parseFilePath() const { return m_parseFilePath; }
 
 private:
     Download& m_download;

@@ -25,8 +25,6 @@ public:
     // fallbackDir, which is created when missing.
     static std::string pathIn(const QString& programDir, const QString& fallbackDir);
 
-    const std::string& path() const { return m_path; }
-
     // Deletes the file, read-only or not; nothing happens when there is none.
     // Throws ParseFileError when it stays behind.
     void remove() const;

@@ -1,6 +1,7 @@
 #include "TarvikGet.h"
 
 #include "BatchFile.h"
+#include "ItemTexts.h"
 #include "PrintableText.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
     if (m_list.IsListEmpty())
         return 1;
     for (const DownloadItem& item : m_list.items()) {
-        if (item.Status != "Complete")
+        if (item.Status != itemtexts::Complete)
             return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "Download.h"
 #include "DownloadList.h"
 #include "FormatSize.h"
+#include "ItemTexts.h"
 #include "PrintableText.h"
 
 #include <QFileInfo>
@@ -146,11 +147,11 @@ void TerminalScreen::printLine(int position, const std::string& phase)
 {
     clearBar();
     const DownloadItem& item = m_list.at(position);
-    const bool named = item.FileName != "Waiting (Auto Detect)" && item.FileName != "ERROR";
+    const bool named = item.FileName != itemtexts::AutoDetect && item.FileName != itemtexts::Error;
     std::string line = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] " + phase;
     if (phase == Transferring)
         line += " " + item.FileName + " (" + item.FileSize + ")";
-    else if (phase == "Complete")
+    else if (phase == itemtexts::Complete)
         line += " " + item.FileName;
     else if (named)
         line += " " + item.FileName + " " + item.Video_URL;

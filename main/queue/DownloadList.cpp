@@ -1,5 +1,7 @@
 #include "DownloadList.h"
 
+#include "ItemTexts.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -15,8 +17,8 @@ bool DownloadList::AddItem(const std::string& url, const std::string& fileName, 
     item.ID = static_cast<std::int16_t>(count() + 1);
     item.Video_URL = url;
     item.FileName = fileName;
-    item.Status = status.empty() ? std::string("Waiting") : status;
-    item.FileSize = fileSize.empty() ? std::string("????") : fileSize;
+    item.Status = status.empty() ? std::string(itemtexts::Waiting) : status;
+    item.FileSize = fileSize.empty() ? std::string(itemtexts::UnknownSize) : fileSize;
     m_items.push_back(std::move(item));
     if (m_addressesKnown)
         m_addresses.insert(url);

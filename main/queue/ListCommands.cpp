@@ -1,6 +1,7 @@
 #include "ListCommands.h"
 
 #include "DownloadList.h"
+#include "ItemTexts.h"
 #include "QueueRunner.h"
 #include "QueueScreen.h"
 #include "SiteTable.h"
@@ -15,9 +16,9 @@ ListCommands::ListCommands(DownloadList& list, QueueScreen& screen, QueueRunner&
 void ListCommands::AddUrlToList(const std::string& address)
 {
     if (GetSiteId(address) == site::Unsupported)
-        m_list.AddItem(address, "ERROR", "Link is not supported", "????");
+        m_list.AddItem(address, itemtexts::Error, "Link is not supported", itemtexts::UnknownSize);
     else
-        m_list.AddItem(address, "Waiting (Auto Detect)", "Waiting", "????");
+        m_list.AddItem(address, itemtexts::AutoDetect, itemtexts::Waiting, itemtexts::UnknownSize);
     m_screen.refreshList();
     // The refresh rebuilt the rows; the run's row reference must follow.
     if (m_runner.Downloading())

@@ -5,6 +5,7 @@
 #include "DownloadList.h"
 #include "FileNameRule.h"
 #include "FormatSize.h"
+#include "ItemTexts.h"
 #include "LinkResolver.h"
 #include "QueueScreen.h"
 
@@ -17,10 +18,11 @@
 
 namespace {
 
-const std::string Complete = "Complete";
-const std::string Error = "ERROR";
-const std::string Cancelled = "Cancelled";
-const std::string AutoDetect = "Waiting (Auto Detect)";
+using itemtexts::AutoDetect;
+using itemtexts::Cancelled;
+using itemtexts::Complete;
+using itemtexts::Error;
+
 const std::string NoVideoMessage = "Video may be inappropriate and can not be downloaded";
 
 // The run counts a transfer as failed when its size text begins with "-1",

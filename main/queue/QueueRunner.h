@@ -35,8 +35,12 @@ public:
     void ToggleDownloading();
     // The run; called by the toggle only.
     void StartDownloading();
-    // Resolves the item at position; the video file's address, or "-1" when resolution failed.
+    // Resolves the item at position and asks the server for the file's name and size; the
+    // video file's address, or "-1" when resolution failed. Throws when the ParseFile cannot
+    // be kept or the server's answer cannot be read (ParseFileError, DownloadFailure).
     std::string ProcessItem(int position);
+    // Asks the server about link: the local file name and the size text. Throws DownloadFailure
+    // when the answer cannot be read.
     FileNameInfo GetFileNameAndSize(const std::string& link, SiteId siteId);
     // Locates the current item's row again, after the list view was rebuilt.
     void FindCurrentRow();

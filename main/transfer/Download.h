@@ -45,12 +45,14 @@ public:
     // Connection and stall limits; the defaults are 30 s and 60 s. Tests shorten them.
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
 
-    // True when DownloadComplete was emitted. Throws DownloadFailure for a local-file error.
+    // True when DownloadComplete was emitted. Throws DownloadFailure when the local file
+    // cannot be opened or written, or when its information request throws.
     bool StartDownload();
     // Makes the running transfer stop and emit DownloadCancelled, or a running information
     // request stop with nothing known; no effect on a later operation.
     void CancelDownload();
     // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
+    // Throws DownloadFailure when the Content-Length value is no number.
     void RequestInformation();
     // The HTTP status of the answer whose body the last StartDownload delivered, 0 when none
     // arrived. An error page is delivered like any body; its owner may want to know.

@@ -2,6 +2,7 @@
 
 #include "LoopbackServer.h"
 #include "TestFiles.h"
+#include "VideoPages.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,17 +72,13 @@ protected:
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
     }
 
-    // A PutFile page pointing at a video file of that name and content.
     std::string videoPage(const std::string& name, const std::string& body)
     {
-        m_server.route("GET", "/v/" + name, ScriptedResponse::ok(body, "video/x-flv"));
-        return page(name, "/v/" + name);
+        return serveVideoPage(m_server, name, body);
     }
     std::string page(const std::string& name, const std::string& videoTarget)
     {
-        m_server.route("GET", "/www.putfile.com/" + name,
-            ScriptedResponse::ok("<a href=\"" + m_server.url(videoTarget) + "\">video</a>"));
-        return m_server.url("/www.putfile.com/" + name);
+        return servePutFilePage(m_server, name, videoTarget);
     }
 
     // Runs the program with standard error on a terminal of that many columns, standard

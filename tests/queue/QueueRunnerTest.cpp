@@ -8,6 +8,7 @@
 #include "LoopbackServer.h"
 #include "RecordingScreen.h"
 #include "TestFiles.h"
+#include "VideoPages.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,23 +69,14 @@ protected:
     QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
     QString videoPath(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
 
-    // A PutFile page (the first ".flv" or ".wmv" and the "http" before it) pointing at videoTarget.
     std::string putFilePage(const std::string& name, const std::string& videoTarget)
     {
-        const std::string target = "/www.putfile.com/" + name;
-        m_server.route("GET", target,
-            ScriptedResponse::ok("<html><a href=\"" + m_server.url(videoTarget) + "\">x</a></html>"));
-        return m_server.url(target);
+        return servePutFilePage(m_server, name, videoTarget);
     }
-    // A video file with a length, as most servers send it.
-    void video(const std::string& target, std::string body)
-    {
-        m_server.route("GET", target, ScriptedResponse::ok(std::move(body), "video/x-flv"));
-    }
+    void video(const std::string& target, std::string body) { serveVideo(m_server, target, std::move(body)); }
     std::string videoItem(const std::string& name, std::string body)
     {
-        video("/v/" + name, std::move(body));
-        return putFilePage(name, "/v/" + name);
+        return serveVideoPage(m_server, name, std::move(body));
     }
 
     void add(const std::string& address) { m_commands.AddUrlToList(address); }

@@ -1,0 +1,16 @@
+#pragma once
+
+// Video pages on the loopback server in the simplest service's form: a PutFile
+// page, whose link is the first ".flv" or ".wmv" and the "http" before it.
+
+#include <string>
+
+class LoopbackServer;
+
+// A PutFile page served at /www.putfile.com/NAME that points at videoTarget on the same
+// server; the page's address.
+std::string servePutFilePage(LoopbackServer& server, const std::string& name, const std::string& videoTarget);
+// A video file with a length at target, as most servers send it.
+void serveVideo(LoopbackServer& server, const std::string& target, std::string body);
+// A video at /v/NAME and its PutFile page; the page's address.
+std::string serveVideoPage(LoopbackServer& server, const std::string& name, std::string body);

@@ -52,14 +52,6 @@ protected:
 
     std::string parseFileBytes() const { return ParseFile(m_parsePath).read(); }
 
-    std::size_t pageRequests() const
-    {
-        std::size_t n = 0;
-        for (const RecordedRequest& r : m_server.requests())
-            n += r.method == "GET";
-        return n;
-    }
-
     QTemporaryDir m_dir;
     const std::string m_parsePath = m_dir.filePath("Parse.qpx").toStdString();
     LoopbackServer m_server;
@@ -190,7 +182,7 @@ TEST_F(LinkResolverTest, NestedCallDuringTheFetchIsRefused)
         "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");
     EXPECT_EQ(nested, std::vector<std::string> { "-2" });
     EXPECT_EQ(seen, std::vector<bool>(seen.size(), true));
-    EXPECT_EQ(pageRequests(), 1u);
+    EXPECT_EQ(m_server.requestCount("GET"), 1u);
     EXPECT_EQ(parseFileBytes(), page);
 }
 
@@ -214,7 +206,7 @@ TEST_F(LinkResolverTest, ParseFileThatCannotBeDeletedIsAnError)
 
     EXPECT_THROW(m_resolver.GetDownloadLink(address), ParseFileError);
     EXPECT_FALSE(m_resolver.bFetchingPage());
-    EXPECT_EQ(pageRequests(), 0u);
+    EXPECT_EQ(m_server.requestCount("GET"), 0u);
 }
 
 TEST_F(LinkResolverTest, ParseFileThatCannotBeWrittenIsAnError)

@@ -595,6 +595,13 @@ void LoopbackServer::route(std::string_view method, std::string_view target, Scr
     m_impl->routes.insert_or_assign(std::pair(std::string(method), std::string(target)), std::move(shared));
 }
 
+std::size_t LoopbackServer::requestCount(std::string_view method) const
+{
+    const auto all = requests();
+    return static_cast<std::size_t>(
+        std::ranges::count_if(all, [&](const RecordedRequest& request) { return request.method == method; }));
+}
+
 std::vector<RecordedRequest> LoopbackServer::requests() const
 {
     std::lock_guard lock(m_impl->mutex);

@@ -68,6 +68,8 @@ public:
     void route(std::string_view method, std::string_view target, ScriptedResponse response);
 
     std::vector<RecordedRequest> requests() const;
+    // How many of them had this method ("GET", "HEAD").
+    std::size_t requestCount(std::string_view method) const;
 
 private:
     struct Impl;

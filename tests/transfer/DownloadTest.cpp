@@ -82,14 +82,6 @@ protected:
         server.route("GET", target, response);
     }
 
-    int requestsWith(const std::string& method) const
-    {
-        int count = 0;
-        for (const auto& request : server.requests())
-            count += request.method == method;
-        return count;
-    }
-
     LoopbackServer server;
     QTemporaryDir dir;
     Download download;
@@ -525,8 +517,8 @@ TEST_F(DownloadTest, OnlyTheFirstTransferAsksAboutTheFile)
     EXPECT_TRUE(fetch("/first"));
     EXPECT_TRUE(fetch("/second"));
 
-    EXPECT_EQ(requestsWith("HEAD"), 1);
-    EXPECT_EQ(requestsWith("GET"), 2);
+    EXPECT_EQ(server.requestCount("HEAD"), 1u);
+    EXPECT_EQ(server.requestCount("GET"), 2u);
     EXPECT_EQ(download.FileSize(), 1000.0f);
     EXPECT_EQ(events.progress().back(), 50) << "500 bytes of the 1000 the first answer announced";
 }

@@ -2,8 +2,8 @@
 
 // The sample pages under tests/fixtures/pages, read byte for byte.
 
-#include <fstream>
-#include <sstream>
+#include "TestFiles.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,10 +15,8 @@ inline std::string fixturePath(std::string_view name)
 
 inline std::string fixturePage(std::string_view name)
 {
-    std::ifstream in(fixturePath(name), std::ios::binary);
-    if (!in)
+    std::optional<std::string> bytes = readFile(fixturePath(name));
+    if (!bytes)
         throw std::runtime_error("missing fixture page " + std::string(name));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return std::move(*bytes);
 }

@@ -6,12 +6,12 @@
 #include "ParseFile.h"
 #include "RawListener.h"
 #include "ServicePages.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -45,7 +45,7 @@ protected:
 
     void writeParseFile(const std::string& bytes, bool readOnly)
     {
-        std::ofstream(m_parsePath, std::ios::binary) << bytes;
+        ASSERT_TRUE(writeFile(m_parsePath, bytes));
         if (readOnly)
             fs::permissions(m_parsePath, fs::perms::owner_read | fs::perms::group_read);
     }

@@ -1,12 +1,14 @@
 #include "ParseFile.h"
 
+
+#include "TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -23,31 +25,26 @@ protected:
         return m_dir.filePath(name).toStdString();
     }
 
-    static void write(const std::string& file, const std::string& bytes)
-    {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
     QTemporaryDir m_dir;
 };
 
 TEST_F(ParseFileTest, ReadsEveryByteAsOneCharacter)
 {
     const std::string bytes("line\r\n\0\xe9t\xe9\xff", 11);
-    write(path(), bytes);
+    ASSERT_TRUE(writeFile(path(), bytes));
     EXPECT_EQ(ParseFile(path()).read(), bytes);
 }
 
 TEST_F(ParseFileTest, MissingOrEmptyFileCannotBeRead)
 {
     EXPECT_THROW(ParseFile(path()).read(), ParseFileError);
-    write(path(), "");
+    ASSERT_TRUE(writeFile(path(), ""));
     EXPECT_THROW(ParseFile(path()).read(), ParseFileError);
 }
 
 TEST_F(ParseFileTest, RemoveDeletesReadOnlyFile)
 {
-    write(path(), "old page");
+    ASSERT_TRUE(writeFile(path(), "old page"));
     fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ParseFile(path()).remove();
     EXPECT_FALSE(fs::exists(path()));

@@ -1,6 +1,5 @@
 #include "ParseFile.h"
 
-
 #include "TestFiles.h"
 
 #include <QCoreApplication>

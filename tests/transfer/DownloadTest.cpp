@@ -5,7 +5,6 @@
 #include "RawListener.h"
 #include "TestFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 #include "FileNameRule.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,6 +13,12 @@ struct Case {
     SiteId siteId;
     std::string expected;
 };
+
+// Test listings say what the case shows rather than dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class FileNameRuleTest : public ::testing::TestWithParam<Case> { };
 

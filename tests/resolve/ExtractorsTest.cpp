@@ -5,6 +5,7 @@
 #include "SiteTable.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -34,6 +35,12 @@ struct Recipe {
     std::string address;
     std::string expected;
 };
+
+// Test listings name the case rather than dumping its bytes.
+void PrintTo(const Recipe& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RecipeTest : public ::testing::TestWithParam<Recipe> { };
 

@@ -6,6 +6,7 @@
 #include "SiteTable.h"
 
 #include <array>
+#include <ostream>
 #include <string>
 
 struct ServicePage {
@@ -53,4 +54,10 @@ inline std::string servicePageName(const ServicePage& page)
     name = name.substr(0, name.find('.'));
     std::erase(name, '-');
     return name;
+}
+
+// Test listings name the page rather than dumping the case's bytes.
+inline void PrintTo(const ServicePage& page, std::ostream* out)
+{
+    *out << page.fixture;
 }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -80,6 +81,16 @@ protected:
     }
 
     void add(const std::string& address) { m_commands.AddUrlToList(address); }
+    // Runs action once, at the first progress that a video transfer shows.
+    void atFirstTransferProgress(std::function<void()> action)
+    {
+        m_screen.onStatus = [action = std::move(action), done = false](const std::string& status) mutable {
+            if (!done && isNumber(status)) {
+                done = true;
+                action();
+            }
+        };
+    }
     const DownloadItem& item(int position) const { return m_list.at(position); }
 
     bool requested(const std::string& target) const
@@ -408,13 +419,7 @@ TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
 {
     add(videoItem("first.flv", bytes(200000)));
     add(videoItem("second.flv", "second"));
-    bool asked = false;
-    m_screen.onStatus = [&](const std::string& status) {
-        if (!asked && isNumber(status)) {
-            asked = true;
-            m_runner.ToggleDownloading();
-        }
-    };
+    atFirstTransferProgress([this] { m_runner.ToggleDownloading(); });
 
     m_runner.ToggleDownloading();
 
@@ -439,14 +444,10 @@ TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
     m_server.route("GET", "/v/slow.flv", slow);
     m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(bytes(100000), "video/x-flv"));
     add(putFilePage("slow", "/v/slow.flv"));
-    bool asked = false;
-    m_screen.onStatus = [&](const std::string& status) {
-        if (!asked && isNumber(status)) {
-            asked = true;
-            // The user clicks while the server is silent.
-            QTimer::singleShot(100ms, &m_runner, [this] { m_runner.ToggleDownloading(); });
-        }
-    };
+    atFirstTransferProgress([this] {
+        // The user clicks while the server is silent.
+        QTimer::singleShot(100ms, &m_runner, [this] { m_runner.ToggleDownloading(); });
+    });
 
     m_runner.ToggleDownloading();
 
@@ -530,15 +531,11 @@ TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)
 {
     add(videoItem("first.flv", bytes(200000)));
     add(videoItem("second.flv", "second"));
-    bool asked = false;
-    m_screen.onStatus = [&](const std::string& status) {
-        if (!asked && isNumber(status)) {
-            asked = true;
-            m_runner.ToggleDownloading(); // cancel
-            m_runner.ToggleDownloading(); // and start again at once
-            EXPECT_TRUE(m_runner.Downloading());
-        }
-    };
+    atFirstTransferProgress([this] {
+        m_runner.ToggleDownloading(); // cancel
+        m_runner.ToggleDownloading(); // and start again at once
+        EXPECT_TRUE(m_runner.Downloading());
+    });
 
     m_runner.ToggleDownloading();
 

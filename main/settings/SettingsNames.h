@@ -6,4 +6,6 @@ namespace settingsnames {
 inline constexpr char Section[] = "Software\\Quillon Tarvik\\Settings";
 inline constexpr char DownloadDir[] = "Download Dir";
 inline constexpr char UrlMon[] = "URL Mon";
+// The product web site that the face's web-site button opens; the help's About section when empty.
+inline constexpr char WebSite[] = "Web Site";
 } // namespace settingsnames

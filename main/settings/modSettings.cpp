@@ -1,0 +1,114 @@
+#include "modSettings.h"
+
+#include "CRegister.h"
+#include "DownloadFolderSetting.h"
+#include "SettingsNames.h"
+
+#include <QLoggingCategory>
+#include <exception>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcSettings, "tarvik.settings")
+
+namespace {
+constexpr auto User = CRegister::RootKey::CurrentUser;
+QString section()
+{
+    return QString::fromLatin1(settingsnames::Section);
+}
+} // namespace
+
+modSettings::modSettings(MovieWriter setMovieVariable, MonitorSwitch monitor)
+    : m_setMovieVariable(std::move(setMovieVariable))
+    , m_monitor(std::move(monitor))
+{
+}
+
+void modSettings::setDownloadFolderChanged(std::function<void(const QString&)> changed)
+{
+    m_downloadFolderChanged = std::move(changed);
+}
+
+void modSettings::setDownloadFolder(const QString& folder)
+{
+    m_downloadFolder = folder;
+    if (m_downloadFolderChanged)
+        m_downloadFolderChanged(folder);
+}
+
+void modSettings::step(const char* what, const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const std::exception& error) {
+        qCWarning(lcSettings) << what << "failed:" << error.what();
+    }
+}
+
+std::optional<bool> modSettings::readTruth(const QString& text)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const double number = text.toDouble(&isNumber);
+    if (isNumber)
+        return number != 0;
+    return std::nullopt;
+}
+
+void modSettings::LoadSettings()
+{
+    const CRegister reg;
+    step("Reading monitoring", [&] {
+        const QString text = reg.REGGetSetting(
+            User, section(), QLatin1String(settingsnames::UrlMon), QStringLiteral("true"));
+        m_monitorOn = readTruth(text).value_or(false);
+    });
+    step("Starting the clipboard agent", [&] {
+        if (m_monitorOn)
+            m_monitor(true);
+    });
+    step("Reading the download folder", [&] {
+        QString folder = downloadfolder::load(reg);
+        // A folder stored empty would put the videos at the root of the file system.
+        if (folder.isEmpty())
+            folder = downloadfolder::defaultFolder();
+        setDownloadFolder(folder);
+    });
+    PushSettings();
+}
+
+void modSettings::SaveSettings()
+{
+    CRegister reg;
+    if (!reg.REGSaveSetting(User, section(), QLatin1String(settingsnames::UrlMon),
+            m_monitorOn ? QStringLiteral("True") : QStringLiteral("False")))
+        qCWarning(lcSettings) << "Monitoring could not be stored";
+    if (!reg.REGSaveSetting(User, section(), QLatin1String(settingsnames::DownloadDir), m_downloadFolder))
+        qCWarning(lcSettings) << "The download folder could not be stored";
+}
+
+void modSettings::PushSettings()
+{
+    step("Showing monitoring",
+        [&] { m_setMovieVariable("_root.autoToDownloadList_CB", m_monitorOn ? "1" : "0"); });
+    step("Showing the download option", [&] { m_setMovieVariable("_root.Download_CB", "1"); });
+    step("Showing the convert option", [&] { m_setMovieVariable("_root.Convert_CB", "1"); });
+    step("Showing the download folder",
+        [&] { m_setMovieVariable("_root.download_dir", m_downloadFolder.toStdString()); });
+}
+
+void modSettings::ChooseDownloadFolder(const QString& chosenPath)
+{
+    if (chosenPath.isEmpty())
+        return;
+    m_setMovieVariable("_root.download_dir", chosenPath.toStdString());
+    setDownloadFolder(chosenPath);
+}
+
+QString modSettings::webSite()
+{
+    return CRegister().REGGetSetting(User, section(), QLatin1String(settingsnames::WebSite), QString());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The program's two lasting settings, monitoring and the download folder:
+// loaded once at start-up, kept in memory, stored only on request, and shown
+// in the face. The face and the clipboard agent are reached through the two
+// functions given at construction, so that this part stays free of both.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+class modSettings {
+public:
+    using MovieWriter = std::function<void(const std::string& name, const std::string& value)>;
+    using MonitorSwitch = std::function<void(bool bState)>;
+
+    modSettings(MovieWriter setMovieVariable, MonitorSwitch monitor);
+
+    // Reads both settings, starts the agent when monitoring is on, then pushes them into the face.
+    void LoadSettings();
+    // Stores both settings as they are in memory.
+    void SaveSettings();
+    // Shows the settings in the face.
+    void PushSettings();
+    // Puts a folder that the user chose into the face and into memory; an empty path changes nothing.
+    void ChooseDownloadFolder(const QString& chosenPath);
+
+    bool MonitorOn() const { return m_monitorOn; }
+    void setMonitorOn(bool on) { m_monitorOn = on; }
+    const QString& DownloadFolder() const { return m_downloadFolder; }
+    void setDownloadFolderChanged(std::function<void(const QString&)> changed);
+
+    // The product web site from the "Web Site" setting; empty when there is none.
+    static QString webSite();
+    // "true" or "false" in any letter case, or a number (true unless 0); anything else is none.
+    static std::optional<bool> readTruth(const QString& text);
+
+private:
+    void setDownloadFolder(const QString& folder);
+    // Each step of a load, save or push runs on when an earlier one failed.
+    static void step(const char* what, const std::function<void()>& run);
+
+    MovieWriter m_setMovieVariable;
+    MonitorSwitch m_monitor;
+    std::function<void(const QString&)> m_downloadFolderChanged;
+    bool m_monitorOn = false;
+    QString m_downloadFolder;
+};

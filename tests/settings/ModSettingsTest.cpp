@@ -1,0 +1,134 @@
+#include "modSettings.h"
+
+#include "DownloadFolderSetting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Write = std::pair<std::string, std::string>;
+
+class ModSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
+    }
+
+    QString settingsFile() const { return m_home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf")); }
+
+    void store(const QString& key, const QString& value) const
+    {
+        QSettings raw(settingsFile(), QSettings::IniFormat);
+        raw.setValue(key, value);
+    }
+
+    QString stored(const QString& key) const
+    {
+        return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString();
+    }
+
+    QTemporaryDir m_home;
+    std::vector<Write> m_writes;
+    std::vector<bool> m_monitorCalls;
+    modSettings m_settings { [this](const std::string& name, const std::string& value) {
+                                m_writes.emplace_back(name, value);
+                            },
+        [this](bool on) { m_monitorCalls.push_back(on); } };
+};
+
+TEST_F(ModSettingsTest, FirstStartMonitorsIntoTheDefaultFolderAndWritesNothing)
+{
+    m_settings.LoadSettings();
+
+    EXPECT_TRUE(m_settings.MonitorOn());
+    EXPECT_EQ(m_monitorCalls, std::vector<bool> { true });
+    EXPECT_EQ(m_settings.DownloadFolder(), downloadfolder::defaultFolder());
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+    EXPECT_FALSE(QDir(m_home.path()).exists(QStringLiteral("Quillon Tarvik")));
+}
+
+TEST_F(ModSettingsTest, LoadPushesTheFourVariablesInOrder)
+{
+    store(QStringLiteral("URL Mon"), QStringLiteral("False"));
+    store(QStringLiteral("Download Dir"), QStringLiteral("/srv/videos"));
+
+    m_settings.LoadSettings();
+
+    const std::vector<Write> expected { { "_root.autoToDownloadList_CB", "0" }, { "_root.Download_CB", "1" },
+        { "_root.Convert_CB", "1" }, { "_root.download_dir", "/srv/videos" } };
+    EXPECT_EQ(m_writes, expected);
+    EXPECT_TRUE(m_monitorCalls.empty());
+}
+
+struct TruthCase {
+    const char* stored;
+    bool monitorOn;
+};
+
+class MonitoringTextTest : public ModSettingsTest, public ::testing::WithParamInterface<TruthCase> { };
+
+TEST_P(MonitoringTextTest, LoadsAsOnOrOff)
+{
+    store(QStringLiteral("URL Mon"), QString::fromLatin1(GetParam().stored));
+    m_settings.LoadSettings();
+    EXPECT_EQ(m_settings.MonitorOn(), GetParam().monitorOn);
+    EXPECT_EQ(m_monitorCalls.size(), GetParam().monitorOn ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MonitoringTextTest,
+    ::testing::Values(TruthCase { "True", true }, TruthCase { "tRUE", true }, TruthCase { "FALSE", false },
+        TruthCase { "0", false }, TruthCase { "1", true }, TruthCase { "-2.5", true },
+        TruthCase { "0.0", false }, TruthCase { "yes", false }, TruthCase { "", false }));
+
+TEST_F(ModSettingsTest, SaveStoresBothValuesAsTheyAreInMemory)
+{
+    m_settings.LoadSettings();
+    m_settings.setMonitorOn(false);
+    m_settings.ChooseDownloadFolder(QStringLiteral("/media/usb/clips"));
+    m_settings.SaveSettings();
+
+    EXPECT_EQ(stored(QStringLiteral("URL Mon")), QStringLiteral("False"));
+    EXPECT_EQ(stored(QStringLiteral("Download Dir")), QStringLiteral("/media/usb/clips"));
+    EXPECT_EQ(m_writes.back(), (Write { "_root.download_dir", "/media/usb/clips" }));
+}
+
+TEST_F(ModSettingsTest, CancelledFolderChoiceChangesNothing)
+{
+    store(QStringLiteral("Download Dir"), QStringLiteral("/srv/videos"));
+    m_settings.LoadSettings();
+    m_writes.clear();
+    QString announced;
+    m_settings.setDownloadFolderChanged([&](const QString& folder) { announced = folder; });
+
+    m_settings.ChooseDownloadFolder(QString());
+
+    EXPECT_TRUE(m_writes.empty());
+    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_EQ(m_settings.DownloadFolder(), QStringLiteral("/srv/videos"));
+}
+
+TEST_F(ModSettingsTest, FolderStoredEmptyFallsBackToTheDefault)
+{
+    store(QStringLiteral("Download Dir"), QString());
+    m_settings.LoadSettings();
+    EXPECT_EQ(m_settings.DownloadFolder(), downloadfolder::defaultFolder());
+}
+
+TEST_F(ModSettingsTest, WebSiteIsEmptyUntilSet)
+{
+    EXPECT_TRUE(modSettings::webSite().isEmpty());
+    store(QStringLiteral("Web Site"), QStringLiteral("https://tarvik.example/"));
+    EXPECT_EQ(modSettings::webSite(), QStringLiteral("https://tarvik.example/"));
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "Download.h"
 #include "DownloadList.h"
 #include "FormatSize.h"
+#include "ItemStatus.h"
 #include "ItemTexts.h"
 #include "PrintableText.h"
 
@@ -20,12 +21,6 @@ namespace {
 constexpr qint64 RedrawIntervalMs = 100;
 constexpr int BarWidth = 24;
 const std::string Transferring = "Downloading";
-
-bool isNumber(std::string_view text)
-{
-    return !text.empty()
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::string timeText(qint64 seconds)
 {
@@ -78,9 +73,10 @@ TerminalScreen::TerminalScreen(const DownloadList& list, const Download& downloa
 
 std::string TerminalScreen::phaseOf(const std::string& status)
 {
-    if (isNumber(status) || status.ends_with("so far.."))
+    const ItemStatus reading(status);
+    if (reading.isTransferring())
         return Transferring;
-    if (status.starts_with("Preparing"))
+    if (reading.kind() == ItemStatus::Kind::PageFetch)
         return "Preparing";
     return status;
 }
@@ -170,12 +166,12 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     const double total = m_download.FileSize() > 0 && item.FileSize != "0" ? m_download.FileSize() : -1;
     double done = static_cast<double>(QFileInfo(QString::fromStdString(m_download.LocalFile())).size());
     int percent = -1;
-    if (isNumber(item.Status)) {
+    if (const ItemStatus status(item.Status); status.isNumber()) {
         if (total > 0) {
-            percent = std::min(100, std::stoi(item.Status));
+            percent = status.percent();
             done = std::max(done, percent / 100.0 * total);
         } else {
-            done = std::stod(item.Status);
+            done = static_cast<double>(status.count());
         }
     }
     const double seconds = std::max(0.001, m_sinceStart.elapsed() / 1000.0);

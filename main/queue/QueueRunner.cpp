@@ -5,6 +5,7 @@
 #include "DownloadList.h"
 #include "FileNameRule.h"
 #include "FormatSize.h"
+#include "ItemStatus.h"
 #include "ItemTexts.h"
 #include "LinkResolver.h"
 #include "QueueScreen.h"
@@ -182,7 +183,7 @@ void QueueRunner::StartDownloading()
     bool pastBound = false;
     while ((pastBound || i <= bound) && i < m_list.count()) {
         pastBound = false;
-        if (m_list.at(i).Status == Complete || m_list.at(i).Status == Error) {
+        if (ItemStatus(m_list.at(i).Status).isFinished()) {
             ++i;
             continue;
         }

@@ -1,0 +1,72 @@
+# Installs Tarvik as it expects to be laid out, and packs it as a Debian package.
+#
+# The programs find each other, the face and the help through their own folder
+# (QCoreApplication::applicationDirPath, which resolves links), so everything they
+# load lies side by side in one program folder, and bin/ only holds links into it.
+# Included after every subdirectory: a program or file that is not built yet is
+# left out, and comes in by itself once it is.
+
+include(GNUInstallDirs)
+
+set(TARVIK_APP_ID io.github.quillon.Tarvik)
+set(TARVIK_INSTALL_PROGRAMDIR lib/tarvik CACHE STRING "Folder, under the prefix, holding the programs side by side")
+set(tarvikDist ${CMAKE_SOURCE_DIR}/dist)
+set(tarvikDistBuild ${CMAKE_BINARY_DIR}/dist)
+
+# The programs and what they load from their folder.
+foreach(program tarvik Clip tarvik-get)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
+  endif()
+endforeach()
+
+# Relative links, so that the tree works under any prefix and inside a package root.
+file(RELATIVE_PATH linkTarget /${CMAKE_INSTALL_BINDIR} /${TARVIK_INSTALL_PROGRAMDIR})
+file(MAKE_DIRECTORY ${tarvikDistBuild}/bin)
+foreach(program tarvik tarvik-get)
+  if(TARGET ${program})
+    file(CREATE_LINK ${linkTarget}/${program} ${tarvikDistBuild}/bin/${program} SYMBOLIC)
+    install(FILES ${tarvikDistBuild}/bin/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# The desktop: menu entry, metainfo, manual.
+install(FILES ${tarvikDist}/${TARVIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${tarvikDist}/${TARVIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+# -n keeps the name and time out of the header, so that the package is the same on every build.
+add_custom_command(OUTPUT ${tarvikDistBuild}/tarvik-get.1.gz
+  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${tarvikDist}/tarvik-get.1 > ${tarvikDistBuild}/tarvik-get.1.gz
+  DEPENDS ${tarvikDist}/tarvik-get.1
+  VERBATIM)
+add_custom_target(tarvik_manual ALL DEPENDS ${tarvikDistBuild}/tarvik-get.1.gz)
+install(FILES ${tarvikDistBuild}/tarvik-get.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian package. Run-time libraries come from dpkg-shlibdeps; what Qt loads by name
+# at run time (the face's QML modules, the SVG image plugin) and the face's font do not
+# show in the programs' links, so they are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvik)
+set(CPACK_PACKAGE_VENDOR Quillon)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download video files from video-sharing web sites")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Tarvik takes the address of a page that shows a video, finds the video file in the page\n"
+  "and downloads it. Addresses wait in a list that is worked through in order; while\n"
+  "clipboard monitoring is on, copied addresses are added by themselves. tarvik-get runs\n"
+  "the same list from a terminal.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillon <quillon@users.noreply.github.com>")
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/quillon/tarvik)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qml6-module-qtqml, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, libqt6svg6, fonts-inter")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)

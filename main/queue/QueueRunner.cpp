@@ -158,6 +158,14 @@ void QueueRunner::ToggleDownloading()
     }
 }
 
+void QueueRunner::abandonRun()
+{
+    if (!m_downloading)
+        return;
+    m_cancelRequested = true;
+    m_download.CancelDownload();
+}
+
 void QueueRunner::StartDownloading()
 {
     try {

@@ -44,6 +44,9 @@ public:
     FileNameInfo GetFileNameAndSize(const std::string& link, SiteId siteId);
     // Locates the current item's row again, after the list view was rebuilt.
     void FindCurrentRow();
+    // Gives the running run up at once, without a question: the program is closing. The
+    // item being worked on ends as a confirmed cancel ends it.
+    void abandonRun();
     bool IsConnected() const;
 
     // One-shot, 200 ms: a start asked for inside an event begins from its tick.

@@ -1,0 +1,38 @@
+#include "MonitorIntake.h"
+
+#include "ListCommands.h"
+#include "MailboxReceiver.h"
+#include "QueueRunner.h"
+#include "QueueScreen.h"
+
+MonitorIntake::Window MonitorIntake::windowOf(
+    ListCommands& commands, QueueRunner& runner, QueueScreen& screen)
+{
+    return {
+        [&commands](const std::string& address) { commands.AddUrlToList(address); },
+        [&screen](
+            const std::string& name, const std::string& value) { screen.SetMovieVariable(name, value); },
+        [&runner] { return runner.Downloading(); },
+        [&runner] { runner.tmrDownload().start(); },
+    };
+}
+
+MonitorIntake::MonitorIntake(platform::MailboxReceiver& txtMonitor, Window window, QObject* parent)
+    : QObject(parent)
+    , m_window(std::move(window))
+{
+    connect(&txtMonitor, &platform::MailboxReceiver::textReceived, this, &MonitorIntake::onText);
+}
+
+void MonitorIntake::onText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const std::string address = text.toStdString();
+    m_window.AddUrlToList(address);
+    m_window.SetMovieVariable("_root.video_url", address);
+    // During a run the new item simply waits its turn.
+    if (!m_window.Downloading())
+        m_window.startTmrDownload();
+    // The mailbox holds nothing between deliveries: the text is not kept.
+}

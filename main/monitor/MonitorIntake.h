@@ -1,0 +1,43 @@
+#pragma once
+
+// The intake of addresses that the clipboard agent hands in through
+// txtMonitor: each one is added to the list and shown in the face's address
+// field, and a run starts 200 ms later when none is active.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+
+class ListCommands;
+class QueueRunner;
+class QueueScreen;
+
+namespace platform {
+class MailboxReceiver;
+}
+
+class MonitorIntake : public QObject {
+    Q_OBJECT
+public:
+    // What the intake needs of the window.
+    struct Window {
+        std::function<void(const std::string& address)> AddUrlToList;
+        std::function<void(const std::string& name, const std::string& value)> SetMovieVariable;
+        std::function<bool()> Downloading;
+        // Enables the one-shot tmrDownload, whose tick starts a run.
+        std::function<void()> startTmrDownload;
+    };
+
+    // The window's parts that do each of these.
+    static Window windowOf(ListCommands& commands, QueueRunner& runner, QueueScreen& screen);
+
+    // Every text delivered to txtMonitor goes through onText.
+    MonitorIntake(platform::MailboxReceiver& txtMonitor, Window window, QObject* parent = nullptr);
+
+    // One change of txtMonitor's text. Empty text (the mailbox cleared) adds nothing.
+    void onText(const QString& text);
+
+private:
+    Window m_window;
+};

@@ -1,0 +1,57 @@
+#include "MailboxSender.h"
+
+#include "MailboxFolder.h"
+#include "MailboxFrame.h"
+#include "PeerCredentials.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMailbox)
+
+namespace platform {
+
+namespace {
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
+} // namespace
+
+bool sendToMailbox(
+    const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout, QString folder)
+{
+    const QDeadlineTimer deadline(timeout);
+    const std::optional<QString> checked = folder.isEmpty() ? userMailboxFolder() : privateFolder(folder);
+    if (!checked)
+        return false;
+
+    QLocalSocket socket;
+    socket.connectToServer(QDir(*checked).filePath(address.fileName()));
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return false;
+    // A socket that another user put there must not learn the text.
+    if (!peerIsOwnUser(static_cast<int>(socket.socketDescriptor()))) {
+        qCWarning(lcMailbox) << "not sending to" << socket.fullServerName() << ": it belongs to another user";
+        return false;
+    }
+    socket.write(mailboxframe::frame(text));
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remainingMs(deadline)))
+            return false;
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline)))
+            return false;
+    }
+    char ack = 0;
+    const bool acknowledged = socket.read(&ack, 1) == 1 && ack == mailboxframe::Ack;
+    socket.disconnectFromServer();
+    return acknowledged;
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+// Sends one text to a mailbox and waits until the receiver has handled it,
+// for at most timeout, so that a dead or hung receiver never hangs the sender.
+
+#include "MailboxAddress.h"
+
+#include <QString>
+#include <chrono>
+
+namespace platform {
+
+// True when the receiver acknowledged the text. False when nobody listens there,
+// the receiver belongs to another user, or it did not answer in time.
+// folder: the user's mailbox folder when empty.
+bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout,
+    QString folder = {});
+
+} // namespace platform

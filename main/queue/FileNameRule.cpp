@@ -64,17 +64,31 @@ std::string fitForFileSystem(std::string name)
     return toUtf8(characters);
 }
 
+// A newline, an escape or a tab in a file name is a trap for every tool and
+// terminal that lists the folder later.
+std::string withoutControlCharacters(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            result += c;
+    }
+    return result;
+}
+
 } // namespace
 
 std::string deriveFileName(std::string_view link, std::string_view remoteName, SiteId siteId)
 {
-    std::string name(remoteName);
+    std::string name = withoutControlCharacters(remoteName);
     const bool videoExtension = endsWithVideoExtension(link);
     if (videoExtension || name.empty()) {
+        const std::string lastPart = withoutControlCharacters(afterLastSlash(link));
         if (videoExtension && link.find('/') != std::string_view::npos)
-            name = std::string(afterLastSlash(link));
+            name = lastPart;
         else
-            name = CleanFileName(afterLastSlash(link));
+            name = CleanFileName(lastPart);
     }
     if (siteId == site::YouTube || siteId == site::DailyMotion || siteId == site::ZippyVideos)
         name += ".flv";
@@ -84,6 +98,23 @@ std::string deriveFileName(std::string_view link, std::string_view remoteName, S
     if (siteId == site::YouTube)
         cutKeepingExtension(characters, MaxYoutubeLength);
     return fitForFileSystem(CleanFileName(toUtf8(characters)));
+}
+
+std::string numberedName(std::string_view name, int number)
+{
+    const std::string mark = " (" + std::to_string(number) + ")";
+    // The extension is what follows the last dot, unless the dot begins the name.
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        dot = name.size();
+    std::u32string stem = toCharacters(name.substr(0, dot));
+    const std::string extension(name.substr(dot));
+    std::string result = toUtf8(stem) + mark + extension;
+    while (result.size() > MaxNameBytes && !stem.empty()) {
+        stem.pop_back();
+        result = toUtf8(stem) + mark + extension;
+    }
+    return result;
 }
 
 } // namespace filenamerule

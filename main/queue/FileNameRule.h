@@ -14,6 +14,10 @@ inline constexpr std::size_t MaxLength = 100; // the width of the list's name co
 inline constexpr std::size_t MaxYoutubeLength = 35;
 
 // The name for a video file at link whose server proposed remoteName (may be empty).
+// Control characters that the server put in either are left out.
 std::string deriveFileName(std::string_view link, std::string_view remoteName, SiteId siteId);
+// name with " (number)" before its extension ("clip (2).flv"), cut before the
+// mark where the file system would not take it whole.
+std::string numberedName(std::string_view name, int number);
 
 } // namespace filenamerule

@@ -11,11 +11,13 @@
 #include "QueueScreen.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <charconv>
 #include <exception>
-#include <filesystem>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcQueue, "tarvik.queue")
 
 namespace {
 
@@ -49,20 +51,23 @@ bool sizeTextMeansFailure(const std::string& sizeText)
     return negative && value == 1;
 }
 
-// An old file of the same name goes first, also when it is read-only. A name
-// that the server chose may be "." or ".." or that of a folder: no folder is
-// ever removed or has its rights changed.
-void removeOldFile(const std::string& path)
+// Called inside a catch block: what the run passes over is still written down.
+void logPassedOver(const char* where)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || !fs::exists(status) || fs::is_directory(status))
-        return;
-    if (fs::remove(path, error) || !fs::is_regular_file(status))
-        return;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
-    fs::remove(path, error);
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        qCWarning(lcQueue) << where << "failed:" << failure.what();
+    } catch (...) {
+        qCWarning(lcQueue) << where << "failed";
+    }
+}
+
+// Only a 2xx answer that carries a body can be the video; 204 and 205 carry
+// none, and a 3xx that is left unfollowed (no Location) or 304 is no file.
+bool statusCanBeTheFile(long code)
+{
+    return code >= 200 && code < 300 && code != 204 && code != 205;
 }
 
 } // namespace
@@ -110,6 +115,7 @@ void QueueRunner::refreshList()
         m_screen.refreshList();
     } catch (...) {
         // A view that failed to redraw leaves the list as it is.
+        logPassedOver("Refreshing the list");
     }
 }
 
@@ -154,7 +160,8 @@ void QueueRunner::ToggleDownloading()
             m_screen.setToggleCaption(StartCaption);
         }
     } catch (...) {
-        // The toggle ends quietly where it failed.
+        // The toggle ends where it failed.
+        logPassedOver("The start/stop toggle");
     }
 }
 
@@ -172,6 +179,7 @@ void QueueRunner::StartDownloading()
         if (m_currentView == "About")
             m_screen.SetMovieVariable("_root.downloadBtnTab", "1");
     } catch (...) {
+        logPassedOver("Showing the download tab");
     }
     QDir().mkdir(QString::fromStdString(m_downloadFolder));
 
@@ -222,12 +230,30 @@ void QueueRunner::StartDownloading()
             continue;
         }
 
+        // A file that this run finished for another item is never replaced by this one.
+        if (std::string name = nameFreeOfOtherItems(item->FileName, item->Video_URL);
+            name != item->FileName) {
+            item->FileName = std::move(name);
+            refreshList();
+            item = currentItem();
+            if (!item) {
+                i = positionAfterCurrent();
+                continue;
+            }
+        }
         const std::string path = localPath(item->FileName);
+        const std::string address = item->Video_URL;
         m_download.setUrl(link);
         m_download.setLocalFile(path);
-        removeOldFile(path);
         FindCurrentRow();
 
+        // The transfer goes into a temporary file; only an item that ends Complete puts it in
+        // the place of whatever the folder held under that name, which otherwise stays.
+        m_download.setHoldCompletedFile(true);
+        const auto undecided = qScopeGuard([this] {
+            m_download.discardLocalFile();
+            m_download.setHoldCompletedFile(false);
+        });
         // False after DownloadError or a cancel; a local file that cannot be written throws.
         bool transferred = false;
         std::string failure;
@@ -245,12 +271,16 @@ void QueueRunner::StartDownloading()
         }
         item = currentItem();
         if (item) {
-            // An error page that the server sent in place of the video is no video.
-            if (failure.empty() && m_download.statusCode() >= 400)
-                failure = "The server answered the video's address with status "
-                    + std::to_string(m_download.statusCode());
-            if (failure.empty() && sizeTextMeansFailure(item->FileSize))
-                failure = "The server did not confirm the video file";
+            if (failure.empty())
+                failure = answerFailure(*item);
+            if (failure.empty()) {
+                try {
+                    m_download.commitLocalFile();
+                    m_finishedFiles.insert_or_assign(path, address);
+                } catch (const std::exception& error) {
+                    failure = error.what();
+                }
+            }
             if (!failure.empty())
                 explainFailure(failure);
             setCurrentStatus(*item, failure.empty() ? Complete : Error);
@@ -263,12 +293,40 @@ void QueueRunner::StartDownloading()
     }
 }
 
+std::string QueueRunner::answerFailure(const DownloadItem& item) const
+{
+    // An error page or an empty answer that the server sent in place of the video is no video.
+    if (const long code = m_download.statusCode(); !statusCanBeTheFile(code))
+        return "The server answered the video's address with status " + std::to_string(code);
+    // A body that ended with the connection is whole only when it is as long as announced.
+    const qint64 announced = m_download.announcedLength();
+    if (announced >= 0 && !m_download.bodyHadOwnLength() && m_download.bytesReceived() != announced)
+        return "The server announced " + std::to_string(announced) + " bytes and sent "
+            + std::to_string(m_download.bytesReceived());
+    if (sizeTextMeansFailure(item.FileSize))
+        return "The server did not confirm the video file";
+    return {};
+}
+
+std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std::string& address) const
+{
+    const auto takenByAnother = [&](const std::string& candidate) {
+        const auto found = m_finishedFiles.find(localPath(candidate));
+        return found != m_finishedFiles.end() && found->second != address;
+    };
+    std::string candidate = name;
+    for (int number = 2; takenByAnother(candidate); ++number)
+        candidate = filenamerule::numberedName(name, number);
+    return candidate;
+}
+
 void QueueRunner::explainFailure(const std::string& reason)
 {
     try {
         m_screen.explainFailure(reason);
     } catch (...) {
         // The item's status says enough.
+        logPassedOver("Explaining a failure");
     }
 }
 
@@ -351,6 +409,7 @@ void QueueRunner::FindCurrentRow()
             m_hasCurrentRow = m_screen.findCurrentRow(m_currentIndex + 1);
     } catch (...) {
         // No row: progress goes to the next rebuild of the view.
+        logPassedOver("Finding the current row");
     }
 }
 
@@ -465,5 +524,6 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
             m_screen.showCurrentRowStatus(item->Status);
     } catch (...) {
         // Progress is shown where it can be.
+        logPassedOver("Showing progress");
     }
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 class Download;
 struct DownloadItem;
@@ -79,6 +80,11 @@ private:
     void setMovieVariables(std::initializer_list<const char*> names, const char* value);
     void refreshList();
     void explainFailure(const std::string& reason);
+    // Why the answer that the transfer completed with is not the video; empty when it is.
+    std::string answerFailure(const DownloadItem& item) const;
+    // name, or name numbered " (2)", " (3)"... when this program finished a file of that
+    // name in the folder for an item other than the one at address.
+    std::string nameFreeOfOtherItems(const std::string& name, const std::string& address) const;
 
     // The item being processed is followed by its address and the status that the
     // runner gave it last, so that removals and moves during a run never send its
@@ -113,4 +119,7 @@ private:
     bool m_currentGone = false;
     std::string m_currentUrl;
     std::string m_currentStatus;
+
+    // Local path of every file that a run finished, with the address of its item.
+    std::unordered_map<std::string, std::string> m_finishedFiles;
 };

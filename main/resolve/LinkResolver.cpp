@@ -12,6 +12,8 @@
 namespace {
 // What the outcome reads once a transfer has completed.
 const std::string Completed = "1";
+// Real pages are well under 2 MiB; the whole page is read into memory.
+constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
 } // namespace
 
 LinkResolver::LinkResolver(Download& download, std::string parseFilePath, QObject* parent)
@@ -42,7 +44,11 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
 
     {
         m_bFetchingPage = true;
-        const auto fetched = qScopeGuard([this] { m_bFetchingPage = false; });
+        m_download.setSizeLimit(MaxPageBytes, "The page is larger than 32 MiB");
+        const auto fetched = qScopeGuard([this] {
+            m_download.setSizeLimit(0);
+            m_bFetchingPage = false;
+        });
         m_download.StartDownload();
     }
     // A cancelled fetch raises no event and leaves the result empty.

@@ -15,7 +15,8 @@ public:
     // parseFilePath: where the fetched page is kept (ParseFile::defaultPath() in the program).
     LinkResolver(Download& download, std::string parseFilePath, QObject* parent = nullptr);
 
-    // "-1" unsupported, "-2" the page fetch did not complete (or another one is still running),
+    // "-1" unsupported, "-2" the page fetch did not complete (or another one is still running,
+    // or the page passed 32 MiB),
     // "0" nothing found, else the video file's address. Errors deleting or writing the ParseFile
     // propagate.
     std::string GetDownloadLink(std::string& sLink);

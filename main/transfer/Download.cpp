@@ -30,6 +30,31 @@ Download::Download(QObject* parent)
 
 Download::~Download() = default;
 
+void Download::setHoldCompletedFile(bool hold)
+{
+    m_holdCompletedFile = hold;
+}
+
+void Download::commitLocalFile()
+{
+    if (!m_heldFile)
+        throw DownloadFailure("No completed transfer waits for " + m_LocalFile);
+    const std::unique_ptr<LocalFileWriter> file = std::move(m_heldFile);
+    if (!file->commit())
+        throw DownloadFailure("Cannot replace " + file->path() + ": " + file->errorString().toStdString());
+}
+
+void Download::discardLocalFile()
+{
+    m_heldFile.reset();
+}
+
+void Download::setSizeLimit(qint64 maxBytes, std::string description)
+{
+    m_sizeLimit = maxBytes;
+    m_sizeLimitText = std::move(description);
+}
+
 bool Download::FileExists() const
 {
     return m_FileExists;
@@ -122,6 +147,9 @@ bool Download::StartDownload()
 {
     bCancel = false;
     m_statusCode = 0;
+    m_bytesReceived = 0;
+    m_bodyHadOwnLength = false;
+    m_heldFile.reset();
     const bool outerTransfer = !m_transferRunning;
     m_transferRunning = true;
     const auto endOfTransfer = qScopeGuard([&] {
@@ -158,15 +186,15 @@ bool Download::transfer()
         url.reset();
         CloseInternet();
     };
-    std::optional<LocalFileWriter> file;
+    std::unique_ptr<LocalFileWriter> file;
     const auto fileFailure = [&](const char* doing) {
         return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
     };
     // Every end after the local file was opened: all is closed before the owner hears of it.
+    // Only a completed transfer reaches LocalFile; any other end leaves it as it was.
     const auto closeAll = [&] {
         closeHandles();
-        if (!file->close())
-            throw fileFailure("Cannot write");
+        file->discard();
     };
 
     switch (url->open(m_Url, waiter)) {
@@ -183,11 +211,31 @@ bool Download::transfer()
         return false;
     }
 
+    std::optional<qint64> ownLength;
+    if (const std::optional<std::string>& block = url->headerBlock()) {
+        const RawHeaders head(*block);
+        const auto lengths = head.fieldValues("Content-Length");
+        if (!lengths.empty())
+            ownLength = RawHeaders::toByteCount(lengths.front());
+        bool chunked = false;
+        for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
+            chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
+        m_bodyHadOwnLength = !lengths.empty() || chunked;
+    }
+    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
+
     try {
         pump();
-        file.emplace(QString::fromStdString(m_LocalFile));
+        file = std::make_unique<LocalFileWriter>(m_LocalFile);
         if (!file->open())
             throw fileFailure("Cannot open");
+
+        // An answer that says in advance that it will pass the limit is not read at all.
+        if (ownLength && overLimit(*ownLength)) {
+            closeAll();
+            emit DownloadError(m_sizeLimitText);
+            return false;
+        }
 
         // 64 bits: videos over 2 GiB are common.
         qint64 counter = 0;
@@ -209,6 +257,12 @@ bool Download::transfer()
             }
             pump();
             counter += qint64(piece.data.size());
+            m_bytesReceived = counter;
+            if (overLimit(counter)) {
+                closeAll();
+                emit DownloadError(m_sizeLimitText);
+                return false;
+            }
             pump();
             const bool last = piece.data.empty();
             if (!last) {
@@ -226,7 +280,14 @@ bool Download::transfer()
             }
             pump();
             if (last) {
-                closeAll();
+                closeHandles();
+                if (m_holdCompletedFile) {
+                    if (!file->close())
+                        throw fileFailure("Cannot write");
+                    m_heldFile = std::move(file);
+                } else if (!file->commit()) {
+                    throw fileFailure("Cannot replace");
+                }
                 emit DownloadComplete();
                 return true;
             }
@@ -301,17 +362,31 @@ void Download::readFacts(const std::string& buffer)
     m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
     pump();
 
+    // Two lengths that differ leave the size of the file unknown: one of them lies.
+    const auto lengths = headers.fieldValues("Content-Length");
+    for (const std::string& other : lengths) {
+        const auto count = RawHeaders::toByteCount(other);
+        if (other != lengths.front() && (!count || count != RawHeaders::toByteCount(lengths.front())))
+            throw DownloadFailure("The answer gives two lengths: " + lengths.front() + " and " + other);
+    }
+    m_announcedLength = -1;
     if (const auto length = headers.valueAfter("content-length: ")) {
         const auto size = RawHeaders::toSingle(*length);
         if (!size)
             throw DownloadFailure("Content-Length is not a number: \"" + *length + "\"");
         m_FileSize = *size;
+        m_announcedLength = RawHeaders::toByteCount(*length).value_or(-1);
     } else {
         m_FileSize = -1;
     }
     pump();
 
-    m_RemoteFileName = headers.valueAfter("filename=").value_or("");
+    // The name ends where the next parameter begins; an extended name in UTF-8 comes first.
+    m_RemoteFileName = RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
+    if (const auto extended = headers.valueAfter("filename*=")) {
+        if (auto name = RawHeaders::decodeUtf8ExtendedValue(RawHeaders::parameterValue(*extended)))
+            m_RemoteFileName = std::move(*name);
+    }
     pump();
 
     if (const auto type = headers.valueAfter("Content-Type: ")) {
@@ -337,6 +412,7 @@ void Download::applyFallback(long statusCode)
     m_FileExists = CutAtNul(buffer) == "200";
     m_LastModified = "Not Available";
     m_FileSize = -1;
+    m_announcedLength = -1;
     m_RemoteFileName.clear();
     m_RemoteFileType.clear();
 }

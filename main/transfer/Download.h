@@ -12,6 +12,7 @@
 #include <string>
 
 class HttpSession;
+class LocalFileWriter;
 class MessagePump;
 
 // A failure that the owner must tell from success and that no signal reports:
@@ -52,11 +53,33 @@ public:
     // request stop with nothing known; no effect on a later operation.
     void CancelDownload();
     // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
-    // Throws DownloadFailure when the Content-Length value is no number.
+    // Throws DownloadFailure when the Content-Length value is no number, or when the answer
+    // gives two different ones.
     void RequestInformation();
     // The HTTP status of the answer whose body the last StartDownload delivered, 0 when none
     // arrived. An error page is delivered like any body; its owner may want to know.
     long statusCode() const;
+
+    // A transfer writes into a temporary file beside LocalFile and never touches LocalFile
+    // unless it completes: then the temporary file replaces LocalFile before DownloadComplete.
+    // While held, a completed transfer waits instead for the owner, who has the last word on
+    // whether the answer was the file: commitLocalFile() or discardLocalFile(). A held file
+    // left undecided is discarded by the next StartDownload.
+    void setHoldCompletedFile(bool hold);
+    // Puts the held file in LocalFile's place. Throws DownloadFailure when it cannot.
+    void commitLocalFile();
+    void discardLocalFile();
+    // A body that passes maxBytes stops its transfer, which emits DownloadError with
+    // description; 0 for no limit.
+    void setSizeLimit(qint64 maxBytes, std::string description = {});
+    // Bytes of the body that the running or the last transfer received.
+    qint64 bytesReceived() const { return m_bytesReceived; }
+    // The exact Content-Length of the last information request's answer, -1 when it gave
+    // none. FileSize holds it only to 24 bits.
+    qint64 announcedLength() const { return m_announcedLength; }
+    // Whether the last transfer's answer said where its body ends (a length or chunks), so
+    // that the connection's close could not end it early unnoticed.
+    bool bodyHadOwnLength() const { return m_bodyHadOwnLength; }
 
 signals:
     void DownloadComplete();
@@ -93,6 +116,14 @@ private:
     std::shared_ptr<HttpSession> hInternet;
     bool bInfoRequested = false;
     bool bCloseInternetAfterInfo = false;
+
+    bool m_holdCompletedFile = false;
+    std::unique_ptr<LocalFileWriter> m_heldFile;
+    qint64 m_sizeLimit = 0;
+    std::string m_sizeLimitText;
+    qint64 m_bytesReceived = 0;
+    qint64 m_announcedLength = -1;
+    bool m_bodyHadOwnLength = false;
 
     std::unique_ptr<MessagePump> m_pump;
     std::chrono::milliseconds m_connectLimit { 30000 };

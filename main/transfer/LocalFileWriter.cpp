@@ -1,41 +1,107 @@
 #include "LocalFileWriter.h"
 
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcFiles, "tarvik.transfer")
 
 namespace {
 
 constexpr std::size_t bufferSize = 1024 * 1024;
+constexpr int attempts = 100;
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A short name of its own, so that even a file name of the longest length
+// leaves room for it; hidden, so that a half-done transfer does not pass for a video.
+std::string temporaryName()
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".tarvik-";
+    for (int i = 0; i < 10; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name + ".part";
+}
 
 } // namespace
 
-LocalFileWriter::LocalFileWriter(const QString& path)
-    : m_file(path)
+LocalFileWriter::LocalFileWriter(std::string path)
+    : m_path(std::move(path))
 {
 }
 
 LocalFileWriter::~LocalFileWriter()
 {
-    close();
+    discard();
+}
+
+bool LocalFileWriter::fail(int error)
+{
+    m_error = QString::fromLocal8Bit(std::strerror(error));
+    return false;
 }
 
 bool LocalFileWriter::open()
 {
-    // Our own buffer replaces QFile's.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-    m_buffer.resize(bufferSize);
-    m_used = 0;
-    return true;
+    if (m_fd >= 0 || !m_temporaryPath.empty())
+        return fail(EBUSY);
+    // Only a regular file is ever replaced: a link planted at the name is not
+    // followed, and a folder or a device of that name is no place for a video.
+    struct stat existing { };
+    if (::lstat(m_path.c_str(), &existing) == 0) {
+        if (S_ISLNK(existing.st_mode)) {
+            m_error = QStringLiteral("it is a symbolic link");
+            return false;
+        }
+        if (S_ISDIR(existing.st_mode))
+            return fail(EISDIR);
+        if (!S_ISREG(existing.st_mode)) {
+            m_error = QStringLiteral("it is not a regular file");
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return fail(errno);
+    }
+
+    const std::string folder = folderOf(m_path);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string candidate = folder + "/" + temporaryName();
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temporaryPath = candidate;
+            m_writeFailed = false;
+            m_buffer.resize(bufferSize);
+            m_used = 0;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+    }
+    return fail(EEXIST);
 }
 
 bool LocalFileWriter::append(std::string_view bytes)
 {
-    if (!m_file.isOpen())
+    if (m_fd < 0 || m_writeFailed)
         return false;
     if (bytes.size() > m_buffer.size() - m_used && !flush())
         return false;
     if (bytes.size() > m_buffer.size())
-        return m_file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        return writeAll(bytes.data(), bytes.size());
     std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
     m_used += bytes.size();
     return true;
@@ -43,16 +109,67 @@ bool LocalFileWriter::append(std::string_view bytes)
 
 bool LocalFileWriter::close()
 {
-    if (!m_file.isOpen())
-        return true;
+    if (m_fd < 0)
+        return !m_writeFailed;
     const bool flushed = flush();
-    m_file.close();
-    return flushed && m_file.error() == QFileDevice::NoError;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    m_buffer = std::vector<char>();
+    if (result != 0 && flushed) {
+        m_writeFailed = true;
+        return fail(errno);
+    }
+    return flushed;
+}
+
+bool LocalFileWriter::commit()
+{
+    if (!close())
+        return false;
+    if (m_temporaryPath.empty())
+        return fail(ENOENT);
+    // rename() replaces the name itself: whatever was put there meanwhile, a
+    // link included, is replaced, never written through.
+    if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
+        return fail(errno);
+    m_temporaryPath.clear();
+    return true;
+}
+
+void LocalFileWriter::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_buffer = std::vector<char>();
+    m_used = 0;
+    if (m_temporaryPath.empty())
+        return;
+    if (::unlink(m_temporaryPath.c_str()) != 0 && errno != ENOENT)
+        qCWarning(lcFiles) << "cannot remove" << m_temporaryPath.c_str() << ":" << std::strerror(errno);
+    m_temporaryPath.clear();
 }
 
 bool LocalFileWriter::flush()
 {
-    const qint64 count = qint64(m_used);
+    const std::size_t count = m_used;
     m_used = 0;
-    return count == 0 || m_file.write(m_buffer.data(), count) == count;
+    return count == 0 || writeAll(m_buffer.data(), count);
+}
+
+bool LocalFileWriter::writeAll(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            m_writeFailed = true;
+            return fail(errno);
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
 }

@@ -1,33 +1,53 @@
 #pragma once
 
-// Writes a transfer into its local file through a large buffer, so that the
-// 2 KiB pieces of the transfer do not each cost a system call. The file is
-// opened for reading and writing: a missing file is created, an existing one
-// is not shortened and writing starts at its first byte.
+// Writes a transfer into its local file without ever touching what lies at
+// the file's name before the transfer has completed. The bytes go into a
+// temporary file beside it, created exclusively and never through a symbolic
+// link; commit() puts it in the file's place by a rename, so the file then
+// holds exactly what was received, and discard() removes it, so an older file
+// of that name stays as it was. A large buffer spares the 2 KiB pieces of the
+// transfer a system call each.
 
-#include <QFile>
 #include <QString>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class LocalFileWriter {
 public:
-    explicit LocalFileWriter(const QString& path);
-    // Writes what is buffered and closes the file; errors go unreported here.
+    explicit LocalFileWriter(std::string path);
+    // Discards the temporary file unless it was committed.
     ~LocalFileWriter();
     LocalFileWriter(const LocalFileWriter&) = delete;
     LocalFileWriter& operator=(const LocalFileWriter&) = delete;
 
+    // Creates the temporary file. False when the folder cannot take it, or when the
+    // file's name holds anything but a regular file (a link, a folder, a device).
     bool open();
     bool append(std::string_view bytes);
-    // Writes what is buffered and closes the file; false when a write failed.
+    // Writes what is buffered and closes the temporary file; false when a write failed.
     bool close();
-    QString errorString() const { return m_file.errorString(); }
+    // Closes, then renames the temporary file onto the file's name; false when that fails.
+    bool commit();
+    // Closes and removes the temporary file.
+    void discard();
+
+    const std::string& path() const { return m_path; }
+    // Empty once committed or discarded.
+    const std::string& temporaryPath() const { return m_temporaryPath; }
+    // Why the last operation failed.
+    QString errorString() const { return m_error; }
 
 private:
     bool flush();
+    bool writeAll(const char* data, std::size_t size);
+    bool fail(int error);
 
-    QFile m_file;
+    std::string m_path;
+    std::string m_temporaryPath;
+    int m_fd = -1;
+    bool m_writeFailed = false;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
+    QString m_error;
 };

@@ -317,7 +317,8 @@ TEST_F(TarvikGetTest, OnATerminalTheBarKeepsToOneRowAndServerTextsStayText)
     const Result r = runOnTerminal({ "--dir", out(), q(address) }, Columns);
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(QFile::exists(out() + "/" + q(name)));
+    // The escape is left out of the file's name, and of everything shown.
+    EXPECT_TRUE(QFile::exists(out() + "/" + q(name.substr(1))));
     // The bar is what is drawn after a clear and not ended by a line break.
     const QByteArray screen = QByteArray::fromStdString(r.err);
     const QByteArray clear = "\r\x1b[K";
@@ -333,7 +334,7 @@ TEST_F(TarvikGetTest, OnATerminalTheBarKeepsToOneRowAndServerTextsStayText)
     }
     EXPECT_GT(bars, 0) << r.err;
     EXPECT_FALSE(QByteArray(screen).replace(clear, "").contains('\x1b')) << r.err;
-    EXPECT_THAT(r.out, StartsWith("1\tComplete\t [2J" + std::string(60, 'n') + ".flv\t"));
+    EXPECT_THAT(r.out, StartsWith("1\tComplete\t[2J" + std::string(60, 'n') + ".flv\t"));
 }
 
 struct SignalCase {

@@ -5,16 +5,19 @@
 #include "RawListener.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 
 using namespace std::chrono_literals;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -50,6 +53,15 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     std::string localPath(const char* name = "video.flv") const { return dir.filePath(name).toStdString(); }
+    // What the folder holds, hidden files included: a temporary file left behind shows here.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const QString& name :
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
+            names.push_back(name.toStdString());
+        return names;
+    }
 
     bool fetch(const std::string& target)
     {
@@ -97,7 +109,7 @@ TEST_F(DownloadTest, EmptyBodyGivesOneProgressThenComplete)
     EXPECT_EQ(readFile(localPath()), "");
 }
 
-TEST_F(DownloadTest, LocalFileIsWrittenFromItsFirstByteWithoutShortening)
+TEST_F(DownloadTest, CompletedTransferLeavesExactlyWhatWasReceived)
 {
     struct Case {
         const char* name;
@@ -106,8 +118,8 @@ TEST_F(DownloadTest, LocalFileIsWrittenFromItsFirstByteWithoutShortening)
         std::string after;
     } cases[] = {
         { "new file", std::nullopt, "abc", "abc" },
-        { "empty body keeps the old file", "older", "", "older" },
-        { "longer old file keeps its tail", "0123456789", "abc", "abc3456789" },
+        { "empty body empties the old file", "older", "", "" },
+        { "longer old file loses its tail", "0123456789", "abc", "abc" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +133,9 @@ TEST_F(DownloadTest, LocalFileIsWrittenFromItsFirstByteWithoutShortening)
         EXPECT_TRUE(download.StartDownload());
         EXPECT_EQ(readFile(path), c.after);
     }
+    EXPECT_THAT(entries(),
+        ::testing::UnorderedElementsAre(
+            "new file", "empty body empties the old file", "longer old file loses its tail"));
 }
 
 TEST_F(DownloadTest, ProgressCountsBytesWhenTheSizeIsUnknownAndRepeatsTheTotal)
@@ -388,19 +403,18 @@ TEST_F(DownloadTest, ReadFailureInTheMiddleOfTheBody)
         server.route("GET", "/cut", response);
         fresh.setUrl(server.url("/cut"));
         fresh.setLocalFile(localPath(name));
+        ASSERT_TRUE(writeFile(localPath(name), "older"));
         std::optional<std::string> seenAtError;
         QObject::connect(&fresh, &Download::DownloadError, [&] { seenAtError = readFile(localPath(name)); });
 
         EXPECT_FALSE(fresh.StartDownload());
 
         EXPECT_EQ(seen.lines().back(), "error Could not read URL");
-        const auto written = readFile(localPath(name));
-        ASSERT_TRUE(written);
-        EXPECT_GT(written->size(), 0u);
-        EXPECT_LE(written->size(), 3000u);
-        EXPECT_EQ(*written, body.substr(0, written->size())) << "what arrived is kept, in order";
-        EXPECT_EQ(seenAtError, written);
+        EXPECT_GT(seen.progress().size(), 0u) << "the cut came in the middle of the body";
+        EXPECT_EQ(readFile(localPath(name)), "older") << "a partial file never replaces the old one";
+        EXPECT_EQ(seenAtError, "older");
     }
+    EXPECT_THAT(entries(), ::testing::UnorderedElementsAre("with a length", "chunked"));
 }
 
 TEST_F(DownloadTest, ServerThatStopsSendingFailsWithinTheStallLimit)
@@ -412,7 +426,7 @@ TEST_F(DownloadTest, ServerThatStopsSendingFailsWithinTheStallLimit)
         std::optional<std::string> written;
     } cases[] = {
         { "silent before the head", true, "error Could not find URL", std::nullopt },
-        { "silent in the body", false, "error Could not read URL", bodyOf(1000) },
+        { "silent in the body", false, "error Could not read URL", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,7 +489,8 @@ TEST_F(DownloadTest, CancelInTheLastProgressEventStillCancels)
 
     EXPECT_EQ(events.lines().back(), "cancelled 3000");
     EXPECT_EQ(std::count(events.lines().begin(), events.lines().end(), "complete"), 0);
-    EXPECT_EQ(readFile(localPath()), body);
+    EXPECT_EQ(readFile(localPath()), std::nullopt) << "a cancelled transfer leaves no file";
+    EXPECT_THAT(entries(), IsEmpty());
 }
 
 TEST_F(DownloadTest, CancelInAProgressEventStopsTheTransferThere)
@@ -486,16 +501,16 @@ TEST_F(DownloadTest, CancelInAProgressEventStopsTheTransferThere)
         if (value >= 4096)
             download.CancelDownload();
     };
-    std::optional<std::string> seenAtCancel;
-    QObject::connect(&download, &Download::DownloadCancelled, [&] { seenAtCancel = readFile(localPath()); });
+    ASSERT_TRUE(writeFile(localPath(), "older"));
 
     EXPECT_FALSE(fetch("/video"));
 
     const auto values = events.progress();
     ASSERT_FALSE(values.empty());
+    EXPECT_LT(values.back(), 200000);
     EXPECT_EQ(events.lines().back(), "cancelled " + std::to_string(values.back()));
-    EXPECT_EQ(seenAtCancel, body.substr(0, std::size_t(values.back())));
-    EXPECT_EQ(readFile(localPath()), seenAtCancel);
+    EXPECT_EQ(readFile(localPath()), "older");
+    EXPECT_THAT(entries(), ::testing::ElementsAre("video.flv"));
 }
 
 TEST_F(DownloadTest, CancelWhileIdleDoesNotAffectTheNextTransfer)
@@ -569,7 +584,7 @@ TEST_F(DownloadTest, LocalFileErrorIsThrownWithoutAnEvent)
     } cases[] = {
         { "folder missing", dir.filePath("no such folder/video.flv").toStdString() },
         { "a folder", dir.path().toStdString() },
-        { "disk full", "/dev/full" },
+        { "a device", "/dev/full" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,7 +80,7 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
             "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 01 Feb 2022 10:00:00 GMT\r\nContent-Length: 1234\r\n"
             "Content-Type: video/x-flv\r\nContent-Disposition: attachment; filename=\"clip one.flv\"; "
             "size=1\r\n\r\n",
-            { true, "Tue, 01 Feb 2022 10:00:00 GMT", 1234, "\"clip one.flv\"; size=1", "x-flv" } },
+            { true, "Tue, 01 Feb 2022 10:00:00 GMT", 1234, "\"clip one.flv\"", "x-flv" } },
         { "nothing", "HTTP/1.1 200 OK\r\n\r\n", none },
         { "names in any case",
             "HTTP/1.1 200 OK\r\nLAST-MODIFIED: yesterday\r\ncontent-length: 7\r\ncontent-type: Video/MP4\r\n"

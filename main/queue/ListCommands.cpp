@@ -2,9 +2,63 @@
 
 #include "DownloadList.h"
 #include "ItemTexts.h"
+#include "ListGrid.h"
 #include "QueueRunner.h"
 #include "QueueScreen.h"
 #include "SiteTable.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+// The ID that a row's first cell shows; none when the cell shows no number.
+std::optional<std::int16_t> rowId(const ListGrid& grid, int row)
+{
+    const std::string text = grid.cellText({ row, ListGrid::IdColumn });
+    std::int16_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return id;
+}
+
+// Calls act for each row from the last to the first. Removing an item renumbers
+// only the items after it, so the IDs of the rows still to come stay right
+// although the grid is not rebuilt on the way.
+template <typename Act> void walkBackwards(const ListGrid& grid, Act act)
+{
+    for (int row = grid.lastRow(); row != -1; row = grid.hasSibling(row, ListGrid::Sibling::Previous)
+             ? grid.sibling(row, ListGrid::Sibling::Previous)
+             : -1)
+        act(row);
+}
+
+void removeRow(DownloadList& list, const ListGrid& grid, int row)
+{
+    if (const std::optional<std::int16_t> id = rowId(grid, row))
+        list.RemoveItem(*id);
+}
+
+void finishRemoval(DownloadList& list, ListGrid& grid)
+{
+    if (list.IsListEmpty())
+        grid.forgetFormat();
+    grid.refresh();
+}
+
+template <typename Move> void moveFirstSelected(ListGrid& grid, Move move)
+{
+    const std::vector<ListGrid::Cell> selected = grid.selectedCells();
+    if (!selected.empty()) {
+        if (const std::optional<std::int16_t> id = rowId(grid, selected.front().row))
+            move(*id);
+    }
+    grid.refresh();
+}
+
+} // namespace
 
 ListCommands::ListCommands(DownloadList& list, QueueScreen& screen, QueueRunner& runner)
     : m_list(list)
@@ -23,4 +77,49 @@ void ListCommands::AddUrlToList(const std::string& address)
     // The refresh rebuilt the rows; the run's row reference must follow.
     if (m_runner.Downloading())
         m_runner.FindCurrentRow();
+}
+
+void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)
+{
+    if (grid.lastRow() == -1)
+        return;
+    walkBackwards(grid, [&](int row) {
+        if (grid.cellText({ row, ListGrid::StatusColumn }) == itemtexts::Complete)
+            removeRow(list, grid, row);
+    });
+    finishRemoval(list, grid);
+}
+
+void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid)
+{
+    // A row with any cell selected gets its address cell selected too, so
+    // that one test below finds every such row.
+    const std::vector<ListGrid::Cell> selected = grid.selectedCells();
+    for (auto cell = selected.rbegin(); cell != selected.rend(); ++cell)
+        grid.setCellSelected({ cell->row, ListGrid::UrlColumn }, true);
+
+    if (grid.lastRow() == -1)
+        return;
+    walkBackwards(grid, [&](int row) {
+        if (grid.isRowSelected(row) || grid.isCellSelected({ row, ListGrid::UrlColumn }))
+            removeRow(list, grid, row);
+    });
+    finishRemoval(list, grid);
+}
+
+void ListCommands::SelectAll(ListGrid& grid)
+{
+    for (int row = grid.firstRow(); row != -1; row
+         = grid.hasSibling(row, ListGrid::Sibling::Next) ? grid.sibling(row, ListGrid::Sibling::Next) : -1)
+        grid.setRowSelected(row, true);
+}
+
+void ListCommands::MoveSelectedUp(DownloadList& list, ListGrid& grid)
+{
+    moveFirstSelected(grid, [&list](int id) { list.MoveItemUp(id); });
+}
+
+void ListCommands::MoveSelectedDown(DownloadList& list, ListGrid& grid)
+{
+    moveFirstSelected(grid, [&list](int id) { list.MoveItemDown(id); });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class DownloadList;
+class ListGrid;
 class QueueRunner;
 class QueueScreen;
 
@@ -15,6 +16,21 @@ public:
     // Appends the address as it is: "Waiting" for a supported service, "Link is not
     // supported" otherwise. An address already in the list is not added again.
     void AddUrlToList(const std::string& address);
+
+    // The commands on what the grid shows and selects. They identify an item by
+    // the ID in its row's first cell and need no run: a run finds its item again
+    // by itself. Each ends with the grid's refresh but SelectAll, and the two
+    // that can empty the list make the next refresh lay the grid out in full.
+
+    // Removes the items whose status is "Complete".
+    static void ClearCompleted(DownloadList& list, ListGrid& grid);
+    // Removes every item of which the grid shows a cell or the row selected.
+    static void RemoveSelected(DownloadList& list, ListGrid& grid);
+    // Selects every row; nothing is rebuilt.
+    static void SelectAll(ListGrid& grid);
+    // Moves the item of the first selected cell, and that one only.
+    static void MoveSelectedUp(DownloadList& list, ListGrid& grid);
+    static void MoveSelectedDown(DownloadList& list, ListGrid& grid);
 
 private:
     DownloadList& m_list;

@@ -1,0 +1,78 @@
+#include "DownloadGrid.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+DownloadGrid::DownloadGrid(QWidget* parent)
+    : QTableView(parent)
+{
+    setObjectName("DownloadGrid");
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+}
+
+void DownloadGrid::bind(QAbstractItemModel* model)
+{
+    keepLayout();
+    QItemSelectionModel* oldSelection = selectionModel();
+    setModel(model);
+    // The view leaves the old selection model to its owner, which is the grid.
+    if (oldSelection && oldSelection != selectionModel())
+        delete oldSelection;
+    applyLayout();
+    emit layoutReady();
+}
+
+void DownloadGrid::setColumnLayout(const QList<Column>& columns)
+{
+    m_layout = columns;
+    applyLayout();
+}
+
+void DownloadGrid::keepLayout()
+{
+    // Widths that the user has dragged are part of the layout.
+    QAbstractItemModel* current = model();
+    if (!current || current->columnCount() != m_layout.size())
+        return;
+    for (int column = 0; column < m_layout.size(); ++column)
+        m_layout[column].width = columnWidth(column);
+}
+
+void DownloadGrid::applyLayout()
+{
+    QAbstractItemModel* current = model();
+    if (!current || current->columnCount() != m_layout.size())
+        return;
+    for (int column = 0; column < m_layout.size(); ++column) {
+        current->setHeaderData(column, Qt::Horizontal, m_layout[column].caption);
+        setColumnWidth(column, m_layout[column].width);
+    }
+}
+
+void DownloadGrid::keyPressEvent(QKeyEvent* event)
+{
+    // While a name is edited, its line edit has the keys; these are the grid's.
+    if (event->matches(QKeySequence::SelectAll)) {
+        emit selectAllRequested();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        emit removeSelectedRequested();
+        return;
+    }
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Up) {
+        emit moveUpRequested();
+        return;
+    }
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Down) {
+        emit moveDownRequested();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}

@@ -1,0 +1,139 @@
+#include "DownloadGridAdapter.h"
+
+#include "DownloadGrid.h"
+
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <algorithm>
+#include <utility>
+
+DownloadGridAdapter::DownloadGridAdapter(
+    DownloadGrid& grid, std::function<void()> refresh, std::function<void()> forgetFormat)
+    : m_grid(grid)
+    , m_refresh(std::move(refresh))
+    , m_forgetFormat(std::move(forgetFormat))
+{
+}
+
+int DownloadGridAdapter::rowCount() const
+{
+    return m_grid.model() ? m_grid.model()->rowCount() : 0;
+}
+
+QModelIndex DownloadGridAdapter::indexOf(Cell cell) const
+{
+    return m_grid.model() ? m_grid.model()->index(cell.row, cell.column) : QModelIndex();
+}
+
+int DownloadGridAdapter::firstRow() const
+{
+    return rowCount() > 0 ? 0 : -1;
+}
+
+int DownloadGridAdapter::lastRow() const
+{
+    return rowCount() - 1;
+}
+
+bool DownloadGridAdapter::hasSibling(int row, Sibling which) const
+{
+    return sibling(row, which) != -1;
+}
+
+int DownloadGridAdapter::sibling(int row, Sibling which) const
+{
+    if (row < 0 || row >= rowCount())
+        return -1;
+    const int other = which == Sibling::Next ? row + 1 : row - 1;
+    return other >= 0 && other < rowCount() ? other : -1;
+}
+
+std::string DownloadGridAdapter::cellValue(Cell cell) const
+{
+    return indexOf(cell).data(Qt::EditRole).toString().toStdString();
+}
+
+std::string DownloadGridAdapter::cellText(Cell cell) const
+{
+    return indexOf(cell).data(Qt::DisplayRole).toString().toStdString();
+}
+
+bool DownloadGridAdapter::isRowSelected(int row) const
+{
+    const QItemSelectionModel* selection = m_grid.selectionModel();
+    return selection && row >= 0 && row < rowCount() && selection->isRowSelected(row, {});
+}
+
+void DownloadGridAdapter::setRowSelected(int row, bool selected)
+{
+    QItemSelectionModel* selection = m_grid.selectionModel();
+    if (!selection || row < 0 || row >= rowCount())
+        return;
+    selection->select(indexOf({ row, 0 }),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+bool DownloadGridAdapter::isCellSelected(Cell cell) const
+{
+    const QItemSelectionModel* selection = m_grid.selectionModel();
+    const QModelIndex index = indexOf(cell);
+    return selection && index.isValid() && selection->isSelected(index);
+}
+
+void DownloadGridAdapter::setCellSelected(Cell cell, bool selected)
+{
+    QItemSelectionModel* selection = m_grid.selectionModel();
+    const QModelIndex index = indexOf(cell);
+    if (!selection || !index.isValid())
+        return;
+    selection->select(index, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+std::vector<ListGrid::Cell> DownloadGridAdapter::selectedCells() const
+{
+    std::vector<Cell> cells;
+    const QItemSelectionModel* selection = m_grid.selectionModel();
+    if (!selection)
+        return cells;
+    // The selection model keeps the order of selecting; the grid's is by row and column.
+    for (const QModelIndex& index : selection->selectedIndexes())
+        cells.push_back({ index.row(), index.column() });
+    std::sort(cells.begin(), cells.end(),
+        [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+    return cells;
+}
+
+void DownloadGridAdapter::refresh()
+{
+    if (m_refresh)
+        m_refresh();
+}
+
+void DownloadGridAdapter::forgetFormat()
+{
+    if (m_forgetFormat)
+        m_forgetFormat();
+}
+
+void DownloadGridAdapter::scrollOneLine(int direction)
+{
+    if (direction == 0)
+        return;
+    m_grid.verticalScrollBar()->triggerAction(
+        direction < 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+}
+
+void DownloadGridAdapter::setPlacement(const QRect& geometry)
+{
+    m_grid.setGeometry(geometry);
+}
+
+void DownloadGridAdapter::setVisible(bool visible)
+{
+    m_grid.setVisible(visible);
+}
+
+void DownloadGridAdapter::bringToFront()
+{
+    m_grid.raise();
+}

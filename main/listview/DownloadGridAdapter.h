@@ -1,0 +1,49 @@
+#pragma once
+
+// The download grid's rows, cells and selection as the list commands and the
+// runner's row lookup use them, over the QTableView; and the grid's one-line
+// scrolling and placement for the window.
+
+#include "ListGrid.h"
+
+#include <QRect>
+#include <functional>
+
+class DownloadGrid;
+class QModelIndex;
+
+class DownloadGridAdapter : public ListGrid {
+public:
+    // refresh rebuilds the rows from the list; forgetFormat makes the next one lay the grid out in full.
+    DownloadGridAdapter(
+        DownloadGrid& grid, std::function<void()> refresh, std::function<void()> forgetFormat);
+
+    int firstRow() const override;
+    int lastRow() const override;
+    bool hasSibling(int row, Sibling which) const override;
+    int sibling(int row, Sibling which) const override;
+    std::string cellValue(Cell cell) const override;
+    std::string cellText(Cell cell) const override;
+    bool isRowSelected(int row) const override;
+    void setRowSelected(int row, bool selected) override;
+    bool isCellSelected(Cell cell) const override;
+    void setCellSelected(Cell cell, bool selected) override;
+    std::vector<Cell> selectedCells() const override;
+    void refresh() override;
+    void forgetFormat() override;
+
+    // One line toward the first row (direction < 0) or the last (> 0).
+    void scrollOneLine(int direction);
+    void setPlacement(const QRect& geometry);
+    void setVisible(bool visible);
+    // In front of its siblings, the face among them.
+    void bringToFront();
+
+private:
+    int rowCount() const;
+    QModelIndex indexOf(Cell cell) const;
+
+    DownloadGrid& m_grid;
+    std::function<void()> m_refresh;
+    std::function<void()> m_forgetFormat;
+};

@@ -1,0 +1,310 @@
+#include "DownloadListView.h"
+
+#include "DownloadGrid.h"
+#include "DownloadGridAdapter.h"
+#include "DownloadList.h"
+#include "DownloadRecordset.h"
+#include "GridDelegate.h"
+#include "ListCommands.h"
+#include "ListViewLog.h"
+#include "MessagePump.h"
+#include "Prompt.h"
+
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Events let through before and after each record of a fill.
+constexpr int YieldsPerHalfItem = 7;
+
+// Widths in twips at 15 twips per pixel; the view scales pixels on a dense screen.
+constexpr int TwipsPerPixel = 15;
+
+int pixels(int twips)
+{
+    return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
+}
+
+const QList<DownloadGrid::Column>& fullLayout()
+{
+    static const QList<DownloadGrid::Column> columns = {
+        { " ", pixels(300) },
+        { "Video URL", pixels(3800) },
+        { "Local File Name", pixels(1800) },
+        { "Download Status", pixels(1700) },
+        { "File Size", pixels(750) },
+    };
+    return columns;
+}
+
+// The list's colours, and what each one paints.
+namespace colours {
+const QColor Background(0xCF, 0xDD, 0x63); // around and between the rows
+const QColor Rows(0x9C, 0xB8, 0x63);
+const QColor IdText(0xFF, 0xFF, 0xFF); // the ID column, in the header's white
+const QColor EditorBackground(0xFF, 0xFF, 0xFF);
+const QColor Header(0x54, 0x79, 0x12);
+const QColor HeaderText(0xFF, 0xFF, 0xFF);
+const QColor Selection(0xFF, 0xC7, 0x00); // selected cells and the progress bar
+const QColor Dark(0x1D, 0x29, 0x06); // text on rows and on the selection; the bar's trough
+const QColor Focus(0x27, 0x68, 0x92); // the frame of the current cell
+} // namespace colours
+
+QString headerStyle()
+{
+    return QStringLiteral("QHeaderView { background: %1; border: none; }"
+                          "QHeaderView::section:horizontal { background: %1; color: %2; border: none;"
+                          " border-right: 1px solid %3; padding: 0 6px; font-weight: 600; }"
+                          "QHeaderView::section:vertical { background: %1; border: none;"
+                          " border-bottom: 1px solid %3; }"
+                          "QTableCornerButton::section { background: %1; border: none; }")
+        .arg(colours::Header.name(), colours::HeaderText.name(), colours::Background.name());
+}
+
+QString scrollBarStyle()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { background: %1; width: 7px; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::handle:vertical:hover { background: %3; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"
+        "QScrollBar:horizontal { background: %1; height: 7px; margin: 0; border: none; }"
+        "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+        .arg(colours::Background.name(), colours::Header.name(), colours::Focus.name());
+}
+
+} // namespace
+
+DownloadListView::DownloadListView(
+    DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, RecordsetFactory makeRecordset)
+    : QObject(parent)
+    , m_list(list)
+    , m_prompt(prompt)
+    , m_pump(pump)
+    , m_makeRecordset(makeRecordset ? std::move(makeRecordset)
+                                    : RecordsetFactory([] { return std::make_unique<DownloadRecordset>(); }))
+    , m_grid(new DownloadGrid(parent))
+    , m_adapter(std::make_unique<DownloadGridAdapter>(
+          *m_grid, [this] { FillDownloadGrid(); }, [this] { m_gridFormatted = false; }))
+    , m_delegate(new GridDelegate(m_grid))
+{
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->verticalHeader()->setFixedWidth(8);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->horizontalHeader()->setFixedHeight(24);
+    m_grid->setShowGrid(false);
+    m_grid->setFrameShape(QFrame::NoFrame);
+
+    connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListView::LayoutReady);
+    connect(m_grid, &DownloadGrid::selectAllRequested, this, &DownloadListView::SelectAll);
+    connect(m_grid, &DownloadGrid::removeSelectedRequested, this, &DownloadListView::RemoveSelected);
+    connect(m_grid, &DownloadGrid::moveUpRequested, this, &DownloadListView::MoveSelectedUp);
+    connect(m_grid, &DownloadGrid::moveDownRequested, this, &DownloadListView::MoveSelectedDown);
+}
+
+DownloadListView::~DownloadListView()
+{
+    // The grid goes first, while the records it shows are still there.
+    delete m_grid;
+}
+
+DownloadGrid* DownloadListView::grid() const
+{
+    return m_grid;
+}
+
+DownloadGridAdapter& DownloadListView::adapter() const
+{
+    return *m_adapter;
+}
+
+DownloadRecordset* DownloadListView::recordset() const
+{
+    return m_recordset.get();
+}
+
+bool DownloadListView::findCurrentRow(int id)
+{
+    m_currentRow = -1;
+    const std::string shown = std::to_string(id);
+    const ListGrid& grid = *m_adapter;
+    for (int row = grid.firstRow(); row != -1; row = grid.sibling(row, ListGrid::Sibling::Next)) {
+        if (grid.cellText({ row, ListGrid::IdColumn }) == shown) {
+            m_currentRow = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DownloadListView::forgetCurrentRow()
+{
+    m_currentRow = -1;
+}
+
+void DownloadListView::showCurrentRowStatus(const std::string& status)
+{
+    if (m_currentRow < 0 || !m_recordset)
+        return;
+    m_recordset->setStatus(m_currentRow, QString::fromStdString(status));
+}
+
+void DownloadListView::explainFailure(const std::string& reason)
+{
+    if (m_currentRow < 0 || !m_recordset || m_currentRow >= m_recordset->rowCount()) {
+        qCInfo(lcListView) << "No row to explain a failure on:" << QString::fromStdString(reason);
+        return;
+    }
+    const QString text = QString::fromStdString(reason);
+    m_failureReasons.insert(m_recordset->record(m_currentRow).fullUrl, text);
+    m_recordset->setFailureReason(m_currentRow, text);
+}
+
+void DownloadListView::FillDownloadGrid()
+{
+    if (m_isFilling)
+        return;
+    const int bound = m_list.upperBound();
+    if (bound == -1) {
+        // The last records stay; the grid shows none.
+        bind(nullptr);
+        return;
+    }
+    m_isFilling = true;
+    const auto filled = qScopeGuard([this] { m_isFilling = false; });
+    try {
+        const DownloadList& list = m_list;
+        std::unique_ptr<DownloadRecordset> records = m_makeRecordset();
+        QHash<QString, QString> reasons;
+        if (records) {
+            connect(
+                records.get(), &DownloadRecordset::fileNameEdited, this, &DownloadListView::onFileNameEdited);
+            for (int position = 0; position <= bound; ++position) {
+                for (int i = 0; i < YieldsPerHalfItem; ++i)
+                    m_pump.pump();
+                // Handlers run by the yields may have shortened the list.
+                if (position < list.count()) {
+                    const DownloadItem& item = list.at(position);
+                    const QString url = QString::fromStdString(item.Video_URL);
+                    const QString reason = m_failureReasons.value(url);
+                    if (!reason.isEmpty())
+                        reasons.insert(url, reason);
+                    records->addRecord(item, reason);
+                } else {
+                    records->addEmptyRecord();
+                }
+                for (int i = 0; i < YieldsPerHalfItem; ++i)
+                    m_pump.pump();
+            }
+        }
+        m_failureReasons = std::move(reasons);
+        // The grid lets go of the old records before they go.
+        std::unique_ptr<DownloadRecordset> previous = std::exchange(m_recordset, std::move(records));
+        FormatDownloadGrid(false);
+    } catch (const std::bad_alloc&) {
+        fillFailed(7, "Out of memory");
+    } catch (const std::exception& failure) {
+        fillFailed(5, QString::fromUtf8(failure.what()));
+    }
+}
+
+void DownloadListView::fillFailed(int number, const QString& description)
+{
+    qCWarning(lcListView) << "Filling the list failed:" << description;
+    const QString text = QStringLiteral("An error occured while filling the Download list\r%1:%2")
+                             .arg(number)
+                             .arg(description);
+    m_prompt.warn(text.toStdString(), "", Prompt::Icon::Critical);
+}
+
+void DownloadListView::FormatDownloadGrid(bool bInit)
+{
+    if (m_gridFormatted) {
+        bind(m_recordset.get());
+        return;
+    }
+    applyFullFormat();
+    if (!bInit)
+        m_gridFormatted = true;
+}
+
+void DownloadListView::applyFullFormat()
+{
+    QPalette palette = m_grid->palette();
+    palette.setColor(QPalette::Window, colours::Background);
+    palette.setColor(QPalette::Base, colours::Rows);
+    palette.setColor(QPalette::AlternateBase, colours::Rows);
+    palette.setColor(QPalette::Text, colours::Dark);
+    palette.setColor(QPalette::Highlight, colours::Selection);
+    palette.setColor(QPalette::HighlightedText, colours::Dark);
+    m_grid->setPalette(palette);
+    m_grid->viewport()->setBackgroundRole(QPalette::Window);
+    m_grid->viewport()->setAutoFillBackground(true);
+    m_grid->horizontalHeader()->setStyleSheet(headerStyle());
+    m_grid->verticalHeader()->setStyleSheet(headerStyle());
+    m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_delegate->setIdColour(colours::IdText);
+    m_delegate->setFocusColour(colours::Focus);
+
+    bind(m_recordset.get());
+    m_grid->setColumnLayout(fullLayout());
+}
+
+void DownloadListView::bind(DownloadRecordset* records)
+{
+    if (m_grid)
+        m_grid->bind(records);
+}
+
+void DownloadListView::LayoutReady()
+{
+    // Every binding hooks the status bars in again.
+    m_grid->setItemDelegate(m_delegate);
+}
+
+void DownloadListView::onFileNameEdited(int id, const QString& name)
+{
+    // The cell shows the cleaned name already; the list follows without a refresh.
+    m_list.SetItem(id, "", name.toStdString(), "", "");
+}
+
+void DownloadListView::ClearCompleted()
+{
+    ListCommands::ClearCompleted(m_list, *m_adapter);
+}
+
+void DownloadListView::RemoveSelected()
+{
+    ListCommands::RemoveSelected(m_list, *m_adapter);
+}
+
+void DownloadListView::SelectAll()
+{
+    ListCommands::SelectAll(*m_adapter);
+}
+
+void DownloadListView::MoveSelectedUp()
+{
+    ListCommands::MoveSelectedUp(m_list, *m_adapter);
+}
+
+void DownloadListView::MoveSelectedDown()
+{
+    ListCommands::MoveSelectedDown(m_list, *m_adapter);
+}
+
+void DownloadListView::scrollOneLine(int direction)
+{
+    m_adapter->scrollOneLine(direction);
+}

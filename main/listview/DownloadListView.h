@@ -1,0 +1,94 @@
+#pragma once
+
+// The download list on screen: the grid that shows the list, the records it is
+// bound to, its layout and colours, the progress bars of the status column,
+// in-place file names, and the commands on the grid's selection. The window
+// constructs it, places and shows the grid, and hands the runner's grid
+// calls to it.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DownloadGrid;
+class DownloadGridAdapter;
+class DownloadList;
+class DownloadRecordset;
+class GridDelegate;
+class MessagePump;
+class Prompt;
+class QWidget;
+
+class DownloadListView : public QObject {
+    Q_OBJECT
+public:
+    // Makes the records of a fill; none (nullptr) gives a fill without rows.
+    using RecordsetFactory = std::function<std::unique_ptr<DownloadRecordset>()>;
+
+    DownloadListView(DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent,
+        RecordsetFactory makeRecordset = {});
+    ~DownloadListView() override;
+
+    // The grid widget, a child of the parent given; the view owns it.
+    DownloadGrid* grid() const;
+    // The grid's rows, cells and selection.
+    DownloadGridAdapter& adapter() const;
+    // The records that the grid shows, or those of the last fill that had items.
+    DownloadRecordset* recordset() const;
+
+    // The runner's grid calls.
+    void refreshList() { FillDownloadGrid(); }
+    // Keeps the row whose first cell shows id; false when no row shows it.
+    bool findCurrentRow(int id);
+    void forgetCurrentRow();
+    // Writes the kept row's status cell; repaints that cell only.
+    void showCurrentRowStatus(const std::string& status);
+    // Why the kept row's item failed, shown as the tooltip of its ERROR status.
+    void explainFailure(const std::string& reason);
+
+    // Copies the whole list into fresh records and binds the grid to them,
+    // letting events through between items; a call during a fill does nothing.
+    void FillDownloadGrid();
+    // The full layout on the first binding with rows, a rebind after that.
+    // bInit: the start-up call, which leaves GridFormatted as it is.
+    void FormatDownloadGrid(bool bInit);
+    bool GridFormatted() const { return m_gridFormatted; }
+    bool IsFilling() const { return m_isFilling; }
+
+    // The list commands on the grid's selection; each ends with a refresh but SelectAll.
+    void ClearCompleted();
+    void RemoveSelected();
+    void SelectAll();
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+
+    // One line toward the first row (direction < 0) or toward the last (> 0).
+    void scrollOneLine(int direction);
+
+private:
+    void bind(DownloadRecordset* records);
+    void LayoutReady();
+    void applyFullFormat();
+    void fillFailed(int number, const QString& description);
+    void onFileNameEdited(int id, const QString& name);
+
+    DownloadList& m_list;
+    Prompt& m_prompt;
+    MessagePump& m_pump;
+    RecordsetFactory m_makeRecordset;
+    // Owned by the view; gone already when its parent went first.
+    QPointer<DownloadGrid> m_grid;
+    std::unique_ptr<DownloadGridAdapter> m_adapter;
+    GridDelegate* m_delegate;
+    std::unique_ptr<DownloadRecordset> m_recordset;
+    bool m_isFilling = false;
+    bool m_gridFormatted = false;
+    // The row that the runner writes to, -1 for none.
+    int m_currentRow = -1;
+    // Why items failed, by their whole address, for the tooltips of later fills.
+    QHash<QString, QString> m_failureReasons;
+};

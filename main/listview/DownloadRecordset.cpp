@@ -1,0 +1,149 @@
+#include "DownloadRecordset.h"
+
+#include "CleanFileName.h"
+#include "DownloadItem.h"
+#include "ItemStatus.h"
+#include "ListGrid.h"
+
+const QStringList DownloadRecordset::Fields = { "ID", "Video_URL", "FileName", "Status", "FileSize" };
+
+namespace {
+
+// The placeholder that CleanFileName gives when nothing is left.
+const char NoFileName[] = "Enter File Name";
+
+QString fromBytes(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+DownloadRecordset::DownloadRecordset(QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_captions(Fields)
+{
+}
+
+void DownloadRecordset::addRecord(const DownloadItem& item, const QString& failureReason)
+{
+    const QString url = fromBytes(item.Video_URL);
+    beginInsertRows({}, rowCount(), rowCount());
+    m_records.push_back({ item.ID, url.left(UrlLength), fromBytes(item.FileName), fromBytes(item.Status),
+        fromBytes(item.FileSize), url, failureReason });
+    endInsertRows();
+}
+
+void DownloadRecordset::addEmptyRecord()
+{
+    beginInsertRows({}, rowCount(), rowCount());
+    m_records.emplace_back();
+    endInsertRows();
+}
+
+void DownloadRecordset::setStatus(int row, const QString& status)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    Record& record = m_records[static_cast<std::size_t>(row)];
+    if (record.Status == status)
+        return;
+    record.Status = status;
+    const QModelIndex cell = index(row, ListGrid::StatusColumn);
+    emit dataChanged(cell, cell, { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole });
+}
+
+void DownloadRecordset::setFailureReason(int row, const QString& reason)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_records[static_cast<std::size_t>(row)].failureReason = reason;
+    const QModelIndex cell = index(row, ListGrid::StatusColumn);
+    emit dataChanged(cell, cell, { Qt::ToolTipRole });
+}
+
+int DownloadRecordset::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_records.size());
+}
+
+int DownloadRecordset::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Fields.size());
+}
+
+QVariant DownloadRecordset::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Record& record = m_records[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        switch (index.column()) {
+        case ListGrid::IdColumn:
+            return record.ID ? QVariant(*record.ID) : QVariant();
+        case ListGrid::UrlColumn:
+            return record.Video_URL;
+        case ListGrid::FileNameColumn:
+            return record.FileName;
+        case ListGrid::StatusColumn:
+            return record.Status;
+        case ListGrid::FileSizeColumn:
+            return record.FileSize;
+        }
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == ListGrid::UrlColumn && !record.fullUrl.isEmpty())
+            return record.fullUrl;
+        if (index.column() == ListGrid::StatusColumn && !record.failureReason.isEmpty()
+            && ItemStatus(record.Status.toStdString()).kind() == ItemStatus::Kind::Error)
+            return record.failureReason;
+        return {};
+    }
+    return {};
+}
+
+QVariant DownloadRecordset::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_captions.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_captions.at(section);
+    return {};
+}
+
+bool DownloadRecordset::setHeaderData(
+    int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 || section >= m_captions.size())
+        return false;
+    m_captions[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+Qt::ItemFlags DownloadRecordset::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ListGrid::FileNameColumn)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DownloadRecordset::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != ListGrid::FileNameColumn
+        || index.row() >= rowCount())
+        return false;
+    const QString name = fromBytes(CleanFileName(value.toString().toStdString()));
+    if (name.isEmpty() || name == NoFileName)
+        return false;
+    Record& record = m_records[static_cast<std::size_t>(index.row())];
+    record.FileName = name;
+    emit dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
+    if (record.ID)
+        emit fileNameEdited(*record.ID, name);
+    return true;
+}

@@ -1,0 +1,82 @@
+#include "GridDelegate.h"
+
+#include "ItemStatus.h"
+#include "ListGrid.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace {
+
+constexpr int FocusFrameWidth = 2;
+
+} // namespace
+
+GridDelegate::GridDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The frame of the current cell is drawn here, in the grid's own colour.
+    option->state &= ~QStyle::State_HasFocus;
+    if (option->state & QStyle::State_Selected)
+        return;
+    option->backgroundBrush = option->palette.base();
+    if (index.column() == ListGrid::IdColumn)
+        option->palette.setColor(QPalette::Text, m_idColour);
+}
+
+void GridDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const ItemStatus status(index.column() == ListGrid::StatusColumn
+            ? index.data(Qt::DisplayRole).toString().toStdString()
+            : std::string());
+
+    if (status.isNumber()) {
+        if (selected) {
+            m_bar.paintSelected(*painter, option.rect, status.percent(),
+                option.palette.color(QPalette::Highlight), option.palette.color(QPalette::HighlightedText),
+                option.font);
+        } else {
+            painter->fillRect(option.rect, option.palette.base());
+            m_bar.paint(*painter, option.rect, status.percent(), option.palette.color(QPalette::Highlight),
+                option.palette.color(QPalette::HighlightedText), option.font);
+        }
+    } else {
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    painter->save();
+    // A light line under each row keeps long lists readable without a grid.
+    painter->setPen(option.palette.color(QPalette::Window));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (option.state & QStyle::State_HasFocus) {
+        QPen frame(m_focusColour, FocusFrameWidth);
+        frame.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(frame);
+        painter->setBrush(Qt::NoBrush);
+        const qreal half = FocusFrameWidth / 2.0;
+        painter->drawRect(QRectF(option.rect).adjusted(half, half, -half, -half));
+    }
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, QColor(0x1d, 0x29, 0x06));
+        line->setPalette(palette);
+        line->setFrame(false);
+    }
+    return editor;
+}

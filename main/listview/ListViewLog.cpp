@@ -1,0 +1,3 @@
+#include "ListViewLog.h"
+
+Q_LOGGING_CATEGORY(lcListView, "tarvik.listview")

@@ -1,0 +1,20 @@
+#pragma once
+
+// The program's modal message boxes, behind a port so that a test can answer
+// them: a message with an OK button, and a question with Yes and No.
+
+#include "QueueScreen.h"
+
+#include <string>
+
+class Prompt {
+public:
+    using Icon = QueueScreen::Icon;
+
+    virtual ~Prompt() = default;
+
+    // A message with an OK button; an empty title means the program's own.
+    virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
+    // A question with Yes and No buttons under the program's own title; true for Yes.
+    virtual bool confirm(const std::string& text) = 0;
+};

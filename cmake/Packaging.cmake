@@ -9,7 +9,9 @@
 include(GNUInstallDirs)
 
 set(TARVIK_APP_ID io.github.quillon.Tarvik)
-set(TARVIK_INSTALL_PROGRAMDIR lib/tarvik CACHE STRING "Folder, under the prefix, holding the programs side by side")
+# The folder, under the prefix, holding the programs side by side: /usr/lib/tarvik, as
+# Debian keeps a program's private files.
+set(TARVIK_INSTALL_PROGRAMDIR lib/tarvik)
 set(tarvikDist ${CMAKE_SOURCE_DIR}/dist)
 set(tarvikDistBuild ${CMAKE_BINARY_DIR}/dist)
 
@@ -19,6 +21,22 @@ foreach(program tarvik Clip tarvik-get)
     install(TARGETS ${program} RUNTIME DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
   endif()
 endforeach()
+
+# The face, its images and the help; the program's icon as the build folder holds it, for
+# the program's own use.
+get_property(faceFiles GLOBAL PROPERTY TARVIK_FACE_FILES)
+get_property(faceImages GLOBAL PROPERTY TARVIK_FACE_IMAGES)
+get_property(iconSvg GLOBAL PROPERTY TARVIK_ICON_SVG)
+get_property(iconSizes GLOBAL PROPERTY TARVIK_ICON_SIZES)
+get_property(iconPngs GLOBAL PROPERTY TARVIK_ICON_PNGS)
+if(faceFiles)
+  install(FILES ${faceFiles} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
+  install(FILES ${faceImages} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/images)
+  install(FILES ${iconSvg} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons)
+  foreach(size png IN ZIP_LISTS iconSizes iconPngs)
+    install(FILES ${png} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons/${size}x${size})
+  endforeach()
+endif()
 
 # Relative links, so that the tree works under any prefix and inside a package root.
 file(RELATIVE_PATH linkTarget /${CMAKE_INSTALL_BINDIR} /${TARVIK_INSTALL_PROGRAMDIR})
@@ -33,6 +51,15 @@ endforeach()
 # The desktop: menu entry, metainfo, manual.
 install(FILES ${tarvikDist}/${TARVIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${tarvikDist}/${TARVIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The desktop finds the icon by the application's id in the hicolor theme.
+if(iconSvg)
+  install(FILES ${iconSvg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TARVIK_APP_ID}.svg)
+  foreach(size png IN ZIP_LISTS iconSizes iconPngs)
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+      RENAME ${TARVIK_APP_ID}.png)
+  endforeach()
+endif()
 
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 # -n keeps the name and time out of the header, so that the package is the same on every build.
@@ -51,12 +78,11 @@ set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VENDOR Quillon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download video files from video-sharing web sites")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Tarvik takes the address of a page that shows a video, finds the video file in the page\n"
-  "and downloads it. Addresses wait in a list that is worked through in order; while\n"
+  "and downloads it. Addresses wait in a list that is worked through in order, and while\n"
   "clipboard monitoring is on, copied addresses are added by themselves. tarvik-get runs\n"
   "the same list from a terminal.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

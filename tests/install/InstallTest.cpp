@@ -1,0 +1,300 @@
+// The installed tree as a user's system holds it: where each file lands, the
+// desktop's view of it, and the installed tarvik-get at work.
+
+#include "InstalledTree.h"
+#include "LoopbackServer.h"
+#include "ProcessRun.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstdint>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString AppId = QStringLiteral("io.github.quillon.Tarvik");
+
+class InstallTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_tree.ok()) << m_tree.log(); }
+
+    InstalledTree m_tree;
+};
+
+struct Program {
+    const char* name;
+    bool built;
+    // Started by the user, so reachable from bin/.
+    bool linkedFromBin;
+};
+
+std::ostream& operator<<(std::ostream& out, const Program& program)
+{
+    return out << program.name;
+}
+
+class InstalledProgramTest : public InstallTest, public ::testing::WithParamInterface<Program> { };
+
+TEST_P(InstalledProgramTest, LiesInTheProgramFolderAndIsReachedFromBinByARelativeLink)
+{
+    const Program program = GetParam();
+    if (!program.built)
+        GTEST_SKIP() << program.name << " is not part of this build yet";
+    const QString name = QString::fromLatin1(program.name);
+    const QFileInfo installed(m_tree.programDir() + QLatin1Char('/') + name);
+    EXPECT_TRUE(installed.isFile() && !installed.isSymLink() && installed.isExecutable())
+        << installed.filePath().toStdString();
+
+    const fs::path link = m_tree.path(QStringLiteral("bin/") + name).toStdString();
+    std::error_code ec;
+    if (!program.linkedFromBin) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link, ec))) << link;
+        return;
+    }
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link, ec))) << link;
+    // A relative link keeps working wherever the tree is unpacked: a package root, a moved prefix.
+    EXPECT_TRUE(fs::read_symlink(link, ec).is_relative()) << fs::read_symlink(link, ec);
+    EXPECT_EQ(fs::canonical(link, ec), fs::canonical(installed.filePath().toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
+    ::testing::Values(Program { "tarvik-get", true, true }, Program { "tarvik", TARVIK_WINDOW_BUILT, true },
+        Program { "Clip", TARVIK_CLIP_BUILT, false }),
+    [](const ::testing::TestParamInfo<Program>& info) {
+        std::string name = info.param.name;
+        std::erase(name, '-');
+        return name;
+    });
+
+TEST_F(InstallTest, EveryFileTheFaceNamesLiesBesideIt)
+{
+    if (!TARVIK_FACE_BUILT)
+        GTEST_SKIP() << "the face is not part of this build yet";
+    const QDir programDir(m_tree.programDir());
+    const std::optional<std::string> face = readFile(programDir.filePath(QStringLiteral("Main.qml")));
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(programDir.exists(QStringLiteral("Help.html")));
+
+    // Relative names in quotes: images, scripts, other QML files.
+    const QRegularExpression named(QStringLiteral("\"([\\w./-]+\\.(?:svg|png|js|qml))\""));
+    int found = 0;
+    for (auto match = named.globalMatch(QString::fromStdString(*face)); match.hasNext(); ++found) {
+        const QString name = match.next().captured(1);
+        EXPECT_TRUE(QFileInfo(programDir.filePath(name)).isFile())
+            << name.toStdString() << " is not installed";
+    }
+    EXPECT_GT(found, 0);
+}
+
+TEST_F(InstallTest, TheIconLiesInTheHicolorThemeAtEverySize)
+{
+    if (!TARVIK_FACE_BUILT)
+        GTEST_SKIP() << "the program's icon is not part of this build yet";
+    const QString apps = m_tree.path(QStringLiteral("share/icons/hicolor/%1/apps/") + AppId);
+    const std::optional<std::string> svg
+        = readFile(apps.arg(QStringLiteral("scalable")) + QStringLiteral(".svg"));
+    ASSERT_TRUE(svg);
+    EXPECT_THAT(*svg, HasSubstr("<svg"));
+
+    for (const int size : { 16, 24, 32, 48, 64, 128, 256 }) {
+        const QString folder = QStringLiteral("%1x%1").arg(size);
+        const std::string png = readFile(apps.arg(folder) + QStringLiteral(".png")).value_or("");
+        ASSERT_GE(png.size(), 24u) << folder.toStdString();
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        // The header's width and height, big-endian, must be the folder's size.
+        const auto at = [&png](std::size_t offset) {
+            return (std::uint32_t(std::uint8_t(png[offset])) << 24)
+                | (std::uint32_t(std::uint8_t(png[offset + 1])) << 16)
+                | (std::uint32_t(std::uint8_t(png[offset + 2])) << 8)
+                | std::uint32_t(std::uint8_t(png[offset + 3]));
+        };
+        EXPECT_EQ(at(16), std::uint32_t(size)) << folder.toStdString();
+        EXPECT_EQ(at(20), std::uint32_t(size)) << folder.toStdString();
+    }
+}
+
+// The manual page as man reads it: gzip, then roff with "\-" for each dash.
+std::string installedManual(const InstalledTree& tree)
+{
+    const ProcessResult unzipped = runProcess(QStringLiteral("gzip"),
+        { QStringLiteral("-dc"), tree.path(QStringLiteral("share/man/man1/tarvik-get.1.gz")) });
+    EXPECT_EQ(unzipped.exitCode, 0) << unzipped.err;
+    std::string text = unzipped.out;
+    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+TEST_F(InstallTest, TheManualPageIsGzippedRoffForThisVersion)
+{
+    const std::string manual = installedManual(m_tree);
+
+    EXPECT_THAT(manual, StartsWith(".TH TARVIK-GET 1 "));
+    EXPECT_THAT(manual, HasSubstr("\"Tarvik " TARVIK_VERSION "\""));
+}
+
+TEST_F(InstallTest, TheManualPageDescribesEveryOptionOfTheHelp)
+{
+    const std::string manual = installedManual(m_tree);
+    const std::size_t from = manual.find(".SH OPTIONS");
+    ASSERT_NE(from, std::string::npos);
+    const QStringList described
+        = QString::fromStdString(manual.substr(from, manual.find(".SH", from + 1) - from))
+              .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const ProcessResult help
+        = runProcess(m_tree.path(QStringLiteral("bin/tarvik-get")), { QStringLiteral("--help") });
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+
+    // Option lines read "  -d, --dir <DIR>  Save the videos...": the names stand before the gap.
+    int found = 0;
+    for (const QString& line : QString::fromStdString(help.out).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QStringLiteral("  -")))
+            continue;
+        for (QString name : line.mid(2).section(QStringLiteral("  "), 0, 0).split(QLatin1Char(' '))) {
+            name.remove(QLatin1Char(','));
+            if (!name.startsWith(QLatin1Char('-')))
+                continue;
+            EXPECT_TRUE(described.contains(name)) << name.toStdString() << " is not described in the manual";
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 0) << help.out;
+}
+
+TEST_F(InstallTest, TheDesktopEntryPassesItsValidatorAndStartsAnInstalledProgram)
+{
+    const QString entry
+        = m_tree.path(QStringLiteral("share/applications/") + AppId + QStringLiteral(".desktop"));
+
+    const ProcessResult validated = runProcess(QStringLiteral("desktop-file-validate"), { entry });
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    EXPECT_EQ(validated.out + validated.err, "");
+
+    const std::string text = readFile(entry).value_or("");
+    EXPECT_THAT(text, HasSubstr("\nExec=tarvik\n"));
+    EXPECT_THAT(text, HasSubstr("\nIcon=" + AppId.toStdString() + "\n"));
+    if (TARVIK_WINDOW_BUILT) {
+        EXPECT_TRUE(QFileInfo(m_tree.path(QStringLiteral("bin/tarvik"))).isExecutable());
+    }
+}
+
+TEST_F(InstallTest, TheMetainfoPassesItsValidatorWithTheDesktopEntryBesideIt)
+{
+    // The tree check also looks for the desktop entry that the metainfo launches.
+    const ProcessResult validated = runProcess(QStringLiteral("appstreamcli"),
+        { QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_tree.prefix() });
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    EXPECT_THAT(validated.out, HasSubstr("Validation was successful"));
+
+    const std::string text
+        = readFile(m_tree.path(QStringLiteral("share/metainfo/") + AppId + QStringLiteral(".metainfo.xml")))
+              .value_or("");
+    EXPECT_THAT(text, HasSubstr("<id>" + AppId.toStdString() + "</id>"));
+    EXPECT_THAT(
+        text, HasSubstr("<launchable type=\"desktop-id\">" + AppId.toStdString() + ".desktop</launchable>"));
+    EXPECT_THAT(text, HasSubstr("<release version=\"" TARVIK_VERSION "\""));
+}
+
+// tarvik-get installed and started through its link in bin/, by a user who cannot write
+// the program folder unless the case opens it. No temporary folder can be made, so the
+// page fetched last goes where the program keeps it when it has nowhere else.
+struct ParseFileCase {
+    const char* name;
+    bool programFolderWritable;
+    // Where the ParseFile must be found: the user's cache folder, or beside the program.
+    bool inCache;
+};
+
+std::ostream& operator<<(std::ostream& out, const ParseFileCase& c)
+{
+    return out << c.name;
+}
+
+class InstalledTarvikGetTest : public InstallTest, public ::testing::WithParamInterface<ParseFileCase> {
+protected:
+    // The user the program runs as: root writes anywhere, so root's tests run it as nobody.
+    static bool dropsToNobody() { return ::geteuid() == 0; }
+    static constexpr uid_t Nobody = 65534;
+
+    QString home() const { return m_home.path(); }
+
+    // Makes path a folder the program's user can write.
+    void makeUserFolder(const QString& path) const
+    {
+        QDir().mkpath(path);
+        if (dropsToNobody()) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0);
+        }
+    }
+
+    ProcessResult runInstalled(const QStringList& arguments) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("TMPDIR"), home() + QStringLiteral("/no-such-folder"));
+        const QString program = m_tree.path(QStringLiteral("bin/tarvik-get"));
+        if (!dropsToNobody())
+            return runProcess(program, arguments, env);
+        QStringList wrapped { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), QStringLiteral("--"), program };
+        return runProcess(QStringLiteral("setpriv"), wrapped + arguments, env);
+    }
+
+    QTemporaryDir m_home;
+    LoopbackServer m_server;
+};
+
+TEST_P(InstalledTarvikGetTest, DownloadsAndKeepsTheParseFileWhereTheUserCanWrite)
+{
+    const ParseFileCase c = GetParam();
+    // The folders above the home must let the program's user through.
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(m_tree.prefix()).path()).constData(), 0755), 0);
+    makeUserFolder(home() + QStringLiteral("/config"));
+    makeUserFolder(home() + QStringLiteral("/cache"));
+    makeUserFolder(home() + QStringLiteral("/videos"));
+    ASSERT_EQ(
+        ::chmod(QFile::encodeName(m_tree.programDir()).constData(), c.programFolderWritable ? 0777 : 0555),
+        0);
+
+    const std::string page = "<html><a href=\"" + m_server.url("/v/clip.flv") + "\">watch</a></html>";
+    m_server.route("GET", "/www.putfile.com/clip", ScriptedResponse::ok(page));
+    m_server.route("GET", "/v/clip.flv", ScriptedResponse::ok("flv bytes", "video/x-flv"));
+    const std::string address = m_server.url("/www.putfile.com/clip");
+
+    const ProcessResult r = runInstalled(
+        { QStringLiteral("--dir"), home() + QStringLiteral("/videos"), QString::fromStdString(address) });
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\tComplete\tclip.flv\t9 Bytes\t" + address + "\n");
+    EXPECT_EQ(readFile(home() + QStringLiteral("/videos/clip.flv")), "flv bytes");
+
+    const QString inCache = home() + QStringLiteral("/cache/tarvik-get/Parse.qpx");
+    const QString besideProgram = m_tree.programDir() + QStringLiteral("/Parse.qpx");
+    EXPECT_EQ(readFile(c.inCache ? inCache : besideProgram), page);
+    EXPECT_FALSE(QFile::exists(c.inCache ? besideProgram : inCache));
+    // The link's folder is not the program's: the program looks through the link.
+    EXPECT_FALSE(QFile::exists(m_tree.path(QStringLiteral("bin/Parse.qpx"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFolder, InstalledTarvikGetTest,
+    ::testing::Values(ParseFileCase { "ReadOnly", false, true }, ParseFileCase { "Writable", true, false }),
+    [](const ::testing::TestParamInfo<ParseFileCase>& info) { return std::string(info.param.name); });
+
+} // namespace

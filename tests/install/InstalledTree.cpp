@@ -1,0 +1,18 @@
+#include "InstalledTree.h"
+
+#include "ProcessRun.h"
+
+InstalledTree::InstalledTree()
+    : m_prefix(m_dir.filePath(QStringLiteral("prefix")))
+{
+    const ProcessResult install = runProcess(QStringLiteral(TARVIK_CMAKE_COMMAND),
+        { QStringLiteral("--install"), QStringLiteral(TARVIK_BUILD_DIR), QStringLiteral("--prefix"),
+            m_prefix });
+    m_ok = m_dir.isValid() && install.exitCode == 0;
+    m_log = install.out + install.err;
+}
+
+QString InstalledTree::path(const QString& relative) const
+{
+    return m_prefix + QLatin1Char('/') + relative;
+}

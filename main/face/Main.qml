@@ -692,6 +692,7 @@ Control {
                     y: 27
                     width: browseButton.x - x - 12
                     text: root.download_dir !== "" ? root.download_dir : "No folder chosen yet"
+                    textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: 13
                     font.weight: Font.Medium
@@ -818,6 +819,7 @@ Control {
                 x: 103
                 y: 97
                 text: root.aboutLines[0]
+                textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Qt.rgba(1, 1, 1, 0.8)
@@ -831,6 +833,7 @@ Control {
                 wrapMode: Text.WordWrap
                 lineHeight: 1.25
                 text: root.aboutLines.slice(1).join("\n")
+                textFormat: Text.PlainText
                 font.pixelSize: 15
                 color: Ui.ink
             }
@@ -965,6 +968,7 @@ Control {
             height: 34
             verticalAlignment: Text.AlignVCenter
             text: root.aboutLines[0]
+            textFormat: Text.PlainText
             font.pixelSize: 12
             color: Ui.inkFaint
         }
@@ -1099,6 +1103,8 @@ Control {
         y: 136
         width: 300
         padding: 16
+        // Focused while open, so that Escape closes it.
+        focus: true
         onOpened: root.raise("IDC_FS_Slider")
         onClosed: {
             if (root.shownView === "Download")

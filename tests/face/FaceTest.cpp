@@ -1,0 +1,442 @@
+// The real face, loaded as the program loads it (a QQuickWidget named "Flash"
+// sized to its root), driven through its own controls with the mouse and the
+// keyboard on the offscreen platform.
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Commands and texts print as text when an expectation fails.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QRectF GridRect(23, 177, 572, 179);
+
+// Every warning Qt or the QML engine reports while a face is up; a face that
+// warns has a wiring fault (a misspelt property, a missing image).
+QStringList faceWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // Emitted by Qt itself when the test machine has no runtime folder.
+    const bool aboutTheMachine = message.startsWith(QLatin1String("QStandardPaths:"));
+    if (type != QtDebugMsg && type != QtInfoMsg && !aboutTheMachine)
+        faceWarnings.append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+enum class Start { Idle, Running, About };
+
+class FaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        faceWarnings.clear();
+        previousHandler = qInstallMessageHandler(recordWarning);
+
+        face = std::make_unique<QQuickWidget>();
+        face->setObjectName("Flash");
+        face->setResizeMode(QQuickWidget::SizeRootObjectToView);
+        face->resize(630, 535);
+        face->setSource(QUrl::fromLocalFile(QStringLiteral(TARVIK_FACE_DIR "/Main.qml")));
+        ASSERT_EQ(face->status(), QQuickWidget::Ready) << qPrintable(errorsText());
+        root = face->rootObject();
+        ASSERT_NE(root, nullptr);
+        // A QML signal has no member function to name, hence the signature text.
+        spy = std::make_unique<QSignalSpy>(root, SIGNAL(fsCommand(QString, QString)));
+        face->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(face.get()));
+        face->activateWindow();
+        face->setFocus();
+        // The first view is announced from the event loop, once the host can listen.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !spy->isEmpty(); }, 2000));
+        firstCommands = takeCommands();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(faceWarnings.isEmpty()) << qPrintable(faceWarnings.join('\n'));
+        spy.reset();
+        face.reset();
+        qInstallMessageHandler(previousHandler);
+    }
+
+    QString errorsText() const
+    {
+        QStringList texts;
+        for (const QQmlError& error : face->errors())
+            texts.append(error.toString());
+        return texts.join('\n');
+    }
+
+    // The commands raised since the last call; every one must come with empty args.
+    QStringList takeCommands()
+    {
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (const QList<QVariant>& call : *spy) {
+            names.append(call.at(0).toString());
+            EXPECT_EQ(call.at(1).toString(), QString()) << qPrintable(names.last());
+        }
+        spy->clear();
+        return names;
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        auto* found = root->findChild<QQuickItem*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QPoint centreOf(const char* name) const
+    {
+        QQuickItem* it = item(name);
+        return it ? it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint() : QPoint();
+    }
+
+    void click(const char* name) { QTest::mouseClick(face.get(), Qt::LeftButton, {}, centreOf(name)); }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(face.get(), Qt::Key(key), modifiers);
+    }
+
+    void setRun(bool active)
+    {
+        const char* flag = active ? "0" : "1";
+        // The order of the program's start of a run.
+        root->setProperty("downloadBtn", flag);
+        root->setProperty("startDownload", flag);
+        root->setProperty("downloadTab", flag);
+    }
+
+    void begin(Start start)
+    {
+        if (start == Start::Running)
+            setRun(true);
+        if (start == Start::About) {
+            click("aboutTab");
+            ASSERT_EQ(takeCommands(), QStringList { "IDC_FS_About" });
+        }
+    }
+
+    QString focusName() const
+    {
+        QQuickItem* focused = face->quickWindow()->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    }
+
+    std::unique_ptr<QQuickWidget> face;
+    QObject* root = nullptr;
+    std::unique_ptr<QSignalSpy> spy;
+    QStringList firstCommands;
+};
+
+TEST_F(FaceTest, LoadsAtTheWindowSizeInItsDownloadViewAndSaysSo)
+{
+    EXPECT_EQ(face->rootObject()->size(), QSizeF(630, 535));
+    EXPECT_EQ(firstCommands, QStringList { "IDC_FS_Download" });
+    EXPECT_TRUE(item("downloadView")->isVisible());
+    EXPECT_FALSE(item("aboutView")->isVisible());
+    EXPECT_EQ(focusName(), "addressField");
+}
+
+// The program writes these with setProperty: a name the face does not declare
+// would silently become a dynamic property that nothing shows.
+TEST_F(FaceTest, DeclaresEveryVariableTheProgramWrites)
+{
+    const QList<std::pair<const char*, const char*>> variables {
+        { "video_url", "" },
+        { "download_dir", "" },
+        { "aboutTxt", "" },
+        { "autoToDownloadList_CB", "" },
+        { "startDownload", "1" },
+        { "downloadBtn", "1" },
+        { "downloadTab", "1" },
+        { "downloadBtnTab", "" },
+    };
+    for (const auto& [name, initial] : variables) {
+        EXPECT_EQ(root->property(name), QVariant(QString::fromLatin1(initial))) << name;
+        EXPECT_TRUE(root->setProperty(name, root->property(name))) << name;
+    }
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+struct ControlCase {
+    const char* control;
+    const char* command;
+    Start start;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os)
+{
+    *os << c.control;
+}
+
+class FaceControlTest : public FaceTest, public ::testing::WithParamInterface<ControlCase> { };
+
+TEST_P(FaceControlTest, AClickRaisesItsCommandAlone)
+{
+    const ControlCase& c = GetParam();
+    begin(c.start);
+    click(c.control);
+    EXPECT_EQ(takeCommands(), QStringList { QString::fromLatin1(c.command) });
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FaceControlTest,
+    ::testing::Values(ControlCase { "titleText", "IDC_FS_Drag", Start::Idle },
+        ControlCase { "minimizeButton", "IDC_FS_Minimize", Start::Idle },
+        ControlCase { "trayButton", "IDC_FS_Tray", Start::Idle },
+        ControlCase { "closeButton", "IDC_FS_Close", Start::Idle },
+        ControlCase { "closeButton", "IDC_FS_Close", Start::Running },
+        ControlCase { "aboutTab", "IDC_FS_About", Start::Idle },
+        ControlCase { "downloadTab", "IDC_FS_Download", Start::About },
+        ControlCase { "helpButton", "IDC_FS_Help", Start::Idle },
+        ControlCase { "webSiteButton", "ID_FS_webSite", Start::Idle },
+        ControlCase { "aboutHelpButton", "IDC_FS_Help", Start::About },
+        ControlCase { "aboutWebSiteButton", "ID_FS_webSite", Start::About },
+        ControlCase { "startButton", "IDC_FS_startDownload", Start::Idle },
+        ControlCase { "stopButton", "IDC_FS_stopDownload", Start::Running },
+        ControlCase { "addButton", "IDC_FS_addDownloadURL", Start::Idle },
+        ControlCase { "addButton", "IDC_FS_addDownloadURL", Start::Running },
+        ControlCase { "selectAllButton", "IDC_FS_selectAllD", Start::Idle },
+        ControlCase { "removeButton", "IDC_FS_removeSelectedD", Start::Idle },
+        ControlCase { "moveUpButton", "IDC_FS_moveUp", Start::Idle },
+        ControlCase { "moveDownButton", "IDC_FS_moveDown", Start::Idle },
+        ControlCase { "clearCompleteButton", "ID_FS_clearComplete", Start::Idle },
+        ControlCase { "browseButton", "ID_FS_downloadBrowse", Start::Idle },
+        ControlCase { "monitorCheck", "ID_FS_autoDownloadCheck", Start::Idle }),
+    [](const ::testing::TestParamInfo<ControlCase>& info) {
+        return std::string(info.param.control) + "_" + std::to_string(info.index);
+    });
+
+// The program starts the system's window move on the press, not on the release.
+TEST_F(FaceTest, APressOnTheTitleRowStartsTheDragAtOnce)
+{
+    QTest::mousePress(face.get(), Qt::LeftButton, {}, centreOf("titleText"));
+    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Drag" });
+    QTest::mouseRelease(face.get(), Qt::LeftButton, {}, centreOf("titleText"));
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceTest, WhileARunGoesStartAndTheViewsAreLockedAndStopIsOpen)
+{
+    setRun(true);
+    EXPECT_FALSE(item("startButton")->isEnabled());
+    EXPECT_TRUE(item("stopButton")->isEnabled());
+    EXPECT_TRUE(item("runIndicator")->isVisible());
+    click("startButton");
+    EXPECT_EQ(takeCommands(), QStringList());
+    // A press on a locked tab falls through to the title row, which may drag; it changes no view.
+    for (const char* control : { "aboutTab", "downloadTab" })
+        click(control);
+    const QStringList commands = takeCommands();
+    EXPECT_FALSE(commands.contains("IDC_FS_About") || commands.contains("IDC_FS_Download"))
+        << qPrintable(commands.join(' '));
+    EXPECT_TRUE(item("downloadView")->isVisible());
+
+    setRun(false);
+    EXPECT_FALSE(item("runIndicator")->isVisible());
+    // A stop while idle would start a run, so it is closed then.
+    click("stopButton");
+    EXPECT_EQ(takeCommands(), QStringList());
+    click("startButton");
+    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_startDownload" });
+}
+
+TEST_F(FaceTest, TheAddressFieldIsBoundBothWaysToVideoUrl)
+{
+    QQuickItem* field = item("addressField");
+    click("addressField");
+    EXPECT_EQ(takeCommands(), QStringList());
+    QTest::keyClicks(face.get(), "  http://www.bolt.com/v 1 ");
+    // Blanks are the program's business: the face keeps them as typed.
+    EXPECT_EQ(root->property("video_url").toString(), "  http://www.bolt.com/v 1 ");
+
+    root->setProperty("video_url", "https://www.youtube.com/watch?v=abc");
+    EXPECT_EQ(field->property("text").toString(), "https://www.youtube.com/watch?v=abc");
+
+    // The user's typing did not cut the program's line to the field, nor the reverse.
+    field->setProperty("cursorPosition", field->property("text").toString().size());
+    QTest::keyClicks(face.get(), "d");
+    EXPECT_EQ(root->property("video_url").toString(), "https://www.youtube.com/watch?v=abcd");
+    root->setProperty("video_url", "");
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceTest, EnterInTheAddressFieldAddsAndKeepsTheAddressForTheProgram)
+{
+    click("addressField");
+    QTest::keyClicks(face.get(), "http://www.putfile.com/v/123");
+    for (int enter : { Qt::Key_Return, Qt::Key_Enter }) {
+        key(enter);
+        EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_addDownloadURL" });
+        EXPECT_EQ(root->property("video_url").toString(), "http://www.putfile.com/v/123");
+    }
+    // The address is selected after an add, so the next paste replaces it.
+    QTest::keyClicks(face.get(), "x");
+    EXPECT_EQ(root->property("video_url").toString(), "x");
+}
+
+TEST_F(FaceTest, TheProgramMovesTheMonitoringBoxWithoutACommand)
+{
+    QQuickItem* box = item("monitorCheck");
+    EXPECT_FALSE(box->property("checked").toBool());
+    root->setProperty("autoToDownloadList_CB", "1");
+    EXPECT_TRUE(box->property("checked").toBool());
+    root->setProperty("autoToDownloadList_CB", "0");
+    EXPECT_FALSE(box->property("checked").toBool());
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceTest, TheUserTogglesMonitoringAndTheProgramStillMovesTheBoxAfterwards)
+{
+    QQuickItem* box = item("monitorCheck");
+    click("monitorCheck");
+    EXPECT_EQ(takeCommands(), QStringList { "ID_FS_autoDownloadCheck" });
+    EXPECT_TRUE(box->property("checked").toBool());
+    EXPECT_EQ(root->property("autoToDownloadList_CB").toString(), "1");
+
+    click("monitorCheck");
+    EXPECT_EQ(takeCommands(), QStringList { "ID_FS_autoDownloadUncheck" });
+    EXPECT_FALSE(box->property("checked").toBool());
+    EXPECT_EQ(root->property("autoToDownloadList_CB").toString(), "0");
+
+    // A switch from the tray menu after the user's clicks still shows.
+    root->setProperty("autoToDownloadList_CB", "1");
+    EXPECT_TRUE(box->property("checked").toBool());
+    // The keyboard toggles it as the mouse does.
+    box->forceActiveFocus();
+    key(Qt::Key_Space);
+    EXPECT_EQ(takeCommands(), QStringList { "ID_FS_autoDownloadUncheck" });
+    EXPECT_FALSE(box->property("checked").toBool());
+}
+
+TEST_F(FaceTest, ARunStartedInTheAboutViewBringsBackTheDownloadViewEveryTime)
+{
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        begin(Start::About);
+        ASSERT_TRUE(item("aboutView")->isVisible());
+        setRun(true);
+        root->setProperty("downloadBtnTab", "1");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item("downloadView")->isVisible(); }, 1000));
+        EXPECT_FALSE(item("aboutView")->isVisible());
+        EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Download" });
+        setRun(false);
+    }
+}
+
+TEST_F(FaceTest, ARunStartedInTheDownloadViewRaisesNoViewCommand)
+{
+    setRun(true);
+    root->setProperty("downloadBtnTab", "1");
+    QTest::qWait(50);
+    EXPECT_EQ(takeCommands(), QStringList());
+    EXPECT_TRUE(item("downloadView")->isVisible());
+}
+
+TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
+{
+    QObject* popup = root->findChild<QObject*>("sitesPopup");
+    ASSERT_NE(popup, nullptr);
+    click("sitesButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
+    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Slider" });
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
+    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Download" });
+    EXPECT_TRUE(item("downloadView")->isVisible());
+}
+
+bool interactive(const QQuickItem* it)
+{
+    return it->acceptedMouseButtons() != Qt::NoButton || it->activeFocusOnTab() || it->acceptTouchEvents();
+}
+
+void collectInteractive(QQuickItem* it, QList<QQuickItem*>& into)
+{
+    if (!it->isVisible())
+        return;
+    if (interactive(it))
+        into.append(it);
+    for (QQuickItem* child : it->childItems())
+        collectInteractive(child, into);
+}
+
+// The grid lies over that rectangle: anything there that takes the mouse or the
+// focus could never be reached.
+TEST_F(FaceTest, TheGridRectangleHoldsNoControlInTheDownloadView)
+{
+    for (bool running : { false, true }) {
+        SCOPED_TRACE(running ? "during a run" : "idle");
+        setRun(running);
+        QList<QQuickItem*> controls;
+        collectInteractive(face->rootObject(), controls);
+        ASSERT_TRUE(controls.contains(item("addButton")));
+        for (QQuickItem* control : controls) {
+            const QRectF area = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+            EXPECT_FALSE(area.intersects(GridRect))
+                << control->metaObject()->className() << " '" << qPrintable(control->objectName()) << "' at "
+                << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+        }
+    }
+}
+
+TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
+{
+    const QStringList order { "addButton", "startButton", "sitesButton", "selectAllButton", "moveUpButton",
+        "moveDownButton", "removeButton", "clearCompleteButton", "browseButton", "monitorCheck",
+        "downloadTab", "aboutTab", "helpButton", "webSiteButton", "minimizeButton", "trayButton",
+        "closeButton", "addressField" };
+    ASSERT_EQ(focusName(), "addressField");
+    QStringList visited;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        key(Qt::Key_Tab);
+        visited.append(focusName());
+    }
+    EXPECT_EQ(visited, order);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), "closeButton");
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)
+{
+    item("browseButton")->forceActiveFocus();
+    key(Qt::Key_F1);
+    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Help" });
+    key(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(focusName(), "addressField");
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceTest, ShowsTheAboutTextAsTwoLinesAndTheDownloadFolder)
+{
+    root->setProperty("aboutTxt", "Version 1.0.0.7\r\nTarvik downloads video files.");
+    EXPECT_EQ(item("versionText")->property("text").toString(), "Version 1.0.0.7");
+    EXPECT_EQ(item("descriptionText")->property("text").toString(), "Tarvik downloads video files.");
+
+    root->setProperty("download_dir", "/home/ada/Videos & more");
+    EXPECT_EQ(item("downloadDirText")->property("text").toString(), "/home/ada/Videos & more");
+
+    // A folder's name is shown as it is spelt, never read as markup.
+    QQuickItem* folder = item("downloadDirText");
+    root->setProperty("download_dir", "x");
+    const qreal plainWidth = folder->property("contentWidth").toReal();
+    root->setProperty("download_dir", "<b>x</b>");
+    EXPECT_GT(folder->property("contentWidth").toReal(), 4 * plainWidth);
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+} // namespace

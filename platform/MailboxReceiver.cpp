@@ -103,6 +103,9 @@ void MailboxReceiver::close()
 void MailboxReceiver::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // A connection outlives a close of the server: a handler may close the
+        // mailbox, and its sender is still answered.
+        socket->setParent(this);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsOwnUser(static_cast<int>(socket->socketDescriptor()))) {
             qCWarning(lcMailbox) << "refused a connection from another user on" << m_server->fullServerName();

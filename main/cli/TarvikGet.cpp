@@ -5,6 +5,8 @@
 #include "PrintableText.h"
 
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live)
@@ -31,10 +33,21 @@ void TarvikGet::onSignal(int signalNumber)
         m_download.CancelDownload();
 }
 
+bool TarvikGet::add(const std::string& address)
+{
+    if (m_given.contains(address))
+        return true;
+    if (m_list.count() >= DownloadList::MaxItems)
+        return false;
+    m_given.insert(address);
+    m_commands.AddUrlToList(address);
+    return true;
+}
+
 int TarvikGet::download(const CommandLine& line, const std::string& folder)
 {
     for (const std::string& address : line.addresses)
-        m_commands.AddUrlToList(address);
+        m_leftOut += add(address) ? 0 : 1;
     for (const std::string& file : line.batchFiles) {
         const auto addresses = batchfile::read(file);
         if (!addresses) {
@@ -42,8 +55,11 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
             return 2;
         }
         for (const std::string& address : *addresses)
-            m_commands.AddUrlToList(address);
+            m_leftOut += add(address) ? 0 : 1;
     }
+    if (m_leftOut > 0)
+        std::fprintf(m_messages, "tarvik-get: %d address%s left out: the list holds at most %d\n", m_leftOut,
+            m_leftOut == 1 ? "" : "es", DownloadList::MaxItems);
 
     // Like other downloaders, the folder is made with its parents.
     if (!QDir().mkpath(QString::fromStdString(folder)))
@@ -54,11 +70,11 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
     if (m_signalNumber == 0)
         m_runner.ToggleDownloading();
     m_screen.endRun();
-    printTable();
+    const bool printed = printTable();
 
     if (m_signalNumber != 0)
         return 128 + m_signalNumber;
-    if (m_list.IsListEmpty())
+    if (!printed || m_leftOut > 0 || m_list.IsListEmpty())
         return 1;
     for (const DownloadItem& item : m_list.items()) {
         if (item.Status != itemtexts::Complete)
@@ -76,11 +92,10 @@ int TarvikGet::resolve(std::string address)
         std::fprintf(m_messages, "tarvik-get: %s\n", error.what());
         return 1;
     }
-    std::fprintf(m_table, "%s\n", link.c_str());
-    std::fflush(m_table);
+    const bool printed = tableWritten(m_table && std::fprintf(m_table, "%s\n", link.c_str()) >= 0);
     if (m_signalNumber != 0)
         return 128 + m_signalNumber;
-    return link == "-1" || link == "-2" || link == "0" ? 1 : 0;
+    return !printed || link == "-1" || link == "-2" || link == "0" ? 1 : 0;
 }
 
 namespace {
@@ -95,11 +110,35 @@ std::string field(const std::string& text)
 
 } // namespace
 
-void TarvikGet::printTable() const
+bool TarvikGet::printTable() const
 {
+    bool printed = m_table != nullptr;
     for (const DownloadItem& item : m_list.items()) {
-        std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s\n", item.ID, field(item.Status).c_str(),
-            field(item.FileName).c_str(), field(item.FileSize).c_str(), field(item.Video_URL).c_str());
+        if (!printed)
+            break;
+        printed
+            = std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s\n", item.ID, field(item.Status).c_str(),
+                  field(item.FileName).c_str(), field(item.FileSize).c_str(), field(item.Video_URL).c_str())
+            >= 0;
     }
-    std::fflush(m_table);
+    return tableWritten(printed);
+}
+
+bool TarvikGet::tableWritten(bool printed) const
+{
+    // Whoever reads the table must learn that it is incomplete; a write error may
+    // show only when the buffer is flushed.
+    if (!m_table) {
+        std::fprintf(m_messages, "tarvik-get: cannot write the table: standard output is closed\n");
+        return false;
+    }
+    errno = 0;
+    if (std::fflush(m_table) != 0 || !printed || std::ferror(m_table)) {
+        const int error = errno;
+        std::fprintf(m_messages, "tarvik-get: cannot write the table: %s\n",
+            error != 0 ? std::strerror(error) : "write error");
+        std::fflush(m_messages);
+        return false;
+    }
+    return true;
 }

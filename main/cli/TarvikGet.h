@@ -14,11 +14,13 @@
 #include <QObject>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 class TarvikGet : public QObject {
     Q_OBJECT
 public:
-    // parseFilePath: where the fetched pages are kept.
+    // parseFilePath: where the fetched pages are kept. table is null when standard output
+    // was closed: the table then cannot be written, which the exit status says.
     TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live);
 
     // One run over the addresses into folder; the exit status.
@@ -28,7 +30,11 @@ public:
 
 private:
     void onSignal(int signalNumber);
-    void printTable() const;
+    // False, with a message, when the table could not be written whole.
+    bool printTable() const;
+    bool tableWritten(bool printed) const;
+    // Adds address unless the list is full; false when it is left out.
+    bool add(const std::string& address);
 
     std::FILE* m_table;
     std::FILE* m_messages;
@@ -40,4 +46,7 @@ private:
     ListCommands m_commands;
     TerminationSignals m_signals;
     int m_signalNumber = 0;
+    // The addresses given so far, to tell one given twice from one that the full list left out.
+    std::unordered_set<std::string> m_given;
+    int m_leftOut = 0;
 };

@@ -7,7 +7,6 @@
 #include "ItemTexts.h"
 #include "PrintableText.h"
 
-#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -99,6 +98,15 @@ void TerminalScreen::refreshList()
 {
     if (!m_running)
         return;
+    // The run changes only its current item, and a list of thousands is refreshed
+    // for each of them: looking at every item each time would make a run quadratic.
+    const int known = static_cast<int>(m_reported.size());
+    if (m_row != 0 && m_list.count() >= known) {
+        report(m_row - 1);
+        for (int position = known; position < m_list.count(); ++position)
+            report(position);
+        return;
+    }
     for (int position = 0; position < m_list.count(); ++position)
         report(position);
 }
@@ -164,7 +172,8 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     m_sinceDraw.start();
 
     const double total = m_download.FileSize() > 0 && item.FileSize != "0" ? m_download.FileSize() : -1;
-    double done = static_cast<double>(QFileInfo(QString::fromStdString(m_download.LocalFile())).size());
+    // The transfer's own count: the bytes go into a temporary file, not into LocalFile.
+    double done = static_cast<double>(m_download.bytesReceived());
     int percent = -1;
     if (const ItemStatus status(item.Status); status.isNumber()) {
         if (total > 0) {

@@ -9,11 +9,40 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+// A descriptor among 0 to 2 that the caller closed would be taken by the next file
+// or pipe the program opens, whose bytes would then be mistaken for its input or
+// output: each one closed gets /dev/null. True when standard output was open.
+bool openClosedStandardDescriptors()
+{
+    bool outputOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            outputOpen = false;
+        // The lowest free descriptor is the one just found closed.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            if (opened >= 0)
+                ::close(opened);
+            ::_exit(125);
+        }
+    }
+    return outputOpen;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    const bool outputOpen = openClosedStandardDescriptors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-get"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
@@ -41,7 +70,7 @@ int main(int argc, char** argv)
         ? pages.filePath(QString::fromLatin1(ParseFile::FileName)).toStdString()
         : ParseFile::defaultPath();
 
-    TarvikGet get(parseFile, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    TarvikGet get(parseFile, outputOpen ? stdout : nullptr, stderr, ::isatty(STDERR_FILENO) == 1);
     if (line.action == CommandLine::Action::Resolve)
         return get.resolve(line.addresses.front());
     std::string folder = line.folder;

@@ -122,4 +122,5 @@ private:
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;
+    bool m_progressFailureLogged = false;
 };

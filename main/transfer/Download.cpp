@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "CutAtNul.h"
+#include "HttpConnectionPool.h"
 #include "HttpRequest.h"
 #include "HttpSession.h"
 #include "LocalFileWriter.h"
@@ -419,7 +420,9 @@ void Download::applyFallback(long statusCode)
 
 void Download::OpenInternet()
 {
-    hInternet = HttpSession::open(agentText, m_connectLimit, m_stallLimit);
+    if (!m_connections)
+        m_connections = HttpConnectionPool::create();
+    hInternet = HttpSession::open(m_connections, agentText, m_connectLimit, m_stallLimit);
 }
 
 void Download::CloseInternet()

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+class HttpConnectionPool;
 class HttpSession;
 class LocalFileWriter;
 class MessagePump;
@@ -111,6 +112,8 @@ private:
     std::string m_RemoteFileType;
     bool m_FileExists = false;
     long m_statusCode = 0;
+    // Outlives hInternet: its connections serve every later session.
+    std::shared_ptr<HttpConnectionPool> m_connections;
     // Shared with a running transfer, so that a request made from one of its
     // event handlers can close the handle without pulling it from under the transfer.
     std::shared_ptr<HttpSession> hInternet;

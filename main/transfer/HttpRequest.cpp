@@ -3,9 +3,13 @@
 #include "AsciiCase.h"
 #include "HttpSession.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHttp, "tarvik.transfer")
 
 // How long one wait for the network lasts before the waiter runs again.
 constexpr std::chrono::milliseconds pollSlice { 4 };
@@ -19,46 +23,74 @@ std::string_view withoutLineEnd(std::string_view line)
     return line;
 }
 
+// How many received body bytes may wait unread before the transfer is paused.
+// libcurl hands over megabytes in one pass at full speed; the reads take 2 KiB.
+constexpr std::size_t unreadLimit = 1 << 20;
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlText {
+    char* text = nullptr;
+    ~CurlText() { curl_free(text); }
+};
+
+// An address as typed or found in a page, ready to be opened; null when it is
+// none. Blanks and control characters around it are dropped, as a browser
+// does. Spaces and bytes beyond ASCII, which may not stand in a request, are
+// percent-encoded; a space becomes %20 in the query too, where libcurl would
+// write a "+" that many servers read as a plus. Other control characters stay
+// refused.
+ParsedUrl parsedUrl(std::string_view url)
+{
+    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!url.empty() && isBlank(url.front()))
+        url.remove_prefix(1);
+    while (!url.empty() && isBlank(url.back()))
+        url.remove_suffix(1);
+    std::string spaced;
+    spaced.reserve(url.size());
+    for (const char c : url) {
+        if (c == ' ')
+            spaced += "%20";
+        else
+            spaced += c;
+    }
+    ParsedUrl parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, spaced.c_str(), CURLU_URLENCODE) != CURLUE_OK)
+        return nullptr;
+    return parsed;
+}
+
 // The address as libcurl will use it, or "" when it is not an http or https
 // address. libcurl would guess a scheme for an address without one; we don't.
 std::string checkedUrl(const std::string& url)
 {
-    std::string result;
-    CURLU* parsed = curl_url();
-    if (!parsed)
-        return result;
-    char* scheme = nullptr;
-    char* whole = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
-        && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-        && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https")
-        && curl_url_get(parsed, CURLUPART_URL, &whole, 0) == CURLUE_OK)
-        result = whole;
-    curl_free(scheme);
-    curl_free(whole);
-    curl_url_cleanup(parsed);
-    return result;
+    const ParsedUrl parsed = parsedUrl(url);
+    CurlText scheme;
+    CurlText whole;
+    if (parsed && curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme.text, 0) == CURLUE_OK
+        && (std::string_view(scheme.text) == "http" || std::string_view(scheme.text) == "https")
+        && curl_url_get(parsed.get(), CURLUPART_URL, &whole.text, 0) == CURLUE_OK)
+        return whole.text;
+    return {};
 }
 
 // True when url names exactly host (and its port, if written) as its host:
 // a text such as "ftp:" or "user@name" is no host to connect to.
 bool isPlainHost(const std::string& url, std::string_view host)
 {
-    CURLU* parsed = curl_url();
-    if (!parsed)
-        return false;
+    const ParsedUrl parsed = parsedUrl(url);
     std::string named;
-    char* name = nullptr;
-    char* port = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
-        && curl_url_get(parsed, CURLUPART_HOST, &name, 0) == CURLUE_OK) {
-        named = name;
-        if (curl_url_get(parsed, CURLUPART_PORT, &port, 0) == CURLUE_OK)
-            named += std::string(":") + port;
+    CurlText name;
+    CurlText port;
+    if (parsed && curl_url_get(parsed.get(), CURLUPART_HOST, &name.text, 0) == CURLUE_OK) {
+        named = name.text;
+        if (curl_url_get(parsed.get(), CURLUPART_PORT, &port.text, 0) == CURLUE_OK)
+            named += std::string(":") + port.text;
     }
-    curl_free(name);
-    curl_free(port);
-    curl_url_cleanup(parsed);
     return !host.empty() && lowered(named) == lowered(host);
 }
 
@@ -90,7 +122,7 @@ HttpRequest::Outcome HttpRequest::open(const std::string& url, const Waiter& wai
 {
     if (!start(url))
         return Outcome::Failed;
-    switch (waitFor([this] { return m_headerBlock.has_value(); }, waiter)) {
+    switch (waitForAnswer([this] { return m_headerBlock.has_value(); }, waiter)) {
     case WaitEnd::Ready:
         return Outcome::Ok;
     case WaitEnd::Finished:
@@ -149,7 +181,7 @@ void HttpRequest::head(bool overTls, const std::string& host, const std::string&
     }
     if (!start(url))
         return;
-    waitFor([] { return false; }, waiter);
+    waitForAnswer([] { return false; }, waiter);
 }
 
 long HttpRequest::statusCode() const
@@ -176,6 +208,32 @@ bool HttpRequest::start(const std::string& url)
     curl_easy_setopt(m_handle, CURLOPT_URL, checked.c_str());
     m_added = m_session.add(m_handle);
     return m_added;
+}
+
+HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& ready, const Waiter& waiter)
+{
+    const WaitEnd end = waitFor(ready, waiter);
+    if (end != WaitEnd::Finished || m_result == CURLE_OK || m_headerBlock || !m_body.empty())
+        return end;
+    long newConnections = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &newConnections);
+    if (newConnections != 0)
+        return end;
+    // A connection kept from an earlier request can be spoiled by what its server
+    // sent beyond its answer (a body after a HEAD, more bytes than announced).
+    // Nothing of this answer has arrived, so it is asked for again on a new one.
+    qCInfo(lcHttp) << "A kept connection failed:" << curl_easy_strerror(m_result) << "- asking on a new one";
+    m_session.remove(m_handle);
+    m_added = false;
+    m_done = false;
+    m_result = CURLE_OK;
+    m_currentHead.clear();
+    m_currentHasLocation = false;
+    curl_easy_setopt(m_handle, CURLOPT_FRESH_CONNECT, 1L);
+    m_added = m_session.add(m_handle);
+    if (!m_added)
+        return end;
+    return waitFor(ready, waiter);
 }
 
 HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, const Waiter& waiter)
@@ -248,7 +306,8 @@ std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t coun
 std::size_t HttpRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* request = static_cast<HttpRequest*>(self);
-    if (!request->m_waiting) {
+    // Paused data stays with libcurl and comes again when the transfer goes on.
+    if (!request->m_waiting || request->unreadBytes() >= unreadLimit) {
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }

@@ -37,10 +37,14 @@ public:
 
     // GET url; Ok once the head of the final answer is in (redirections followed).
     // Failed when the address is not an http or https address, cannot be
-    // reached, or sends nothing within the session's limits.
+    // reached, or sends nothing within the session's limits. Spaces and bytes
+    // beyond ASCII in url are sent percent-encoded.
     Outcome open(const std::string& url, const Waiter& waiter);
     // At most maxBytes of the body. An HTTP error status is not a failure: its body is read as well.
     Read read(std::size_t maxBytes, const Waiter& waiter);
+    // Body bytes received and not yet read. The transfer pauses while about 1 MiB waits,
+    // and goes on once the reads have taken it.
+    std::size_t unreadBytes() const { return m_body.size() - m_bodyRead; }
 
     // HEAD of path on host (a name or address with an optional ":port") over HTTP/1.0,
     // with basic credentials when user is given; redirections followed. Afterwards
@@ -62,6 +66,8 @@ private:
 
     bool start(const std::string& url);
     WaitEnd waitFor(const std::function<bool()>& ready, const Waiter& waiter);
+    // waitFor, once more on a new connection when a kept one failed before the answer came.
+    WaitEnd waitForAnswer(const std::function<bool()>& ready, const Waiter& waiter);
     bool stalled() const;
     void noteHeaderLine(std::string_view line);
 

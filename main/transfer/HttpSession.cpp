@@ -1,6 +1,6 @@
 #include "HttpSession.h"
 
-#include "HttpRequest.h"
+#include "HttpConnectionPool.h"
 
 namespace {
 
@@ -8,38 +8,27 @@ namespace {
 constexpr long receiveBufferSize = 256 * 1024;
 constexpr long redirectLimit = 20;
 
-void initLibcurlOnce()
-{
-    // Never cleaned up: a session may outlive static destruction, and the
-    // process end frees everything anyway.
-    [[maybe_unused]] static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-}
-
 } // namespace
 
-std::unique_ptr<HttpSession> HttpSession::open(
-    std::string agent, std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit)
+std::unique_ptr<HttpSession> HttpSession::open(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
+    std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit)
 {
-    initLibcurlOnce();
-    CURLM* multi = curl_multi_init();
-    if (!multi)
+    if (!pool)
         return nullptr;
-    return std::unique_ptr<HttpSession>(new HttpSession(multi, std::move(agent), connectLimit, stallLimit));
+    return std::unique_ptr<HttpSession>(
+        new HttpSession(std::move(pool), std::move(agent), connectLimit, stallLimit));
 }
 
-HttpSession::HttpSession(CURLM* multi, std::string agent, std::chrono::milliseconds connectLimit,
-    std::chrono::milliseconds stallLimit)
-    : m_multi(multi)
+HttpSession::HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
+    std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit)
+    : m_pool(std::move(pool))
     , m_agent(std::move(agent))
     , m_connectLimit(connectLimit)
     , m_stallLimit(stallLimit)
 {
 }
 
-HttpSession::~HttpSession()
-{
-    curl_multi_cleanup(m_multi);
-}
+HttpSession::~HttpSession() = default;
 
 void HttpSession::setLimits(std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit)
 {
@@ -52,6 +41,7 @@ CURL* HttpSession::newHandle() const
     CURL* handle = curl_easy_init();
     if (!handle)
         return nullptr;
+    m_pool->share(handle);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, m_agent.c_str());
     // A direct connection, whatever the environment says about proxies.
@@ -71,30 +61,20 @@ CURL* HttpSession::newHandle() const
 
 bool HttpSession::add(CURL* handle)
 {
-    return curl_multi_add_handle(m_multi, handle) == CURLM_OK;
+    return m_pool->add(handle);
 }
 
 void HttpSession::remove(CURL* handle)
 {
-    curl_multi_remove_handle(m_multi, handle);
+    m_pool->remove(handle);
 }
 
 void HttpSession::perform()
 {
-    int running = 0;
-    curl_multi_perform(m_multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        HttpRequest* request = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
-        if (request)
-            request->finished(message->data.result);
-    }
+    m_pool->perform();
 }
 
 void HttpSession::poll(std::chrono::milliseconds maxWait)
 {
-    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+    m_pool->poll(maxWait);
 }

@@ -1,19 +1,21 @@
 #pragma once
 
-// The root of all HTTP work of one Download: a libcurl multi handle and the
-// settings that every request made through it shares. Closing the session
-// closes every connection it kept open.
+// The root of the HTTP work of one Download operation: the settings that every
+// request made through it shares, over the program's connection pool. Closing
+// the session leaves the pool's connections open for the next one.
 
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <string>
 
+class HttpConnectionPool;
+
 class HttpSession {
 public:
-    // Null when libcurl cannot make the handle.
-    static std::unique_ptr<HttpSession> open(
-        std::string agent, std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
+    // Null when there is no pool.
+    static std::unique_ptr<HttpSession> open(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
+        std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -34,10 +36,10 @@ public:
     void setLimits(std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
 
 private:
-    HttpSession(CURLM* multi, std::string agent, std::chrono::milliseconds connectLimit,
-        std::chrono::milliseconds stallLimit);
+    HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
+        std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
 
-    CURLM* m_multi;
+    std::shared_ptr<HttpConnectionPool> m_pool;
     std::string m_agent;
     std::chrono::milliseconds m_connectLimit;
     std::chrono::milliseconds m_stallLimit;

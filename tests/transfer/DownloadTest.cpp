@@ -537,18 +537,18 @@ TEST_F(DownloadTest, OnlyTheFirstTransferAsksAboutTheFile)
     EXPECT_EQ(events.progress().back(), 50) << "500 bytes of the 1000 the first answer announced";
 }
 
-TEST_F(DownloadTest, InformationRequestKeepsItsConnectionForTheTransferUntilTheFirstTransferHasRun)
+TEST_F(DownloadTest, InformationRequestAndTransfersGoOverOneConnection)
 {
     server.route("GET", "/video", ScriptedResponse::ok(bodyOf(3000)));
     struct Case {
         const char* name;
         int transfersBefore;
         bool ownerAsks;
-        bool sameConnection;
     } cases[] = {
-        { "asked by the first transfer", 0, false, true },
-        { "asked by the owner before any transfer", 0, true, true },
-        { "asked by the owner after a transfer", 1, true, false },
+        { "asked by the first transfer", 0, false },
+        { "asked by the owner before any transfer", 0, true },
+        // The handle closes at the end of a transfer; the connection stays for the next.
+        { "asked by the owner after a transfer", 1, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,9 +568,9 @@ TEST_F(DownloadTest, InformationRequestKeepsItsConnectionForTheTransferUntilTheF
         const RecordedRequest& get = requests[before + 1];
         EXPECT_EQ(head.method, "HEAD");
         EXPECT_EQ(get.method, "GET");
-        EXPECT_EQ(head.connection == get.connection, c.sameConnection);
-        if (before > 0) {
-            EXPECT_NE(requests[before - 1].connection, head.connection) << "a transfer closes its connection";
+        EXPECT_EQ(head.connection, get.connection);
+        if (c.transfersBefore > 0) {
+            EXPECT_EQ(requests[before - 1].connection, head.connection);
         }
     }
 }

@@ -1,0 +1,77 @@
+#include "HttpConnectionPool.h"
+
+#include "HttpRequest.h"
+
+namespace {
+
+void initLibcurlOnce()
+{
+    // Never cleaned up: a pool may outlive static destruction, and the
+    // process end frees everything anyway.
+    [[maybe_unused]] static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+} // namespace
+
+std::shared_ptr<HttpConnectionPool> HttpConnectionPool::create()
+{
+    initLibcurlOnce();
+    CURLM* multi = curl_multi_init();
+    CURLSH* shared = curl_share_init();
+    if (!multi || !shared
+        || curl_share_setopt(shared, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+        curl_multi_cleanup(multi);
+        curl_share_cleanup(shared);
+        return nullptr;
+    }
+    return std::shared_ptr<HttpConnectionPool>(new HttpConnectionPool(multi, shared));
+}
+
+HttpConnectionPool::HttpConnectionPool(CURLM* multi, CURLSH* shared)
+    : m_multi(multi)
+    , m_shared(shared)
+{
+}
+
+HttpConnectionPool::~HttpConnectionPool()
+{
+    // The multi handle first: closing its cached connections may still touch
+    // the TLS sessions of the share.
+    curl_multi_cleanup(m_multi);
+    curl_share_cleanup(m_shared);
+}
+
+void HttpConnectionPool::share(CURL* handle) const
+{
+    curl_easy_setopt(handle, CURLOPT_SHARE, m_shared);
+}
+
+bool HttpConnectionPool::add(CURL* handle)
+{
+    return curl_multi_add_handle(m_multi, handle) == CURLM_OK;
+}
+
+void HttpConnectionPool::remove(CURL* handle)
+{
+    curl_multi_remove_handle(m_multi, handle);
+}
+
+void HttpConnectionPool::perform()
+{
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        HttpRequest* request = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
+        if (request)
+            request->finished(message->data.result);
+    }
+}
+
+void HttpConnectionPool::poll(std::chrono::milliseconds maxWait)
+{
+    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+}

@@ -51,7 +51,8 @@ const QColor EditorBackground(0xFF, 0xFF, 0xFF);
 const QColor Header(0x54, 0x79, 0x12);
 const QColor HeaderText(0xFF, 0xFF, 0xFF);
 const QColor Selection(0xFF, 0xC7, 0x00); // selected cells and the progress bar
-const QColor Dark(0x1D, 0x29, 0x06); // text on rows and on the selection; the bar's trough
+const QColor Text(0x1D, 0x29, 0x06); // text on the rows
+const QColor Dark(0x2F, 0x4A, 0x0A); // text on the selection, and the progress bar's trough
 const QColor Focus(0x27, 0x68, 0x92); // the frame of the current cell
 } // namespace colours
 
@@ -59,7 +60,7 @@ QString headerStyle()
 {
     return QStringLiteral("QHeaderView { background: %1; border: none; }"
                           "QHeaderView::section:horizontal { background: %1; color: %2; border: none;"
-                          " border-right: 1px solid %3; padding: 0 6px; font-weight: 600; }"
+                          " border-right: 1px solid %3; padding: 0 3px; font-size: 8pt; }"
                           "QHeaderView::section:vertical { background: %1; border: none;"
                           " border-bottom: 1px solid %3; }"
                           "QTableCornerButton::section { background: %1; border: none; }")
@@ -100,10 +101,16 @@ DownloadListView::DownloadListView(
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->verticalHeader()->setFixedWidth(8);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    // The ID column is narrower than the style's smallest section.
+    m_grid->horizontalHeader()->setMinimumSectionSize(12);
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grid->horizontalHeader()->setFixedHeight(24);
     m_grid->setShowGrid(false);
     m_grid->setFrameShape(QFrame::NoFrame);
+    QFont font = m_grid->font();
+    // The face's typeface where it is installed.
+    font.setFamilies({ "Inter", font.family() });
+    m_grid->setFont(font);
 
     connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListView::LayoutReady);
     connect(m_grid, &DownloadGrid::selectAllRequested, this, &DownloadListView::SelectAll);
@@ -244,10 +251,12 @@ void DownloadListView::applyFullFormat()
     palette.setColor(QPalette::Window, colours::Background);
     palette.setColor(QPalette::Base, colours::Rows);
     palette.setColor(QPalette::AlternateBase, colours::Rows);
-    palette.setColor(QPalette::Text, colours::Dark);
+    palette.setColor(QPalette::Text, colours::Text);
     palette.setColor(QPalette::Highlight, colours::Selection);
     palette.setColor(QPalette::HighlightedText, colours::Dark);
     m_grid->setPalette(palette);
+    // The corner beside the header, too, is the grid's and not the window's.
+    m_grid->setAutoFillBackground(true);
     m_grid->viewport()->setBackgroundRole(QPalette::Window);
     m_grid->viewport()->setAutoFillBackground(true);
     m_grid->horizontalHeader()->setStyleSheet(headerStyle());

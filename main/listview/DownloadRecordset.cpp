@@ -105,8 +105,9 @@ QVariant DownloadRecordset::data(const QModelIndex& index, int role) const
 
 QVariant DownloadRecordset::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The rows' headers are plain handles for selecting a row: the ID column numbers them.
     if (orientation != Qt::Horizontal || section < 0 || section >= m_captions.size())
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return {};
     if (role == Qt::DisplayRole)
         return m_captions.at(section);
     return {};

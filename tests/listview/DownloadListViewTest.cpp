@@ -1,0 +1,251 @@
+#include "ListGrid.h"
+#include "ViewFixture.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTimer>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+using Column = ListGrid::Column;
+
+class DownloadListViewTest : public ViewFixture { };
+
+TEST_F(DownloadListViewTest, TheFirstFillLaysTheGridOut)
+{
+    EXPECT_EQ(grid().objectName(), "DownloadGrid");
+    EXPECT_FALSE(m_view.GridFormatted()); // the start-up layout leaves it to the first fill
+    fillWith({ "Waiting" });
+    EXPECT_TRUE(m_view.GridFormatted());
+
+    const char* captions[] = { " ", "Video URL", "Local File Name", "Download Status", "File Size" };
+    const int widths[] = { 20, 253, 120, 113, 50 };
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(grid().model()->headerData(column, Qt::Horizontal).toString(), captions[column]);
+        EXPECT_EQ(grid().columnWidth(column), widths[column]);
+        EXPECT_FALSE(grid().isColumnHidden(column));
+        const Qt::ItemFlags flags = cell(0, column).flags();
+        EXPECT_TRUE(flags & Qt::ItemIsSelectable);
+        EXPECT_EQ(bool(flags & Qt::ItemIsEditable), column == Column::FileNameColumn);
+    }
+    EXPECT_EQ(text(0, Column::IdColumn), "1");
+    EXPECT_EQ(text(0, Column::UrlColumn), "http://www.putfile.com/a");
+    EXPECT_EQ(text(0, Column::FileNameColumn), "a.flv");
+    EXPECT_EQ(text(0, Column::StatusColumn), "Waiting");
+    EXPECT_EQ(text(0, Column::FileSizeColumn), "1 KB");
+}
+
+TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
+{
+    fillWith({ "Waiting", "Complete" });
+    click(1, Column::UrlColumn);
+    const QImage shot = grid().grab().toImage();
+    const auto at = [&](QPoint point) { return shot.pixelColor(point).name(); };
+
+    const QRect header = grid().horizontalHeader()->geometry();
+    EXPECT_EQ(at(header.topLeft() + QPoint(60, 2)), "#547912");
+    const QRect row = grid().visualRect(cell(0, Column::UrlColumn)).translated(grid().viewport()->pos());
+    EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), "#9cb863");
+    const QRect selected = grid().visualRect(cell(1, Column::UrlColumn)).translated(grid().viewport()->pos());
+    EXPECT_EQ(at(selected.topRight() + QPoint(-6, 4)), "#ffc700");
+    // The frame of the current cell.
+    EXPECT_EQ(at(selected.topLeft() + QPoint(0, 6)), "#276892");
+    // Below the last row, the grid's background.
+    EXPECT_EQ(at(QPoint(300, grid().height() - 4)), "#cfdd63");
+}
+
+TEST_F(DownloadListViewTest, AnEmptyListBindsNothingAndKeepsTheLastRecords)
+{
+    fillWith({ "Waiting" });
+    DownloadRecordset* last = records();
+    m_list.RemoveItem(1);
+    m_view.FillDownloadGrid();
+
+    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_EQ(records(), last);
+    EXPECT_TRUE(m_prompt.asked().empty());
+    EXPECT_FALSE(m_view.IsFilling());
+}
+
+TEST_F(DownloadListViewTest, EachFillMakesFreshRecordsAndARebindKeepsTheLayout)
+{
+    fillWith({ "Waiting", "Waiting" });
+    DownloadRecordset* first = records();
+    grid().setColumnWidth(Column::UrlColumn, 300);
+    m_list.SetItem(2, "", "", "Complete", "");
+    m_view.FillDownloadGrid();
+
+    EXPECT_NE(records(), first);
+    EXPECT_EQ(grid().model(), records());
+    EXPECT_EQ(text(1, Column::StatusColumn), "Complete");
+    EXPECT_EQ(grid().columnWidth(Column::UrlColumn), 300);
+    EXPECT_EQ(grid().model()->headerData(Column::StatusColumn, Qt::Horizontal).toString(), "Download Status");
+}
+
+TEST_F(DownloadListViewTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItemsAgain)
+{
+    fillWith({ "Complete" });
+    grid().setColumnWidth(Column::UrlColumn, 300);
+    m_view.ClearCompleted();
+    EXPECT_FALSE(m_view.GridFormatted());
+
+    m_list.AddItem("http://www.putfile.com/z", "z.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+    EXPECT_TRUE(m_view.GridFormatted());
+    EXPECT_EQ(grid().columnWidth(Column::UrlColumn), 253);
+    EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), " ");
+}
+
+TEST_F(DownloadListViewTest, ALongAddressShowsItsFirst219CharactersAndTheWholeInItsTooltip)
+{
+    const std::string address = "http://www.putfile.com/" + std::string(250, 'x');
+    m_list.AddItem(address, "x.flv", "Waiting", "????");
+    m_list.AddItem(address.substr(0, 219), "y.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+
+    EXPECT_EQ(text(0, Column::UrlColumn), address.substr(0, 219));
+    EXPECT_EQ(cell(0, Column::UrlColumn).data(Qt::ToolTipRole).toString().toStdString(), address);
+    EXPECT_EQ(text(1, Column::UrlColumn), address.substr(0, 219));
+    EXPECT_EQ(m_list.at(0).Video_URL, address);
+}
+
+TEST_F(DownloadListViewTest, AFillAskedForDuringAFillDoesNothing)
+{
+    fillWith({ "Waiting", "Waiting", "Waiting" });
+    // During the next fill's first yields, a handler shortens the list and asks for a fill.
+    bool nested = false;
+    QTimer::singleShot(0, &m_window, [&] {
+        EXPECT_TRUE(m_view.IsFilling());
+        m_list.RemoveItem(3);
+        DownloadRecordset* before = records();
+        m_view.FillDownloadGrid();
+        EXPECT_EQ(records(), before);
+        nested = true;
+    });
+    m_view.FillDownloadGrid();
+
+    ASSERT_TRUE(nested);
+    EXPECT_FALSE(m_view.IsFilling());
+    // The fill went on over the three positions it counted; the lost one is an empty record.
+    ASSERT_EQ(grid().model()->rowCount(), 3);
+    EXPECT_EQ(text(1, Column::UrlColumn), "http://www.putfile.com/b");
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(text(2, column), "") << column;
+}
+
+TEST_F(DownloadListViewTest, TheRunnersRowIsFoundByItsIdAndOnlyItsStatusCellChanges)
+{
+    fillWith({ "Complete", "Waiting", "Waiting" });
+    EXPECT_FALSE(m_view.findCurrentRow(4));
+    ASSERT_TRUE(m_view.findCurrentRow(2));
+
+    QSignalSpy changed(records(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(records(), &QAbstractItemModel::modelReset);
+    m_view.showCurrentRowStatus("62");
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), cell(1, Column::StatusColumn));
+    EXPECT_EQ(changed[0][1].toModelIndex(), cell(1, Column::StatusColumn));
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_EQ(text(1, Column::StatusColumn), "62");
+    // The list is the runner's to write.
+    EXPECT_EQ(m_list.at(1).Status, "Waiting");
+
+    // An unchanged text is not written again; a forgotten row takes nothing.
+    m_view.showCurrentRowStatus("62");
+    m_view.forgetCurrentRow();
+    m_view.showCurrentRowStatus("63");
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
+{
+    fillWith({ "Waiting", "Waiting" });
+    ASSERT_TRUE(m_view.findCurrentRow(2));
+    m_view.explainFailure("The server answered the video's address with status 404");
+    // Not yet ERROR: nothing to explain.
+    EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
+
+    m_list.SetItem(2, "", "", "ERROR", "");
+    m_view.FillDownloadGrid();
+    EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole).toString(),
+        "The server answered the video's address with status 404");
+    EXPECT_EQ(cell(0, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
+
+    // The reason goes with its item when rows move, and with it when it goes.
+    m_list.MoveItemUp(2);
+    m_view.FillDownloadGrid();
+    EXPECT_FALSE(cell(0, Column::StatusColumn).data(Qt::ToolTipRole).toString().isEmpty());
+    m_list.RemoveItem(1);
+    m_view.FillDownloadGrid();
+    m_list.AddItem("http://www.putfile.com/b", "b.flv", "ERROR", "????");
+    m_view.FillDownloadGrid();
+    EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
+}
+
+TEST_F(DownloadListViewTest, WheelLinesScrollOneRowEachWay)
+{
+    std::vector<std::string> statuses(20, "Waiting");
+    fillWith(statuses);
+    EXPECT_EQ(grid().rowAt(0), 0);
+    m_view.scrollOneLine(+1);
+    EXPECT_EQ(grid().rowAt(0), 1);
+    m_view.scrollOneLine(+1);
+    m_view.scrollOneLine(-1);
+    EXPECT_EQ(grid().rowAt(0), 1);
+    m_view.scrollOneLine(-1);
+    m_view.scrollOneLine(-1);
+    EXPECT_EQ(grid().rowAt(0), 0);
+}
+
+// Fills whose records cannot be made.
+class FailingFillTest : public ViewFixture {
+protected:
+    FailingFillTest()
+        : ViewFixture([this]() -> std::unique_ptr<DownloadRecordset> {
+            if (failure)
+                failure();
+            return nullptr;
+        })
+    {
+    }
+    std::function<void()> failure;
+};
+
+TEST_F(FailingFillTest, AnUnexpectedFailureIsShownInABox)
+{
+    struct Case {
+        std::function<void()> failure;
+        QString text;
+    };
+    const Case cases[] = {
+        { [] { throw std::bad_alloc(); },
+            "An error occured while filling the Download list\r7:Out of memory" },
+        { [] { throw std::runtime_error("No records"); },
+            "An error occured while filling the Download list\r5:No records" },
+    };
+    for (const Case& c : cases) {
+        failure = c.failure;
+        m_list.AddItem("http://www.putfile.com/a", "a.flv", "Waiting", "????");
+        m_view.FillDownloadGrid();
+        ASSERT_FALSE(m_prompt.asked().empty());
+        const MessageBoxPrompt::Asked& box = m_prompt.asked().back();
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.title, "Tarvik");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_FALSE(m_view.IsFilling());
+    }
+}
+
+TEST_F(FailingFillTest, NoRecordsGiveAGridWithoutRows)
+{
+    fillWith({ "Waiting" });
+    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_TRUE(m_prompt.asked().empty());
+    EXPECT_FALSE(m_view.IsFilling());
+}
+
+} // namespace

@@ -14,12 +14,25 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
 const char* const agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)";
 constexpr std::size_t readSize = 2048;
 constexpr std::size_t headerBufferSize = 1024;
+
+// Two Content-Length values that differ leave the length unknown: one of them lies,
+// and a client that picks either can be made to cut or pad the file.
+bool lengthsDisagree(const std::vector<std::string>& lengths)
+{
+    for (const std::string& other : lengths) {
+        const auto count = RawHeaders::toByteCount(other);
+        if (other != lengths.front() && (!count || count != RawHeaders::toByteCount(lengths.front())))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -216,6 +229,11 @@ bool Download::transfer()
     if (const std::optional<std::string>& block = url->headerBlock()) {
         const RawHeaders head(*block);
         const auto lengths = head.fieldValues("Content-Length");
+        if (lengthsDisagree(lengths)) {
+            closeHandles();
+            emit DownloadError("Could not read URL");
+            return false;
+        }
         if (!lengths.empty())
             ownLength = RawHeaders::toByteCount(lengths.front());
         bool chunked = false;
@@ -363,13 +381,8 @@ void Download::readFacts(const std::string& buffer)
     m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
     pump();
 
-    // Two lengths that differ leave the size of the file unknown: one of them lies.
-    const auto lengths = headers.fieldValues("Content-Length");
-    for (const std::string& other : lengths) {
-        const auto count = RawHeaders::toByteCount(other);
-        if (other != lengths.front() && (!count || count != RawHeaders::toByteCount(lengths.front())))
-            throw DownloadFailure("The answer gives two lengths: " + lengths.front() + " and " + other);
-    }
+    if (const auto lengths = headers.fieldValues("Content-Length"); lengthsDisagree(lengths))
+        throw DownloadFailure("The answer gives more than one length: " + lengths.front() + " and others");
     m_announcedLength = -1;
     if (const auto length = headers.valueAfter("content-length: ")) {
         const auto size = RawHeaders::toSingle(*length);

@@ -1,0 +1,82 @@
+#include "FlashCommands.h"
+
+#include "DownloadListView.h"
+#include "ListCommands.h"
+#include "QueueRunner.h"
+#include "WindowActions.h"
+#include "modSettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+FlashCommands::FlashCommands(Parts parts)
+    : m_parts(std::move(parts))
+{
+    WindowActions& window = m_parts.window;
+    QueueRunner& runner = m_parts.runner;
+    DownloadListView& view = m_parts.view;
+    m_table = {
+        { "IDC_FS_Drag", [&window] { window.DragWindow(); } },
+        { "IDC_FS_Minimize", [&window] { window.minimizeWindow(); } },
+        { "IDC_FS_Tray", [&window] { window.hideToTray(); } },
+        { "IDC_FS_Close", [&window] { window.EndMe(); } },
+        { "IDC_FS_Slider", [&window] { window.hideDownloadGrid(); } },
+        { "IDC_FS_Download",
+            [&window, &runner] {
+                window.ShowDownloadGrid();
+                runner.setCurrentView("Download");
+            } },
+        { "IDC_FS_About",
+            [&window, &runner] {
+                window.hideDownloadGrid();
+                runner.setCurrentView("About");
+            } },
+        { "IDC_FS_Help", [&window] { window.openHelp(); } },
+        { "ID_FS_webSite", [&window] { window.openWebSite(); } },
+        // The face gets its answer before the run begins, from the timer's tick.
+        { "IDC_FS_startDownload", [&runner] { runner.tmrDownload().start(); } },
+        { "IDC_FS_stopDownload", [&runner] { runner.ToggleDownloading(); } },
+        { "IDC_FS_addDownloadURL", [this] { addDownloadUrl(); } },
+        { "IDC_FS_selectAllD", [&view] { view.SelectAll(); } },
+        { "IDC_FS_removeSelectedD", [&view] { view.RemoveSelected(); } },
+        { "IDC_FS_moveUp", [&view] { view.MoveSelectedUp(); } },
+        { "IDC_FS_moveDown", [&view] { view.MoveSelectedDown(); } },
+        { "ID_FS_clearComplete", [&view] { view.ClearCompleted(); } },
+        { "ID_FS_downloadBrowse",
+            [this] {
+                m_parts.window.ChooseDownloadFolder();
+                m_parts.settings.SaveSettings();
+            } },
+        { "ID_FS_autoDownloadCheck", [this] { switchMonitoring(true); } },
+        { "ID_FS_autoDownloadUncheck", [this] { switchMonitoring(false); } },
+    };
+}
+
+void FlashCommands::Flash_FSCommand(const std::string& command, const std::string& args)
+{
+    (void)args;
+    const auto entry = m_table.find(command);
+    if (entry != m_table.end())
+        entry->second();
+}
+
+void FlashCommands::addDownloadUrl()
+{
+    const std::string address = m_parts.GetVariable("_root.video_url");
+    const bool blank
+        = std::all_of(address.begin(), address.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+    if (blank)
+        return;
+    // The address goes to the list as typed, blanks and all.
+    m_parts.commands.AddUrlToList(address);
+    if (m_parts.runner.Downloading())
+        m_parts.runner.FindCurrentRow();
+}
+
+void FlashCommands::switchMonitoring(bool on)
+{
+    m_parts.window.Monitor(on);
+    m_parts.settings.setMonitorOn(on);
+    m_parts.settings.SaveSettings();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The face's commands: each name, compared exactly and case for case, runs
+// one operation of the window, the list, the runner or the settings. A name
+// outside the table is ignored without a word.
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+class DownloadListView;
+class ListCommands;
+class QueueRunner;
+class WindowActions;
+class modSettings;
+
+class FlashCommands {
+public:
+    using VariableReader = std::function<std::string(const std::string& name)>;
+
+    struct Parts {
+        WindowActions& window;
+        VariableReader GetVariable;
+        QueueRunner& runner;
+        ListCommands& commands;
+        DownloadListView& view;
+        modSettings& settings;
+    };
+
+    explicit FlashCommands(Parts parts);
+
+    void Flash_FSCommand(const std::string& command, const std::string& args);
+    bool knows(const std::string& command) const { return m_table.contains(command); }
+
+private:
+    void addDownloadUrl();
+    void switchMonitoring(bool on);
+
+    Parts m_parts;
+    std::unordered_map<std::string, std::function<void()>> m_table;
+};

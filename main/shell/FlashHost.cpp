@@ -1,0 +1,81 @@
+#include "FlashHost.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcFace, "tarvik.face")
+
+namespace {
+constexpr char RootPrefix[] = "_root.";
+}
+
+FlashHost::FlashHost(QWidget* parent)
+    : QQuickWidget(parent)
+{
+    setObjectName(QStringLiteral("Flash"));
+    setResizeMode(QQuickWidget::SizeRootObjectToView);
+    // The face draws every pixel of the window; nothing shows through it.
+    setClearColor(Qt::transparent);
+}
+
+bool FlashHost::LoadMovie(const QString& path, QString& error)
+{
+    if (!QFileInfo::exists(path)) {
+        error = tr("The face %1 is missing.").arg(path);
+        return false;
+    }
+    setSource(QUrl::fromLocalFile(path));
+    if (status() == QQuickWidget::Error || !rootObject()) {
+        QStringList reasons;
+        for (const QQmlError& e : errors())
+            reasons << e.toString();
+        error = tr("The face %1 could not be loaded:\n%2").arg(path, reasons.join(QLatin1Char('\n')));
+        return false;
+    }
+    QObject* root = rootObject();
+    const int signalIndex = root->metaObject()->indexOfSignal("fsCommand(QString,QString)");
+    const int slotIndex = metaObject()->indexOfSlot("onFsCommand(QString,QString)");
+    if (signalIndex < 0) {
+        error = tr("The face %1 raises no commands: it has no signal fsCommand(string, string).").arg(path);
+        return false;
+    }
+    connect(root, root->metaObject()->method(signalIndex), this, metaObject()->method(slotIndex));
+    return true;
+}
+
+void FlashHost::onFsCommand(const QString& command, const QString& args)
+{
+    emit FSCommand(command, args);
+}
+
+QByteArray FlashHost::propertyName(const std::string& name)
+{
+    std::string_view view(name);
+    if (view.starts_with(RootPrefix))
+        view.remove_prefix(sizeof(RootPrefix) - 1);
+    return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+void FlashHost::SetVariable(const std::string& name, const std::string& value)
+{
+    QObject* root = rootObject();
+    if (!root) {
+        qCWarning(lcFace) << "No face to show" << name.c_str();
+        return;
+    }
+    const QByteArray property = propertyName(name);
+    if (!root->setProperty(property.constData(), QString::fromStdString(value)))
+        qCDebug(lcFace) << "The face does not declare" << property;
+}
+
+std::string FlashHost::GetVariable(const std::string& name) const
+{
+    QObject* root = rootObject();
+    if (!root)
+        return {};
+    return root->property(propertyName(name).constData()).toString().toStdString();
+}

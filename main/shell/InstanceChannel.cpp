@@ -1,0 +1,41 @@
+#include "InstanceChannel.h"
+
+#include "MailboxSender.h"
+#include "ShellLog.h"
+
+InstanceChannel::InstanceChannel(QString folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(folder)
+    , m_receiver(std::move(folder))
+{
+    connect(&m_receiver, &platform::MailboxReceiver::textReceived, this, &InstanceChannel::onText);
+}
+
+InstanceChannel::Role InstanceChannel::claim(const QStringList& addresses, std::chrono::milliseconds timeout)
+{
+    const auto address = platform::MailboxAddress::fromName(QLatin1String(Name));
+    switch (m_receiver.listen(address)) {
+    case platform::MailboxReceiver::ListenResult::Listening:
+        return Role::First;
+    case platform::MailboxReceiver::ListenResult::Failed:
+        qCWarning(lcShell)
+            << "No channel for a second start of the program; it will open a window of its own";
+        return Role::Alone;
+    case platform::MailboxReceiver::ListenResult::Taken:
+        break;
+    }
+    if (platform::sendToMailbox(address, addresses.join(QLatin1Char('\n')), timeout, m_folder))
+        return Role::HandedOver;
+    qCWarning(lcShell) << "The running window did not answer; this start opens a window of its own";
+    return Role::Alone;
+}
+
+void InstanceChannel::onText(const QString& text)
+{
+    QStringList addresses;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            addresses << line;
+    }
+    emit addressesArrived(addresses);
+}

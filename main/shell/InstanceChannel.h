@@ -1,0 +1,40 @@
+#pragma once
+
+// Keeps one window per user: the first start listens on the well-known mailbox
+// "Tarvik"; a later start hands its addresses (one a line, maybe none) to it
+// and ends, and the running window comes to the front and adds them.
+
+#include "MailboxReceiver.h"
+
+#include <QObject>
+#include <QStringList>
+#include <chrono>
+
+class InstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char Name[] = "Tarvik";
+
+    // folder: the user's mailbox folder when empty.
+    explicit InstanceChannel(QString folder = {}, QObject* parent = nullptr);
+
+    enum class Role {
+        // This start is the program's one window.
+        First,
+        // A running window took the addresses; this start ends.
+        HandedOver,
+        // No channel could be made, or the running window did not answer: go on alone.
+        Alone,
+    };
+    Role claim(const QStringList& addresses, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+signals:
+    // A later start asked the window forward, with these addresses.
+    void addressesArrived(const QStringList& addresses);
+
+private:
+    void onText(const QString& text);
+
+    QString m_folder;
+    platform::MailboxReceiver m_receiver;
+};

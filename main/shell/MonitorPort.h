@@ -1,0 +1,10 @@
+#pragma once
+
+// How the window starts and stops the clipboard agent.
+
+class MonitorPort {
+public:
+    virtual ~MonitorPort() = default;
+    // True: start the agent, pointed at this program's mailbox. False: tell it to exit.
+    virtual void Monitor(bool bState) = 0;
+};

@@ -1,0 +1,303 @@
+#include "frmMain.h"
+
+#include "DownloadGrid.h"
+#include "DownloadListView.h"
+#include "FlashHost.h"
+#include "ItemTexts.h"
+#include "MonitorIntake.h"
+#include "MonitorPort.h"
+#include "Prompt.h"
+#include "ShellLog.h"
+#include "SysTray.h"
+#include "WindowScreen.h"
+#include "frmMenu.h"
+#include "modhook.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableView>
+#include <QWindow>
+
+namespace {
+// Where the grid lies over the face's Download view.
+const QRect GridPlace(23, 177, 572, 179);
+} // namespace
+
+frmMain::frmMain(Desktop desktop)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , m_desktop(std::move(desktop))
+    , m_resolver(m_download, m_desktop.parseFilePath)
+    , m_flash(new FlashHost(this))
+    , m_view(std::make_unique<DownloadListView>(m_list, m_desktop.prompt, m_pump, this))
+    , m_screen(std::make_unique<WindowScreen>(
+          *m_view, *m_flash, m_desktop.prompt, [this] { return m_menu.get(); }))
+    , m_runner(m_list, m_download, m_resolver, *m_screen, m_desktop.isConnected)
+    , m_commands(m_list, *m_screen, m_runner)
+    , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
+          [this](bool on) { Monitor(on); })
+    , m_tray(new SysTray(QIcon(m_desktop.programDir + QStringLiteral("/icons/tarvik.svg")), this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tarvik"));
+    setWindowIcon(QIcon(m_desktop.programDir + QStringLiteral("/icons/tarvik.svg")));
+    setFixedSize(Width, Height);
+
+    m_fsCommands = std::make_unique<FlashCommands>(
+        FlashCommands::Parts { *this, [this](const std::string& name) { return m_flash->GetVariable(name); },
+            m_runner, m_commands, *m_view, m_settings });
+    m_hooks = std::make_unique<modhook>(
+        this, m_flash, m_view->grid(), [this](int direction) { m_view->scrollOneLine(direction); });
+
+    m_settings.setDownloadFolderChanged(
+        [this](const QString& folder) { m_runner.setDownloadFolder(folder.toStdString()); });
+    m_screen->setToggleCaptionChanged([this](const std::string& caption) {
+        if (caption == QueueRunner::StopCaption)
+            onRunStarted();
+    });
+    connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
+    connect(&m_runner, &QueueRunner::runEnded, this, &frmMain::onRunEnded);
+    connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
+    connect(m_tray, &SysTray::leftButton, this, &frmMain::onTrayLeftButton);
+
+    if (m_desktop.txtMonitor)
+        m_intake = std::make_unique<MonitorIntake>(
+            *m_desktop.txtMonitor, MonitorIntake::windowOf(m_commands, m_runner, *m_screen));
+
+    m_tmrend.setSingleShot(true);
+    m_tmrend.setInterval(200);
+    connect(&m_tmrend, &QTimer::timeout, this, &frmMain::EndMe);
+}
+
+frmMain::~frmMain() = default;
+
+bool frmMain::Load(QString& error)
+{
+    bool loaded = false;
+    LayoutWindow(error, loaded);
+    if (!loaded)
+        return false;
+
+    m_menu = std::make_unique<frmMenu>();
+    connect(m_menu.get(), &frmMenu::showWindowChosen, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+    connect(m_menu.get(), &frmMenu::downloadChosen, this, &frmMain::onMenuDownload);
+    connect(m_menu.get(), &frmMenu::monitorChosen, this, &frmMain::onMenuMonitor);
+    connect(m_menu.get(), &frmMenu::exitChosen, &m_tmrend, qOverload<>(&QTimer::start));
+
+    m_settings.LoadSettings();
+    m_hooks->StartHook();
+
+    // Centred on the screen at the first show.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return true;
+}
+
+void frmMain::LayoutWindow(QString& error, bool& loaded)
+{
+    m_tray->setIntray(true);
+    m_flash->setGeometry(0, 0, Width, Height);
+    m_flash->raise();
+    resize(Width, Height);
+
+    loaded = m_flash->LoadMovie(QDir(m_desktop.programDir).filePath(QStringLiteral("Main.qml")), error);
+    if (!loaded)
+        return;
+
+    // Behind the face until the face shows its Download view.
+    m_view->grid()->setGeometry(GridPlace);
+    m_view->FormatDownloadGrid(true);
+    SetMovieVariable("_root.aboutTxt", aboutText());
+}
+
+std::string frmMain::aboutText()
+{
+    return "Version " TARVIK_VERSION_MAJOR "." TARVIK_VERSION_MINOR ".0." TARVIK_VERSION_PATCH "\r\n"
+           "Tarvik is an easy to use program to download video files from google,youtube,iFilm and other "
+           "video "
+           "sharing sites to your PC.";
+}
+
+void frmMain::SetMovieVariable(const std::string& name, const std::string& value)
+{
+    m_flash->SetVariable(name, value);
+}
+
+void frmMain::Flash_FSCommand(const QString& command, const QString& args)
+{
+    // After the shutdown no command is handled.
+    if (m_ended)
+        return;
+    m_fsCommands->Flash_FSCommand(command.toStdString(), args.toStdString());
+}
+
+void frmMain::DragWindow()
+{
+    QWindow* window = windowHandle();
+    if (!window || !window->startSystemMove())
+        qCDebug(lcShell) << "The window system cannot move the window with the mouse";
+}
+
+void frmMain::minimizeWindow()
+{
+    showMinimized();
+}
+
+void frmMain::hideToTray()
+{
+    // Hidden with no tray icon to click, the window could never be brought back.
+    if (!SysTray::hostAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    m_tray->setIntray(true);
+}
+
+void frmMain::hideDownloadGrid()
+{
+    m_view->grid()->hide();
+}
+
+void frmMain::ShowDownloadGrid()
+{
+    m_view->grid()->show();
+    m_view->grid()->raise();
+}
+
+void frmMain::openHelp()
+{
+    const QUrl help = QUrl::fromLocalFile(QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html")));
+    if (!m_desktop.openUrl(help))
+        qCDebug(lcShell) << "The help could not be opened:" << help;
+}
+
+void frmMain::openWebSite()
+{
+    QUrl site(modSettings::webSite(), QUrl::StrictMode);
+    // The setting names a web page; any other kind of address would start who knows what.
+    if (!site.isValid()
+        || (site.scheme() != QLatin1String("https") && site.scheme() != QLatin1String("http"))) {
+        if (!modSettings::webSite().isEmpty())
+            qCWarning(lcShell) << "The web site setting is no web address:" << modSettings::webSite();
+        site = QUrl::fromLocalFile(QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html")));
+        site.setFragment(QStringLiteral("about"));
+    }
+    if (!m_desktop.openUrl(site))
+        qCDebug(lcShell) << "The web site could not be opened:" << site;
+}
+
+void frmMain::ChooseDownloadFolder()
+{
+    const QString path = m_desktop.browseForFolder(
+        this, QStringLiteral("Please select the desired Download directory then press Ok."));
+    m_settings.ChooseDownloadFolder(path);
+}
+
+void frmMain::Monitor(bool bState)
+{
+    m_desktop.monitor.Monitor(bState);
+    m_settings.setMonitorOn(bState);
+}
+
+void frmMain::EndMe()
+{
+    if (m_ended)
+        return;
+    if (m_runner.Downloading())
+        m_runner.ToggleDownloading();
+    m_hooks->StopHook();
+    Monitor(false);
+    m_menu.reset();
+    m_ended = true;
+    // A transfer still under way is given up, its partial file with it.
+    if (m_runner.Downloading())
+        m_runner.abandonRun();
+    m_tray->setIntray(false);
+    hide();
+    if (m_desktop.quit)
+        m_desktop.quit();
+    else
+        QCoreApplication::exit(0);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Alt+F4, the task bar or the window manager close the program as its own close button does.
+    if (!m_ended) {
+        event->ignore();
+        EndMe();
+        return;
+    }
+    event->accept();
+}
+
+void frmMain::onTrayRightButton()
+{
+    raise();
+    activateWindow();
+    if (!m_menu)
+        return;
+    m_menu->mnuMonitor()->setChecked(m_settings.MonitorOn());
+    m_menu->popup(QCursor::pos());
+}
+
+void frmMain::onTrayLeftButton()
+{
+    if (!isVisible())
+        show();
+}
+
+void frmMain::onMenuDownload(const QString& caption)
+{
+    Flash_FSCommand(caption == QLatin1String(QueueRunner::StartCaption)
+            ? QStringLiteral("IDC_FS_startDownload")
+            : QStringLiteral("IDC_FS_stopDownload"),
+        QString());
+}
+
+void frmMain::onMenuMonitor(bool bState)
+{
+    Monitor(bState);
+    // The face's box follows; the setting is stored only by the face's own box.
+    m_settings.PushSettings();
+}
+
+namespace {
+void countEnded(const DownloadList& list, int& complete, int& failed)
+{
+    complete = failed = 0;
+    for (const DownloadItem& item : list.items()) {
+        if (item.Status == itemtexts::Complete)
+            ++complete;
+        else if (item.Status == itemtexts::Error)
+            ++failed;
+    }
+}
+} // namespace
+
+void frmMain::onRunStarted()
+{
+    countEnded(m_list, m_finishedBeforeRun, m_failedBeforeRun);
+}
+
+void frmMain::onRunEnded()
+{
+    if (m_ended || (isVisible() && !isMinimized()) || !m_tray->intray())
+        return;
+    int complete = 0;
+    int failed = 0;
+    countEnded(m_list, complete, failed);
+    complete = std::max(0, complete - m_finishedBeforeRun);
+    failed = std::max(0, failed - m_failedBeforeRun);
+    m_tray->notify(QStringLiteral("Tarvik"),
+        tr("Downloads finished: %1 completed, %2 failed.").arg(complete).arg(failed));
+}

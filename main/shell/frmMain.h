@@ -1,0 +1,138 @@
+#pragma once
+
+// The main window and the program's composition root: it builds the parts
+// (the list, the runner, the transfer component, the face, the grid, the tray
+// and its menu, the settings), wires their signals, and carries out what the
+// face asks of the window itself. What each part does lives in that part.
+
+#include "Download.h"
+#include "DownloadList.h"
+#include "FlashCommands.h"
+#include "LinkResolver.h"
+#include "ListCommands.h"
+#include "MessagePump.h"
+#include "QueueRunner.h"
+#include "WindowActions.h"
+#include "modSettings.h"
+
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class DownloadListView;
+class FlashHost;
+class MonitorIntake;
+class MonitorPort;
+class Prompt;
+class SysTray;
+class WindowScreen;
+class frmMenu;
+class modhook;
+
+namespace platform {
+class MailboxReceiver;
+}
+
+class frmMain : public QWidget, private WindowActions {
+    Q_OBJECT
+public:
+    static constexpr int Width = 630;
+    static constexpr int Height = 535;
+
+    // What the window reaches outside itself, so that a test can stand in for the desktop.
+    struct Desktop {
+        // The folder that holds the face, the help and the clipboard agent.
+        QString programDir;
+        Prompt& prompt;
+        MonitorPort& monitor;
+        // The folder chooser: the chosen path, or empty when cancelled.
+        std::function<QString(QWidget* owner, const QString& title)> browseForFolder;
+        // Opens a document or web address in the user's program for it.
+        std::function<bool(const QUrl&)> openUrl;
+        // Whether the machine is connected; the system's own answer when empty.
+        QueueRunner::ConnectivityCheck isConnected;
+        // Where fetched pages are kept.
+        std::string parseFilePath;
+        // The mailbox into which the clipboard agent hands addresses; none in some tests.
+        platform::MailboxReceiver* txtMonitor = nullptr;
+        // Ends the program's event loop with status 0; QCoreApplication::exit when empty.
+        std::function<void()> quit;
+    };
+
+    explicit frmMain(Desktop desktop);
+    ~frmMain() override;
+
+    // Start-up in its order: the layout with the face, the menu, the settings, the hooks.
+    // False with the reason when the face cannot be shown; the window must not be used then.
+    bool Load(QString& error);
+
+    void Flash_FSCommand(const QString& command, const QString& args);
+    void SetMovieVariable(const std::string& name, const std::string& value);
+
+    // The parts, for the clipboard intake and for tests.
+    DownloadList& list() { return m_list; }
+    QueueRunner& runner() { return m_runner; }
+    ListCommands& commands() { return m_commands; }
+    DownloadListView& view() { return *m_view; }
+    FlashHost& flash() { return *m_flash; }
+    modSettings& settings() { return m_settings; }
+    frmMenu& menu() { return *m_menu; }
+    SysTray& tray() { return *m_tray; }
+    modhook& hooks() { return *m_hooks; }
+    QTimer& tmrend() { return m_tmrend; }
+    Download& download() { return m_download; }
+    bool ended() const { return m_ended; }
+    bool menuLoaded() const { return m_menu != nullptr; }
+
+    // The orderly shutdown; the event loop ends with status 0.
+    void EndMe() override;
+    // Monitoring on starts the clipboard agent; off tells it to exit.
+    void Monitor(bool bState) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void LayoutWindow(QString& error, bool& loaded);
+    static std::string aboutText();
+
+    // WindowActions
+    void DragWindow() override;
+    void minimizeWindow() override;
+    void hideToTray() override;
+    void hideDownloadGrid() override;
+    void ShowDownloadGrid() override;
+    void openHelp() override;
+    void openWebSite() override;
+    void ChooseDownloadFolder() override;
+
+    void onTrayRightButton();
+    void onTrayLeftButton();
+    void onMenuDownload(const QString& caption);
+    void onMenuMonitor(bool bState);
+    void onRunStarted();
+    void onRunEnded();
+
+    Desktop m_desktop;
+    DownloadList m_list;
+    MessagePump m_pump;
+    Download m_download;
+    LinkResolver m_resolver;
+    FlashHost* m_flash;
+    std::unique_ptr<DownloadListView> m_view;
+    std::unique_ptr<WindowScreen> m_screen;
+    QueueRunner m_runner;
+    ListCommands m_commands;
+    modSettings m_settings;
+    std::unique_ptr<FlashCommands> m_fsCommands;
+    std::unique_ptr<frmMenu> m_menu;
+    SysTray* m_tray;
+    std::unique_ptr<modhook> m_hooks;
+    std::unique_ptr<MonitorIntake> m_intake;
+    QTimer m_tmrend;
+    bool m_ended = false;
+    int m_finishedBeforeRun = 0;
+    int m_failedBeforeRun = 0;
+};

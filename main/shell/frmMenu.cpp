@@ -1,0 +1,29 @@
+#include "frmMenu.h"
+
+#include "QueueRunner.h"
+
+#include <QAction>
+
+frmMenu::frmMenu(QWidget* parent)
+    : QMenu(parent)
+{
+    setObjectName(QStringLiteral("TRAYMENU"));
+    m_tarvik = addAction(QStringLiteral("Tarvik"));
+    m_tarvik->setObjectName(QStringLiteral("mnuTarvik"));
+    addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
+    m_download = addAction(QString::fromLatin1(QueueRunner::StartCaption));
+    m_download->setObjectName(QStringLiteral("mnuDownload"));
+    addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
+    m_monitor = addAction(QString::fromLatin1(MonitorCaption));
+    m_monitor->setObjectName(QStringLiteral("mnuMonitor"));
+    m_monitor->setCheckable(true);
+    addSeparator()->setObjectName(QStringLiteral("mnuSep4"));
+    m_exit = addAction(QStringLiteral("Exit Tarvik"));
+    m_exit->setObjectName(QStringLiteral("mnuExit"));
+
+    connect(m_tarvik, &QAction::triggered, this, &frmMenu::showWindowChosen);
+    connect(m_download, &QAction::triggered, this, [this] { emit downloadChosen(m_download->text()); });
+    // A checkable entry has already turned its mark over when it reports the choice.
+    connect(m_monitor, &QAction::triggered, this, &frmMenu::monitorChosen);
+    connect(m_exit, &QAction::triggered, this, &frmMenu::exitChosen);
+}

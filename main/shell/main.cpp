@@ -1,0 +1,81 @@
+// tarvik: the window that downloads the videos of video page addresses.
+//
+//   tarvik [ADDRESS...]
+// A second start brings the running window to the front and hands it the
+// addresses; without a running window they go into this one's list.
+
+#include "ClipMonitor.h"
+#include "ClipStarter.h"
+#include "InstanceChannel.h"
+#include "MailboxReceiver.h"
+#include "MessageBoxPrompt.h"
+#include "ParseFile.h"
+#include "ShellLog.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QQuickWindow>
+
+int main(int argc, char** argv)
+{
+    // The face is flat shapes and text: Qt Quick's software renderer draws it crisply at every
+    // scale, starts faster and holds less than half the memory of a GPU context. A user's
+    // own choice of renderer still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_DESKTOP_ID));
+    // Hidden in the tray the window is still the program; only the shutdown ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList addresses = QCoreApplication::arguments().mid(1);
+    InstanceChannel channel;
+    if (channel.claim(addresses) == InstanceChannel::Role::HandedOver)
+        return 0;
+
+    platform::MailboxReceiver txtMonitor;
+    if (txtMonitor.listenOnFreshHandle() != platform::MailboxReceiver::ListenResult::Listening)
+        qCWarning(lcShell) << "No mailbox for the clipboard agent";
+    ClipStarter clip;
+    ClipMonitor monitor(clip, txtMonitor);
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+
+    frmMain window(frmMain::Desktop {
+        QCoreApplication::applicationDirPath(),
+        prompt,
+        monitor,
+        [](QWidget* owner, const QString& title) { return QFileDialog::getExistingDirectory(owner, title); },
+        [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+        {},
+        ParseFile::defaultPath(),
+        &txtMonitor,
+        {},
+    });
+    QString error;
+    if (!window.Load(error)) {
+        prompt.warn(error.toStdString(), "Tarvik", Prompt::Icon::Critical);
+        return 1;
+    }
+    const auto add = [&window](const QStringList& list) {
+        for (const QString& address : list)
+            window.commands().AddUrlToList(address.toStdString());
+    };
+    QObject::connect(
+        &channel, &InstanceChannel::addressesArrived, &window, [&window, add](const QStringList& list) {
+            if (window.ended())
+                return;
+            window.show();
+            if (window.isMinimized())
+                window.showNormal();
+            window.raise();
+            window.activateWindow();
+            add(list);
+        });
+    window.show();
+    add(addresses);
+    return app.exec();
+}

@@ -1,0 +1,601 @@
+#include "DownloadGrid.h"
+#include "DownloadListView.h"
+#include "FlashHost.h"
+#include "ItemStatus.h"
+#include "LoopbackServer.h"
+#include "ShellFixture.h"
+#include "SysTray.h"
+#include "TestFiles.h"
+#include "VideoPages.h"
+#include "frmMenu.h"
+#include "modhook.h"
+
+#include <QAction>
+#include <QDir>
+#include <QQuickItem>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+const std::string Supported = "http://www.youtube.com/watch?v=abc";
+
+std::vector<std::string> addresses(const DownloadList& list)
+{
+    std::vector<std::string> urls;
+    for (const DownloadItem& item : list.items())
+        urls.push_back(item.Video_URL);
+    return urls;
+}
+
+// Clicks a control of the face where a person would, through the window.
+void clickFace(frmMain& window, const char* objectName)
+{
+    QQuickItem* item = window.flash().rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    ASSERT_NE(item, nullptr) << objectName;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window.flash(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+using ShellStartTest = ShellTest;
+
+TEST_F(ShellStartTest, FirstStartMonitorsShowsTheSettingsAndWritesNothing)
+{
+    frmMain& window = start();
+
+    ASSERT_EQ(m_monitor.calls.size(), 1u);
+    EXPECT_TRUE(m_monitor.calls[0].bState);
+    // The settings are loaded after the menu and before the hooks.
+    EXPECT_TRUE(m_monitor.calls[0].menuLoaded);
+    EXPECT_FALSE(m_monitor.calls[0].hooksInstalled);
+    EXPECT_TRUE(window.hooks().installed());
+    EXPECT_TRUE(window.tray().intray());
+    EXPECT_EQ(window.tray().traytip(), QStringLiteral("Tarvik"));
+
+    EXPECT_EQ(faceVariable("autoToDownloadList_CB"), "1");
+    EXPECT_EQ(faceVariable("Download_CB"), "1");
+    EXPECT_EQ(faceVariable("Convert_CB"), "1");
+    EXPECT_EQ(faceVariable("download_dir"),
+        (QDir::homePath() + QStringLiteral("/Downloaded Videos")).toStdString());
+    EXPECT_EQ(faceVariable("aboutTxt"),
+        "Version 1.0.0.7\r\nTarvik is an easy to use program to download video files from "
+        "google,youtube,iFilm and other video sharing sites to your PC.");
+    EXPECT_FALSE(settingsFileExists());
+}
+
+TEST_F(ShellStartTest, WindowIsFramelessOfItsOwnSizeWithTheGridOverTheFace)
+{
+    frmMain& window = start();
+
+    EXPECT_EQ(window.size(), QSize(630, 535));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarvik"));
+    EXPECT_EQ(window.flash().objectName(), QStringLiteral("Flash"));
+    EXPECT_EQ(window.flash().geometry(), QRect(0, 0, 630, 535));
+    EXPECT_EQ(window.view().grid()->geometry(), QRect(23, 177, 572, 179));
+    // The face reports its Download view once loaded, which brings the grid forward.
+    EXPECT_TRUE(window.view().grid()->isVisible());
+    EXPECT_EQ(window.runner().CurrentView(), "Download");
+}
+
+TEST_F(ShellStartTest, StoredSettingsAreLoadedAndMonitoringOffStartsNoAgent)
+{
+    storeSetting(QStringLiteral("URL Mon"), QStringLiteral("False"));
+    storeSetting(QStringLiteral("Download Dir"), m_home.filePath(QStringLiteral("videos")));
+    frmMain& window = start();
+
+    EXPECT_TRUE(m_monitor.calls.empty());
+    EXPECT_EQ(faceVariable("autoToDownloadList_CB"), "0");
+    EXPECT_EQ(faceVariable("download_dir"), m_home.filePath(QStringLiteral("videos")).toStdString());
+    EXPECT_EQ(window.runner().DownloadFolder(), m_home.filePath(QStringLiteral("videos")).toStdString());
+}
+
+struct BrokenFace {
+    const char* name;
+    const char* text; // nullptr: no face at all
+    const char* reason;
+};
+
+class ShellBrokenFaceTest : public ShellTest, public ::testing::WithParamInterface<BrokenFace> { };
+
+TEST_P(ShellBrokenFaceTest, IsAnErrorNamingTheFileNotABlankWindow)
+{
+    QTemporaryDir program;
+    if (GetParam().text) {
+        ASSERT_TRUE(writeFile(program.filePath(QStringLiteral("Main.qml")), GetParam().text));
+    }
+    auto window = makeWindow(program.path());
+
+    QString error;
+    EXPECT_FALSE(window->Load(error));
+    EXPECT_TRUE(error.contains(program.filePath(QStringLiteral("Main.qml")))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromLatin1(GetParam().reason))) << error.toStdString();
+    EXPECT_TRUE(m_monitor.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, ShellBrokenFaceTest,
+    ::testing::Values(BrokenFace { "Missing", nullptr, "missing" },
+        BrokenFace { "Syntax", "import QtQuick\nItem { width: 630; height: \n", "Expected token" },
+        BrokenFace { "NoCommands", "import QtQuick\nItem { width: 630; height: 535 }\n", "fsCommand" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using ShellCommandTest = ShellTest;
+
+TEST_F(ShellCommandTest, UnknownAndWrongCaseCommandsDoNothing)
+{
+    frmMain& window = start();
+    for (const char* command : { "idc_fs_close", "IDC_FS_CLOSE", "IDC_FS_Close ", "", "IDC_FS_Nothing" })
+        window.Flash_FSCommand(QString::fromLatin1(command), QString());
+    EXPECT_FALSE(window.ended());
+    EXPECT_EQ(m_monitor.calls.size(), 1u);
+}
+
+TEST_F(ShellCommandTest, ViewsMoveTheGridAndTheSliderLeavesTheView)
+{
+    frmMain& window = start();
+    QWidget* grid = window.view().grid();
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_About"), {});
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(window.runner().CurrentView(), "About");
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Download"), {});
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(window.runner().CurrentView(), "Download");
+    EXPECT_EQ(window.children().indexOf(grid), window.children().size() - 1) << "the grid lies in front";
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Slider"), {});
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(window.runner().CurrentView(), "Download");
+}
+
+TEST_F(ShellCommandTest, AddReadsTheAddressFieldAndKeepsItsBlanks)
+{
+    frmMain& window = start();
+    struct Case {
+        std::string typed;
+        bool added;
+    };
+    for (const Case& c : { Case { "   ", false }, Case { "", false }, Case { " \t ", false },
+             Case { "  " + Supported + " ", true }, Case { "not an address", true } }) {
+        window.SetMovieVariable("_root.video_url", c.typed);
+        const int before = window.list().count();
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
+        EXPECT_EQ(window.list().count(), before + (c.added ? 1 : 0)) << c.typed;
+        if (c.added) {
+            EXPECT_EQ(window.list().at(before).Video_URL, c.typed);
+        }
+    }
+    EXPECT_EQ(window.list().at(1).Status, "Link is not supported");
+    EXPECT_EQ(window.view().grid()->model()->rowCount(), 2);
+}
+
+TEST_F(ShellCommandTest, TheFacesAddButtonAddsWhatWasTyped)
+{
+    frmMain& window = start();
+    QQuickItem* field = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"));
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    QTest::keyClicks(&window.flash(), QString::fromStdString(Supported));
+    EXPECT_EQ(faceVariable("video_url"), Supported);
+
+    clickFace(window, "addButton");
+
+    EXPECT_EQ(addresses(window.list()), std::vector<std::string> { Supported });
+}
+
+TEST_F(ShellCommandTest, ListCommandsActOnTheGrid)
+{
+    frmMain& window = start();
+    for (const char* id : { "a", "b", "c" }) {
+        window.SetMovieVariable("_root.video_url", Supported + id);
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
+    }
+    window.view().grid()->setFocus();
+    window.view().grid()->selectionModel()->select(
+        window.view().grid()->model()->index(2, 1), QItemSelectionModel::ClearAndSelect);
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_moveUp"), {});
+    EXPECT_EQ(addresses(window.list()),
+        (std::vector<std::string> { Supported + "a", Supported + "c", Supported + "b" }));
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_selectAllD"), {});
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_removeSelectedD"), {});
+    EXPECT_TRUE(window.list().IsListEmpty());
+}
+
+TEST_F(ShellCommandTest, HelpAndWebSiteOpenTheirAddresses)
+{
+    frmMain& window = start();
+    const QUrl help
+        = QUrl::fromLocalFile(QDir(QStringLiteral(TARVIK_PROGRAM_DIR)).filePath(QStringLiteral("Help.html")));
+    QUrl about = help;
+    about.setFragment(QStringLiteral("about"));
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {});
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+    storeSetting(QStringLiteral("Web Site"), QStringLiteral("https://tarvik.example/"));
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+    // A setting that names something else than a web page opens the help's own page.
+    storeSetting(QStringLiteral("Web Site"), QStringLiteral("file:///usr/bin/xterm"));
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+
+    EXPECT_EQ(m_opened,
+        (std::vector<QUrl> { help, about, QUrl(QStringLiteral("https://tarvik.example/")), about }));
+}
+
+TEST_F(ShellCommandTest, BrowseShowsAndStoresTheChosenFolder)
+{
+    frmMain& window = start();
+    m_nextFolder = m_home.filePath(QStringLiteral("picked"));
+    window.Flash_FSCommand(QStringLiteral("ID_FS_downloadBrowse"), {});
+
+    EXPECT_EQ(m_browseTitles,
+        std::vector<QString> {
+            QStringLiteral("Please select the desired Download directory then press Ok.") });
+    EXPECT_EQ(faceVariable("download_dir"), m_nextFolder.toStdString());
+    EXPECT_EQ(storedSetting(QStringLiteral("Download Dir")), m_nextFolder);
+    EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("True"));
+    EXPECT_EQ(window.runner().DownloadFolder(), m_nextFolder.toStdString());
+}
+
+TEST_F(ShellCommandTest, CancelledBrowseStillStoresBothSettingsUnchanged)
+{
+    frmMain& window = start();
+    m_nextFolder.clear();
+    window.Flash_FSCommand(QStringLiteral("ID_FS_downloadBrowse"), {});
+
+    EXPECT_EQ(storedSetting(QStringLiteral("Download Dir")),
+        QDir::homePath() + QStringLiteral("/Downloaded Videos"));
+    EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("True"));
+}
+
+TEST_F(ShellCommandTest, TheMonitoringBoxSwitchesTheAgentAndStoresIt)
+{
+    frmMain& window = start();
+    clickFace(window, "monitorCheck");
+    ASSERT_EQ(m_monitor.calls.size(), 2u);
+    EXPECT_FALSE(m_monitor.calls[1].bState);
+    EXPECT_FALSE(window.settings().MonitorOn());
+    EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("False"));
+
+    window.Flash_FSCommand(QStringLiteral("ID_FS_autoDownloadCheck"), {});
+    EXPECT_TRUE(m_monitor.calls.back().bState);
+    EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("True"));
+}
+
+TEST_F(ShellCommandTest, StartWaitsForTheTimerAndWarnsOfAnEmptyList)
+{
+    frmMain& window = start();
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {});
+    EXPECT_TRUE(window.runner().tmrDownload().isActive());
+    EXPECT_TRUE(m_prompt.asked().empty()) << "the command returns before the toggle runs";
+
+    QSignalSpy fired(&window.runner().tmrDownload(), &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(1000));
+    settle();
+    ASSERT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Please add video URL's first."));
+    EXPECT_EQ(faceVariable("startDownload"), "1");
+}
+
+TEST_F(ShellCommandTest, MinimizeMinimizesAndTrayWithoutATrayHostMinimizesToo)
+{
+    frmMain& window = start();
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Minimize"), {});
+    EXPECT_TRUE(window.isMinimized());
+
+    window.showNormal();
+    settle();
+    ASSERT_FALSE(SysTray::hostAvailable()) << "the offscreen platform has no notification area";
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Tray"), {});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(ShellCommandTest, CloseEndsOnceAndTellsTheAgentToExit)
+{
+    frmMain& window = start();
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {});
+    EXPECT_TRUE(window.ended());
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.hooks().installed());
+    EXPECT_FALSE(window.menuLoaded());
+    ASSERT_EQ(m_monitor.calls.size(), 2u);
+    EXPECT_FALSE(m_monitor.calls[1].bState);
+    // Monitoring goes off in memory only.
+    EXPECT_FALSE(window.settings().MonitorOn());
+    EXPECT_FALSE(settingsFileExists());
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {});
+    window.Flash_FSCommand(QStringLiteral("ID_FS_autoDownloadCheck"), {});
+    EXPECT_EQ(m_monitor.calls.size(), 2u) << "no command is handled after the end";
+    EXPECT_EQ(m_quits, 1);
+}
+
+TEST_F(ShellCommandTest, TheWindowSystemsCloseRunsTheShutdown)
+{
+    storeSetting(QStringLiteral("URL Mon"), QStringLiteral("False"));
+    frmMain& window = start();
+    EXPECT_FALSE(window.close()) << "the window stays until the shutdown has run";
+    EXPECT_TRUE(window.ended());
+    ASSERT_EQ(m_monitor.calls.size(), 1u) << "monitoring off still tells an agent to exit";
+    EXPECT_FALSE(m_monitor.calls[0].bState);
+}
+
+using ShellTrayTest = ShellTest;
+
+TEST_F(ShellTrayTest, MenuHoldsItsEntriesInOrder)
+{
+    frmMain& window = start();
+    QStringList captions;
+    for (QAction* action : window.menu().actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(captions,
+        (QStringList { "Tarvik", "-", "Start Downloading", "-", "Monitor Video URL's in Clipboard", "-",
+            "Exit Tarvik" }));
+    EXPECT_TRUE(window.menu().mnuMonitor()->isCheckable());
+}
+
+TEST_F(ShellTrayTest, RightButtonSetsTheCheckMarkFromMonitoring)
+{
+    frmMain& window = start();
+    auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    ASSERT_NE(icon, nullptr);
+
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(window.menu().mnuMonitor()->isChecked());
+    window.menu().hide();
+
+    window.Flash_FSCommand(QStringLiteral("ID_FS_autoDownloadUncheck"), {});
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(window.menu().mnuMonitor()->isChecked());
+    window.menu().hide();
+}
+
+TEST_F(ShellTrayTest, LeftButtonShowsAHiddenWindowAndLeavesAMinimizedOneAlone)
+{
+    frmMain& window = start();
+    auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    window.hide();
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+
+    window.showMinimized();
+    settle();
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isMinimized());
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(ShellTrayTest, MonitorEntrySwitchesWithoutStoringAndTheFaceFollows)
+{
+    frmMain& window = start();
+    window.menu().mnuMonitor()->setChecked(true);
+    window.menu().mnuMonitor()->trigger();
+
+    EXPECT_FALSE(m_monitor.calls.back().bState);
+    EXPECT_FALSE(window.settings().MonitorOn());
+    EXPECT_EQ(faceVariable("autoToDownloadList_CB"), "0");
+    EXPECT_FALSE(settingsFileExists());
+}
+
+TEST_F(ShellTrayTest, DownloadEntryStartsThroughTheTimer)
+{
+    frmMain& window = start();
+    window.menu().mnuDownload()->trigger();
+    EXPECT_TRUE(window.runner().tmrDownload().isActive()) << "Start Downloading starts through the timer";
+}
+
+TEST_F(ShellTrayTest, ExitWaitsForTheTimerThenEnds)
+{
+    frmMain& window = start();
+    window.menu().mnuExit()->trigger();
+    EXPECT_FALSE(window.ended());
+    EXPECT_TRUE(window.tmrend().isActive());
+    QSignalSpy fired(&window.tmrend(), &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(1000));
+    EXPECT_TRUE(window.ended());
+}
+
+// A run against the loopback server, whose video keeps the transfer going while a test acts.
+class ShellRunTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ScriptedResponse slow = ScriptedResponse::ok(std::string(200000, 'v'), "video/x-flv");
+        slow.stallAfterBodyBytes = 8192;
+        slow.stallFor = std::chrono::milliseconds(3000);
+        m_server.route("GET", "/v/slow.flv", slow);
+        m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(std::string(200000, 'v'), "video/x-flv"));
+        m_page = servePutFilePage(m_server, "slow", "/v/slow.flv");
+    }
+
+    frmMain& startWithItem()
+    {
+        frmMain& window = start();
+        window.settings().ChooseDownloadFolder(m_home.filePath(QStringLiteral("videos")));
+        window.SetMovieVariable("_root.video_url", m_page);
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
+        return window;
+    }
+
+    // Runs action once, as soon as the first item shows a transfer's percentage.
+    void atFirstPercentage(frmMain& window, std::function<void()> action)
+    {
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &window, action = std::move(action)] {
+            if (!window.list().IsListEmpty() && ItemStatus(window.list().at(0).Status).isNumber()) {
+                poll->stop();
+                poll->deleteLater();
+                action();
+            }
+        });
+        poll->start(2);
+    }
+
+    QStringList videoFolder() const
+    {
+        return QDir(m_home.filePath(QStringLiteral("videos"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    LoopbackServer m_server;
+    std::string m_page;
+};
+
+TEST_F(ShellRunTest, TheTrayEntryDuringARunAsksAndCancels)
+{
+    frmMain& window = startWithItem();
+    m_prompt.setNextAnswer(QMessageBox::Yes);
+    atFirstPercentage(window, [&] {
+        EXPECT_EQ(window.menu().mnuDownload()->text(), QStringLiteral("Stop Downloading"));
+        EXPECT_EQ(faceVariable("startDownload"), "0");
+        window.menu().mnuDownload()->trigger();
+    });
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {});
+    QSignalSpy ended(&window.runner(), &QueueRunner::runEnded);
+    ASSERT_TRUE(ended.wait(10000));
+
+    ASSERT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_EQ(window.menu().mnuDownload()->text(), QStringLiteral("Start Downloading"));
+    EXPECT_EQ(faceVariable("startDownload"), "1");
+    EXPECT_EQ(faceVariable("downloadBtn"), "1");
+    EXPECT_EQ(faceVariable("downloadTab"), "1");
+}
+
+TEST_F(ShellRunTest, ClosingDuringARunEndsEvenWhenTheCancelIsDeclined)
+{
+    frmMain& window = startWithItem();
+    m_prompt.setNextAnswer(QMessageBox::No);
+    atFirstPercentage(window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {}); });
+
+    window.runner().ToggleDownloading();
+
+    EXPECT_TRUE(window.ended()) << window.list().at(0).Status;
+    ASSERT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    EXPECT_FALSE(window.runner().Downloading());
+    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_FALSE(m_monitor.calls.back().bState);
+    // The transfer given up leaves nothing half-written behind.
+    EXPECT_TRUE(videoFolder().isEmpty()) << videoFolder().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)
+{
+    frmMain& window = startWithItem();
+    m_prompt.setNextAnswer(QMessageBox::Yes);
+    atFirstPercentage(window, [&] {
+        window.SetMovieVariable("_root.video_url", Supported);
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
+        QTimer::singleShot(50, &window, [&] {
+            const QAbstractItemModel* rows = window.view().grid()->model();
+            EXPECT_TRUE(ItemStatus(rows->index(0, 3).data().toString().toStdString()).isNumber());
+            EXPECT_EQ(rows->index(1, 3).data().toString(), QStringLiteral("Waiting"));
+            window.Flash_FSCommand(QStringLiteral("IDC_FS_stopDownload"), {});
+        });
+    });
+
+    window.runner().ToggleDownloading();
+
+    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+}
+
+using ShellHookTest = ShellTest;
+
+// Sees only what the window's own hooks let through to the face.
+class EventRecorder : public QObject {
+public:
+    std::vector<QEvent::Type> seen;
+    std::vector<int> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        seen.push_back(event->type());
+        if (event->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+};
+
+TEST_F(ShellHookTest, TheFaceNeverSeesARightPressOrTheMenuKey)
+{
+    m_window = makeWindow();
+    EventRecorder recorder;
+    // Filters installed later run first: the recorder sees what the hooks pass on.
+    m_window->flash().installEventFilter(&recorder);
+    QString error;
+    ASSERT_TRUE(m_window->Load(error)) << error.toStdString();
+    m_window->show();
+    settle();
+
+    QTest::mousePress(&m_window->flash(), Qt::RightButton, {}, QPoint(300, 100));
+    QTest::mouseRelease(&m_window->flash(), Qt::RightButton, {}, QPoint(300, 100));
+    QTest::keyClick(&m_window->flash(), Qt::Key_Menu);
+    QTest::keyClick(&m_window->flash(), Qt::Key_A);
+
+    const auto count
+        = [&](QEvent::Type type) { return std::count(recorder.seen.begin(), recorder.seen.end(), type); };
+    EXPECT_EQ(count(QEvent::MouseButtonPress), 0);
+    EXPECT_EQ(count(QEvent::MouseButtonRelease), 1);
+    EXPECT_EQ(recorder.keys, std::vector<int> { Qt::Key_A });
+
+    m_window->hooks().StopHook();
+    recorder.seen.clear();
+    QTest::mousePress(&m_window->flash(), Qt::RightButton, {}, QPoint(300, 100));
+    EXPECT_EQ(count(QEvent::MouseButtonPress), 1) << "the hooks are gone after the shutdown's removal";
+}
+
+void turnWheel(QWidget* target, int delta)
+{
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
+}
+
+TEST_F(ShellHookTest, TheWheelScrollsTheActiveGridOneLinePerTurn)
+{
+    frmMain& window = start();
+    for (int i = 0; i < 40; ++i)
+        window.list().AddItem(Supported + std::to_string(i), "f", "Waiting", "????");
+    window.view().refreshList();
+    DownloadGrid* grid = window.view().grid();
+    QScrollBar* bar = grid->verticalScrollBar();
+    bar->setValue(10);
+    const int line = bar->singleStep();
+
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    struct Turn {
+        QWidget* where;
+        int delta;
+        int moved;
+    };
+    for (const Turn& turn : { Turn { grid->viewport(), 120, -line }, Turn { grid->viewport(), 240, -line },
+             Turn { grid->viewport(), -120, line }, Turn { &window.flash(), -480, line },
+             Turn { &window, 120, -line } }) {
+        const int before = bar->value();
+        turnWheel(turn.where, turn.delta);
+        EXPECT_EQ(bar->value() - before, turn.moved) << turn.delta;
+    }
+
+    // With another control active the wheel over the face is the face's.
+    window.flash().setFocus();
+    const int before = bar->value();
+    turnWheel(&window.flash(), 120);
+    turnWheel(&window, -120);
+    EXPECT_EQ(bar->value(), before);
+}
+
+} // namespace

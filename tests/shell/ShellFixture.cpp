@@ -1,0 +1,93 @@
+#include "ShellFixture.h"
+
+#include "FlashHost.h"
+#include "modhook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QSettings>
+
+void RecordingMonitor::Monitor(bool bState)
+{
+    calls.push_back({ bState, window && window->menuLoaded(), window && window->hooks().installed() });
+}
+
+void ShellTest::SetUp()
+{
+    ASSERT_TRUE(m_home.isValid());
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, m_home.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.filePath(QStringLiteral("config")));
+    m_prompt.setShowing(false);
+}
+
+void ShellTest::TearDown()
+{
+    m_window.reset();
+    settle();
+}
+
+std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
+{
+    auto window = std::make_unique<frmMain>(frmMain::Desktop {
+        programDir.isEmpty() ? QStringLiteral(TARVIK_PROGRAM_DIR) : programDir,
+        m_prompt,
+        m_monitor,
+        [this](QWidget*, const QString& title) {
+            m_browseTitles.push_back(title);
+            return m_nextFolder;
+        },
+        [this](const QUrl& url) {
+            m_opened.push_back(url);
+            return true;
+        },
+        [this] { return m_connected; },
+        m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
+        nullptr,
+        [this] { ++m_quits; },
+    });
+    m_monitor.window = window.get();
+    return window;
+}
+
+frmMain& ShellTest::start()
+{
+    m_window = makeWindow();
+    QString error;
+    EXPECT_TRUE(m_window->Load(error)) << error.toStdString();
+    m_window->show();
+    settle();
+    return *m_window;
+}
+
+void ShellTest::settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void ShellTest::storeSetting(const QString& key, const QString& value) const
+{
+    QSettings raw(
+        m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat);
+    raw.setValue(key, value);
+}
+
+QString ShellTest::storedSetting(const QString& key) const
+{
+    return QSettings(
+        m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat)
+        .value(key)
+        .toString();
+}
+
+bool ShellTest::settingsFileExists() const
+{
+    return QFile::exists(m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")));
+}
+
+std::string ShellTest::faceVariable(const char* name) const
+{
+    return m_window->flash().rootObject()->property(name).toString().toStdString();
+}

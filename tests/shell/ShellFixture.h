@@ -1,0 +1,61 @@
+#pragma once
+
+// The real window with the real face, offscreen, in a temporary home: a test
+// answers its message boxes and folder chooser, sees what it would open, and
+// records how it switches the clipboard agent.
+
+#include "MessageBoxPrompt.h"
+#include "MonitorPort.h"
+#include "frmMain.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+class RecordingMonitor : public MonitorPort {
+public:
+    struct Call {
+        bool bState;
+        // What had been started when the agent was switched.
+        bool menuLoaded;
+        bool hooksInstalled;
+    };
+
+    void Monitor(bool bState) override;
+
+    frmMain* window = nullptr;
+    std::vector<Call> calls;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the window over the face in programDir (the built program's folder when empty).
+    std::unique_ptr<frmMain> makeWindow(const QString& programDir = {});
+    // Builds and loads the window, which must succeed, and lets the face report its first view.
+    frmMain& start();
+    // Lets queued events and zero timers run.
+    static void settle();
+
+    void storeSetting(const QString& key, const QString& value) const;
+    QString storedSetting(const QString& key) const;
+    bool settingsFileExists() const;
+
+    // The face's variable, as the face holds it.
+    std::string faceVariable(const char* name) const;
+
+    QTemporaryDir m_home;
+    MessageBoxPrompt m_prompt { nullptr, QStringLiteral("Tarvik") };
+    RecordingMonitor m_monitor;
+    QString m_nextFolder;
+    std::vector<QString> m_browseTitles;
+    std::vector<QUrl> m_opened;
+    bool m_connected = true;
+    // How often the window ended the event loop.
+    int m_quits = 0;
+    std::unique_ptr<frmMain> m_window;
+};

@@ -1,55 +1,21 @@
 // Draws the face as the window shows it, into PNG files, so that its look can be
 // judged without a desktop: the Download view idle and during a run, the list of
-// supported sites open, and the About view. A table in the grid's colours stands
-// where the program lays its grid.
+// supported sites open, keyboard focus and a tooltip, and the About view, with
+// the program's own grid laid over it with a few rows.
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
+#include "DownloadGrid.h"
+#include "DownloadList.h"
+#include "DownloadListView.h"
+#include "MessageBoxPrompt.h"
+#include "MessagePump.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QHeaderView>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 #include <cstdio>
-
-namespace {
-
-QTableView* makeStandInGrid(QWidget* parent)
-{
-    auto* model = new QStandardItemModel(0, 4, parent);
-    model->setHorizontalHeaderLabels({ "Video URL", "File Name", "Status", "Size" });
-    const QList<QStringList> rows {
-        { "https://www.youtube.com/watch?v=8mQ1", "river_at_dawn.flv", "Complete", "14.2 MB" },
-        { "https://www.dailymotion.com/video/x2k", "kite_festival.flv", "47", "31.8 MB" },
-        { "http://www.putfile.com/v/123", "", "Waiting", "" },
-        { "http://www.ifilm.com/video/2771", "", "Waiting", "" },
-    };
-    for (const QStringList& row : rows) {
-        QList<QStandardItem*> items;
-        for (const QString& text : row)
-            items.append(new QStandardItem(text));
-        model->appendRow(items);
-    }
-    auto* grid = new QTableView(parent);
-    grid->setModel(model);
-    grid->setGeometry(23, 177, 572, 179);
-    grid->verticalHeader()->hide();
-    grid->setColumnWidth(0, 230);
-    grid->setColumnWidth(1, 150);
-    grid->setColumnWidth(2, 90);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setStyleSheet("QTableView { background: #CFDD63; alternate-background-color: #9CB863; border: none;"
-                        " gridline-color: #9CB863; selection-background-color: #FFC700; }"
-                        "QTableView::item { background: #9CB863; color: #FFFFFF; }"
-                        "QHeaderView::section { background: #547912; color: white; border: none;"
-                        " padding: 3px 6px; font-weight: 600; }");
-    return grid;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -75,7 +41,21 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         return 1;
     }
-    QTableView* grid = makeStandInGrid(&window);
+    DownloadList list;
+    MessageBoxPrompt prompt(&window, "Tarvik");
+    prompt.setShowing(false);
+    MessagePump pump;
+    DownloadListView view(list, prompt, pump, &window);
+    DownloadGrid* grid = view.grid();
+    grid->setGeometry(23, 177, 572, 179);
+    view.FormatDownloadGrid(true);
+    list.AddItem(
+        "http://www.putfile.com/v/holiday-at-the-lake", "holiday-at-the-lake.flv", "Complete", "4.8 MB");
+    list.AddItem("http://www.youtube.com/watch?v=a1b2c3d4", "a1b2c3d4.flv", "62", "12.3 MB");
+    list.AddItem("http://www.dailymotion.com/video/x4k2", "Waiting (Auto Detect)", "Waiting", "????");
+    list.AddItem("http://www.break.com/index/skate.html", "skate.flv", "Waiting", "????");
+    list.AddItem("http://www.ifilm.com/video/2718", "Un supported link", "ERROR", "????");
+    view.FillDownloadGrid();
     window.show();
     QTest::qWait(50);
 
@@ -107,6 +87,15 @@ int main(int argc, char** argv)
     };
 
     shoot("download-idle");
+
+    // Keyboard focus on the start button, the pointer resting on a list button.
+    root->findChild<QQuickItem*>("startButton")->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem* remove = root->findChild<QQuickItem*>("removeButton");
+    QTest::mouseMove(face, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+    QTest::qWait(900);
+    shoot("download-focus");
+    QTest::mouseMove(face, QPoint(300, 520));
+    root->findChild<QQuickItem*>("addressField")->forceActiveFocus();
     setRun(true);
     shoot("download-running");
     setRun(false);

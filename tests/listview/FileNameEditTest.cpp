@@ -1,0 +1,118 @@
+#include "ListGrid.h"
+#include "ViewFixture.h"
+
+#include <QLineEdit>
+
+namespace {
+
+using Column = ListGrid::Column;
+
+// Names typed into the grid's file-name cell, as a user does it: F2 (or a
+// double click), the text, and Enter.
+class FileNameEditTest : public ViewFixture {
+protected:
+    FileNameEditTest()
+    {
+        m_list.AddItem("http://www.putfile.com/a", "old.flv", "Waiting", "????");
+        m_list.AddItem("http://www.putfile.com/b", "other.flv", "Waiting", "????");
+        m_view.FillDownloadGrid();
+    }
+
+    QLineEdit* editor() { return grid().findChild<QLineEdit*>(); }
+
+    // Opens the editor of row 0's cell in column with F2; the editor, or none.
+    QLineEdit* openWithF2(int column = Column::FileNameColumn)
+    {
+        click(0, column);
+        QTest::keyClick(&grid(), Qt::Key_F2);
+        QLineEdit* line = editor();
+        return line && line->isVisible() ? line : nullptr;
+    }
+    void type(QLineEdit* line, const QString& text, Qt::Key end = Qt::Key_Return)
+    {
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, end);
+        // The view commits and closes the editor on its next pass.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(FileNameEditTest, ATypedNameIsCleanedInTheCellAndTheList)
+{
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        { "my:video?.flv", "myvideo.flv" },
+        { "Q&A \"part 1\".flv", "QA part 1.flv" },
+        { "  spaced.flv ", "  spaced.flv " },
+        { "a\\b/c*d<e>f|g.flv", "abcdefg.flv" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* line = openWithF2();
+        ASSERT_NE(line, nullptr);
+        DownloadRecordset* shown = records();
+        type(line, QString::fromUtf8(c.typed));
+        EXPECT_EQ(text(0, Column::FileNameColumn), c.kept);
+        EXPECT_EQ(m_list.at(0).FileName, c.kept);
+        // Grid and list agree without a refresh; the other item is untouched.
+        EXPECT_EQ(records(), shown);
+        EXPECT_EQ(m_list.at(1).FileName, "other.flv");
+        EXPECT_EQ(m_list.at(0).Video_URL, "http://www.putfile.com/a");
+        EXPECT_EQ(m_list.at(0).Status, "Waiting");
+    }
+}
+
+TEST_F(FileNameEditTest, ANameWithNothingUsableLeftIsRefused)
+{
+    for (const char* typed : { "", "::??", "\"&|", "Enter File Name" }) {
+        SCOPED_TRACE(typed);
+        QLineEdit* line = openWithF2();
+        ASSERT_NE(line, nullptr);
+        type(line, QString::fromUtf8(typed));
+        EXPECT_EQ(text(0, Column::FileNameColumn), "old.flv");
+        EXPECT_EQ(m_list.at(0).FileName, "old.flv");
+        EXPECT_TRUE(m_prompt.asked().empty());
+    }
+}
+
+TEST_F(FileNameEditTest, EscapeCancelsTheEdit)
+{
+    QLineEdit* line = openWithF2();
+    ASSERT_NE(line, nullptr);
+    type(line, "new.flv", Qt::Key_Escape);
+    EXPECT_EQ(text(0, Column::FileNameColumn), "old.flv");
+    EXPECT_EQ(m_list.at(0).FileName, "old.flv");
+}
+
+TEST_F(FileNameEditTest, ADoubleClickOpensTheEditor)
+{
+    const QPoint point = grid().visualRect(cell(1, Column::FileNameColumn)).center();
+    QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, point);
+    QLineEdit* line = editor();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), "other.flv");
+    type(line, "renamed.flv");
+    EXPECT_EQ(m_list.at(1).FileName, "renamed.flv");
+}
+
+TEST_F(FileNameEditTest, OnlyTheFileNameOpensAnEditor)
+{
+    for (int column : { Column::IdColumn, Column::UrlColumn, Column::StatusColumn, Column::FileSizeColumn }) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(openWithF2(column), nullptr);
+        // Nor can the records be written there from outside an editor.
+        EXPECT_FALSE(grid().model()->setData(cell(0, column), "x"));
+    }
+    EXPECT_EQ(text(0, Column::UrlColumn), "http://www.putfile.com/a");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "ListGrid.h"
+#include "ViewFixture.h"
+
+#include <QHeaderView>
+
+namespace {
+
+using Column = ListGrid::Column;
+
+// The list commands on the real grid, the selection made with the mouse and the keyboard.
+class GridCommandsTest : public ViewFixture {
+protected:
+    void clickRowHeader(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QHeaderView* header = grid().verticalHeader();
+        const QPoint point(
+            header->width() / 2, header->sectionViewportPosition(row) + header->sectionSize(row) / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, point);
+    }
+};
+
+TEST_F(GridCommandsTest, ClearCompletedRemovesTheCompleteItemsInTheirOrder)
+{
+    struct Case {
+        std::vector<std::string> statuses;
+        std::string left;
+    };
+    const Case cases[] = {
+        { { "Waiting", "Complete", "ERROR", "Complete", "Cancelled" }, "ace" },
+        { { "Complete", "Complete", "62", "Complete", "Complete" }, "c" },
+        { { "Waiting", "complete", "Complete ", "Preparing (0%)" }, "abcd" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        m_list = DownloadList();
+        fillWith(c.statuses);
+        m_view.ClearCompleted();
+        EXPECT_EQ(listLetters(), c.left);
+        EXPECT_EQ(gridLetters(), c.left);
+        EXPECT_TRUE(m_view.GridFormatted());
+    }
+}
+
+TEST_F(GridCommandsTest, ClearingEveryItemEmptiesTheGridAndItsFormat)
+{
+    fillWith({ "Complete", "Complete", "Complete" });
+    m_view.ClearCompleted();
+    EXPECT_TRUE(m_list.IsListEmpty());
+    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_FALSE(m_view.GridFormatted());
+}
+
+TEST_F(GridCommandsTest, ACellInRowsOneAndThreeRemovesBothItems)
+{
+    fillWith({ "Waiting", "Waiting", "Waiting", "Waiting" });
+    click(0, Column::StatusColumn);
+    click(2, Column::FileSizeColumn, Qt::ControlModifier);
+    m_view.RemoveSelected();
+    EXPECT_EQ(listLetters(), "bd");
+    EXPECT_EQ(gridLetters(), "bd");
+}
+
+TEST_F(GridCommandsTest, RowsSelectedByTheirHeadersAndRangesAreRemoved)
+{
+    fillWith({ "Waiting", "Waiting", "Waiting", "Waiting", "Waiting" });
+    clickRowHeader(1);
+    EXPECT_TRUE(adapter().isRowSelected(1));
+    // Shift extends from the row clicked before.
+    clickRowHeader(2, Qt::ShiftModifier);
+    click(4, Column::IdColumn, Qt::ControlModifier);
+    m_view.RemoveSelected();
+    EXPECT_EQ(listLetters(), "ad");
+    EXPECT_TRUE(m_view.GridFormatted());
+}
+
+TEST_F(GridCommandsTest, SelectAllThenRemoveEmptiesTheList)
+{
+    fillWith({ "Waiting", "Complete", "ERROR" });
+    DownloadRecordset* shown = records();
+    m_view.SelectAll();
+    EXPECT_EQ(records(), shown) << "select all does not refresh";
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(adapter().isRowSelected(row)) << row;
+    m_view.RemoveSelected();
+    EXPECT_TRUE(m_list.IsListEmpty());
+    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_FALSE(m_view.GridFormatted());
+}
+
+TEST_F(GridCommandsTest, AMoveTakesTheRowOfTheFirstSelectedCellInGridOrder)
+{
+    struct Case {
+        bool up;
+        std::string after;
+    };
+    const Case cases[] = { { true, "acbdefg" }, { false, "abdcefg" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up ? "up" : "down");
+        m_list = DownloadList();
+        fillWith({ "Waiting", "Waiting", "Waiting", "Waiting", "Waiting", "Waiting", "Waiting" });
+        // Selected from the bottom up: row 5 first, then rows 2 and 4.
+        click(5, Column::UrlColumn);
+        click(2, Column::StatusColumn, Qt::ControlModifier);
+        click(4, Column::FileNameColumn, Qt::ControlModifier);
+        c.up ? m_view.MoveSelectedUp() : m_view.MoveSelectedDown();
+        EXPECT_EQ(listLetters(), c.after);
+        EXPECT_EQ(gridLetters(), c.after);
+    }
+}
+
+TEST_F(GridCommandsTest, MovesPastTheEndsChangeNothingButRefresh)
+{
+    fillWith({ "Waiting", "Waiting", "Waiting" });
+    click(0, Column::UrlColumn);
+    DownloadRecordset* before = records();
+    m_view.MoveSelectedUp();
+    EXPECT_EQ(listLetters(), "abc");
+    EXPECT_NE(records(), before);
+
+    click(2, Column::UrlColumn);
+    before = records();
+    m_view.MoveSelectedDown();
+    EXPECT_EQ(listLetters(), "abc");
+    EXPECT_NE(records(), before);
+
+    // Nothing selected after the refresh: nothing moves.
+    m_view.MoveSelectedUp();
+    EXPECT_EQ(listLetters(), "abc");
+}
+
+TEST_F(GridCommandsTest, CommandsOnAnEmptyGridChangeNothing)
+{
+    m_view.ClearCompleted();
+    m_view.RemoveSelected();
+    m_view.SelectAll();
+    m_view.MoveSelectedUp();
+    m_view.MoveSelectedDown();
+    EXPECT_TRUE(m_list.IsListEmpty());
+    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_FALSE(m_view.GridFormatted());
+    EXPECT_TRUE(m_prompt.asked().empty());
+}
+
+TEST_F(GridCommandsTest, TheGridsKeysRunTheCommands)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string after;
+    };
+    const Case cases[] = {
+        { "Delete", Qt::Key_Delete, Qt::NoModifier, "acd" },
+        { "Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, "bacd" },
+        { "Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, "acbd" },
+        { "Up alone moves the current cell", Qt::Key_Up, Qt::NoModifier, "abcd" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list = DownloadList();
+        fillWith({ "Waiting", "Waiting", "Waiting", "Waiting" });
+        click(1, Column::StatusColumn);
+        QTest::keyClick(&grid(), c.key, c.modifiers);
+        EXPECT_EQ(listLetters(), c.after);
+    }
+
+    click(0, Column::UrlColumn);
+    QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(adapter().isRowSelected(row)) << row;
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    EXPECT_TRUE(m_list.IsListEmpty());
+}
+
+} // namespace

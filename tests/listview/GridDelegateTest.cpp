@@ -1,0 +1,180 @@
+#include "GridDelegate.h"
+
+#include "ListGrid.h"
+#include "ProgressBarPainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using Column = ListGrid::Column;
+
+const QColor Rows(0x9C, 0xB8, 0x63);
+const QColor Bar(0xFF, 0xC7, 0x00);
+const QColor Trough(0x2F, 0x4A, 0x0A);
+const QRect CellRect(0, 0, 120, 28);
+
+// One cell painted by the grid's delegate, in the grid's colours, with a bold
+// font large enough for the digits to have solid strokes.
+class GridDelegateTest : public ::testing::Test {
+protected:
+    GridDelegateTest()
+        : m_model(1, 5)
+    {
+    }
+
+    QImage render(const QString& text, int column = Column::StatusColumn, bool selected = false)
+    {
+        m_model.setData(m_model.index(0, column), text);
+        QStyleOptionViewItem option;
+        option.rect = CellRect;
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        if (selected)
+            option.state |= QStyle::State_Selected;
+        option.palette.setColor(QPalette::Base, Rows);
+        option.palette.setColor(QPalette::Window, QColor(0xCF, 0xDD, 0x63));
+        option.palette.setColor(QPalette::Text, QColor(0x1D, 0x29, 0x06));
+        option.palette.setColor(QPalette::Highlight, Bar);
+        option.palette.setColor(QPalette::HighlightedText, Trough);
+        option.font.setPixelSize(16);
+        option.font.setBold(true);
+
+        QImage image(CellRect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        m_delegate.paint(&painter, option, m_model.index(0, column));
+        return image;
+    }
+
+    static QRect trough() { return ProgressBarPainter::troughOf(CellRect); }
+    // x of the first pixel column past the bar.
+    static int barEnd(int percent)
+    {
+        return trough().left() + ProgressBarPainter::filledWidth(percent, trough().width());
+    }
+
+    // Pixels near colour within columns [from, to) of the trough's middle rows, where the digits are.
+    static int digitPixels(const QImage& image, const QColor& colour, int from, int to)
+    {
+        int count = 0;
+        for (int y = trough().top() + 3; y <= trough().bottom() - 3; ++y)
+            for (int x = from; x < to; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                        + std::abs(pixel.blue() - colour.blue())
+                    < 40)
+                    ++count;
+            }
+        return count;
+    }
+    static QColor above(const QImage& image, int x) { return image.pixelColor(x, trough().top() + 1); }
+
+    QStandardItemModel m_model;
+    GridDelegate m_delegate;
+};
+
+TEST_F(GridDelegateTest, ANumberIsABarInTheHighlightColourOverTheHighlightText)
+{
+    const QImage image = render("62");
+    EXPECT_EQ(above(image, trough().left() + 4), Bar);
+    EXPECT_EQ(above(image, barEnd(62) - 2), Bar);
+    EXPECT_EQ(above(image, barEnd(62) + 1), Trough);
+    EXPECT_EQ(above(image, trough().right() - 4), Trough);
+    // Outside the trough the row keeps its colour.
+    EXPECT_EQ(image.pixelColor(1, 1), Rows);
+}
+
+TEST_F(GridDelegateTest, TheDigitsAreInvertedWhereTheBarCoversThem)
+{
+    // At 50 % the centred text straddles the end of the bar.
+    const QImage image = render("50");
+    const int end = barEnd(50);
+    EXPECT_GT(digitPixels(image, Trough, trough().left(), end), 0) << "digits on the bar";
+    EXPECT_GT(digitPixels(image, Bar, end, trough().right()), 0) << "digits beyond the bar";
+}
+
+TEST_F(GridDelegateTest, NoBarAtZeroAndAFullOneAtAHundred)
+{
+    const QImage none = render("0");
+    EXPECT_EQ(above(none, trough().left() + 4), Trough);
+    EXPECT_GT(digitPixels(none, Bar, trough().left(), trough().right()), 0) << "0% in the bar colour";
+
+    const QImage full = render("100");
+    EXPECT_EQ(above(full, trough().left() + 4), Bar);
+    EXPECT_EQ(above(full, trough().right() - 4), Bar);
+    EXPECT_GT(digitPixels(full, Trough, trough().left(), trough().right()), 0) << "100% in the trough colour";
+}
+
+TEST_F(GridDelegateTest, NumbersOutsideTheRangeAndFractionsPaintAsTheirPercentage)
+{
+    struct Case {
+        const char* status;
+        const char* paintedAs;
+    };
+    const Case cases[] = {
+        { "150", "100" },
+        { "99999999999999999999999", "100" },
+        { "-7", "0" },
+        { "45.5", "46" }, // a half to the even neighbour
+        { "44.5", "44" },
+        { " 62 ", "62" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(render(c.status), render(c.paintedAs));
+    }
+    // The comparisons above tell percentages apart.
+    EXPECT_NE(render("45"), render("46"));
+    EXPECT_NE(render("99"), render("100"));
+}
+
+TEST_F(GridDelegateTest, ASelectedCellIsOneBlockOfTheSelectionWithoutABar)
+{
+    const QImage image = render("62", Column::StatusColumn, true);
+    EXPECT_EQ(image.pixelColor(1, 1), Bar);
+    for (int x = 0; x < CellRect.width(); ++x)
+        ASSERT_EQ(above(image, x), Bar) << x;
+    EXPECT_GT(digitPixels(image, Trough, trough().left(), trough().right()), 0)
+        << "62% in the selection's text";
+}
+
+TEST_F(GridDelegateTest, OtherStatusesAndOtherColumnsArePaintedAsText)
+{
+    for (const char* status :
+        { "Preparing (45%)", "Preparing...", "Complete", "1.2 MB so far..", "ERROR", "Waiting" }) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(render(status, Column::StatusColumn), render(status, Column::FileNameColumn));
+    }
+    // A number in the size or the ID column gets no bar.
+    EXPECT_EQ(render("62", Column::FileSizeColumn), render("62", Column::FileNameColumn));
+    const QImage id = render("62", Column::IdColumn);
+    EXPECT_EQ(digitPixels(id, Bar, 0, CellRect.width()), 0);
+    EXPECT_EQ(above(id, CellRect.width() / 2), Rows);
+}
+
+TEST(ProgressBarPainter, TheFilledWidthIsRoundedHalfToEven)
+{
+    struct Case {
+        int percent, width, filled;
+    };
+    const Case cases[] = {
+        { 50, 101, 50 }, // 50.5
+        { 50, 103, 52 }, // 51.5
+        { 1, 150, 2 }, // 1.5
+        { 3, 150, 4 }, // 4.5
+        { 62, 114, 71 }, // 70.68
+        { 0, 114, 0 },
+        { 100, 114, 114 },
+        { -5, 114, 0 },
+        { 130, 114, 114 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressBarPainter::filledWidth(c.percent, c.width), c.filled)
+            << c.percent << " of " << c.width;
+}
+
+} // namespace

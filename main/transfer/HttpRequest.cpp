@@ -38,8 +38,8 @@ struct CurlText {
 };
 
 // An address as typed or found in a page, ready to be opened; null when it is
-// none. Blanks and control characters around it are dropped, as a browser
-// does. Spaces and bytes beyond ASCII, which may not stand in a request, are
+// none. Blanks and control characters around it (a line end copied with it)
+// are dropped, as a browser does. Spaces and bytes beyond ASCII, which may not stand in a request, are
 // percent-encoded; a space becomes %20 in the query too, where libcurl would
 // write a "+" that many servers read as a plus. Other control characters stay
 // refused.
@@ -50,6 +50,9 @@ ParsedUrl parsedUrl(std::string_view url)
         url.remove_prefix(1);
     while (!url.empty() && isBlank(url.back()))
         url.remove_suffix(1);
+    // libcurl would see the address end at a NUL and open a shorter one.
+    if (url.find('\0') != std::string_view::npos)
+        return nullptr;
     std::string spaced;
     spaced.reserve(url.size());
     for (const char c : url) {

@@ -204,6 +204,7 @@ void QueueRunner::StartDownloading()
             continue;
         }
         followItem(i);
+        m_progressFailureLogged = false;
         FindCurrentRow();
 
         std::string link;
@@ -250,7 +251,6 @@ void QueueRunner::StartDownloading()
         // The transfer goes into a temporary file; only an item that ends Complete puts it in
         // the place of whatever the folder held under that name, which otherwise stays.
         m_download.setHoldCompletedFile(true);
-        m_progressFailureLogged = false;
         const auto undecided = qScopeGuard([this] {
             m_download.discardLocalFile();
             m_download.setHoldCompletedFile(false);
@@ -524,7 +524,7 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         if (m_hasCurrentRow)
             m_screen.showCurrentRowStatus(item->Status);
     } catch (...) {
-        // Progress is shown where it can be; once said, a failure that every piece repeats is not said again.
+        // Progress is shown where it can be; a failure that every piece repeats is said once an item.
         if (!m_progressFailureLogged)
             logPassedOver("Showing progress");
         m_progressFailureLogged = true;

@@ -1,0 +1,258 @@
+// The runner against a real download folder: what the folder holds after each
+// way an item can end, and what a hostile server can and cannot make it do.
+
+#include "Download.h"
+#include "DownloadList.h"
+#include "LinkResolver.h"
+#include "ListCommands.h"
+#include "LoopbackServer.h"
+#include "QueueRunner.h"
+#include "RawListener.h"
+#include "RecordingScreen.h"
+#include "TestFiles.h"
+#include "VideoPages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdexcept>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAreArray;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+ScriptedResponse answer(std::string head, std::string body = {})
+{
+    ScriptedResponse response;
+    response.head = std::move(head);
+    response.body = std::move(body);
+    return response;
+}
+
+class RunnerFilesTest : public ::testing::Test {
+protected:
+    RunnerFilesTest()
+        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
+        , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
+        , m_commands(m_list, m_screen, m_runner)
+    {
+        m_download.setTimeouts(5s, 5s);
+        m_runner.setDownloadFolder(folder().toStdString());
+        QDir().mkpath(folder());
+    }
+
+    QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
+    QString file(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
+    // Everything in the folder, hidden entries included: a temporary file left behind shows here.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const QString& name :
+            QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            names.push_back(name.toStdString());
+        return names;
+    }
+    // A page whose video lies at target, answered with get (and head, when given).
+    void addVideo(const std::string& target, const ScriptedResponse& get,
+        const std::optional<ScriptedResponse>& head = std::nullopt)
+    {
+        m_server.route("GET", target, get);
+        if (head)
+            m_server.route("HEAD", target, *head);
+        m_commands.AddUrlToList(servePutFilePage(m_server, target.substr(1), target));
+    }
+    const DownloadItem& item(int position) const { return m_list.at(position); }
+
+    QTemporaryDir m_tmp;
+    LoopbackServer m_server;
+    DownloadList m_list;
+    Download m_download;
+    LinkResolver m_resolver;
+    RecordingScreen m_screen { m_list };
+    QueueRunner m_runner;
+    ListCommands m_commands;
+};
+
+TEST_F(RunnerFilesTest, AnAnswerThatIsNotTheVideoLeavesTheOldFileAsItWas)
+{
+    const std::string withoutLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    ScriptedResponse cut = ScriptedResponse::ok(std::string(20000, 'c'), "video/x-flv");
+    cut.closeAfterBodyBytes = 6000;
+    struct Case {
+        std::string name;
+        ScriptedResponse get;
+        std::optional<ScriptedResponse> head;
+        std::string failure;
+    } cases[] = {
+        { "404.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "<h1>gone</h1>"), std::nullopt,
+            "status 404" },
+        { "cut.flv", cut, ScriptedResponse::ok(std::string(20000, 'c')), "Could not read URL" },
+        { "204.flv", answer("HTTP/1.1 204 No Content\r\n\r\n"), std::nullopt, "status 204" },
+        { "304.flv", answer("HTTP/1.1 304 Not Modified\r\n\r\n"), std::nullopt, "status 304" },
+        { "302.flv", answer("HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\n", "moved"), std::nullopt,
+            "status 302" },
+        { "short.flv", answer(withoutLength, std::string(3000, 's')),
+            answer("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"), "announced 5000 bytes and sent 3000" },
+        { "long.flv", answer(withoutLength, std::string(6000, 'l')),
+            answer("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"), "announced 5000 bytes and sent 6000" },
+        { "lengths.flv", ScriptedResponse::ok("video"),
+            answer("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 500\r\n\r\n"),
+            "more than one length" },
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(file(c.name), "the older video " + c.name));
+        addVideo("/v/" + c.name, c.get, c.head);
+        names.push_back(c.name);
+    }
+    // Refused outright: nothing listens where the page points.
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/v/refused.flv";
+    m_server.route("GET", "/www.putfile.com/refused", ScriptedResponse::ok("<a href=\"" + refused + "\">"));
+    m_commands.AddUrlToList(m_server.url("/www.putfile.com/refused"));
+    ASSERT_TRUE(writeFile(file("refused.flv"), "the older video refused.flv"));
+    names.push_back("refused.flv");
+
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(m_screen.failures.size(), std::size(cases) + 1) << ::testing::PrintToString(m_screen.failures);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(item(int(i)).Status, "ERROR");
+        EXPECT_THAT(m_screen.failures[i], HasSubstr(cases[i].failure));
+    }
+    EXPECT_EQ(item(int(std::size(cases))).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures.back(), HasSubstr("Could not find URL"));
+    for (const std::string& name : names)
+        EXPECT_EQ(readFile(file(name)), "the older video " + name);
+    EXPECT_THAT(entries(), UnorderedElementsAreArray(names));
+}
+
+TEST_F(RunnerFilesTest, ACompletedItemLeavesExactlyWhatWasReceived)
+{
+    ASSERT_TRUE(writeFile(file("clip.flv"), std::string(50000, 'O')));
+    QFile::setPermissions(file("clip.flv"), QFileDevice::ReadOwner);
+    addVideo("/v/clip.flv", ScriptedResponse::ok("new", "video/x-flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(readFile(file("clip.flv")), "new");
+    EXPECT_THAT(entries(), ElementsAre("clip.flv"));
+}
+
+TEST_F(RunnerFilesTest, ALinkAtTheNameFailsTheItemAndItsTargetIsNotTouched)
+{
+    const QString outside = m_tmp.filePath(QStringLiteral("outside.txt"));
+    ASSERT_TRUE(writeFile(outside, "not a video"));
+    ASSERT_TRUE(QFile::link(outside, file("clip.flv")));
+    addVideo("/v/clip.flv", ScriptedResponse::ok("hostile bytes", "video/x-flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures, ElementsAre(HasSubstr("symbolic link")));
+    EXPECT_EQ(readFile(outside), "not a video");
+    EXPECT_EQ(QFileInfo(file("clip.flv")).symLinkTarget(), outside);
+    EXPECT_THAT(entries(), ElementsAre("clip.flv"));
+}
+
+TEST_F(RunnerFilesTest, ItemsOfOneNameKeepEachOthersFiles)
+{
+    // A file of that name from before the run is no item's of this list: it is replaced.
+    ASSERT_TRUE(writeFile(file("clip.flv"), "from last week"));
+    addVideo("/a/clip.flv", ScriptedResponse::ok("first", "video/x-flv"));
+    addVideo("/b/clip.flv", ScriptedResponse::ok("second", "video/x-flv"));
+    addVideo("/c/clip.flv", ScriptedResponse::ok("third", "video/x-flv"));
+
+    m_runner.ToggleDownloading();
+
+    const std::string expected[][2]
+        = { { "clip.flv", "first" }, { "clip (2).flv", "second" }, { "clip (3).flv", "third" } };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(item(i).Status, "Complete");
+        EXPECT_EQ(item(i).FileName, expected[i][0]);
+        EXPECT_EQ(readFile(file(expected[i][0])), expected[i][1]);
+    }
+    EXPECT_THAT(entries(), UnorderedElementsAreArray({ "clip.flv", "clip (2).flv", "clip (3).flv" }));
+}
+
+TEST_F(RunnerFilesTest, AnOldFileThatCannotBeReplacedEndsTheItemInError)
+{
+    ASSERT_TRUE(writeFile(file("clip.flv"), "kept"));
+    // An immutable file stands for one the user may not delete; only root can mark it.
+    const int fd = ::open(file("clip.flv").toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+        && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const auto unmark = qScopeGuard([&] {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    });
+    if (!marked)
+        GTEST_SKIP() << "cannot make a file immutable here";
+    addVideo("/v/clip.flv", ScriptedResponse::ok("new", "video/x-flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures, ElementsAre(HasSubstr("Cannot replace")));
+    EXPECT_EQ(readFile(file("clip.flv")), "kept");
+    EXPECT_THAT(entries(), ElementsAre("clip.flv"));
+}
+
+TEST_F(RunnerFilesTest, APageOfMoreThan32MiBIsAFailedPageFetch)
+{
+    const std::string big(33 << 20, 'p');
+    m_server.route("GET", "/www.putfile.com/announced", ScriptedResponse::ok(big));
+    m_server.route(
+        "GET", "/www.putfile.com/unannounced", answer("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", big));
+    m_commands.AddUrlToList(m_server.url("/www.putfile.com/announced"));
+    m_commands.AddUrlToList(m_server.url("/www.putfile.com/unannounced"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(1).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The page could not be fetched: The page is larger than 32 MiB",
+            "The page could not be fetched: The page is larger than 32 MiB"));
+}
+
+TEST_F(RunnerFilesTest, AFailureThatTheRunPassesOverIsLogged)
+{
+    static std::vector<std::string> logged;
+    logged.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+              if (context.category && std::string_view(context.category) == "tarvik.queue")
+                  logged.push_back(message.toStdString());
+          });
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+    m_screen.onStatus = [](const std::string&) { throw std::out_of_range("stoi"); };
+    addVideo("/v/clip.flv", ScriptedResponse::ok(std::string(100000, 'v'), "video/x-flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_THAT(logged, ElementsAre(HasSubstr("Showing progress failed: stoi")));
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The installed window on a desktop of its own: started through its link in bin/,
+// it shows its face, starts its clipboard agent from its folder, and ends when the
+// desktop closes it, taking the agent with it.
+
+#include "InstalledTree.h"
+#include "XvfbDisplay.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The processes running this very executable file.
+std::vector<pid_t> processesOf(const QString& program)
+{
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    std::vector<pid_t> found;
+    if (wanted.isEmpty())
+        return found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == wanted)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+template <typename Condition> bool waitFor(Condition condition, std::chrono::milliseconds timeout)
+{
+    for (auto waited = 0ms; waited < timeout; waited += 100ms) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
+int colourCount(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+class InstalledWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TARVIK_WINDOW_BUILT)
+            GTEST_SKIP() << "tarvik is not part of this build yet";
+        ASSERT_TRUE(m_tree.ok()) << m_tree.log();
+        ASSERT_TRUE(m_display.ok()) << m_display.error().toStdString();
+        ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (m_window.state() != QProcess::NotRunning) {
+            m_window.kill();
+            m_window.waitForFinished();
+        }
+        // An agent that outlived the test would watch a clipboard that is gone.
+        for (const pid_t agent : processesOf(clip()))
+            ::kill(agent, SIGKILL);
+    }
+
+    QString clip() const { return m_tree.programDir() + QStringLiteral("/Clip"); }
+
+    void startWindow()
+    {
+        // Monitoring on, so that the window starts its agent at once.
+        QSettings settings(
+            m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("URL Mon"), QStringLiteral("True"));
+        settings.setValue(QStringLiteral("Download Dir"), m_home.filePath(QStringLiteral("videos")));
+        settings.sync();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("DISPLAY"), m_display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_window.setProcessEnvironment(env);
+        m_window.start(m_tree.path(QStringLiteral("bin/tarvik")), {});
+    }
+
+    std::string windowOutput() { return m_window.readAllStandardError().toStdString(); }
+
+    InstalledTree m_tree;
+    XvfbDisplay m_display;
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+    QProcess m_window;
+};
+
+TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClosesIt)
+{
+    startWindow();
+    ASSERT_TRUE(m_window.waitForStarted()) << m_window.errorString().toStdString();
+
+    const std::optional<std::uint32_t> window = m_display.waitForWindow(QStringLiteral("Tarvik"), 60s);
+    ASSERT_TRUE(window) << "no window titled Tarvik; the program said:\n" << windowOutput();
+    EXPECT_EQ(m_display.geometry(*window).size(), QSize(630, 535));
+    // The face draws the whole window: many colours, where a window without it is one grey.
+    EXPECT_TRUE(waitFor([&] { return colourCount(m_display.picture(*window)) > 64; }, 20s))
+        << "the window shows no face";
+    EXPECT_TRUE(waitFor([&] { return !processesOf(clip()).empty(); }, 20s))
+        << "the installed Clip was not started; the program said:\n"
+        << windowOutput();
+
+    ASSERT_TRUE(m_display.requestClose(*window)) << "the window does not take WM_DELETE_WINDOW";
+    ASSERT_TRUE(m_window.waitForFinished(30000)) << "the window did not end when closed";
+    EXPECT_EQ(m_window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_window.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return processesOf(clip()).empty(); }, 20s)) << "the agent outlived the window";
+
+    const std::string said = windowOutput();
+    EXPECT_EQ(said.find("Main.qml"), std::string::npos) << said;
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "MonitorIntake.h"
+
+#include "Download.h"
+#include "DownloadList.h"
+#include "LinkResolver.h"
+#include "ListCommands.h"
+#include "LoopbackServer.h"
+#include "MailboxReceiver.h"
+#include "QueueRunner.h"
+#include "RecordingScreen.h"
+#include "TestFiles.h"
+#include "VideoPages.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+using platform::MailboxReceiver;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string bytes(std::size_t count)
+{
+    std::string body(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        body[i] = static_cast<char>('a' + i % 23);
+    return body;
+}
+
+// The intake over the window's real parts: the list, its commands and the runner
+// against the loopback server; the screen records what the face would show.
+class MonitorIntakeTest : public ::testing::Test {
+protected:
+    MonitorIntakeTest()
+        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
+        , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
+        , m_commands(m_list, m_screen, m_runner)
+    {
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = m_tmp.filePath(QStringLiteral("runtime"));
+        ::mkdir(QFile::encodeName(runtime).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        m_download.setTimeouts(5s, 5s);
+        m_runner.setDownloadFolder(folder().toStdString());
+        EXPECT_EQ(m_txtMonitor.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
+    }
+    ~MonitorIntakeTest() override { qputenv("XDG_RUNTIME_DIR", m_oldRuntime); }
+
+    QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
+    std::optional<std::string> video(const std::string& name) const
+    {
+        return readFile(folder() + QStringLiteral("/") + QString::fromStdString(name));
+    }
+    std::vector<std::string> addresses() const
+    {
+        std::vector<std::string> result;
+        for (const DownloadItem& item : m_list.items())
+            result.push_back(item.Video_URL);
+        return result;
+    }
+    // The position of the first request for target, or -1.
+    long requestIndex(const std::string& target) const
+    {
+        const auto requests = m_server.requests();
+        const auto hit = std::find_if(requests.begin(), requests.end(),
+            [&](const RecordedRequest& r) { return r.method == "GET" && r.target == target; });
+        return hit == requests.end() ? -1 : static_cast<long>(hit - requests.begin());
+    }
+
+    QTemporaryDir m_tmp;
+    QByteArray m_oldRuntime;
+    LoopbackServer m_server;
+    DownloadList m_list;
+    Download m_download;
+    LinkResolver m_resolver;
+    RecordingScreen m_screen { m_list };
+    QueueRunner m_runner;
+    ListCommands m_commands;
+    MailboxReceiver m_txtMonitor;
+    MonitorIntake m_intake { m_txtMonitor, MonitorIntake::windowOf(m_commands, m_runner, m_screen) };
+};
+
+TEST_F(MonitorIntakeTest, anAddressHandedInIsListedShownAndDownloadedSoonAfter)
+{
+    const std::string address = serveVideoPage(m_server, "first.flv", "first video");
+    QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
+
+    m_intake.onText(QString::fromStdString(address));
+
+    EXPECT_THAT(addresses(), ElementsAre(address));
+    EXPECT_EQ(m_list.at(0).Status, "Waiting");
+    EXPECT_THAT(m_screen.variables, ElementsAre("_root.video_url=" + address));
+    // The run starts from the timer, after the sender has been released.
+    EXPECT_FALSE(m_runner.Downloading());
+    EXPECT_TRUE(m_runner.tmrDownload().isActive());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(video("first.flv"), "first video");
+}
+
+TEST_F(MonitorIntakeTest, theClearedMailboxAddsNothing)
+{
+    m_intake.onText(QString());
+    EXPECT_THAT(addresses(), IsEmpty());
+    EXPECT_THAT(m_screen.variables, IsEmpty());
+    EXPECT_THAT(m_screen.refreshes, IsEmpty());
+    EXPECT_FALSE(m_runner.tmrDownload().isActive());
+}
+
+TEST_F(MonitorIntakeTest, anAddressHandedInDuringARunWaitsItsTurn)
+{
+    const std::string first = serveVideoPage(m_server, "first.flv", bytes(300000));
+    const std::string second = serveVideoPage(m_server, "second.flv", "second video");
+    m_commands.AddUrlToList(first);
+    QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
+    bool handedIn = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!handedIn && !status.empty() && std::isdigit(static_cast<unsigned char>(status[0]))) {
+            handedIn = true;
+            m_intake.onText(QString::fromStdString(second));
+            // The run goes on; no second one is asked for.
+            EXPECT_FALSE(m_runner.tmrDownload().isActive());
+        }
+    };
+
+    m_runner.ToggleDownloading();
+
+    ASSERT_TRUE(handedIn);
+    EXPECT_THAT(addresses(), ElementsAre(first, second));
+    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(m_list.at(1).Status, "Complete");
+    EXPECT_EQ(video("second.flv"), "second video");
+    EXPECT_LT(requestIndex("/v/first.flv"), requestIndex("/v/second.flv"));
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_FALSE(m_runner.tmrDownload().isActive());
+}
+
+TEST_F(MonitorIntakeTest, aTextDeliveredToTxtMonitorIsTakenBeforeTheSenderIsReleased)
+{
+    const std::string address = serveVideoPage(m_server, "mailed.flv", "v");
+    QProcess sender;
+    sender.start(QStringLiteral(TARVIK_MAILBOX_PEER),
+        { QStringLiteral("send"), QStringLiteral("-"),
+            QStringLiteral("handle:") + QString::number(m_txtMonitor.handle()),
+            QString::fromStdString(address), QStringLiteral("5000") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(sender.exitCode(), 0);
+    EXPECT_THAT(addresses(), ElementsAre(address));
+    EXPECT_THAT(m_screen.variables, ElementsAre("_root.video_url=" + address));
+}
+
+// The window's state, as the intake sees it through its port.
+TEST(MonitorIntakePort, duringARunTheTimerIsLeftAlone)
+{
+    QTemporaryDir runtime;
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    MailboxReceiver txtMonitor(runtime.path());
+    std::vector<std::string> added;
+    int timerStarts = 0;
+    bool downloading = true;
+    MonitorIntake intake(txtMonitor,
+        { [&](const std::string& address) { added.push_back(address); },
+            [](const std::string&, const std::string&) {}, [&] { return downloading; },
+            [&] { ++timerStarts; } });
+
+    intake.onText(QStringLiteral("http://www.youtube.com/watch?v=1"));
+    EXPECT_EQ(timerStarts, 0);
+    downloading = false;
+    intake.onText(QStringLiteral("http://www.youtube.com/watch?v=2"));
+    EXPECT_EQ(timerStarts, 1);
+    EXPECT_THAT(added, ElementsAre("http://www.youtube.com/watch?v=1", "http://www.youtube.com/watch?v=2"));
+}
+
+} // namespace

@@ -21,6 +21,9 @@ QString ClipStarter::programPath() const
 void ClipStarter::start(const QString& argument)
 {
     // As the shell would: no working folder of its own, the result only noted.
-    if (!QProcess::startDetached(programPath(), { argument }))
+    if (!QProcess::startDetached(programPath(), { argument }) && !m_toldMissing) {
+        // Said once: monitoring simply brings no addresses, as the user will see.
+        m_toldMissing = true;
         qCWarning(lcMonitor) << "could not start" << programPath();
+    }
 }

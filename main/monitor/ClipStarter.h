@@ -18,4 +18,5 @@ public:
 
 private:
     QString m_folder;
+    bool m_toldMissing = false;
 };

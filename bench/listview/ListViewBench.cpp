@@ -1,0 +1,130 @@
+// Times the download grid at the work it does most: a refresh after each of
+// many adds, one fill of a full list, and a transfer shown in the grid.
+//
+//   QT_QPA_PLATFORM=offscreen tarvik-bench-listview adds [COUNT]
+//   QT_QPA_PLATFORM=offscreen tarvik-bench-listview fill [COUNT]
+//   QT_QPA_PLATFORM=offscreen tarvik-bench-listview transfer PAGE_URL FOLDER
+//
+// Prints the time taken; a transfer exits 0 when its item ends "Complete".
+
+#include "Download.h"
+#include "DownloadGrid.h"
+#include "DownloadList.h"
+#include "DownloadListView.h"
+#include "LinkResolver.h"
+#include "ListCommands.h"
+#include "MessageBoxPrompt.h"
+#include "MessagePump.h"
+#include "QueueRunner.h"
+#include "QueueScreen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The runner's screen with the grid's side only, as the window has it.
+class GridScreen : public QueueScreen {
+public:
+    explicit GridScreen(DownloadListView& view)
+        : m_view(view)
+    {
+    }
+    void refreshList() override { m_view.refreshList(); }
+    bool findCurrentRow(int id) override { return m_view.findCurrentRow(id); }
+    void forgetCurrentRow() override { m_view.forgetCurrentRow(); }
+    void showCurrentRowStatus(const std::string& status) override { m_view.showCurrentRowStatus(status); }
+    void SetMovieVariable(const std::string&, const std::string&) override { }
+    void warn(const std::string& text, const std::string&, Icon) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    bool confirm(const std::string&) override { return true; }
+    void setToggleCaption(const std::string&) override { }
+    void explainFailure(const std::string& reason) override
+    {
+        std::fprintf(stderr, "failed: %s\n", reason.c_str());
+        m_view.explainFailure(reason);
+    }
+
+private:
+    DownloadListView& m_view;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string address(int i)
+{
+    return "http://www.putfile.com/v/video-number-" + std::to_string(i);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode != "adds" && mode != "fill" && !(mode == "transfer" && argc == 4)) {
+        std::fprintf(stderr, "usage: %s adds [COUNT] | fill [COUNT] | transfer PAGE_URL FOLDER\n", argv[0]);
+        return 2;
+    }
+
+    QWidget window;
+    window.resize(630, 535);
+    DownloadList list;
+    MessageBoxPrompt prompt(&window, "Tarvik");
+    prompt.setShowing(false);
+    MessagePump pump;
+    DownloadListView view(list, prompt, pump, &window);
+    view.grid()->setGeometry(23, 177, 572, 179);
+    view.FormatDownloadGrid(true);
+    window.show();
+    QApplication::processEvents();
+
+    Download download;
+    LinkResolver resolver(download, QDir::temp().filePath("tarvik-bench-Parse.qpx").toStdString());
+    GridScreen screen(view);
+    QueueRunner runner(list, download, resolver, screen, [] { return true; });
+    ListCommands commands(list, screen, runner);
+
+    if (mode == "adds") {
+        const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+            commands.AddUrlToList(address(i));
+        std::printf("%d adds, each with its refresh: %.3f s\n", count, secondsSince(start));
+        return list.count() == count ? 0 : 1;
+    }
+    if (mode == "fill") {
+        const int count = argc > 2 ? std::atoi(argv[2]) : DownloadList::MaxItems;
+        for (int i = 0; i < count; ++i)
+            list.AddItem(address(i), "Waiting (Auto Detect)", "Waiting", "????");
+        const auto start = std::chrono::steady_clock::now();
+        view.FillDownloadGrid();
+        std::printf("one fill of %d items: %.3f s\n", count, secondsSince(start));
+        return view.grid()->model()->rowCount() == count ? 0 : 1;
+    }
+
+    runner.setDownloadFolder(argv[3]);
+    commands.AddUrlToList(argv[2]);
+    double seconds = 0;
+    QTimer::singleShot(0, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        runner.ToggleDownloading();
+        seconds = secondsSince(start);
+        QApplication::quit();
+    });
+    QApplication::exec();
+    const std::string status = list.at(0).Status;
+    std::printf("run of one item shown in the grid: %.3f s, %s\n", seconds, status.c_str());
+    return status == "Complete" ? 0 : 1;
+}

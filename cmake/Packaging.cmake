@@ -8,7 +8,6 @@
 
 include(GNUInstallDirs)
 
-set(TARVIK_APP_ID io.github.quillon.Tarvik)
 # The folder, under the prefix, holding the programs side by side: /usr/lib/tarvik, as
 # Debian keeps a program's private files.
 set(TARVIK_INSTALL_PROGRAMDIR lib/tarvik)

@@ -17,6 +17,7 @@ bool SysTray::hostAvailable()
 void SysTray::notify(const QString& title, const QString& text)
 {
     m_icon->showMessage(title, text, m_icon->icon());
+    emit notified(title, text);
 }
 
 void SysTray::onActivated(QSystemTrayIcon::ActivationReason reason)

@@ -22,6 +22,8 @@ public:
 signals:
     void rightButton();
     void leftButton();
+    // A notification was asked for, whether or not the desktop could show it.
+    void notified(const QString& title, const QString& text);
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);

@@ -510,6 +510,28 @@ TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)
     EXPECT_EQ(window.list().at(1).Status, "Waiting");
 }
 
+TEST_F(ShellRunTest, ARunThatEndsOutOfSightIsToldInTheTray)
+{
+    frmMain& window = start();
+    window.settings().ChooseDownloadFolder(m_home.filePath(QStringLiteral("videos")));
+    window.commands().AddUrlToList(serveVideoPage(m_server, "quick.flv", "a short video"));
+    window.commands().AddUrlToList(servePutFilePage(m_server, "gone", "/v/missing.flv"));
+    QSignalSpy notified(&window.tray(), &SysTray::notified);
+
+    window.runner().ToggleDownloading();
+    EXPECT_TRUE(notified.isEmpty()) << "a window in sight shows the run itself";
+    ASSERT_EQ(window.list().at(0).Status, "Complete");
+    ASSERT_EQ(window.list().at(1).Status, "ERROR");
+
+    window.commands().AddUrlToList(serveVideoPage(m_server, "second.flv", "another short video"));
+    window.hide();
+    window.runner().ToggleDownloading();
+
+    ASSERT_EQ(notified.size(), 1);
+    EXPECT_EQ(notified[0][1].toString().toStdString(), "Downloads finished: 1 completed, 0 failed.")
+        << window.list().at(2).Status;
+}
+
 using ShellHookTest = ShellTest;
 
 // Sees only what the window's own hooks let through to the face.

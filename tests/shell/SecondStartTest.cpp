@@ -1,0 +1,70 @@
+// A second start of the real program hands its addresses to the window that
+// runs, through the user's mailbox, and ends.
+
+#include "InstanceChannel.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SecondStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_folder = m_runtime.filePath(QStringLiteral("tarvik"));
+    }
+
+    // The program as a person starts it, on this test's mailbox folder and no display.
+    int startProgram(const QStringList& arguments)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), arguments);
+        EXPECT_TRUE(program.waitForStarted());
+        // The running window answers from this test's event loop.
+        QSignalSpy finished(&program, &QProcess::finished);
+        EXPECT_TRUE(finished.wait(20000)) << "the second start did not end";
+        return program.exitCode();
+    }
+
+    QTemporaryDir m_runtime;
+    QString m_folder;
+};
+
+TEST_F(SecondStartTest, HandsItsAddressesToTheRunningWindowAndEnds)
+{
+    InstanceChannel running(m_folder);
+    ASSERT_EQ(running.claim({}), InstanceChannel::Role::First);
+    QSignalSpy arrived(&running, &InstanceChannel::addressesArrived);
+
+    EXPECT_EQ(startProgram({ QStringLiteral("http://www.youtube.com/watch?v=1"),
+                  QStringLiteral(" http://www.putfile.com/v/2 "), QStringLiteral("   ") }),
+        0);
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived[0][0].toStringList(),
+        (QStringList { QStringLiteral("http://www.youtube.com/watch?v=1"),
+            QStringLiteral(" http://www.putfile.com/v/2 ") }));
+
+    // Without addresses it only brings the window forward.
+    EXPECT_EQ(startProgram({}), 0);
+    ASSERT_EQ(arrived.size(), 2);
+    EXPECT_TRUE(arrived[1][0].toStringList().isEmpty());
+}
+
+TEST_F(SecondStartTest, OnlyTheFirstOfTwoChannelsIsTheWindow)
+{
+    InstanceChannel first(m_folder);
+    ASSERT_EQ(first.claim({}), InstanceChannel::Role::First);
+    // A live window is never displaced; with nobody answering in this thread, the start goes on alone.
+    InstanceChannel second(m_folder);
+    EXPECT_EQ(second.claim({}, std::chrono::milliseconds(200)), InstanceChannel::Role::Alone);
+}
+
+} // namespace

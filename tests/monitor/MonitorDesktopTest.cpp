@@ -1,0 +1,161 @@
+// Monitoring end to end: the real window on an empty home, the real agent
+// started from the program's folder, a real X clipboard on a private Xvfb
+// written by xclip, and videos served by the loopback server.
+
+#include "ClipMonitor.h"
+#include "ClipStarter.h"
+#include "DownloadList.h"
+#include "FlashHost.h"
+#include "LoopbackServer.h"
+#include "MailboxAddress.h"
+#include "MailboxReceiver.h"
+#include "MailboxSender.h"
+#include "MessageBoxPrompt.h"
+#include "QueueRunner.h"
+#include "TestFiles.h"
+#include "VideoPages.h"
+#include "XvfbDisplay.h"
+#include "frmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string bytes(std::size_t count)
+{
+    std::string body(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        body[i] = static_cast<char>('a' + i % 23);
+    return body;
+}
+
+class MonitorDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_display.isRunning())
+            GTEST_SKIP() << m_display.error().toStdString();
+        // The program and the agents it starts see an empty home and a session of their own;
+        // the agent reads the X clipboard of the private display.
+        for (const char* name :
+            { "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "DISPLAY", "QT_QPA_PLATFORM" })
+            m_oldEnvironment.emplace_back(name, qgetenv(name));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString runtime = m_home.filePath(QStringLiteral(".runtime"));
+        ::mkdir(QFile::encodeName(runtime).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        qputenv("DISPLAY", m_display.display().toUtf8());
+        qunsetenv("QT_QPA_PLATFORM");
+    }
+    void TearDown() override
+    {
+        if (m_display.isRunning() && agentRunning())
+            platform::sendToMailbox(agentName(), QStringLiteral("Exit"), 5s);
+        for (const auto& [name, value] : m_oldEnvironment)
+            qputenv(name, value);
+    }
+
+    static platform::MailboxAddress agentName()
+    {
+        return platform::MailboxAddress::fromName(QStringLiteral("Tarvik Clipboard"));
+    }
+    static bool agentRunning() { return platform::sendToMailbox(agentName(), QString(), 2s); }
+    QString videos() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloaded Videos")); }
+    long getIndex(const std::string& target) const
+    {
+        const auto requests = m_server.requests();
+        const auto hit = std::find_if(requests.begin(), requests.end(),
+            [&](const RecordedRequest& r) { return r.method == "GET" && r.target == target; });
+        return hit == requests.end() ? -1 : static_cast<long>(hit - requests.begin());
+    }
+
+    XvfbDisplay m_display;
+    QTemporaryDir m_home;
+    LoopbackServer m_server;
+    std::vector<std::pair<const char*, QByteArray>> m_oldEnvironment;
+};
+
+TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingEndsTheAgent)
+{
+    ScriptedResponse slow = ScriptedResponse::ok(bytes(200000), "video/x-flv");
+    // Long enough for the agent to see the second copy while the first downloads.
+    slow.stallAfterBodyBytes = 8192;
+    slow.stallFor = 3000ms;
+    m_server.route("GET", "/v/first.flv", slow);
+    const std::string first = servePutFilePage(m_server, "first.flv", "/v/first.flv");
+    const std::string second = serveVideoPage(m_server, "second.flv", "second video");
+
+    // As the program builds itself, with the agent from the program's own folder.
+    platform::MailboxReceiver txtMonitor;
+    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
+    ClipStarter clip;
+    ASSERT_TRUE(QFile::exists(clip.programPath()));
+    ClipMonitor monitor(clip, txtMonitor);
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    int quits = 0;
+    frmMain window(frmMain::Desktop {
+        QCoreApplication::applicationDirPath(),
+        prompt,
+        monitor,
+        [](QWidget*, const QString&) { return QString(); },
+        [](const QUrl&) { return false; },
+        [] { return true; },
+        m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
+        &txtMonitor,
+        [&quits] { ++quits; },
+    });
+    QString error;
+    ASSERT_TRUE(window.Load(error)) << error.toStdString();
+    window.show();
+
+    // Monitoring is on by default: the agent runs.
+    ASSERT_TRUE(QTest::qWaitFor([] { return agentRunning(); }, 10000));
+
+    // The second address is copied once the first is on its way.
+    bool copiedSecond = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const DownloadList& list = window.list();
+        if (!copiedSecond && list.count() == 1 && !list.at(0).Status.empty()
+            && std::isdigit(static_cast<unsigned char>(list.at(0).Status[0]))) {
+            copiedSecond = true;
+            EXPECT_TRUE(m_display.copy(QString::fromStdString(second)));
+        }
+    });
+    watch.start();
+
+    ASSERT_TRUE(m_display.copy(QString::fromStdString(first)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.list().count() >= 1; }, 10000));
+    EXPECT_EQ(window.list().at(0).Video_URL, first);
+    EXPECT_EQ(window.flash().GetVariable("_root.video_url"), first);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.list().count() == 2 && window.list().at(1).Status == "Complete"; }, 30000));
+    EXPECT_TRUE(copiedSecond);
+    EXPECT_EQ(window.list().at(0).Status, "Complete");
+    EXPECT_EQ(window.list().at(1).Video_URL, second);
+    EXPECT_EQ(window.flash().GetVariable("_root.video_url"), second);
+    EXPECT_EQ(readFile(QDir(videos()).filePath(QStringLiteral("first.flv"))), bytes(200000));
+    EXPECT_EQ(readFile(QDir(videos()).filePath(QStringLiteral("second.flv"))), "second video");
+    // In its turn, after the first, in the same run.
+    EXPECT_LT(getIndex("/v/first.flv"), getIndex("/www.putfile.com/second.flv"));
+
+    // Closed by the window system: the program ends, and with it the agent.
+    window.close();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !agentRunning(); }, 10000));
+}
+
+} // namespace

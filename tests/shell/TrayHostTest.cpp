@@ -1,0 +1,56 @@
+// The window beside a real notification area: an X display of its own with
+// trayer as the tray host (see CMakeLists.txt). Hiding to the tray leaves only
+// the icon, and a click on the icon brings the window back.
+
+#include "ShellFixture.h"
+#include "SysTray.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace {
+
+using ShellTrayHostTest = ShellTest;
+
+// The tray host registers a moment after the display starts.
+bool waitForTrayHost()
+{
+    for (int i = 0; i < 100 && !SysTray::hostAvailable(); ++i)
+        QTest::qWait(50);
+    return SysTray::hostAvailable();
+}
+
+TEST_F(ShellTrayHostTest, HideToTrayThenAClickOnTheIconShowsTheWindow)
+{
+    ASSERT_TRUE(waitForTrayHost()) << "trayer did not come up";
+    frmMain& window = start();
+    auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->isVisible());
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Tray"), {});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.tray().intray());
+
+    // Where the host shows the icon, as a person clicks it.
+    QRect place;
+    for (int i = 0; i < 100 && !place.isValid(); ++i) {
+        QTest::qWait(50);
+        place = icon->geometry();
+    }
+    ASSERT_TRUE(place.isValid()) << "the icon was never placed in the tray";
+    const QPoint centre = place.center();
+    QSignalSpy clicked(icon, &QSystemTrayIcon::activated);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                  { QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                      QStringLiteral("click"), QStringLiteral("1") }),
+        0);
+    ASSERT_TRUE(clicked.wait(5000));
+    settle();
+    EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace

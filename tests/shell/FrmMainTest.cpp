@@ -93,6 +93,22 @@ TEST_F(ShellStartTest, StoredSettingsAreLoadedAndMonitoringOffStartsNoAgent)
     EXPECT_EQ(window.runner().DownloadFolder(), m_home.filePath(QStringLiteral("videos")).toStdString());
 }
 
+TEST_F(ShellStartTest, TheGridWaitsBehindTheFaceUntilTheFaceShowsItsDownloadView)
+{
+    m_window = makeWindow();
+    QString error;
+    ASSERT_TRUE(m_window->Load(error)) << error.toStdString();
+    m_window->show();
+    QWidget* grid = m_window->view().grid();
+    const QObjectList& layers = m_window->children();
+    EXPECT_GT(layers.indexOf(&m_window->flash()), layers.indexOf(grid)) << "the face lies in front at first";
+    EXPECT_EQ(m_window->runner().CurrentView(), "");
+
+    settle();
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_GT(layers.indexOf(grid), layers.indexOf(&m_window->flash()));
+}
+
 struct BrokenFace {
     const char* name;
     const char* text; // nullptr: no face at all

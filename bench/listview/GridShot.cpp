@@ -38,9 +38,9 @@ int main(int argc, char** argv)
     list.AddItem("http://www.dailymotion.com/video/x4k2", "Waiting (Auto Detect)", "Preparing (45%)", "????");
     list.AddItem("http://www.break.com/index/skate.html", "skate.flv", "Waiting", "????");
     list.AddItem("http://www.ifilm.com/video/2718", "Un supported link", "ERROR", "????");
+    list.AddItem("http://www.bolt.com/v/1", "1.flv", "1.2 MB so far..", "0");
     list.AddItem("http://www.blip.tv/file/31415", "31415.flv", "100", "880 KB");
     list.AddItem("http://www.myspace.com/vid/77", "77.flv", "8", "2.1 MB");
-    list.AddItem("http://www.bolt.com/v/1", "1.flv", "1.2 MB so far..", "0");
     view.FillDownloadGrid();
     window.show();
     QApplication::processEvents();
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     // One selected row, with a bar in it, and a current cell elsewhere.
     QAbstractItemModel* model = view.grid()->model();
     view.grid()->selectionModel()->select(
-        model->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        model->index(6, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view.grid()->selectionModel()->setCurrentIndex(model->index(3, 2), QItemSelectionModel::NoUpdate);
     view.grid()->setFocus();
     QApplication::processEvents();

@@ -846,7 +846,7 @@ Control {
                     model: [
                         { title: "Add", text: "Paste a video page's address, or copy one while the clipboard is watched." },
                         { title: "Start", text: "Tarvik finds the video in each page and works through the list in order." },
-                        { title: "Watch", text: "Finished videos wait in your download folder under their own names." }
+                        { title: "Play", text: "Finished videos wait in your download folder under their own names." }
                     ]
                     delegate: Rectangle {
                         required property var modelData

@@ -126,6 +126,10 @@ TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClose
     const std::optional<std::uint32_t> window = m_display.waitForWindow(QStringLiteral("Tarvik"), 60s);
     ASSERT_TRUE(window) << "no window titled Tarvik; the program said:\n" << windowOutput();
     EXPECT_EQ(m_display.geometry(*window).size(), QSize(630, 535));
+    const QSettings entry(m_tree.path(QStringLiteral("share/applications/io.github.quillon.Tarvik.desktop")),
+        QSettings::IniFormat);
+    EXPECT_EQ(m_display.windowClass(*window).toStdString(),
+        entry.value(QStringLiteral("Desktop Entry/StartupWMClass")).toString().toStdString());
     // The face draws the whole window: many colours, where a window without it is one grey.
     EXPECT_TRUE(waitFor([&] { return colourCount(m_display.picture(*window)) > 64; }, 20s))
         << "the window shows no face";

@@ -120,6 +120,18 @@ QRect XvfbDisplay::geometry(std::uint32_t window)
     return answer ? QRect(answer->x, answer->y, answer->width, answer->height) : QRect();
 }
 
+QString XvfbDisplay::windowClass(std::uint32_t window)
+{
+    // Two NUL-terminated texts: the instance, then the class.
+    const auto answer = reply(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!answer)
+        return {};
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(answer.get())),
+        xcb_get_property_value_length(answer.get()));
+    return QString::fromLocal8Bit(value.split('\0').value(1));
+}
+
 QImage XvfbDisplay::picture(std::uint32_t window)
 {
     const QRect area = geometry(window);

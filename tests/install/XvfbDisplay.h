@@ -29,6 +29,8 @@ public:
     // A mapped top-level window with this title, waited for.
     std::optional<std::uint32_t> waitForWindow(const QString& title, std::chrono::milliseconds timeout);
     QRect geometry(std::uint32_t window);
+    // The class half of WM_CLASS, by which an X11 task bar finds the window's desktop entry.
+    QString windowClass(std::uint32_t window);
     QImage picture(std::uint32_t window);
     // What the window manager sends for Alt+F4 or the task bar's close: WM_DELETE_WINDOW.
     // False when the window does not take part in that protocol.

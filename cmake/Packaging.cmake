@@ -92,6 +92,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/quillon/tarvik)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtqml, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, libqt6svg6, fonts-inter")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# The Wayland platform plugin, and the opener of the help and the web site.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -55,16 +55,16 @@ Control {
     property string downloadTab: "1"
     property string downloadBtnTab: ""
 
+    // "Download" or "About": the view the face shows and last reported.
+    property string shownView: "Download"
+    readonly property bool running: startDownload === "0"
+    readonly property var aboutLines: aboutTxt.split(/\r?\n/)
+
     // A written address is shown from its start, as the user reads it.
     onVideo_urlChanged: {
         if (!addressField.activeFocus)
             addressField.cursorPosition = 0;
     }
-
-    // "Download" or "About": the view the face shows and last reported.
-    property string shownView: "Download"
-    readonly property bool running: startDownload === "0"
-    readonly property var aboutLines: aboutTxt.split(/\r?\n/)
 
     function pickFamily(wanted) {
         const installed = Qt.fontFamilies();

@@ -8,22 +8,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Qt 6.4 keeps the images of a QQuickWidget's scene (its pixmap cache and the
-// textures made from it) past the widget's end, on the software renderer as on
-// the others; LeakSanitizer would count them against each test.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:QQuickPixmap::load\n"
-           "leak:QSGRenderContext::textureForFactory\n";
-}
-
-// Qt is built without frame pointers: only the slow unwinder reaches the Qt
-// frames that the suppressions name.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 // Commands and texts print as text when an expectation fails.
 static void PrintTo(const QString& text, std::ostream* os)
 {

@@ -93,6 +93,8 @@ TEST_F(RunnerFilesTest, AnAnswerThatIsNotTheVideoLeavesTheOldFileAsItWas)
     const std::string withoutLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
     ScriptedResponse cut = ScriptedResponse::ok(std::string(20000, 'c'), "video/x-flv");
     cut.closeAfterBodyBytes = 6000;
+    ScriptedResponse reset = cut;
+    reset.resetAtClose = true;
     struct Case {
         std::string name;
         ScriptedResponse get;
@@ -102,6 +104,7 @@ TEST_F(RunnerFilesTest, AnAnswerThatIsNotTheVideoLeavesTheOldFileAsItWas)
         { "404.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "<h1>gone</h1>"), std::nullopt,
             "status 404" },
         { "cut.flv", cut, ScriptedResponse::ok(std::string(20000, 'c')), "Could not read URL" },
+        { "reset.flv", reset, ScriptedResponse::ok(std::string(20000, 'c')), "Could not read URL" },
         { "204.flv", answer("HTTP/1.1 204 No Content\r\n\r\n"), std::nullopt, "status 204" },
         { "304.flv", answer("HTTP/1.1 304 Not Modified\r\n\r\n"), std::nullopt, "status 304" },
         { "302.flv", answer("HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\n", "moved"), std::nullopt,

@@ -213,6 +213,13 @@ public:
         }
     }
 
+    // Makes the close that follows a reset: unsent and unread bytes are dropped.
+    void resetOnClose()
+    {
+        const linger abort { 1, 0 };
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+
 private:
     // False on stop, timeout or a poll failure.
     bool waitFor(short events, int timeoutMs)
@@ -545,7 +552,10 @@ void LoopbackServer::Impl::serve(int fd, int connection)
         if (framing.saysClose || clientWantsClose(*request))
             keepOpen = false;
         if (!keepOpen) {
-            channel.hangUp();
+            if (response.resetAtClose && response.closeAfterBodyBytes)
+                channel.resetOnClose();
+            else
+                channel.hangUp();
             return;
         }
     }

@@ -26,6 +26,8 @@ struct ScriptedResponse {
     // Close the connection after this many bytes of the body (bytes of the body itself, not of
     // the chunk framing; a cut inside a chunk leaves it short). The client sees an orderly close.
     std::optional<std::size_t> closeAfterBodyBytes;
+    // With closeAfterBodyBytes: reset the connection there (RST) instead of closing it in order.
+    bool resetAtClose = false;
     // Stop sending for this long after this many bytes of the body, then go on.
     std::optional<std::size_t> stallAfterBodyBytes;
     std::chrono::milliseconds stallFor { 0 };

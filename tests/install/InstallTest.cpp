@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSize>
 #include <cstdint>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -100,6 +101,20 @@ TEST_F(InstallTest, EveryFileTheFaceNamesLiesBesideIt)
     EXPECT_GT(found, 0);
 }
 
+// A PNG's width and height from its header; nullopt when the bytes are no PNG.
+std::optional<QSize> pngSize(const std::string& png)
+{
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return std::nullopt;
+    const auto at = [&png](std::size_t offset) {
+        return int((std::uint32_t(std::uint8_t(png[offset])) << 24)
+            | (std::uint32_t(std::uint8_t(png[offset + 1])) << 16)
+            | (std::uint32_t(std::uint8_t(png[offset + 2])) << 8)
+            | std::uint32_t(std::uint8_t(png[offset + 3])));
+    };
+    return QSize(at(16), at(20));
+}
+
 TEST_F(InstallTest, TheIconLiesInTheHicolorThemeAtEverySize)
 {
     if (!TARVIK_FACE_BUILT)
@@ -112,18 +127,9 @@ TEST_F(InstallTest, TheIconLiesInTheHicolorThemeAtEverySize)
 
     for (const int size : { 16, 24, 32, 48, 64, 128, 256 }) {
         const QString folder = QStringLiteral("%1x%1").arg(size);
-        const std::string png = readFile(apps.arg(folder) + QStringLiteral(".png")).value_or("");
-        ASSERT_GE(png.size(), 24u) << folder.toStdString();
-        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-        // The header's width and height, big-endian, must be the folder's size.
-        const auto at = [&png](std::size_t offset) {
-            return (std::uint32_t(std::uint8_t(png[offset])) << 24)
-                | (std::uint32_t(std::uint8_t(png[offset + 1])) << 16)
-                | (std::uint32_t(std::uint8_t(png[offset + 2])) << 8)
-                | std::uint32_t(std::uint8_t(png[offset + 3]));
-        };
-        EXPECT_EQ(at(16), std::uint32_t(size)) << folder.toStdString();
-        EXPECT_EQ(at(20), std::uint32_t(size)) << folder.toStdString();
+        EXPECT_EQ(
+            pngSize(readFile(apps.arg(folder) + QStringLiteral(".png")).value_or("")), QSize(size, size))
+            << folder.toStdString();
     }
 }
 
@@ -207,6 +213,24 @@ TEST_F(InstallTest, TheMetainfoPassesItsValidatorWithTheDesktopEntryBesideIt)
     EXPECT_THAT(
         text, HasSubstr("<launchable type=\"desktop-id\">" + AppId.toStdString() + ".desktop</launchable>"));
     EXPECT_THAT(text, HasSubstr("<release version=\"" TARVIK_VERSION "\""));
+}
+
+TEST_F(InstallTest, EveryScreenshotOfTheMetainfoIsInTheRepositoryAtItsStatedSize)
+{
+    const std::string text
+        = readFile(m_tree.path(QStringLiteral("share/metainfo/") + AppId + QStringLiteral(".metainfo.xml")))
+              .value_or("");
+    // Software centres fetch them from the repository's main branch.
+    const QRegularExpression image(QStringLiteral(
+        "<image type=\"source\" width=\"(\\d+)\" height=\"(\\d+)\">https://[^<]*/main/([^<]+)</image>"));
+    int found = 0;
+    for (auto match = image.globalMatch(QString::fromStdString(text)); match.hasNext(); ++found) {
+        const QRegularExpressionMatch m = match.next();
+        const QString file = QStringLiteral(TARVIK_SOURCE_DIR "/") + m.captured(3);
+        EXPECT_EQ(pngSize(readFile(file).value_or("")), QSize(m.captured(1).toInt(), m.captured(2).toInt()))
+            << file.toStdString();
+    }
+    EXPECT_GT(found, 0) << "the metainfo shows no screenshot";
 }
 
 // tarvik-get installed and started through its link in bin/, by a user who cannot write

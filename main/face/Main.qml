@@ -385,6 +385,11 @@ Control {
                 text: root.video_url
                 onTextChanged: root.video_url = text
                 onAccepted: root.addAddress()
+                // Away from the field, an address reads from its start.
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        cursorPosition = 0;
+                }
                 Accessible.name: "Video page address"
                 background: Rectangle {
                     radius: 11

@@ -94,9 +94,18 @@ void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid)
 {
     // A row with any cell selected gets its address cell selected too, so
     // that one test below finds every such row.
+    // Each row is marked once, and only when it is not yet, because every
+    // change of a large selection costs the grid a comparison of the whole.
     const std::vector<ListGrid::Cell> selected = grid.selectedCells();
-    for (auto cell = selected.rbegin(); cell != selected.rend(); ++cell)
-        grid.setCellSelected({ cell->row, ListGrid::UrlColumn }, true);
+    int marked = -1;
+    for (auto cell = selected.rbegin(); cell != selected.rend(); ++cell) {
+        if (cell->row == marked)
+            continue;
+        marked = cell->row;
+        const ListGrid::Cell address { cell->row, ListGrid::UrlColumn };
+        if (!grid.isCellSelected(address))
+            grid.setCellSelected(address, true);
+    }
 
     if (grid.lastRow() == -1)
         return;

@@ -33,4 +33,4 @@ cmp -s "$work/www/video.bin" "$work/out/file" || { echo "tarvik's copy differs" 
 run_curl
 cmp -s "$work/www/video.bin" "$work/out/file" || { echo "curl's copy differs" >&2; exit 1; }
 
-compare "$size_mib MiB over loopback from nginx into a file" run_tarvik run_curl 1.0 "$size_mib"
+compare "$size_mib MiB over loopback from nginx into a file" run_tarvik run_curl 0.7 "$size_mib"

@@ -5,9 +5,12 @@
 #include "ParseFile.h"
 #include "SiteTable.h"
 
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <exception>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcResolve, "tarvik.resolve")
 
 namespace {
 // What the outcome reads once a transfer has completed.
@@ -60,8 +63,9 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
     if (const Extractor extract = extractor::forSite(GetSiteId(sLink))) {
         try {
             link = extract(parseFile.read(), sLink);
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             // A ParseFile that cannot be read holds no link.
+            qCWarning(lcResolve) << "The fetched page cannot be read:" << failure.what();
         }
     }
     return link.empty() ? "0" : link;

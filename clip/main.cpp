@@ -14,6 +14,15 @@
 #include <QThread>
 #include <cstdio>
 
+#ifdef __SANITIZE_ADDRESS__
+// Qt's X11 platform asks the session bus about the desktop, and libdbus keeps
+// a buffer of that to the end; the leak check of sanitizer builds would blame us.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,8 +1,10 @@
 // Times the download grid at the work it does most: a refresh after each of
-// many adds, one fill of a full list, and a transfer shown in the grid.
+// many adds, one fill of a full list, a select all and removal, and a
+// transfer shown in the grid.
 //
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview adds [COUNT]
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview fill [COUNT]
+//   QT_QPA_PLATFORM=offscreen tarvik-bench-listview remove [COUNT]   (select all, then remove)
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview transfer PAGE_URL FOLDER
 //
 // Prints the time taken; a transfer exits 0 when its item ends "Complete".
@@ -73,8 +75,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "adds" && mode != "fill" && !(mode == "transfer" && argc == 4)) {
-        std::fprintf(stderr, "usage: %s adds [COUNT] | fill [COUNT] | transfer PAGE_URL FOLDER\n", argv[0]);
+    if (mode != "adds" && mode != "fill" && mode != "remove" && !(mode == "transfer" && argc == 4)) {
+        std::fprintf(stderr,
+            "usage: %s adds [COUNT] | fill [COUNT] | remove [COUNT] | transfer PAGE_URL FOLDER\n", argv[0]);
         return 2;
     }
 
@@ -114,6 +117,19 @@ int main(int argc, char** argv)
         return view.grid()->model()->rowCount() == count ? 0 : 1;
     }
 
+    if (mode == "remove") {
+        const int count = argc > 2 ? std::atoi(argv[2]) : 8000;
+        for (int i = 0; i < count; ++i)
+            list.AddItem(address(i), "Waiting (Auto Detect)", "Waiting", "????");
+        view.FillDownloadGrid();
+        auto start = std::chrono::steady_clock::now();
+        view.SelectAll();
+        std::printf("select all of %d: %.3f s\n", count, secondsSince(start));
+        start = std::chrono::steady_clock::now();
+        view.RemoveSelected();
+        std::printf("remove of %d selected: %.3f s\n", count, secondsSince(start));
+        return list.IsListEmpty() ? 0 : 1;
+    }
     runner.setDownloadFolder(argv[3]);
     commands.AddUrlToList(argv[2]);
     double seconds = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the download grid at its work: 1,000 adds each with its refresh and one
-# fill of a full list (goals 2 s and 1 s), and a 512 MiB transfer behind a video
+# fill of a full list (goals 2 s and 1 s), a select all and removal of 8,000
+# items (no goal: the list rebuilds itself at each removal), and a 512 MiB transfer behind a video
 # page shown in the grid offscreen against the same transfer by tarvik-get
 # (goal: the grid costs at most 5 % more wall time). nginx serves the files on
 # loopback and is installed with apt-get when missing.
@@ -22,6 +23,7 @@ export QT_QPA_PLATFORM=offscreen
 
 QT_QPA_PLATFORM=offscreen "$program" adds 1000 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$program" fill 32767 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$program" remove 8000 2>/dev/null
 
 mkdir -p "$work/www/www.putfile.com" "$work/www/v"
 echo "making a $size_mib MiB file..."

@@ -60,21 +60,21 @@ std::string DownloadGridAdapter::cellText(Cell cell) const
 
 bool DownloadGridAdapter::isRowSelected(int row) const
 {
+    flushSelection();
     const QItemSelectionModel* selection = m_grid.selectionModel();
     return selection && row >= 0 && row < rowCount() && selection->isRowSelected(row, {});
 }
 
 void DownloadGridAdapter::setRowSelected(int row, bool selected)
 {
-    QItemSelectionModel* selection = m_grid.selectionModel();
-    if (!selection || row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount())
         return;
-    selection->select(indexOf({ row, 0 }),
-        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+    changeSelection(indexOf({ row, 0 }), indexOf({ row, m_grid.model()->columnCount() - 1 }), selected);
 }
 
 bool DownloadGridAdapter::isCellSelected(Cell cell) const
 {
+    flushSelection();
     const QItemSelectionModel* selection = m_grid.selectionModel();
     const QModelIndex index = indexOf(cell);
     return selection && index.isValid() && selection->isSelected(index);
@@ -82,15 +82,54 @@ bool DownloadGridAdapter::isCellSelected(Cell cell) const
 
 void DownloadGridAdapter::setCellSelected(Cell cell, bool selected)
 {
-    QItemSelectionModel* selection = m_grid.selectionModel();
     const QModelIndex index = indexOf(cell);
-    if (!selection || !index.isValid())
+    if (index.isValid())
+        changeSelection(index, index, selected);
+}
+
+void DownloadGridAdapter::changeSelection(const QModelIndex& first, const QModelIndex& last, bool selected)
+{
+    if (!m_grid.selectionModel())
         return;
-    selection->select(index, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    if (!m_held.isEmpty() && m_heldSelects != selected)
+        flushSelection();
+    // Rows one below the other become one range, which keeps later reads short.
+    if (!m_held.isEmpty() && m_held.last().bottom() + 1 == first.row()
+        && m_held.last().left() == first.column() && m_held.last().right() == last.column())
+        m_held.last() = QItemSelectionRange(m_held.last().topLeft(), last);
+    else
+        m_held.select(first, last);
+    m_heldSelects = selected;
+    if (!m_holding)
+        flushSelection();
+}
+
+void DownloadGridAdapter::flushSelection() const
+{
+    if (m_held.isEmpty())
+        return;
+    QItemSelection held;
+    held.swap(m_held);
+    // A write held across a rebinding belongs to records that are gone.
+    if (QItemSelectionModel* selection = m_grid.selectionModel();
+        selection && held.first().model() == m_grid.model())
+        selection->select(held, m_heldSelects ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void DownloadGridAdapter::holdSelection()
+{
+    m_holding = true;
+}
+
+void DownloadGridAdapter::releaseSelection()
+{
+    m_holding = false;
+    flushSelection();
 }
 
 std::vector<ListGrid::Cell> DownloadGridAdapter::selectedCells() const
 {
+    flushSelection();
     std::vector<Cell> cells;
     const QItemSelectionModel* selection = m_grid.selectionModel();
     if (!selection)

@@ -6,6 +6,7 @@
 
 #include "ListGrid.h"
 
+#include <QItemSelection>
 #include <QRect>
 #include <functional>
 
@@ -32,6 +33,13 @@ public:
     void refresh() override;
     void forgetFormat() override;
 
+    // Selection writes from holdSelection() to releaseSelection() reach the grid
+    // as one change, or at the first read of the selection in between. Qt's
+    // selection model compares its whole selection at every change, so row by
+    // row a select all of a long list took a minute.
+    void holdSelection();
+    void releaseSelection();
+
     // One line toward the first row (direction < 0) or the last (> 0).
     void scrollOneLine(int direction);
     void setPlacement(const QRect& geometry);
@@ -42,8 +50,15 @@ public:
 private:
     int rowCount() const;
     QModelIndex indexOf(Cell cell) const;
+    void changeSelection(const QModelIndex& first, const QModelIndex& last, bool selected);
+    // Hands the held writes to the grid.
+    void flushSelection() const;
 
     DownloadGrid& m_grid;
     std::function<void()> m_refresh;
     std::function<void()> m_forgetFormat;
+    bool m_holding = false;
+    // Writes not yet handed to the grid, all of one kind.
+    mutable QItemSelection m_held;
+    mutable bool m_heldSelects = true;
 };

@@ -295,12 +295,16 @@ void DownloadListView::ClearCompleted()
 
 void DownloadListView::RemoveSelected()
 {
+    const auto released = qScopeGuard([this] { m_adapter->releaseSelection(); });
+    m_adapter->holdSelection();
     ListCommands::RemoveSelected(m_list, *m_adapter);
 }
 
 void DownloadListView::SelectAll()
 {
+    m_adapter->holdSelection();
     ListCommands::SelectAll(*m_adapter);
+    m_adapter->releaseSelection();
 }
 
 void DownloadListView::MoveSelectedUp()

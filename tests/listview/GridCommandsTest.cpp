@@ -172,4 +172,26 @@ TEST_F(GridCommandsTest, TheGridsKeysRunTheCommands)
     EXPECT_TRUE(m_list.IsListEmpty());
 }
 
+TEST_F(GridCommandsTest, HeldSelectionWritesKeepTheirOrderAndReadBack)
+{
+    fillWith({ "Waiting", "Waiting", "Waiting", "Waiting" });
+    adapter().holdSelection();
+    adapter().setRowSelected(0, true);
+    adapter().setRowSelected(1, true);
+    adapter().setRowSelected(2, true);
+    adapter().setRowSelected(1, false);
+    adapter().setCellSelected({ 3, Column::UrlColumn }, true);
+    // A read in between sees every write so far.
+    EXPECT_TRUE(adapter().isCellSelected({ 3, Column::UrlColumn }));
+    adapter().setCellSelected({ 3, Column::FileSizeColumn }, true);
+    adapter().releaseSelection();
+
+    EXPECT_TRUE(adapter().isRowSelected(0));
+    EXPECT_FALSE(adapter().isRowSelected(1));
+    EXPECT_FALSE(adapter().isCellSelected({ 1, Column::UrlColumn }));
+    EXPECT_TRUE(adapter().isRowSelected(2));
+    EXPECT_EQ(adapter().selectedCells().back(), (ListGrid::Cell { 3, Column::FileSizeColumn }));
+    EXPECT_FALSE(adapter().isRowSelected(3));
+}
+
 } // namespace

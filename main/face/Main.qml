@@ -572,7 +572,8 @@ Control {
                 text: "Supported sites"
                 font.pixelSize: 12
                 font.weight: Font.Medium
-                onClicked: sitesPopup.opened ? sitesPopup.close() : sitesPopup.open()
+                // While the list shows, a press here is the outside press that closes it.
+                onClicked: sitesPopup.open()
                 contentItem: Row {
                     spacing: 3
                     Label {
@@ -1084,6 +1085,19 @@ Control {
             }
         }
 
+        // A press anywhere outside the open list of sites closes it and goes on to
+        // what lies there; a press on the button that opened it only closes it.
+        // (The popup's own outside press does not reach it inside a QQuickWidget.)
+        MouseArea {
+            anchors.fill: parent
+            visible: sitesPopup.opened
+            onPressed: mouse => {
+                const onOpener = sitesButton.contains(mapToItem(sitesButton, mouse.x, mouse.y));
+                sitesPopup.close();
+                mouse.accepted = onOpener;
+            }
+        }
+
         // A fine outline round the window, above everything and blind to the mouse.
         Rectangle {
             anchors.fill: parent
@@ -1112,8 +1126,12 @@ Control {
         focus: true
         onOpened: root.raise("IDC_FS_Slider")
         onClosed: {
-            if (root.shownView === "Download")
-                root.raise("IDC_FS_Download");
+            if (root.shownView !== "Download")
+                return;
+            // Focus went with the list; it comes back to the button that opened it,
+            // unless a press elsewhere closed the list and takes it there.
+            sitesButton.forceActiveFocus();
+            root.raise("IDC_FS_Download");
         }
         background: Item {
             // A soft edge below, drawn with plain rectangles so that every renderer shows it.

@@ -357,6 +357,25 @@ TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
     EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Download" });
     EXPECT_TRUE(item("downloadView")->isVisible());
+    // Keyboard users go on from where the list was opened.
+    EXPECT_EQ(focusName(), "sitesButton");
+
+    // A press elsewhere closes it too, and the pressed control keeps the focus.
+    click("sitesButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
+    click("addressField");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
+    EXPECT_EQ(takeCommands(), (QStringList { "IDC_FS_Slider", "IDC_FS_Download" }));
+    EXPECT_EQ(focusName(), "addressField");
+
+    // The button that opens it closes it again, rather than opening it anew.
+    click("sitesButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
+    click("sitesButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
+    QTest::qWait(50);
+    EXPECT_FALSE(popup->property("visible").toBool());
+    EXPECT_EQ(takeCommands(), (QStringList { "IDC_FS_Slider", "IDC_FS_Download" }));
 }
 
 bool interactive(const QQuickItem* it)

@@ -11,7 +11,10 @@
 //       a bare socket at PATH that never answers: prints "listening", then
 //       "bytes N" with what one connection sent before it closed.
 //   mailbox_peer raw-send PATH TEXT
-//       one framed text over a bare socket: 0 acknowledged, 1 not, 2 no connection.
+//       one framed text over a bare socket: 0 acknowledged, 1 no answer within
+//       2 s, 2 no connection, 3 closed by the receiver unanswered.
+//   mailbox_peer raw-send-header PATH SIZE BYTES
+//       a header that announces SIZE bytes, then BYTES; exit status as raw-send.
 //
 // FOLDER "-" is the user's mailbox folder.
 
@@ -127,21 +130,34 @@ int rawListen(const QStringList& args)
     return 0;
 }
 
-int rawSend(const QStringList& args)
+int rawSend(const QStringList& args, bool ownHeader)
 {
     sockaddr_un address;
     const int fd = bareSocket(args.value(0), address);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return 2;
-    const QByteArray frame = platform::mailboxframe::frame(args.value(1));
+    QByteArray frame;
+    if (ownHeader) {
+        const quint32 size = args.value(1).toUInt();
+        for (int shift = 24; shift >= 0; shift -= 8)
+            frame.append(static_cast<char>((size >> shift) & 0xff));
+        frame.append(args.value(2).toUtf8());
+    } else {
+        frame = platform::mailboxframe::frame(args.value(1));
+    }
     if (::write(fd, frame.constData(), frame.size()) != frame.size())
         return 1;
     pollfd waiting { fd, POLLIN, 0 };
+    if (::poll(&waiting, 1, 2000) <= 0) {
+        ::close(fd);
+        return 1;
+    }
     char ack = 0;
-    const bool acknowledged
-        = ::poll(&waiting, 1, 2000) > 0 && ::read(fd, &ack, 1) == 1 && ack == platform::mailboxframe::Ack;
+    const ssize_t got = ::read(fd, &ack, 1);
     ::close(fd);
-    return acknowledged ? 0 : 1;
+    if (got == 1 && ack == platform::mailboxframe::Ack)
+        return 0;
+    return got == 1 ? 1 : 3;
 }
 
 } // namespace
@@ -158,7 +174,9 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("raw-listen"))
         return rawListen(args);
     if (mode == QLatin1String("raw-send"))
-        return rawSend(args);
+        return rawSend(args, false);
+    if (mode == QLatin1String("raw-send-header"))
+        return rawSend(args, true);
     std::fprintf(stderr, "mailbox_peer: unknown mode\n");
     return 64;
 }

@@ -298,6 +298,46 @@ TEST_F(MailboxTest, startsAtOnceLeaveExactlyOneReceiver)
     EXPECT_EQ(taken, 4);
 }
 
+struct BrokenFrame {
+    const char* name;
+    const char* announced; // the size in the header
+    const char* bytes; // what follows it, and then nothing more
+    int exitStatus; // the peer's: 3 refused at once, 1 left waiting
+};
+
+TEST_F(MailboxTest, aBrokenOrOversizedTextIsDroppedAndTheMailboxGoesOn)
+{
+    const BrokenFrame frames[] = {
+        // Refused from the header on, before anything is kept.
+        { "a gigabyte announced", "1073741824", "http://www.youtube.com/", 3 },
+        { "just over the limit", "16777217", "x", 3 },
+        // Waited for, and never handed on.
+        { "cut short", "100", "http://www.youtube.com/", 1 },
+    };
+    MailboxReceiver receiver;
+    ASSERT_EQ(receiver.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
+    QStringList received;
+    QObject::connect(
+        &receiver, &MailboxReceiver::textReceived, [&](const QString& text) { received << text; });
+
+    for (const BrokenFrame& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        auto sender = peer();
+        sender->start({ QStringLiteral("raw-send-header"), receiver.socketPath(),
+            QString::fromLatin1(frame.announced), QString::fromLatin1(frame.bytes) });
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sender->process().state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(sender->waitForExit(), frame.exitStatus);
+    }
+    EXPECT_THAT(received, ::testing::IsEmpty());
+
+    auto sender = peer();
+    sender->start({ QStringLiteral("raw-send"), receiver.socketPath(), QStringLiteral("after them") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender->process().state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(sender->waitForExit(), 0);
+    EXPECT_THAT(received, ElementsAre(QStringLiteral("after them")));
+}
+
 // The peer is run as nobody. Where the test is not root it cannot be.
 class MailboxOtherUserTest : public MailboxTest {
 protected:
@@ -333,7 +373,8 @@ TEST_F(MailboxOtherUserTest, aSenderOfAnotherUserIsRefused)
     stranger->start({ QStringLiteral("raw-send"), receiver.socketPath(), QStringLiteral("from nobody") });
     // The test's own loop must run for the receiver to answer or refuse.
     EXPECT_TRUE(QTest::qWaitFor([&] { return stranger->process().state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(stranger->waitForExit(), 1);
+    // Closed on it unanswered.
+    EXPECT_EQ(stranger->waitForExit(), 3);
 
     // The same bytes from the user's own process are taken: the refusal was the peer's user.
     auto own = peer();

@@ -3,8 +3,7 @@
 # The programs find each other, the face and the help through their own folder
 # (QCoreApplication::applicationDirPath, which resolves links), so everything they
 # load lies side by side in one program folder, and bin/ only holds links into it.
-# Included after every subdirectory: a program or file that is not built yet is
-# left out, and comes in by itself once it is.
+# Included once every directory has defined its programs and the face its files.
 
 include(GNUInstallDirs)
 
@@ -14,12 +13,7 @@ set(TARVIK_INSTALL_PROGRAMDIR lib/tarvik)
 set(tarvikDist ${CMAKE_SOURCE_DIR}/dist)
 set(tarvikDistBuild ${CMAKE_BINARY_DIR}/dist)
 
-# The programs and what they load from their folder.
-foreach(program tarvik Clip tarvik-get)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
-  endif()
-endforeach()
+install(TARGETS tarvik Clip tarvik-get RUNTIME DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
 
 # The face, its images and the help; the program's icon as the build folder holds it, for
 # the program's own use.
@@ -28,23 +22,19 @@ get_property(faceImages GLOBAL PROPERTY TARVIK_FACE_IMAGES)
 get_property(iconSvg GLOBAL PROPERTY TARVIK_ICON_SVG)
 get_property(iconSizes GLOBAL PROPERTY TARVIK_ICON_SIZES)
 get_property(iconPngs GLOBAL PROPERTY TARVIK_ICON_PNGS)
-if(faceFiles)
-  install(FILES ${faceFiles} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
-  install(FILES ${faceImages} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/images)
-  install(FILES ${iconSvg} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons)
-  foreach(size png IN ZIP_LISTS iconSizes iconPngs)
-    install(FILES ${png} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons/${size}x${size})
-  endforeach()
-endif()
+install(FILES ${faceFiles} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
+install(FILES ${faceImages} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/images)
+install(FILES ${iconSvg} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons)
+foreach(size png IN ZIP_LISTS iconSizes iconPngs)
+  install(FILES ${png} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons/${size}x${size})
+endforeach()
 
 # Relative links, so that the tree works under any prefix and inside a package root.
 file(RELATIVE_PATH linkTarget /${CMAKE_INSTALL_BINDIR} /${TARVIK_INSTALL_PROGRAMDIR})
 file(MAKE_DIRECTORY ${tarvikDistBuild}/bin)
 foreach(program tarvik tarvik-get)
-  if(TARGET ${program})
-    file(CREATE_LINK ${linkTarget}/${program} ${tarvikDistBuild}/bin/${program} SYMBOLIC)
-    install(FILES ${tarvikDistBuild}/bin/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+  file(CREATE_LINK ${linkTarget}/${program} ${tarvikDistBuild}/bin/${program} SYMBOLIC)
+  install(FILES ${tarvikDistBuild}/bin/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
 # The desktop: menu entry, metainfo, manual.
@@ -52,13 +42,11 @@ install(FILES ${tarvikDist}/${TARVIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL
 install(FILES ${tarvikDist}/${TARVIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The desktop finds the icon by the application's id in the hicolor theme.
-if(iconSvg)
-  install(FILES ${iconSvg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TARVIK_APP_ID}.svg)
-  foreach(size png IN ZIP_LISTS iconSizes iconPngs)
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-      RENAME ${TARVIK_APP_ID}.png)
-  endforeach()
-endif()
+install(FILES ${iconSvg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TARVIK_APP_ID}.svg)
+foreach(size png IN ZIP_LISTS iconSizes iconPngs)
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME ${TARVIK_APP_ID}.png)
+endforeach()
 
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 # -n keeps the name and time out of the header, so that the package is the same on every build.

@@ -38,7 +38,6 @@ protected:
 
 struct Program {
     const char* name;
-    bool built;
     // Started by the user, so reachable from bin/.
     bool linkedFromBin;
 };
@@ -53,8 +52,6 @@ class InstalledProgramTest : public InstallTest, public ::testing::WithParamInte
 TEST_P(InstalledProgramTest, LiesInTheProgramFolderAndIsReachedFromBinByARelativeLink)
 {
     const Program program = GetParam();
-    if (!program.built)
-        GTEST_SKIP() << program.name << " is not part of this build yet";
     const QString name = QString::fromLatin1(program.name);
     const QFileInfo installed(m_tree.programDir() + QLatin1Char('/') + name);
     EXPECT_TRUE(installed.isFile() && !installed.isSymLink() && installed.isExecutable())
@@ -73,8 +70,7 @@ TEST_P(InstalledProgramTest, LiesInTheProgramFolderAndIsReachedFromBinByARelativ
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
-    ::testing::Values(Program { "tarvik-get", true, true }, Program { "tarvik", TARVIK_WINDOW_BUILT, true },
-        Program { "Clip", TARVIK_CLIP_BUILT, false }),
+    ::testing::Values(Program { "tarvik-get", true }, Program { "tarvik", true }, Program { "Clip", false }),
     [](const ::testing::TestParamInfo<Program>& info) {
         std::string name = info.param.name;
         std::erase(name, '-');
@@ -83,8 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
 
 TEST_F(InstallTest, EveryFileTheFaceNamesLiesBesideIt)
 {
-    if (!TARVIK_FACE_BUILT)
-        GTEST_SKIP() << "the face is not part of this build yet";
     const QDir programDir(m_tree.programDir());
     const std::optional<std::string> face = readFile(programDir.filePath(QStringLiteral("Main.qml")));
     ASSERT_TRUE(face);
@@ -117,8 +111,6 @@ std::optional<QSize> pngSize(const std::string& png)
 
 TEST_F(InstallTest, TheIconLiesInTheHicolorThemeAtEverySize)
 {
-    if (!TARVIK_FACE_BUILT)
-        GTEST_SKIP() << "the program's icon is not part of this build yet";
     const QString apps = m_tree.path(QStringLiteral("share/icons/hicolor/%1/apps/") + AppId);
     const std::optional<std::string> svg
         = readFile(apps.arg(QStringLiteral("scalable")) + QStringLiteral(".svg"));
@@ -193,9 +185,7 @@ TEST_F(InstallTest, TheDesktopEntryPassesItsValidatorAndStartsAnInstalledProgram
     const std::string text = readFile(entry).value_or("");
     EXPECT_THAT(text, HasSubstr("\nExec=tarvik\n"));
     EXPECT_THAT(text, HasSubstr("\nIcon=" + AppId.toStdString() + "\n"));
-    if (TARVIK_WINDOW_BUILT) {
-        EXPECT_TRUE(QFileInfo(m_tree.path(QStringLiteral("bin/tarvik"))).isExecutable());
-    }
+    EXPECT_TRUE(QFileInfo(m_tree.path(QStringLiteral("bin/tarvik"))).isExecutable());
 }
 
 TEST_F(InstallTest, TheMetainfoPassesItsValidatorWithTheDesktopEntryBesideIt)

@@ -63,8 +63,6 @@ class InstalledWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TARVIK_WINDOW_BUILT)
-            GTEST_SKIP() << "tarvik is not part of this build yet";
         ASSERT_TRUE(m_tree.ok()) << m_tree.log();
         ASSERT_TRUE(m_display.ok()) << m_display.error().toStdString();
         ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());

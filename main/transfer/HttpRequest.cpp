@@ -39,10 +39,10 @@ struct CurlText {
 
 // An address as typed or found in a page, ready to be opened; null when it is
 // none. Blanks and control characters around it (a line end copied with it)
-// are dropped, as a browser does. Spaces and bytes beyond ASCII, which may not stand in a request, are
-// percent-encoded; a space becomes %20 in the query too, where libcurl would
-// write a "+" that many servers read as a plus. Other control characters stay
-// refused.
+// are dropped, as a browser does. Spaces and bytes beyond ASCII, which may not
+// stand in a request, are percent-encoded; a space becomes %20 in the query
+// too, where libcurl would write a "+" that many servers read as a plus.
+// Control characters inside stay refused.
 ParsedUrl parsedUrl(std::string_view url)
 {
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -110,6 +110,8 @@ HttpRequest::HttpRequest(HttpSession& session)
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpRequest::onBody);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_handle, CURLOPT_SOCKOPTFUNCTION, &HttpRequest::onNewSocket);
+    curl_easy_setopt(m_handle, CURLOPT_SOCKOPTDATA, this);
 }
 
 HttpRequest::~HttpRequest()
@@ -215,12 +217,13 @@ bool HttpRequest::start(const std::string& url)
 
 HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& ready, const Waiter& waiter)
 {
+    m_openedSocket = false;
     const WaitEnd end = waitFor(ready, waiter);
-    if (end != WaitEnd::Finished || m_result == CURLE_OK || m_headerBlock || !m_body.empty())
-        return end;
-    long newConnections = 0;
-    curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &newConnections);
-    if (newConnections != 0)
+    // Only a request that went over a kept connection alone: one that could not
+    // connect, or failed on a connection of its own, would fail the same again.
+    if (end != WaitEnd::Finished || m_result == CURLE_OK || m_openedSocket
+        || m_result == CURLE_COULDNT_RESOLVE_HOST || !m_currentHead.empty() || m_headerBlock
+        || !m_body.empty())
         return end;
     // A connection kept from an earlier request can be spoiled by what its server
     // sent beyond its answer (a body after a HEAD, more bytes than announced).
@@ -304,6 +307,12 @@ std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t coun
 {
     static_cast<HttpRequest*>(self)->noteHeaderLine(std::string_view(data, size * count));
     return size * count;
+}
+
+int HttpRequest::onNewSocket(void* self, curl_socket_t, curlsocktype)
+{
+    static_cast<HttpRequest*>(self)->m_openedSocket = true;
+    return CURL_SOCKOPT_OK;
 }
 
 std::size_t HttpRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)

@@ -73,6 +73,7 @@ private:
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int onNewSocket(void* self, curl_socket_t socket, curlsocktype purpose);
 
     HttpSession& m_session;
     CURL* m_handle = nullptr;
@@ -94,6 +95,8 @@ private:
     // the transfer is paused, so that unread bytes neither move nor pile up.
     bool m_waiting = false;
     bool m_paused = false;
+    // The current attempt has made a connection of its own.
+    bool m_openedSocket = false;
 
     std::chrono::steady_clock::time_point m_lastActivity;
 };

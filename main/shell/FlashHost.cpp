@@ -7,7 +7,8 @@
 #include <QQuickItem>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcFace, "tarvik.face")
+// A face may leave variables undeclared (QML names cannot start with a capital): said at debug level only.
+Q_LOGGING_CATEGORY(lcFace, "tarvik.face", QtInfoMsg)
 
 namespace {
 constexpr char RootPrefix[] = "_root.";

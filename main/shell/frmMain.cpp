@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTableView>
@@ -26,6 +27,22 @@
 namespace {
 // Where the grid lies over the face's Download view.
 const QRect GridPlace(23, 177, 572, 179);
+
+// The icon beside the program: drawn as SVG, with plainer pictures for the small sizes of a
+// tray or a task bar; the desktop's own copy when the folder has none.
+QIcon programIcon(const QString& programDir)
+{
+    const QDir icons(QDir(programDir).filePath(QStringLiteral("icons")));
+    if (!icons.exists(QStringLiteral("tarvik.svg")))
+        return QIcon::fromTheme(QStringLiteral(TARVIK_DESKTOP_ID));
+    QIcon icon(icons.filePath(QStringLiteral("tarvik.svg")));
+    for (int size : { 16, 24, 32, 48 }) {
+        const QString png = icons.filePath(QStringLiteral("%1x%1/tarvik.png").arg(size));
+        if (QFileInfo::exists(png))
+            icon.addFile(png, QSize(size, size));
+    }
+    return icon;
+}
 } // namespace
 
 frmMain::frmMain(Desktop desktop)
@@ -40,11 +57,11 @@ frmMain::frmMain(Desktop desktop)
     , m_commands(m_list, *m_screen, m_runner)
     , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](bool on) { Monitor(on); })
-    , m_tray(new SysTray(QIcon(m_desktop.programDir + QStringLiteral("/icons/tarvik.svg")), this))
+    , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarvik"));
-    setWindowIcon(QIcon(m_desktop.programDir + QStringLiteral("/icons/tarvik.svg")));
+    setWindowIcon(programIcon(m_desktop.programDir));
     setFixedSize(Width, Height);
 
     m_fsCommands = std::make_unique<FlashCommands>(
@@ -210,9 +227,19 @@ void frmMain::Monitor(bool bState)
 
 void frmMain::EndMe()
 {
+    shutDown(true);
+}
+
+void frmMain::terminate()
+{
+    shutDown(false);
+}
+
+void frmMain::shutDown(bool askAboutTheRun)
+{
     if (m_ended)
         return;
-    if (m_runner.Downloading())
+    if (askAboutTheRun && m_runner.Downloading())
         m_runner.ToggleDownloading();
     m_hooks->StopHook();
     Monitor(false);

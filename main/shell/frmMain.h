@@ -88,6 +88,8 @@ public:
 
     // The orderly shutdown; the event loop ends with status 0.
     void EndMe() override;
+    // The same shutdown without the question about a run: the system asked the program to end.
+    void terminate();
     // Monitoring on starts the clipboard agent; off tells it to exit.
     void Monitor(bool bState) override;
 
@@ -96,6 +98,7 @@ protected:
 
 private:
     void LayoutWindow(QString& error, bool& loaded);
+    void shutDown(bool askAboutTheRun);
     static std::string aboutText();
 
     // WindowActions

@@ -11,6 +11,7 @@
 #include "MessageBoxPrompt.h"
 #include "ParseFile.h"
 #include "ShellLog.h"
+#include "TerminationSignals.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -31,6 +32,13 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_DESKTOP_ID));
     // Hidden in the tray the window is still the program; only the shutdown ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A logout or a kill ends the program as its close button does: the agent is told to
+    // exit and a transfer under way leaves no partial file behind. Caught from the start;
+    // the shutdown runs once the window is there.
+    TerminationSignals termination;
+    if (!termination.install())
+        qCWarning(lcShell) << "SIGTERM and SIGINT will end the program without its shutdown";
 
     const QStringList addresses = QCoreApplication::arguments().mid(1);
     InstanceChannel channel;
@@ -75,6 +83,7 @@ int main(int argc, char** argv)
             window.activateWindow();
             add(list);
         });
+    QObject::connect(&termination, &TerminationSignals::received, &window, &frmMain::terminate);
     window.show();
     add(addresses);
     return app.exec();

@@ -505,6 +505,20 @@ TEST_F(ShellRunTest, ClosingDuringARunEndsEvenWhenTheCancelIsDeclined)
     EXPECT_TRUE(videoFolder().isEmpty()) << videoFolder().join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
+{
+    frmMain& window = startWithItem();
+    atFirstPercentage(window, [&] { window.terminate(); });
+
+    window.runner().ToggleDownloading();
+
+    EXPECT_TRUE(window.ended());
+    EXPECT_TRUE(m_prompt.asked().empty());
+    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_FALSE(m_monitor.calls.back().bState);
+    EXPECT_TRUE(videoFolder().isEmpty()) << videoFolder().join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)
 {
     frmMain& window = startWithItem();

@@ -3,9 +3,11 @@
 
 #include "InstanceChannel.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +58,30 @@ TEST_F(SecondStartTest, HandsItsAddressesToTheRunningWindowAndEnds)
     EXPECT_EQ(startProgram({}), 0);
     ASSERT_EQ(arrived.size(), 2);
     EXPECT_TRUE(arrived[1][0].toStringList().isEmpty());
+}
+
+TEST_F(SecondStartTest, ATerminatedProgramShutsDownAsItsCloseButtonDoes)
+{
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // Up once it holds the window's mailbox.
+    const QString channel = m_folder + QStringLiteral("/name-Tarvik");
+    for (int i = 0; i < 200 && !QFile::exists(channel); ++i)
+        QTest::qWait(25);
+    ASSERT_TRUE(QFile::exists(channel));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST_F(SecondStartTest, OnlyTheFirstOfTwoChannelsIsTheWindow)

@@ -2,6 +2,8 @@
 
 // Sends one text to a mailbox and waits until the receiver has handled it,
 // for at most timeout, so that a dead or hung receiver never hangs the sender.
+// The wait blocks the calling thread's events: a receiver on that same thread
+// cannot answer, and such a send times out.
 
 #include "MailboxAddress.h"
 

@@ -5,6 +5,7 @@
 #include "LoopbackServer.h"
 #include "ProcessRun.h"
 #include "TestFiles.h"
+#include "TestUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -240,20 +240,7 @@ std::ostream& operator<<(std::ostream& out, const ParseFileCase& c)
 
 class InstalledTarvikGetTest : public InstallTest, public ::testing::WithParamInterface<ParseFileCase> {
 protected:
-    // The user the program runs as: root writes anywhere, so root's tests run it as nobody.
-    static bool dropsToNobody() { return ::geteuid() == 0; }
-    static constexpr uid_t Nobody = 65534;
-
     QString home() const { return m_home.path(); }
-
-    // Makes path a folder the program's user can write.
-    void makeUserFolder(const QString& path) const
-    {
-        QDir().mkpath(path);
-        if (dropsToNobody()) {
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0);
-        }
-    }
 
     ProcessResult runInstalled(const QStringList& arguments) const
     {
@@ -262,12 +249,9 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("TMPDIR"), home() + QStringLiteral("/no-such-folder"));
-        const QString program = m_tree.path(QStringLiteral("bin/tarvik-get"));
-        if (!dropsToNobody())
-            return runProcess(program, arguments, env);
-        QStringList wrapped { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups"), QStringLiteral("--"), program };
-        return runProcess(QStringLiteral("setpriv"), wrapped + arguments, env);
+        const auto [program, wrapped]
+            = testuser::command(m_tree.path(QStringLiteral("bin/tarvik-get")), arguments);
+        return runProcess(program, wrapped, env);
     }
 
     QTemporaryDir m_home;
@@ -277,12 +261,9 @@ protected:
 TEST_P(InstalledTarvikGetTest, DownloadsAndKeepsTheParseFileWhereTheUserCanWrite)
 {
     const ParseFileCase c = GetParam();
-    // The folders above the home must let the program's user through.
-    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(m_tree.prefix()).path()).constData(), 0755), 0);
-    makeUserFolder(home() + QStringLiteral("/config"));
-    makeUserFolder(home() + QStringLiteral("/cache"));
-    makeUserFolder(home() + QStringLiteral("/videos"));
+    for (const char* folder : { "config", "cache", "videos" })
+        ASSERT_TRUE(QDir(home()).mkdir(QString::fromLatin1(folder)));
+    ASSERT_TRUE(testuser::handOver(home()));
     ASSERT_EQ(
         ::chmod(QFile::encodeName(m_tree.programDir()).constData(), c.programFolderWritable ? 0777 : 0555),
         0);

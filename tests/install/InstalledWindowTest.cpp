@@ -1,8 +1,12 @@
-// The installed window on a desktop of its own: started through its link in bin/,
-// it shows its face, starts its clipboard agent from its folder, and ends when the
-// desktop closes it, taking the agent with it.
+// The installed window on a desktop of its own, run by a user who cannot write the
+// program folder: started through its link in bin/, it shows its face, starts its
+// clipboard agent from its folder, downloads what the user copies, keeping the page
+// in the user's cache, and ends when the desktop closes it, taking the agent with it.
 
 #include "InstalledTree.h"
+#include "LoopbackServer.h"
+#include "TestFiles.h"
+#include "TestUser.h"
 #include "XvfbDisplay.h"
 
 #include <QDir>
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -70,6 +75,10 @@ protected:
 
     void TearDown() override
     {
+        if (m_clipboard.state() != QProcess::NotRunning) {
+            m_clipboard.kill();
+            m_clipboard.waitForFinished();
+        }
         if (m_window.state() != QProcess::NotRunning) {
             m_window.kill();
             m_window.waitForFinished();
@@ -89,6 +98,7 @@ protected:
         settings.setValue(QStringLiteral("URL Mon"), QStringLiteral("True"));
         settings.setValue(QStringLiteral("Download Dir"), m_home.filePath(QStringLiteral("videos")));
         settings.sync();
+        ASSERT_TRUE(testuser::handOver(m_home.path()) && testuser::handOver(m_runtime.path()));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home.path());
@@ -104,7 +114,8 @@ protected:
         sanitizer += QLatin1String(sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0");
         env.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
         m_window.setProcessEnvironment(env);
-        m_window.start(m_tree.path(QStringLiteral("bin/tarvik")), {});
+        const auto [program, arguments] = testuser::command(m_tree.path(QStringLiteral("bin/tarvik")));
+        m_window.start(program, arguments);
     }
 
     std::string windowOutput() { return m_window.readAllStandardError().toStdString(); }
@@ -114,6 +125,8 @@ protected:
     QTemporaryDir m_home;
     QTemporaryDir m_runtime;
     QProcess m_window;
+    // Owns the clipboard's text while it runs.
+    QProcess m_clipboard;
 };
 
 TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClosesIt)
@@ -142,6 +155,42 @@ TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClose
     EXPECT_EQ(m_window.exitCode(), 0) << said;
     EXPECT_TRUE(waitFor([&] { return processesOf(clip()).empty(); }, 20s)) << "the agent outlived the window";
     EXPECT_EQ(said.find("Main.qml"), std::string::npos) << said;
+}
+
+TEST_F(InstalledWindowTest, DownloadsACopiedAddressAndKeepsThePageInTheUsersCache)
+{
+    LoopbackServer server;
+    const std::string page = "<html><a href=\"" + server.url("/v/copied.flv") + "\">watch</a></html>";
+    server.route("GET", "/www.putfile.com/copied", ScriptedResponse::ok(page));
+    server.route("GET", "/v/copied.flv", ScriptedResponse::ok("copied video", "video/x-flv"));
+    // As an installed system keeps it: the user cannot write the program folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_tree.programDir()).constData(), 0555), 0);
+    startWindow();
+    ASSERT_TRUE(m_window.waitForStarted()) << m_window.errorString().toStdString();
+    const std::optional<std::uint32_t> window = m_display.waitForWindow(QStringLiteral("Tarvik"), 60s);
+    ASSERT_TRUE(window) << "no window titled Tarvik; the program said:\n" << windowOutput();
+    ASSERT_TRUE(waitFor([&] { return !processesOf(clip()).empty(); }, 20s)) << windowOutput();
+
+    // The user copies the page's address.
+    const QString copied = m_home.filePath(QStringLiteral("copied.txt"));
+    ASSERT_TRUE(writeFile(copied, server.url("/www.putfile.com/copied")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display.name());
+    m_clipboard.setProcessEnvironment(env);
+    m_clipboard.start(QStringLiteral("xclip"), { "-quiet", "-selection", "clipboard", copied });
+    ASSERT_TRUE(m_clipboard.waitForStarted()) << m_clipboard.errorString().toStdString();
+
+    const QString video = m_home.filePath(QStringLiteral("videos/copied.flv"));
+    EXPECT_TRUE(waitFor([&] { return readFile(video) == "copied video"; }, 60s))
+        << "the copied address was not downloaded; the program said:\n"
+        << windowOutput();
+    // The page fetched last goes to the user's cache, where the user can write.
+    EXPECT_EQ(readFile(m_home.filePath(QStringLiteral("cache/tarvik/Parse.qpx"))), page);
+    EXPECT_FALSE(QFile::exists(m_tree.programDir() + QStringLiteral("/Parse.qpx")));
+
+    ASSERT_TRUE(m_display.requestClose(*window));
+    ASSERT_TRUE(m_window.waitForFinished(30000)) << "the window did not end when closed";
+    EXPECT_EQ(m_window.exitCode(), 0) << windowOutput();
 }
 
 } // namespace

@@ -84,7 +84,9 @@ bool LocalFileWriter::open()
             m_fd = fd;
             m_temporaryPath = candidate;
             m_writeFailed = false;
-            m_buffer.resize(bufferSize);
+            // Written before it is read: no need to clear a megabyte for every file.
+            m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+            m_capacity = bufferSize;
             m_used = 0;
             return true;
         }
@@ -98,11 +100,11 @@ bool LocalFileWriter::append(std::string_view bytes)
 {
     if (m_fd < 0 || m_writeFailed)
         return false;
-    if (bytes.size() > m_buffer.size() - m_used && !flush())
+    if (bytes.size() > m_capacity - m_used && !flush())
         return false;
-    if (bytes.size() > m_buffer.size())
+    if (bytes.size() > m_capacity)
         return writeAll(bytes.data(), bytes.size());
-    std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+    std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
     m_used += bytes.size();
     return true;
 }
@@ -114,7 +116,7 @@ bool LocalFileWriter::close()
     const bool flushed = flush();
     const int result = ::close(m_fd);
     m_fd = -1;
-    m_buffer = std::vector<char>();
+    releaseBuffer();
     if (result != 0 && flushed) {
         m_writeFailed = true;
         return fail(errno);
@@ -142,7 +144,7 @@ void LocalFileWriter::discard()
         ::close(m_fd);
         m_fd = -1;
     }
-    m_buffer = std::vector<char>();
+    releaseBuffer();
     m_used = 0;
     if (m_temporaryPath.empty())
         return;
@@ -151,11 +153,17 @@ void LocalFileWriter::discard()
     m_temporaryPath.clear();
 }
 
+void LocalFileWriter::releaseBuffer()
+{
+    m_buffer.reset();
+    m_capacity = 0;
+}
+
 bool LocalFileWriter::flush()
 {
     const std::size_t count = m_used;
     m_used = 0;
-    return count == 0 || writeAll(m_buffer.data(), count);
+    return count == 0 || writeAll(m_buffer.get(), count);
 }
 
 bool LocalFileWriter::writeAll(const char* data, std::size_t size)

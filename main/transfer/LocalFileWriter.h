@@ -9,9 +9,9 @@
 // transfer a system call each.
 
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class LocalFileWriter {
 public:
@@ -40,6 +40,7 @@ public:
 
 private:
     bool flush();
+    void releaseBuffer();
     bool writeAll(const char* data, std::size_t size);
     bool fail(int error);
 
@@ -47,7 +48,8 @@ private:
     std::string m_temporaryPath;
     int m_fd = -1;
     bool m_writeFailed = false;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     QString m_error;
 };

@@ -5,6 +5,7 @@
 #include "SettingsNames.h"
 
 #include <QLoggingCategory>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -18,7 +19,7 @@ QString section()
 }
 } // namespace
 
-modSettings::modSettings(MovieWriter setMovieVariable, MonitorSwitch monitor)
+modSettings::modSettings(MovieWriter setMovieVariable, AgentSwitch monitor)
     : m_setMovieVariable(std::move(setMovieVariable))
     , m_monitor(std::move(monitor))
 {
@@ -53,7 +54,8 @@ std::optional<bool> modSettings::readTruth(const QString& text)
         return false;
     bool isNumber = false;
     const double number = text.toDouble(&isNumber);
-    if (isNumber)
+    // "nan" and "inf" read as doubles, but no one stores them as a truth value.
+    if (isNumber && std::isfinite(number))
         return number != 0;
     return std::nullopt;
 }
@@ -82,6 +84,10 @@ void modSettings::LoadSettings()
 
 void modSettings::SaveSettings()
 {
+    if (m_storeClosed) {
+        qCDebug(lcSettings) << "The program is ending: nothing more is stored";
+        return;
+    }
     CRegister reg;
     if (!reg.REGSaveSetting(User, section(), QLatin1String(settingsnames::UrlMon),
             m_monitorOn ? QStringLiteral("True") : QStringLiteral("False")))

@@ -13,14 +13,16 @@
 class modSettings {
 public:
     using MovieWriter = std::function<void(const std::string& name, const std::string& value)>;
-    using MonitorSwitch = std::function<void(bool bState)>;
+    using AgentSwitch = std::function<void(bool bState)>;
 
-    modSettings(MovieWriter setMovieVariable, MonitorSwitch monitor);
+    modSettings(MovieWriter setMovieVariable, AgentSwitch monitor);
 
     // Reads both settings, starts the agent when monitoring is on, then pushes them into the face.
     void LoadSettings();
-    // Stores both settings as they are in memory.
+    // Stores both settings as they are in memory; nothing once the store is closed.
     void SaveSettings();
+    // At shutdown: what the program switches off on its way out is never stored.
+    void closeStore() { m_storeClosed = true; }
     // Shows the settings in the face.
     void PushSettings();
     // Puts a folder that the user chose into the face and into memory; an empty path changes nothing.
@@ -42,8 +44,9 @@ private:
     static void step(const char* what, const std::function<void()>& run);
 
     MovieWriter m_setMovieVariable;
-    MonitorSwitch m_monitor;
+    AgentSwitch m_monitor;
     std::function<void(const QString&)> m_downloadFolderChanged;
     bool m_monitorOn = false;
     QString m_downloadFolder;
+    bool m_storeClosed = false;
 };

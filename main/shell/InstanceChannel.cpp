@@ -30,12 +30,17 @@ InstanceChannel::Role InstanceChannel::claim(const QStringList& addresses, std::
     return Role::Alone;
 }
 
-void InstanceChannel::onText(const QString& text)
+QStringList InstanceChannel::addressesIn(const QStringList& arguments)
 {
     QStringList addresses;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            addresses << line;
+    for (const QString& argument : arguments) {
+        if (!argument.trimmed().isEmpty())
+            addresses << argument;
     }
-    emit addressesArrived(addresses);
+    return addresses;
+}
+
+void InstanceChannel::onText(const QString& text)
+{
+    emit addressesArrived(addressesIn(text.split(QLatin1Char('\n'))));
 }

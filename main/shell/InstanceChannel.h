@@ -28,6 +28,9 @@ public:
     };
     Role claim(const QStringList& addresses, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // The addresses of a start, as the window takes them: blank ones are no addresses.
+    static QStringList addressesIn(const QStringList& arguments);
+
 signals:
     // A later start asked the window forward, with these addresses.
     void addressesArrived(const QStringList& addresses);

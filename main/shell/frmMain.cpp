@@ -4,6 +4,7 @@
 #include "DownloadListView.h"
 #include "FlashHost.h"
 #include "ItemTexts.h"
+#include "MailboxReceiver.h"
 #include "MonitorIntake.h"
 #include "MonitorPort.h"
 #include "Prompt.h"
@@ -96,8 +97,12 @@ bool frmMain::Load(QString& error)
 {
     bool loaded = false;
     LayoutWindow(error, loaded);
-    if (!loaded)
+    if (!loaded) {
+        // Nothing is left to show: a click on the icon must not bring up a blank window.
+        m_tray->setIntray(false);
+        m_ended = true;
         return false;
+    }
 
     m_menu = std::make_unique<frmMenu>();
     connect(m_menu.get(), &frmMenu::showWindowChosen, this, [this] {
@@ -237,14 +242,22 @@ void frmMain::terminate()
 
 void frmMain::shutDown(bool askAboutTheRun)
 {
+    // From here on no command, tray click, address or second shutdown is taken, also while
+    // the question about the run waits for its answer.
     if (m_ended)
         return;
+    m_ended = true;
+    m_runner.tmrDownload().stop();
+    m_tmrend.stop();
+    if (m_desktop.txtMonitor && m_intake)
+        m_desktop.txtMonitor->disconnect(m_intake.get());
     if (askAboutTheRun && m_runner.Downloading())
         m_runner.ToggleDownloading();
     m_hooks->StopHook();
     Monitor(false);
+    // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.
+    m_settings.closeStore();
     m_menu.reset();
-    m_ended = true;
     // A transfer still under way is given up, its partial file with it.
     if (m_runner.Downloading())
         m_runner.abandonRun();
@@ -258,17 +271,16 @@ void frmMain::shutDown(bool askAboutTheRun)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Alt+F4, the task bar or the window manager close the program as its own close button does.
-    if (!m_ended) {
-        event->ignore();
-        EndMe();
-        return;
-    }
-    event->accept();
+    // Alt+F4, the task bar or the window manager close the program as its own close button does;
+    // the shutdown hides the window itself.
+    event->ignore();
+    EndMe();
 }
 
 void frmMain::onTrayRightButton()
 {
+    if (m_ended)
+        return;
     raise();
     activateWindow();
     if (!m_menu)
@@ -279,7 +291,7 @@ void frmMain::onTrayRightButton()
 
 void frmMain::onTrayLeftButton()
 {
-    if (!isVisible())
+    if (!m_ended && !isVisible())
         show();
 }
 
@@ -325,6 +337,7 @@ void frmMain::onRunEnded()
     countEnded(m_list, complete, failed);
     complete = std::max(0, complete - m_finishedBeforeRun);
     failed = std::max(0, failed - m_failedBeforeRun);
-    m_tray->notify(QStringLiteral("Tarvik"),
-        tr("Downloads finished: %1 completed, %2 failed.").arg(complete).arg(failed));
+    const QString text = m_runner.CancelRequested() ? tr("Downloading stopped: %1 completed, %2 failed.")
+                                                    : tr("Downloads finished: %1 completed, %2 failed.");
+    m_tray->notify(QStringLiteral("Tarvik"), text.arg(complete).arg(failed));
 }

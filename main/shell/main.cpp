@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     if (!termination.install())
         qCWarning(lcShell) << "SIGTERM and SIGINT will end the program without its shutdown";
 
-    const QStringList addresses = QCoreApplication::arguments().mid(1);
+    const QStringList addresses = InstanceChannel::addressesIn(QCoreApplication::arguments().mid(1));
     InstanceChannel channel;
     if (channel.claim(addresses) == InstanceChannel::Role::HandedOver)
         return 0;

@@ -1,6 +1,7 @@
 #include "modhook.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <utility>
 
@@ -21,6 +22,9 @@ void modhook::StartHook()
     m_window->installEventFilter(&m_wheelFilter);
     m_flash->installEventFilter(&m_wheelFilter);
     m_grid->viewport()->installEventFilter(&m_wheelFilter);
+    // A scroll bar takes the wheel for itself, several lines at a time.
+    m_grid->verticalScrollBar()->installEventFilter(&m_wheelFilter);
+    m_grid->horizontalScrollBar()->installEventFilter(&m_wheelFilter);
     m_installed = true;
 }
 
@@ -32,5 +36,7 @@ void modhook::StopHook()
     m_window->removeEventFilter(&m_wheelFilter);
     m_flash->removeEventFilter(&m_wheelFilter);
     m_grid->viewport()->removeEventFilter(&m_wheelFilter);
+    m_grid->verticalScrollBar()->removeEventFilter(&m_wheelFilter);
+    m_grid->horizontalScrollBar()->removeEventFilter(&m_wheelFilter);
     m_installed = false;
 }

@@ -130,6 +130,12 @@ TEST_P(ShellBrokenFaceTest, IsAnErrorNamingTheFileNotABlankWindow)
     EXPECT_TRUE(error.contains(program.filePath(QStringLiteral("Main.qml")))) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::fromLatin1(GetParam().reason))) << error.toStdString();
     EXPECT_TRUE(m_monitor.calls.empty());
+    // While the error shows, the tray offers no way to a blank window.
+    EXPECT_FALSE(window->tray().intray());
+    emit window->tray()
+        .findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"))
+        ->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, ShellBrokenFaceTest,
@@ -266,6 +272,26 @@ TEST_F(ShellCommandTest, CancelledBrowseStillStoresBothSettingsUnchanged)
     EXPECT_EQ(storedSetting(QStringLiteral("Download Dir")),
         QDir::homePath() + QStringLiteral("/Downloaded Videos"));
     EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("True"));
+}
+
+TEST_F(ShellCommandTest, AShutdownWhileTheChooserIsOpenStoresNothing)
+{
+    storeSetting(QStringLiteral("URL Mon"), QStringLiteral("True"));
+    storeSetting(QStringLiteral("Download Dir"), QStringLiteral("/srv/videos"));
+    frmMain& window = start();
+    m_nextFolder = m_home.filePath(QStringLiteral("picked"));
+    // The tray's Exit, chosen while the chooser is open.
+    m_onBrowse = [&] {
+        window.menu().mnuExit()->trigger();
+        QSignalSpy fired(&window.tmrend(), &QTimer::timeout);
+        fired.wait(1000);
+    };
+
+    window.Flash_FSCommand(QStringLiteral("ID_FS_downloadBrowse"), {});
+
+    EXPECT_TRUE(window.ended());
+    EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("True"));
+    EXPECT_EQ(storedSetting(QStringLiteral("Download Dir")), QStringLiteral("/srv/videos"));
 }
 
 TEST_F(ShellCommandTest, TheMonitoringBoxSwitchesTheAgentAndStoresIt)
@@ -636,6 +662,7 @@ TEST_F(ShellHookTest, TheWheelScrollsTheActiveGridOneLinePerTurn)
     };
     for (const Turn& turn : { Turn { grid->viewport(), 120, -line }, Turn { grid->viewport(), 240, -line },
              Turn { grid->viewport(), -120, line }, Turn { &window.flash(), -480, line },
+             Turn { grid->verticalScrollBar(), -240, line }, Turn { grid->verticalScrollBar(), 120, -line },
              Turn { &window, 120, -line } }) {
         const int before = bar->value();
         turnWheel(turn.where, turn.delta);

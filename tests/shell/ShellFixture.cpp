@@ -36,6 +36,8 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         m_monitor,
         [this](QWidget*, const QString& title) {
             m_browseTitles.push_back(title);
+            if (m_onBrowse)
+                m_onBrowse();
             return m_nextFolder;
         },
         [this](const QUrl& url) {

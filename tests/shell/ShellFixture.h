@@ -52,6 +52,8 @@ protected:
     MessageBoxPrompt m_prompt { nullptr, QStringLiteral("Tarvik") };
     RecordingMonitor m_monitor;
     QString m_nextFolder;
+    // Runs while the folder chooser is open, as the user's other clicks would.
+    std::function<void()> m_onBrowse;
     std::vector<QString> m_browseTitles;
     std::vector<QUrl> m_opened;
     bool m_connected = true;

@@ -1,7 +1,8 @@
 // The installed window on a desktop of its own, run by a user who cannot write the
 // program folder: started through its link in bin/, it shows its face, starts its
 // clipboard agent from its folder, downloads what the user copies, keeping the page
-// in the user's cache, and ends when the desktop closes it, taking the agent with it.
+// in the user's cache, and ends when the desktop or the session closes it, taking the
+// agent with it.
 
 #include "InstalledTree.h"
 #include "LoopbackServer.h"
@@ -129,7 +130,13 @@ protected:
     QProcess m_clipboard;
 };
 
-TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClosesIt)
+// The ways a desktop ends a window: the window manager's close, as for Alt+F4 or the
+// task bar, and the session's SIGTERM, as at logout.
+enum class Close { WindowManager, Terminate };
+
+class InstalledWindowCloseTest : public InstalledWindowTest, public ::testing::WithParamInterface<Close> { };
+
+TEST_P(InstalledWindowCloseTest, ShowsItsFaceStartsItsAgentAndEndsWithItWhenClosed)
 {
     startWindow();
     ASSERT_TRUE(m_window.waitForStarted()) << m_window.errorString().toStdString();
@@ -148,7 +155,11 @@ TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClose
         << "the installed Clip was not started; the program said:\n"
         << windowOutput();
 
-    ASSERT_TRUE(m_display.requestClose(*window)) << "the window does not take WM_DELETE_WINDOW";
+    if (GetParam() == Close::WindowManager) {
+        ASSERT_TRUE(m_display.requestClose(*window)) << "the window does not take WM_DELETE_WINDOW";
+    } else {
+        ASSERT_EQ(::kill(pid_t(m_window.processId()), SIGTERM), 0);
+    }
     ASSERT_TRUE(m_window.waitForFinished(30000)) << "the window did not end when closed";
     const std::string said = windowOutput();
     EXPECT_EQ(m_window.exitStatus(), QProcess::NormalExit) << said;
@@ -156,6 +167,12 @@ TEST_F(InstalledWindowTest, ShowsItsFaceStartsItsAgentAndEndsWhenTheDesktopClose
     EXPECT_TRUE(waitFor([&] { return processesOf(clip()).empty(); }, 20s)) << "the agent outlived the window";
     EXPECT_EQ(said.find("Main.qml"), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Closes, InstalledWindowCloseTest,
+    ::testing::Values(Close::WindowManager, Close::Terminate),
+    [](const ::testing::TestParamInfo<Close>& info) {
+        return std::string(info.param == Close::WindowManager ? "WindowManager" : "Terminate");
+    });
 
 TEST_F(InstalledWindowTest, DownloadsACopiedAddressAndKeepsThePageInTheUsersCache)
 {

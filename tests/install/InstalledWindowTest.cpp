@@ -71,7 +71,7 @@ protected:
     {
         ASSERT_TRUE(m_tree.ok()) << m_tree.log();
         ASSERT_TRUE(m_display.ok()) << m_display.error().toStdString();
-        ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());
+        ASSERT_TRUE(m_home.isValid() && m_runtime.isValid() && m_logs.isValid());
     }
 
     void TearDown() override
@@ -115,16 +115,21 @@ protected:
         sanitizer += QLatin1String(sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0");
         env.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
         m_window.setProcessEnvironment(env);
+        // Into a file, so that a talkative program never waits on a full pipe while the test sleeps.
+        m_window.setStandardOutputFile(output());
+        m_window.setStandardErrorFile(output(), QIODevice::Append);
         const auto [program, arguments] = testuser::command(m_tree.path(QStringLiteral("bin/tarvik")));
         m_window.start(program, arguments);
     }
 
-    std::string windowOutput() { return m_window.readAllStandardError().toStdString(); }
+    QString output() const { return m_logs.filePath(QStringLiteral("tarvik.log")); }
+    std::string windowOutput() const { return readFile(output()).value_or(""); }
 
     InstalledTree m_tree;
     XvfbDisplay m_display;
     QTemporaryDir m_home;
     QTemporaryDir m_runtime;
+    QTemporaryDir m_logs;
     QProcess m_window;
     // Owns the clipboard's text while it runs.
     QProcess m_clipboard;
@@ -194,6 +199,7 @@ TEST_F(InstalledWindowTest, DownloadsACopiedAddressAndKeepsThePageInTheUsersCach
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display.name());
     m_clipboard.setProcessEnvironment(env);
+    m_clipboard.setStandardOutputFile(QProcess::nullDevice());
     m_clipboard.start(QStringLiteral("xclip"), { "-quiet", "-selection", "clipboard", copied });
     ASSERT_TRUE(m_clipboard.waitForStarted()) << m_clipboard.errorString().toStdString();
 

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,14 +29,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string bytes(std::size_t count)
-{
-    std::string body(count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        body[i] = static_cast<char>('a' + i % 23);
-    return body;
-}
 
 class MonitorDesktopTest : public ::testing::Test {
 protected:
@@ -72,13 +63,6 @@ protected:
     }
     static bool agentRunning() { return platform::sendToMailbox(agentName(), QString(), 2s); }
     QString videos() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloaded Videos")); }
-    long getIndex(const std::string& target) const
-    {
-        const auto requests = m_server.requests();
-        const auto hit = std::find_if(requests.begin(), requests.end(),
-            [&](const RecordedRequest& r) { return r.method == "GET" && r.target == target; });
-        return hit == requests.end() ? -1 : static_cast<long>(hit - requests.begin());
-    }
 
     XvfbDisplay m_display;
     QTemporaryDir m_home;
@@ -88,7 +72,7 @@ protected:
 
 TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingEndsTheAgent)
 {
-    ScriptedResponse slow = ScriptedResponse::ok(bytes(200000), "video/x-flv");
+    ScriptedResponse slow = ScriptedResponse::ok(videoBytes(200000), "video/x-flv");
     // Long enough for the agent to see the second copy while the first downloads.
     slow.stallAfterBodyBytes = 8192;
     slow.stallFor = 3000ms;
@@ -147,10 +131,11 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
     EXPECT_EQ(window.list().at(0).Status, "Complete");
     EXPECT_EQ(window.list().at(1).Video_URL, second);
     EXPECT_EQ(window.flash().GetVariable("_root.video_url"), second);
-    EXPECT_EQ(readFile(QDir(videos()).filePath(QStringLiteral("first.flv"))), bytes(200000));
+    EXPECT_EQ(readFile(QDir(videos()).filePath(QStringLiteral("first.flv"))), videoBytes(200000));
     EXPECT_EQ(readFile(QDir(videos()).filePath(QStringLiteral("second.flv"))), "second video");
     // In its turn, after the first, in the same run.
-    EXPECT_LT(getIndex("/v/first.flv"), getIndex("/www.putfile.com/second.flv"));
+    EXPECT_LT(
+        firstGetIndex(m_server, "/v/first.flv"), firstGetIndex(m_server, "/www.putfile.com/second.flv"));
 
     // Closed by the window system: the program ends, and with it the agent.
     window.close();

@@ -1,13 +1,8 @@
 #include "MonitorIntake.h"
 
-#include "Download.h"
-#include "DownloadList.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "LoopbackServer.h"
 #include "MailboxReceiver.h"
 #include "QueueRunner.h"
-#include "RecordingScreen.h"
+#include "RunnerFixture.h"
 #include "TestFiles.h"
 #include "VideoPages.h"
 
@@ -16,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,34 +22,20 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::string bytes(std::size_t count)
-{
-    std::string body(count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        body[i] = static_cast<char>('a' + i % 23);
-    return body;
-}
-
 // The intake over the window's real parts: the list, its commands and the runner
 // against the loopback server; the screen records what the face would show.
-class MonitorIntakeTest : public ::testing::Test {
+class MonitorIntakeTest : public RunnerFixture {
 protected:
     MonitorIntakeTest()
-        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
-        , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
-        , m_commands(m_list, m_screen, m_runner)
     {
         m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         const QString runtime = m_tmp.filePath(QStringLiteral("runtime"));
         ::mkdir(QFile::encodeName(runtime).constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        m_download.setTimeouts(5s, 5s);
-        m_runner.setDownloadFolder(folder().toStdString());
         EXPECT_EQ(m_txtMonitor.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
     }
     ~MonitorIntakeTest() override { qputenv("XDG_RUNTIME_DIR", m_oldRuntime); }
 
-    QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
     std::optional<std::string> video(const std::string& name) const
     {
         return readFile(folder() + QStringLiteral("/") + QString::fromStdString(name));
@@ -67,24 +47,8 @@ protected:
             result.push_back(item.Video_URL);
         return result;
     }
-    // The position of the first request for target, or -1.
-    long requestIndex(const std::string& target) const
-    {
-        const auto requests = m_server.requests();
-        const auto hit = std::find_if(requests.begin(), requests.end(),
-            [&](const RecordedRequest& r) { return r.method == "GET" && r.target == target; });
-        return hit == requests.end() ? -1 : static_cast<long>(hit - requests.begin());
-    }
 
-    QTemporaryDir m_tmp;
     QByteArray m_oldRuntime;
-    LoopbackServer m_server;
-    DownloadList m_list;
-    Download m_download;
-    LinkResolver m_resolver;
-    RecordingScreen m_screen { m_list };
-    QueueRunner m_runner;
-    ListCommands m_commands;
     MailboxReceiver m_txtMonitor;
     MonitorIntake m_intake { m_txtMonitor, MonitorIntake::windowOf(m_commands, m_runner, m_screen) };
 };
@@ -118,7 +82,7 @@ TEST_F(MonitorIntakeTest, theClearedMailboxAddsNothing)
 
 TEST_F(MonitorIntakeTest, anAddressHandedInDuringARunWaitsItsTurn)
 {
-    const std::string first = serveVideoPage(m_server, "first.flv", bytes(300000));
+    const std::string first = serveVideoPage(m_server, "first.flv", videoBytes(300000));
     const std::string second = serveVideoPage(m_server, "second.flv", "second video");
     m_commands.AddUrlToList(first);
     QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
@@ -139,7 +103,7 @@ TEST_F(MonitorIntakeTest, anAddressHandedInDuringARunWaitsItsTurn)
     EXPECT_EQ(m_list.at(0).Status, "Complete");
     EXPECT_EQ(m_list.at(1).Status, "Complete");
     EXPECT_EQ(video("second.flv"), "second video");
-    EXPECT_LT(requestIndex("/v/first.flv"), requestIndex("/v/second.flv"));
+    EXPECT_LT(firstGetIndex(m_server, "/v/first.flv"), firstGetIndex(m_server, "/v/second.flv"));
     EXPECT_EQ(ended.size(), 1);
     EXPECT_FALSE(m_runner.tmrDownload().isActive());
 }

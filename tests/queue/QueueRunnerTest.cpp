@@ -1,12 +1,7 @@
 #include "QueueRunner.h"
 
-#include "Download.h"
-#include "DownloadList.h"
 #include "FormatSize.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "LoopbackServer.h"
-#include "RecordingScreen.h"
+#include "RunnerFixture.h"
 #include "TestFiles.h"
 #include "VideoPages.h"
 
@@ -15,7 +10,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -35,14 +29,6 @@ using namespace std::chrono_literals;
 
 const std::string NoVideoMessage = "Video may be inappropriate and can not be downloaded";
 
-std::string bytes(std::size_t count, char seed = 'a')
-{
-    std::string body(count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        body[i] = static_cast<char>(seed + i % 23);
-    return body;
-}
-
 std::string percentEncoded(const std::string& text)
 {
     return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
@@ -54,20 +40,8 @@ bool isNumber(const std::string& text)
         && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The whole road against the loopback server: the list, the one Download
-// component, the resolver and the runner, with a screen that records.
-class QueueRunnerTest : public ::testing::Test {
+class QueueRunnerTest : public RunnerFixture {
 protected:
-    QueueRunnerTest()
-        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
-        , m_runner(m_list, m_download, m_resolver, m_screen, [this] { return m_connected; })
-        , m_commands(m_list, m_screen, m_runner)
-    {
-        m_download.setTimeouts(5s, 5s);
-        m_runner.setDownloadFolder(folder().toStdString());
-    }
-
-    QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
     QString videoPath(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
 
     std::string putFilePage(const std::string& name, const std::string& videoTarget)
@@ -91,7 +65,6 @@ protected:
             }
         };
     }
-    const DownloadItem& item(int position) const { return m_list.at(position); }
 
     bool requested(const std::string& target) const
     {
@@ -99,16 +72,6 @@ protected:
         return std::any_of(
             requests.begin(), requests.end(), [&](const RecordedRequest& r) { return r.target == target; });
     }
-
-    QTemporaryDir m_tmp;
-    LoopbackServer m_server;
-    DownloadList m_list;
-    Download m_download;
-    LinkResolver m_resolver;
-    RecordingScreen m_screen { m_list };
-    bool m_connected = true;
-    QueueRunner m_runner;
-    ListCommands m_commands;
 };
 
 TEST_F(QueueRunnerTest, AnEmptyListIsNotStarted)
@@ -157,7 +120,7 @@ TEST_F(QueueRunnerTest, FinishedItemsAreLeftAsTheyAre)
 
 TEST_F(QueueRunnerTest, DownloadsAVideoIntoTheFolder)
 {
-    const std::string body = bytes(10000);
+    const std::string body = videoBytes(10000);
     add(videoItem("clip.flv", body));
     m_runner.setCurrentView("About");
     m_runner.ToggleDownloading();
@@ -231,7 +194,7 @@ TEST_F(QueueRunnerTest, AnOldFileOfTheSameNameIsDeletedFirst)
 
 TEST_F(QueueRunnerTest, WithoutALengthTheBytesSoFarAreShown)
 {
-    const std::string body = bytes(5000);
+    const std::string body = videoBytes(5000);
     ScriptedResponse response;
     response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nTransfer-Encoding: chunked\r\n\r\n";
     response.body = body;
@@ -260,7 +223,7 @@ TEST_F(QueueRunnerTest, NeitherSizeNorConfirmationEndsInError)
     ScriptedResponse head;
     head.head = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
     m_server.route("HEAD", "/v/clip.flv", head);
-    video("/v/clip.flv", bytes(3000));
+    video("/v/clip.flv", videoBytes(3000));
     add(putFilePage("clip", "/v/clip.flv"));
 
     m_runner.ToggleDownloading();
@@ -314,7 +277,7 @@ TEST_F(QueueRunnerTest, ANameTypedBeforeResolutionStays)
 
 TEST_F(QueueRunnerTest, AnAddressAddedDuringTheLastTransferIsTakenInTheSameRun)
 {
-    add(videoItem("first.flv", bytes(20000)));
+    add(videoItem("first.flv", videoBytes(20000)));
     const std::string second = videoItem("second.flv", "second");
     m_screen.onStatus = [&](const std::string& status) {
         if (m_list.count() == 1 && isNumber(status))
@@ -333,10 +296,10 @@ TEST_F(QueueRunnerTest, AnAddressAddedDuringTheLastTransferIsTakenInTheSameRun)
 
 TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
 {
-    ScriptedResponse cut = ScriptedResponse::ok(bytes(20000), "video/x-flv");
+    ScriptedResponse cut = ScriptedResponse::ok(videoBytes(20000), "video/x-flv");
     cut.closeAfterBodyBytes = 6000;
     m_server.route("GET", "/v/cut.flv", cut);
-    m_server.route("HEAD", "/v/cut.flv", ScriptedResponse::ok(bytes(20000), "video/x-flv"));
+    m_server.route("HEAD", "/v/cut.flv", ScriptedResponse::ok(videoBytes(20000), "video/x-flv"));
     add(putFilePage("cut", "/v/cut.flv"));
     add(videoItem("good.flv", "good"));
 
@@ -417,7 +380,7 @@ TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
 
 TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
 {
-    add(videoItem("first.flv", bytes(200000)));
+    add(videoItem("first.flv", videoBytes(200000)));
     add(videoItem("second.flv", "second"));
     atFirstTransferProgress([this] { m_runner.ToggleDownloading(); });
 
@@ -438,11 +401,11 @@ TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
 
 TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
 {
-    ScriptedResponse slow = ScriptedResponse::ok(bytes(100000), "video/x-flv");
+    ScriptedResponse slow = ScriptedResponse::ok(videoBytes(100000), "video/x-flv");
     slow.stallAfterBodyBytes = 4096;
     slow.stallFor = 1500ms;
     m_server.route("GET", "/v/slow.flv", slow);
-    m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(bytes(100000), "video/x-flv"));
+    m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(videoBytes(100000), "video/x-flv"));
     add(putFilePage("slow", "/v/slow.flv"));
     atFirstTransferProgress([this] {
         // The user clicks while the server is silent.
@@ -486,7 +449,7 @@ TEST_F(QueueRunnerTest, ACancelStopsAnInformationRequestThatWaitsOnASilentServer
 
 TEST_F(QueueRunnerTest, DecliningTheCancelLetsTheRunGoOn)
 {
-    add(videoItem("first.flv", bytes(50000)));
+    add(videoItem("first.flv", videoBytes(50000)));
     m_screen.answer = false;
     m_screen.onStatus = [&](const std::string&) {
         if (m_screen.questions.empty())
@@ -529,7 +492,7 @@ TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
 
 TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)
 {
-    add(videoItem("first.flv", bytes(200000)));
+    add(videoItem("first.flv", videoBytes(200000)));
     add(videoItem("second.flv", "second"));
     atFirstTransferProgress([this] {
         m_runner.ToggleDownloading(); // cancel
@@ -573,7 +536,7 @@ TEST_P(FollowingTest, TheCurrentItemIsFollowed)
 {
     const EditCase& c = GetParam();
     m_list.AddItem(m_server.url("/www.putfile.com/done"), "done.flv", "Complete", "1 KB");
-    const std::string current = videoItem("current.flv", bytes(100000));
+    const std::string current = videoItem("current.flv", videoBytes(100000));
     add(current);
     const std::string next = videoItem("next.flv", "next");
     add(next);

@@ -1,14 +1,8 @@
 // The runner against a real download folder: what the folder holds after each
 // way an item can end, and what a hostile server can and cannot make it do.
 
-#include "Download.h"
-#include "DownloadList.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "LoopbackServer.h"
-#include "QueueRunner.h"
 #include "RawListener.h"
-#include "RecordingScreen.h"
+#include "RunnerFixture.h"
 #include "TestFiles.h"
 #include "VideoPages.h"
 
@@ -16,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
-#include <chrono>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,8 +26,6 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
-using namespace std::chrono_literals;
-
 ScriptedResponse answer(std::string head, std::string body = {})
 {
     ScriptedResponse response;
@@ -44,19 +34,10 @@ ScriptedResponse answer(std::string head, std::string body = {})
     return response;
 }
 
-class RunnerFilesTest : public ::testing::Test {
+class RunnerFilesTest : public RunnerFixture {
 protected:
-    RunnerFilesTest()
-        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
-        , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
-        , m_commands(m_list, m_screen, m_runner)
-    {
-        m_download.setTimeouts(5s, 5s);
-        m_runner.setDownloadFolder(folder().toStdString());
-        QDir().mkpath(folder());
-    }
+    RunnerFilesTest() { QDir().mkpath(folder()); }
 
-    QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
     QString file(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
     // Everything in the folder, hidden entries included: a temporary file left behind shows here.
     std::vector<std::string> entries() const
@@ -76,16 +57,6 @@ protected:
             m_server.route("HEAD", target, *head);
         m_commands.AddUrlToList(servePutFilePage(m_server, target.substr(1), target));
     }
-    const DownloadItem& item(int position) const { return m_list.at(position); }
-
-    QTemporaryDir m_tmp;
-    LoopbackServer m_server;
-    DownloadList m_list;
-    Download m_download;
-    LinkResolver m_resolver;
-    RecordingScreen m_screen { m_list };
-    QueueRunner m_runner;
-    ListCommands m_commands;
 };
 
 TEST_F(RunnerFilesTest, AnAnswerThatIsNotTheVideoLeavesTheOldFileAsItWas)

@@ -3,16 +3,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen [QT_SCALE_FACTOR=2] tarvik-grid-shot FILE.png
 
-#include "DownloadGrid.h"
-#include "DownloadList.h"
-#include "DownloadListView.h"
-#include "MessageBoxPrompt.h"
-#include "MessagePump.h"
+#include "GridWindow.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QPixmap>
-#include <QWidget>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -22,15 +17,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
         return 2;
     }
-    QWidget window;
-    window.resize(630, 535);
-    DownloadList list;
-    MessageBoxPrompt prompt(&window, "Tarvik");
-    prompt.setShowing(false);
-    MessagePump pump;
-    DownloadListView view(list, prompt, pump, &window);
-    view.grid()->setGeometry(23, 177, 572, 179);
-    view.FormatDownloadGrid(true);
+    GridWindow shown;
+    QWidget& window = shown.window;
+    DownloadList& list = shown.list;
+    DownloadListView& view = shown.view;
 
     list.AddItem(
         "http://www.putfile.com/v/holiday-at-the-lake", "holiday-at-the-lake.flv", "Complete", "4.8 MB");

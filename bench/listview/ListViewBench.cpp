@@ -10,20 +10,15 @@
 // Prints the time taken; a transfer exits 0 when its item ends "Complete".
 
 #include "Download.h"
-#include "DownloadGrid.h"
-#include "DownloadList.h"
-#include "DownloadListView.h"
+#include "GridWindow.h"
 #include "LinkResolver.h"
 #include "ListCommands.h"
-#include "MessageBoxPrompt.h"
-#include "MessagePump.h"
 #include "QueueRunner.h"
 #include "QueueScreen.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,15 +76,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QWidget window;
-    window.resize(630, 535);
-    DownloadList list;
-    MessageBoxPrompt prompt(&window, "Tarvik");
-    prompt.setShowing(false);
-    MessagePump pump;
-    DownloadListView view(list, prompt, pump, &window);
-    view.grid()->setGeometry(23, 177, 572, 179);
-    view.FormatDownloadGrid(true);
+    GridWindow shown;
+    QWidget& window = shown.window;
+    DownloadList& list = shown.list;
+    DownloadListView& view = shown.view;
     window.show();
     QApplication::processEvents();
 

@@ -48,6 +48,19 @@ bool DownloadList::RemoveItem(int id)
 {
     if (IsListEmpty())
         return false;
+    if (m_addressesKnown) {
+        // No two items can share an address, so the rebuild below would keep every other item:
+        // taking the one out and renumbering the rest gives the same list without copying it.
+        if (id >= 1 && id <= count()) {
+            const auto removed = m_items.begin() + (id - 1);
+            m_addresses.erase(removed->Video_URL);
+            for (auto following = m_items.erase(removed); following != m_items.end(); ++following)
+                --following->ID;
+        }
+        if (m_items.empty())
+            releaseStorage();
+        return true;
+    }
     // Rebuilding through AddItem renumbers the rest and lets only the first of equal addresses survive.
     std::vector<DownloadItem> previous;
     previous.swap(m_items);

@@ -133,6 +133,12 @@ TEST(DownloadList, removeRenumbersAndKeepsTexts)
     EXPECT_EQ(list.at(1).FileName, "name of http://3");
     EXPECT_EQ(list.at(1).Status, "status of http://3");
     EXPECT_EQ(list.at(2).FileSize, "size of http://4");
+    for (int position = 0; position < list.count(); ++position)
+        EXPECT_EQ(list.at(position).ID, position + 1);
+    // The removed address may come back, as a new last item.
+    EXPECT_TRUE(list.AddItem("http://2", "", "", ""));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://3", "http://4", "http://2" }));
+    EXPECT_EQ(list.at(3).ID, 4);
 }
 
 TEST(DownloadList, removeOfAnUnknownIdLeavesTheList)

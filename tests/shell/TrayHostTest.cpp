@@ -2,10 +2,12 @@
 // trayer as the tray host (see CMakeLists.txt). Hiding to the tray leaves only
 // the icon, and a click on the icon brings the window back.
 
+#include "FlashHost.h"
 #include "ShellFixture.h"
 #include "SysTray.h"
 
 #include <QProcess>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -51,6 +53,37 @@ TEST_F(ShellTrayHostTest, HideToTrayThenAClickOnTheIconShowsTheWindow)
     ASSERT_TRUE(clicked.wait(5000));
     settle();
     EXPECT_TRUE(window.isVisible());
+}
+
+int runTool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+TEST_F(ShellTrayHostTest, ThePressOnTheTitleAreaMovesTheWindowWithTheMouse)
+{
+    frmMain& window = start();
+    QTest::qWait(300);
+    const QPoint before = window.frameGeometry().topLeft();
+    QQuickItem* title = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("titleArea"));
+    ASSERT_NE(title, nullptr);
+    // A point of the title area with no control on it.
+    const QPoint grip = window.mapToGlobal(QPoint(390, 22));
+    ASSERT_EQ(runTool({ QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                  QStringLiteral("mousedown"), QStringLiteral("1") }),
+        0);
+    // The move starts once the window manager has taken the pointer.
+    QTest::qWait(600);
+    runTool({ QStringLiteral("mousemove"), QString::number(grip.x() + 60), QString::number(grip.y() + 40) });
+    QTest::qWait(200);
+    runTool({ QStringLiteral("mousemove"), QString::number(grip.x() + 120), QString::number(grip.y() + 80) });
+    QTest::qWait(300);
+    runTool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+    // The window manager moves the window in its own time.
+    for (int i = 0; i < 60 && window.frameGeometry().topLeft() - before != QPoint(120, 80); ++i)
+        QTest::qWait(50);
+
+    EXPECT_EQ(window.frameGeometry().topLeft() - before, QPoint(120, 80));
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 #include "ListGrid.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -79,4 +83,29 @@ QWidget* GridDelegate::createEditor(
         line->setFrame(false);
     }
     return editor;
+}
+
+bool GridDelegate::isElided(
+    const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (cell.text.isEmpty())
+        return false;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    // The style keeps a margin on either side of an item's text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, view) + 1;
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+    return cell.fontMetrics.horizontalAdvance(cell.text) > text.width() - 2 * margin;
+}
+
+bool GridDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid() && !index.data(Qt::ToolTipRole).isValid()
+        && isElided(option, index, view)) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view, option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

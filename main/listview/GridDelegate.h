@@ -25,6 +25,12 @@ public:
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell too narrow for its text shows the whole text as its tooltip, where the
+    // records give none of their own.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+    // Whether the cell's text is cut short where the grid paints it.
+    bool isElided(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -1,9 +1,13 @@
 #include "ListGrid.h"
 #include "ViewFixture.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <new>
 #include <stdexcept>
 
@@ -110,6 +114,30 @@ TEST_F(DownloadListViewTest, ALongAddressShowsItsFirst219CharactersAndTheWholeIn
     EXPECT_EQ(cell(0, Column::UrlColumn).data(Qt::ToolTipRole).toString().toStdString(), address);
     EXPECT_EQ(text(1, Column::UrlColumn), address.substr(0, 219));
     EXPECT_EQ(m_list.at(0).Video_URL, address);
+}
+
+TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
+{
+    m_list.AddItem(
+        "http://www.putfile.com/a", "holiday-at-the-lake-with-the-whole-family.flv", "Waiting", "45.8 MB");
+    m_list.AddItem("http://www.putfile.com/b", "b.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+
+    const auto tooltipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QPoint at = grid().visualRect(cell(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid().viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid().viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(0, Column::FileNameColumn),
+        QStringLiteral("holiday-at-the-lake-with-the-whole-family.flv"));
+    EXPECT_EQ(tooltipAt(1, Column::FileNameColumn), QString()) << "a name that fits needs no tooltip";
+    EXPECT_EQ(tooltipAt(1, Column::StatusColumn), QString());
+    // The records' own tooltip comes first: for an address, the whole address.
+    EXPECT_EQ(tooltipAt(0, Column::UrlColumn), QStringLiteral("http://www.putfile.com/a"));
+    QToolTip::hideText();
 }
 
 TEST_F(DownloadListViewTest, AFillAskedForDuringAFillDoesNothing)

@@ -185,6 +185,7 @@ void QueueRunner::StartDownloading()
 
     m_cancelRequested = false;
     m_downloading = true;
+    emit runStarted();
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
         m_following = false;

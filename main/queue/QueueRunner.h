@@ -68,6 +68,8 @@ public:
     std::string localPath(const std::string& fileName) const;
 
 signals:
+    // A run begins: Downloading is set.
+    void runStarted();
     // The run has ended and Downloading is clear again.
     void runEnded();
 

@@ -30,7 +30,6 @@ public:
     explicit FlashCommands(Parts parts);
 
     void Flash_FSCommand(const std::string& command, const std::string& args);
-    bool knows(const std::string& command) const { return m_table.contains(command); }
 
 private:
     void addDownloadUrl();

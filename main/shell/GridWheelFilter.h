@@ -16,12 +16,12 @@ public:
     // scroll(-1) moves the view one line toward the first row, scroll(+1) toward the last.
     GridWheelFilter(QWidget* grid, std::function<void(int direction)> scroll, QObject* parent = nullptr);
 
-    bool gridIsActive() const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool gridIsActive() const;
+
     QWidget* m_grid;
     std::function<void(int)> m_scroll;
 };

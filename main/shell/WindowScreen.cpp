@@ -17,11 +17,6 @@ WindowScreen::WindowScreen(
 {
 }
 
-void WindowScreen::setToggleCaptionChanged(std::function<void(const std::string&)> changed)
-{
-    m_captionChanged = std::move(changed);
-}
-
 void WindowScreen::refreshList()
 {
     m_view.refreshList();
@@ -61,8 +56,6 @@ void WindowScreen::setToggleCaption(const std::string& caption)
 {
     if (frmMenu* menu = m_menu())
         menu->mnuDownload()->setText(QString::fromStdString(caption));
-    if (m_captionChanged)
-        m_captionChanged(caption);
 }
 
 void WindowScreen::explainFailure(const std::string& reason)

@@ -27,14 +27,10 @@ public:
     void setToggleCaption(const std::string& caption) override;
     void explainFailure(const std::string& reason) override;
 
-    // Called with each new caption of the start/stop toggle.
-    void setToggleCaptionChanged(std::function<void(const std::string&)> changed);
-
 private:
     DownloadListView& m_view;
     FlashHost& m_flash;
     Prompt& m_prompt;
     // The menu is loaded after the window's layout, and unloaded at shutdown.
     std::function<frmMenu*()> m_menu;
-    std::function<void(const std::string&)> m_captionChanged;
 };

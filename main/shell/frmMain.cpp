@@ -73,11 +73,8 @@ frmMain::frmMain(Desktop desktop)
 
     m_settings.setDownloadFolderChanged(
         [this](const QString& folder) { m_runner.setDownloadFolder(folder.toStdString()); });
-    m_screen->setToggleCaptionChanged([this](const std::string& caption) {
-        if (caption == QueueRunner::StopCaption)
-            onRunStarted();
-    });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
+    connect(&m_runner, &QueueRunner::runStarted, this, &frmMain::onRunStarted);
     connect(&m_runner, &QueueRunner::runEnded, this, &frmMain::onRunEnded);
     connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
     connect(m_tray, &SysTray::leftButton, this, &frmMain::onTrayLeftButton);

@@ -82,7 +82,6 @@ public:
     SysTray& tray() { return *m_tray; }
     modhook& hooks() { return *m_hooks; }
     QTimer& tmrend() { return m_tmrend; }
-    Download& download() { return m_download; }
     bool ended() const { return m_ended; }
     bool menuLoaded() const { return m_menu != nullptr; }
 

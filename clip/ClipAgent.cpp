@@ -1,9 +1,9 @@
-#include "ClipAgent.h"
+#include "clip/ClipAgent.h"
 
-#include "ClipArgument.h"
-#include "MailboxAddress.h"
-#include "MailboxSender.h"
-#include "MatchTexts.h"
+#include "clip/ClipArgument.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxSender.h"
+#include "clip/MatchTexts.h"
 
 #include <QLoggingCategory>
 

@@ -5,7 +5,7 @@
 // TargetHandle. Later starts of the program write their argument into
 // txtNewHandle: a new handle to send to, or "Exit".
 
-#include "MailboxReceiver.h"
+#include "platform/MailboxReceiver.h"
 
 #include <QObject>
 #include <QString>

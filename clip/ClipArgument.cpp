@@ -1,6 +1,6 @@
-#include "ClipArgument.h"
+#include "clip/ClipArgument.h"
 
-#include "MailboxAddress.h"
+#include "platform/MailboxAddress.h"
 
 namespace clip {
 

@@ -1,4 +1,4 @@
-#include "ClipPlatform.h"
+#include "clip/ClipPlatform.h"
 
 #include <QStringList>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "MatchTexts.h"
+#include "clip/MatchTexts.h"
 
 #include <algorithm>
 

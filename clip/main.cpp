@@ -2,11 +2,11 @@
 // (watch the clipboard and send addresses there) or "Exit". At most one agent
 // runs; a later start hands its argument to it and ends.
 
-#include "ClipAgent.h"
-#include "ClipArgument.h"
-#include "ClipPlatform.h"
-#include "MailboxAddress.h"
-#include "MailboxSender.h"
+#include "clip/ClipAgent.h"
+#include "clip/ClipArgument.h"
+#include "clip/ClipPlatform.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxSender.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>

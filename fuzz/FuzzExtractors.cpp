@@ -3,10 +3,10 @@
 // with TextError; anything else that escapes, or a broken promise about a
 // result, is a crash.
 
-#include "Extractors.h"
-#include "SiteTable.h"
-#include "TextPrimitives.h"
-#include "UnescapeUrl.h"
+#include "resolve/Extractors.h"
+#include "resolve/SiteTable.h"
+#include "resolve/TextPrimitives.h"
+#include "resolve/UnescapeUrl.h"
 
 #include <cstdint>
 #include <cstdlib>

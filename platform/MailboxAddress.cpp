@@ -1,4 +1,4 @@
-#include "MailboxAddress.h"
+#include "platform/MailboxAddress.h"
 
 #include <QByteArray>
 #include <limits>

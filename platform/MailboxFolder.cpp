@@ -1,4 +1,4 @@
-#include "MailboxFolder.h"
+#include "platform/MailboxFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "MailboxLock.h"
+#include "platform/MailboxLock.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
-#include "MailboxReceiver.h"
+#include "platform/MailboxReceiver.h"
 
-#include "MailboxFolder.h"
-#include "MailboxFrame.h"
-#include "PeerCredentials.h"
+#include "platform/MailboxFolder.h"
+#include "platform/MailboxFrame.h"
+#include "platform/PeerCredentials.h"
 
 #include <QDir>
 #include <QFile>

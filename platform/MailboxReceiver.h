@@ -6,8 +6,8 @@
 // refused. At most one receiver listens on an address: a live one is never
 // displaced, a socket left behind by a crash is taken over.
 
-#include "MailboxAddress.h"
-#include "MailboxLock.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxLock.h"
 
 #include <QObject>
 #include <QString>

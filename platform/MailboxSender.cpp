@@ -1,8 +1,8 @@
-#include "MailboxSender.h"
+#include "platform/MailboxSender.h"
 
-#include "MailboxFolder.h"
-#include "MailboxFrame.h"
-#include "PeerCredentials.h"
+#include "platform/MailboxFolder.h"
+#include "platform/MailboxFrame.h"
+#include "platform/PeerCredentials.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

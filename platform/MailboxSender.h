@@ -5,7 +5,7 @@
 // The wait blocks the calling thread's events: a receiver on that same thread
 // cannot answer, and such a send times out.
 
-#include "MailboxAddress.h"
+#include "platform/MailboxAddress.h"
 
 #include <QString>
 #include <chrono>

@@ -3,7 +3,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen [QT_SCALE_FACTOR=2] tarvik-grid-shot FILE.png
 
-#include "GridWindow.h"
+#include "bench/listview/GridWindow.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

@@ -3,11 +3,11 @@
 // The download grid as the window lays it out, offscreen: the list, message
 // boxes that are never shown, a pump and the view, with the grid in its place.
 
-#include "DownloadGrid.h"
-#include "DownloadList.h"
-#include "DownloadListView.h"
-#include "MessageBoxPrompt.h"
-#include "MessagePump.h"
+#include "listview/DownloadGrid.h"
+#include "queue/DownloadList.h"
+#include "listview/DownloadListView.h"
+#include "listview/MessageBoxPrompt.h"
+#include "transfer/MessagePump.h"
 
 #include <QWidget>
 

@@ -2,11 +2,11 @@
 // and how much memory it holds when idle with a hundred items listed. Run it
 // on a real display (see startup.sh); it prints one line of figures.
 
-#include "DownloadListView.h"
-#include "FlashHost.h"
-#include "MessageBoxPrompt.h"
-#include "MonitorPort.h"
-#include "frmMain.h"
+#include "listview/DownloadListView.h"
+#include "shell/FlashHost.h"
+#include "listview/MessageBoxPrompt.h"
+#include "shell/MonitorPort.h"
+#include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

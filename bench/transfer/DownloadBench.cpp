@@ -5,7 +5,7 @@
 //
 // Exits 0 when the transfer completed; prints the size and the wall time.
 
-#include "Download.h"
+#include "transfer/Download.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

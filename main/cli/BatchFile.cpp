@@ -1,4 +1,4 @@
-#include "BatchFile.h"
+#include "cli/BatchFile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "PrintableText.h"
+#include "cli/PrintableText.h"
 
 std::string printableText(std::string_view text, char replacement)
 {

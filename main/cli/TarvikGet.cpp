@@ -1,8 +1,8 @@
-#include "TarvikGet.h"
+#include "cli/TarvikGet.h"
 
-#include "BatchFile.h"
-#include "ItemTexts.h"
-#include "PrintableText.h"
+#include "cli/BatchFile.h"
+#include "queue/ItemTexts.h"
+#include "cli/PrintableText.h"
 
 #include <QDir>
 #include <cerrno>

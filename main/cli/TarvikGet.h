@@ -2,14 +2,14 @@
 
 // tarvik-get: the download run of the window, driven from a terminal.
 
-#include "CommandLine.h"
-#include "Download.h"
-#include "DownloadList.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "QueueRunner.h"
-#include "TerminalScreen.h"
-#include "TerminationSignals.h"
+#include "cli/CommandLine.h"
+#include "transfer/Download.h"
+#include "queue/DownloadList.h"
+#include "resolve/LinkResolver.h"
+#include "queue/ListCommands.h"
+#include "queue/QueueRunner.h"
+#include "cli/TerminalScreen.h"
+#include "platform/TerminationSignals.h"
 
 #include <QObject>
 #include <cstdio>

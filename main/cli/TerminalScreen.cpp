@@ -1,11 +1,11 @@
-#include "TerminalScreen.h"
+#include "cli/TerminalScreen.h"
 
-#include "Download.h"
-#include "DownloadList.h"
-#include "FormatSize.h"
-#include "ItemStatus.h"
-#include "ItemTexts.h"
-#include "PrintableText.h"
+#include "transfer/Download.h"
+#include "queue/DownloadList.h"
+#include "format/FormatSize.h"
+#include "queue/ItemStatus.h"
+#include "queue/ItemTexts.h"
+#include "cli/PrintableText.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 // transfer under way. Messages go there too; the cancel question is never
 // asked, because the terminal asks to cancel only when the user has.
 
-#include "QueueScreen.h"
+#include "queue/QueueScreen.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // tarvik-get: downloads the videos of video page addresses from a terminal.
 
-#include "CRegister.h"
-#include "CommandLine.h"
-#include "DownloadFolderSetting.h"
-#include "ParseFile.h"
-#include "TarvikGet.h"
+#include "settings/CRegister.h"
+#include "cli/CommandLine.h"
+#include "settings/DownloadFolderSetting.h"
+#include "resolve/ParseFile.h"
+#include "cli/TarvikGet.h"
 
 #include <QCoreApplication>
 #include <QDir>

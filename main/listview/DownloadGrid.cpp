@@ -1,4 +1,4 @@
-#include "DownloadGrid.h"
+#include "listview/DownloadGrid.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
-#include "DownloadGridAdapter.h"
+#include "listview/DownloadGridAdapter.h"
 
-#include "DownloadGrid.h"
+#include "listview/DownloadGrid.h"
 
 #include <QItemSelectionModel>
 #include <QScrollBar>

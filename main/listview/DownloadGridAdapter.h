@@ -4,7 +4,7 @@
 // runner's row lookup use them, over the QTableView; and the grid's one-line
 // scrolling and placement for the window.
 
-#include "ListGrid.h"
+#include "queue/ListGrid.h"
 
 #include <QItemSelection>
 #include <QRect>

@@ -1,14 +1,14 @@
-#include "DownloadListView.h"
+#include "listview/DownloadListView.h"
 
-#include "DownloadGrid.h"
-#include "DownloadGridAdapter.h"
-#include "DownloadList.h"
-#include "DownloadRecordset.h"
-#include "GridDelegate.h"
-#include "ListCommands.h"
-#include "ListViewLog.h"
-#include "MessagePump.h"
-#include "Prompt.h"
+#include "listview/DownloadGrid.h"
+#include "listview/DownloadGridAdapter.h"
+#include "queue/DownloadList.h"
+#include "listview/DownloadRecordset.h"
+#include "listview/GridDelegate.h"
+#include "queue/ListCommands.h"
+#include "listview/ListViewLog.h"
+#include "transfer/MessagePump.h"
+#include "listview/Prompt.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>

@@ -1,9 +1,9 @@
-#include "DownloadRecordset.h"
+#include "listview/DownloadRecordset.h"
 
-#include "CleanFileName.h"
-#include "DownloadItem.h"
-#include "ItemStatus.h"
-#include "ListGrid.h"
+#include "queue/CleanFileName.h"
+#include "queue/DownloadItem.h"
+#include "queue/ItemStatus.h"
+#include "queue/ListGrid.h"
 
 const QStringList DownloadRecordset::Fields = { "ID", "Video_URL", "FileName", "Status", "FileSize" };
 

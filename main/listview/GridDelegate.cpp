@@ -1,7 +1,7 @@
-#include "GridDelegate.h"
+#include "listview/GridDelegate.h"
 
-#include "ItemStatus.h"
-#include "ListGrid.h"
+#include "queue/ItemStatus.h"
+#include "queue/ListGrid.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>

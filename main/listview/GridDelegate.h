@@ -6,7 +6,7 @@
 // colours. Every other status text is painted as any other cell. The editor
 // of a file name is a line edit on white.
 
-#include "ProgressBarPainter.h"
+#include "listview/ProgressBarPainter.h"
 
 #include <QColor>
 #include <QStyledItemDelegate>

@@ -1,3 +1,3 @@
-#include "ListViewLog.h"
+#include "listview/ListViewLog.h"
 
 Q_LOGGING_CATEGORY(lcListView, "tarvik.listview")

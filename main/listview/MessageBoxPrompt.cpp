@@ -1,6 +1,6 @@
-#include "MessageBoxPrompt.h"
+#include "listview/MessageBoxPrompt.h"
 
-#include "ListViewLog.h"
+#include "listview/ListViewLog.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 // never shown, and with showing switched off no box is ever shown, so that a
 // test cannot block on a box that nobody answers.
 
-#include "Prompt.h"
+#include "listview/Prompt.h"
 
 #include <QMessageBox>
 #include <QString>

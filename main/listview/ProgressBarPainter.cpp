@@ -1,4 +1,4 @@
-#include "ProgressBarPainter.h"
+#include "listview/ProgressBarPainter.h"
 
 #include <QFont>
 #include <QPainter>

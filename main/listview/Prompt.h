@@ -3,7 +3,7 @@
 // The program's modal message boxes, behind a port so that a test can answer
 // them: a message with an OK button, and a question with Yes and No.
 
-#include "QueueScreen.h"
+#include "queue/QueueScreen.h"
 
 #include <string>
 

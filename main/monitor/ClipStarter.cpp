@@ -1,4 +1,4 @@
-#include "ClipStarter.h"
+#include "monitor/ClipStarter.h"
 
 #include <QCoreApplication>
 #include <QDir>

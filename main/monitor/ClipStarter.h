@@ -3,7 +3,7 @@
 // Starts the Clip program that lies in the program's own folder, detached, with
 // its argument passed as a list (never through a shell).
 
-#include "AgentStarter.h"
+#include "monitor/AgentStarter.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "MonitorIntake.h"
+#include "monitor/MonitorIntake.h"
 
-#include "ListCommands.h"
-#include "MailboxReceiver.h"
-#include "QueueRunner.h"
-#include "QueueScreen.h"
+#include "queue/ListCommands.h"
+#include "platform/MailboxReceiver.h"
+#include "queue/QueueRunner.h"
+#include "queue/QueueScreen.h"
 
 MonitorIntake::Window MonitorIntake::windowOf(
     ListCommands& commands, QueueRunner& runner, QueueScreen& screen)

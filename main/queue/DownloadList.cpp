@@ -1,6 +1,6 @@
-#include "DownloadList.h"
+#include "queue/DownloadList.h"
 
-#include "ItemTexts.h"
+#include "queue/ItemTexts.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 // IDs run 1..n in list order; no address is added twice (exact text); at most
 // 32,767 items, the largest ID in 16 bits. An empty list owns no storage.
 
-#include "DownloadItem.h"
+#include "queue/DownloadItem.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
-#include "FileNameRule.h"
+#include "queue/FileNameRule.h"
 
-#include "AsciiCase.h"
-#include "CleanFileName.h"
+#include "transfer/AsciiCase.h"
+#include "queue/CleanFileName.h"
 
 #include <QList>
 #include <QString>

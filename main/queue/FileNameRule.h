@@ -3,7 +3,7 @@
 // How a video file's local name follows from its address, the name that the
 // server proposed and the service it came from.
 
-#include "SiteTable.h"
+#include "resolve/SiteTable.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "ItemStatus.h"
+#include "queue/ItemStatus.h"
 
-#include "ItemTexts.h"
+#include "queue/ItemTexts.h"
 
 #include <algorithm>
 #include <cctype>

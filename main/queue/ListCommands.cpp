@@ -1,11 +1,11 @@
-#include "ListCommands.h"
+#include "queue/ListCommands.h"
 
-#include "DownloadList.h"
-#include "ItemTexts.h"
-#include "ListGrid.h"
-#include "QueueRunner.h"
-#include "QueueScreen.h"
-#include "SiteTable.h"
+#include "queue/DownloadList.h"
+#include "queue/ItemTexts.h"
+#include "queue/ListGrid.h"
+#include "queue/QueueRunner.h"
+#include "queue/QueueScreen.h"
+#include "resolve/SiteTable.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "QueueRunner.h"
+#include "queue/QueueRunner.h"
 
-#include "Connectivity.h"
-#include "Download.h"
-#include "DownloadList.h"
-#include "FileNameRule.h"
-#include "FormatSize.h"
-#include "ItemStatus.h"
-#include "ItemTexts.h"
-#include "LinkResolver.h"
-#include "QueueScreen.h"
+#include "platform/Connectivity.h"
+#include "transfer/Download.h"
+#include "queue/DownloadList.h"
+#include "queue/FileNameRule.h"
+#include "format/FormatSize.h"
+#include "queue/ItemStatus.h"
+#include "queue/ItemTexts.h"
+#include "resolve/LinkResolver.h"
+#include "queue/QueueScreen.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -5,8 +5,8 @@
 // the run has ended, while the transfer component keeps the message loop
 // running, so commands, timers and the component's events run in between.
 
-#include "FileNameInfo.h"
-#include "SiteTable.h"
+#include "queue/FileNameInfo.h"
+#include "resolve/SiteTable.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "Extractors.h"
+#include "resolve/Extractors.h"
 
-#include "TextPrimitives.h"
-#include "UnescapeUrl.h"
+#include "resolve/TextPrimitives.h"
+#include "resolve/UnescapeUrl.h"
 
 #include <exception>
 #include <string>

@@ -6,7 +6,7 @@
 // when anything goes wrong; nothing it meets escapes it. An empty page counts
 // as a page that could not be read, so it gives "" too.
 
-#include "SiteTable.h"
+#include "resolve/SiteTable.h"
 
 #include <array>
 #include <string>

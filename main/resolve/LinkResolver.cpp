@@ -1,9 +1,9 @@
-#include "LinkResolver.h"
+#include "resolve/LinkResolver.h"
 
-#include "Download.h"
-#include "Extractors.h"
-#include "ParseFile.h"
-#include "SiteTable.h"
+#include "transfer/Download.h"
+#include "resolve/Extractors.h"
+#include "resolve/ParseFile.h"
+#include "resolve/SiteTable.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>

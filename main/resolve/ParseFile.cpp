@@ -1,4 +1,4 @@
-#include "ParseFile.h"
+#include "resolve/ParseFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

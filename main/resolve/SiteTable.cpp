@@ -1,6 +1,6 @@
-#include "SiteTable.h"
+#include "resolve/SiteTable.h"
 
-#include "TextPrimitives.h"
+#include "resolve/TextPrimitives.h"
 
 namespace {
 

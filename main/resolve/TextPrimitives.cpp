@@ -1,6 +1,6 @@
-#include "TextPrimitives.h"
+#include "resolve/TextPrimitives.h"
 
-#include "AsciiCase.h"
+#include "transfer/AsciiCase.h"
 
 #include <algorithm>
 #include <cstddef>

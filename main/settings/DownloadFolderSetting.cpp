@@ -1,7 +1,7 @@
-#include "DownloadFolderSetting.h"
+#include "settings/DownloadFolderSetting.h"
 
-#include "CRegister.h"
-#include "SettingsNames.h"
+#include "settings/CRegister.h"
+#include "settings/SettingsNames.h"
 
 #include <QDir>
 

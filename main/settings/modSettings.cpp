@@ -1,8 +1,8 @@
-#include "modSettings.h"
+#include "settings/modSettings.h"
 
-#include "CRegister.h"
-#include "DownloadFolderSetting.h"
-#include "SettingsNames.h"
+#include "settings/CRegister.h"
+#include "settings/DownloadFolderSetting.h"
+#include "settings/SettingsNames.h"
 
 #include <QLoggingCategory>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "ClipMonitor.h"
+#include "shell/ClipMonitor.h"
 
-#include "AgentStarter.h"
-#include "MailboxReceiver.h"
-#include "ShellLog.h"
+#include "monitor/AgentStarter.h"
+#include "platform/MailboxReceiver.h"
+#include "shell/ShellLog.h"
 
 ClipMonitor::ClipMonitor(AgentStarter& agent, platform::MailboxReceiver& txtMonitor)
     : m_agent(agent)

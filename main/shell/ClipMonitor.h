@@ -3,7 +3,7 @@
 // Monitoring as the program does it: the clipboard agent is started pointed
 // at the window's mailbox txtMonitor, or told to exit.
 
-#include "MonitorPort.h"
+#include "shell/MonitorPort.h"
 
 class AgentStarter;
 

@@ -1,10 +1,10 @@
-#include "FlashCommands.h"
+#include "shell/FlashCommands.h"
 
-#include "DownloadListView.h"
-#include "ListCommands.h"
-#include "QueueRunner.h"
-#include "WindowActions.h"
-#include "modSettings.h"
+#include "listview/DownloadListView.h"
+#include "queue/ListCommands.h"
+#include "queue/QueueRunner.h"
+#include "shell/WindowActions.h"
+#include "settings/modSettings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "FlashHost.h"
+#include "shell/FlashHost.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

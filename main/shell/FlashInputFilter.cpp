@@ -1,4 +1,4 @@
-#include "FlashInputFilter.h"
+#include "shell/FlashInputFilter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "GridWheelFilter.h"
+#include "shell/GridWheelFilter.h"
 
 #include <QApplication>
 #include <QWheelEvent>

@@ -1,7 +1,7 @@
-#include "InstanceChannel.h"
+#include "shell/InstanceChannel.h"
 
-#include "MailboxSender.h"
-#include "ShellLog.h"
+#include "platform/MailboxSender.h"
+#include "shell/ShellLog.h"
 
 InstanceChannel::InstanceChannel(QString folder, QObject* parent)
     : QObject(parent)

@@ -4,7 +4,7 @@
 // "Tarvik"; a later start hands its addresses (one a line, maybe none) to it
 // and ends, and the running window comes to the front and adds them.
 
-#include "MailboxReceiver.h"
+#include "platform/MailboxReceiver.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "SysTray.h"
+#include "shell/SysTray.h"
 
 SysTray::SysTray(const QIcon& trayicon, QObject* parent)
     : QObject(parent)

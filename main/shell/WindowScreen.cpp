@@ -1,9 +1,9 @@
-#include "WindowScreen.h"
+#include "shell/WindowScreen.h"
 
-#include "DownloadListView.h"
-#include "FlashHost.h"
-#include "Prompt.h"
-#include "frmMenu.h"
+#include "listview/DownloadListView.h"
+#include "shell/FlashHost.h"
+#include "listview/Prompt.h"
+#include "shell/frmMenu.h"
 
 #include <QAction>
 #include <utility>

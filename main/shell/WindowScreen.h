@@ -4,7 +4,7 @@
 // the run's state, message boxes ask and warn, the tray menu carries the
 // start/stop caption.
 
-#include "QueueScreen.h"
+#include "queue/QueueScreen.h"
 
 #include <functional>
 

@@ -5,15 +5,15 @@
 // and its menu, the settings), wires their signals, and carries out what the
 // face asks of the window itself. What each part does lives in that part.
 
-#include "Download.h"
-#include "DownloadList.h"
-#include "FlashCommands.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "MessagePump.h"
-#include "QueueRunner.h"
-#include "WindowActions.h"
-#include "modSettings.h"
+#include "transfer/Download.h"
+#include "queue/DownloadList.h"
+#include "shell/FlashCommands.h"
+#include "resolve/LinkResolver.h"
+#include "queue/ListCommands.h"
+#include "transfer/MessagePump.h"
+#include "queue/QueueRunner.h"
+#include "shell/WindowActions.h"
+#include "settings/modSettings.h"
 
 #include <QTimer>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "frmMenu.h"
+#include "shell/frmMenu.h"
 
-#include "QueueRunner.h"
+#include "queue/QueueRunner.h"
 
 #include <QAction>
 

@@ -4,15 +4,15 @@
 // A second start brings the running window to the front and hands it the
 // addresses; without a running window they go into this one's list.
 
-#include "ClipMonitor.h"
-#include "ClipStarter.h"
-#include "InstanceChannel.h"
-#include "MailboxReceiver.h"
-#include "MessageBoxPrompt.h"
-#include "ParseFile.h"
-#include "ShellLog.h"
-#include "TerminationSignals.h"
-#include "frmMain.h"
+#include "shell/ClipMonitor.h"
+#include "monitor/ClipStarter.h"
+#include "shell/InstanceChannel.h"
+#include "platform/MailboxReceiver.h"
+#include "listview/MessageBoxPrompt.h"
+#include "resolve/ParseFile.h"
+#include "shell/ShellLog.h"
+#include "platform/TerminationSignals.h"
+#include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QDesktopServices>

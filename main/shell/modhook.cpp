@@ -1,4 +1,4 @@
-#include "modhook.h"
+#include "shell/modhook.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

@@ -4,8 +4,8 @@
 // removed at shutdown: the face's context-menu inputs are withheld, and the
 // wheel scrolls the grid one line at a time while the grid is active.
 
-#include "FlashInputFilter.h"
-#include "GridWheelFilter.h"
+#include "shell/FlashInputFilter.h"
+#include "shell/GridWheelFilter.h"
 
 class QAbstractScrollArea;
 class QWidget;

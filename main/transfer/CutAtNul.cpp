@@ -1,4 +1,4 @@
-#include "CutAtNul.h"
+#include "transfer/CutAtNul.h"
 
 std::string CutAtNul(std::string_view text)
 {

@@ -1,14 +1,14 @@
-#include "Download.h"
+#include "transfer/Download.h"
 
-#include "AsciiCase.h"
-#include "CutAtNul.h"
-#include "HttpConnectionPool.h"
-#include "HttpRequest.h"
-#include "HttpSession.h"
-#include "LocalFileWriter.h"
-#include "MessagePump.h"
-#include "RawHeaders.h"
-#include "SplitUrl.h"
+#include "transfer/AsciiCase.h"
+#include "transfer/CutAtNul.h"
+#include "transfer/HttpConnectionPool.h"
+#include "transfer/HttpRequest.h"
+#include "transfer/HttpSession.h"
+#include "transfer/LocalFileWriter.h"
+#include "transfer/MessagePump.h"
+#include "transfer/RawHeaders.h"
+#include "transfer/SplitUrl.h"
 
 #include <QScopeGuard>
 #include <cmath>

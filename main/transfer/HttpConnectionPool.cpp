@@ -1,6 +1,6 @@
-#include "HttpConnectionPool.h"
+#include "transfer/HttpConnectionPool.h"
 
-#include "HttpRequest.h"
+#include "transfer/HttpRequest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "HttpRequest.h"
+#include "transfer/HttpRequest.h"
 
-#include "AsciiCase.h"
-#include "HttpSession.h"
+#include "transfer/AsciiCase.h"
+#include "transfer/HttpSession.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

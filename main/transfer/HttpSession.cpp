@@ -1,6 +1,6 @@
-#include "HttpSession.h"
+#include "transfer/HttpSession.h"
 
-#include "HttpConnectionPool.h"
+#include "transfer/HttpConnectionPool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LocalFileWriter.h"
+#include "transfer/LocalFileWriter.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

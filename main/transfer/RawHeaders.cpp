@@ -1,6 +1,6 @@
-#include "RawHeaders.h"
+#include "transfer/RawHeaders.h"
 
-#include "AsciiCase.h"
+#include "transfer/AsciiCase.h"
 
 #include <charconv>
 #include <cmath>

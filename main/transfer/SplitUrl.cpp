@@ -1,6 +1,6 @@
-#include "SplitUrl.h"
+#include "transfer/SplitUrl.h"
 
-#include "AsciiCase.h"
+#include "transfer/AsciiCase.h"
 
 void SplitUrl(std::string& sUrl, std::string& sPath)
 {

@@ -3,10 +3,10 @@
 // folder in which another user's file cannot be replaced, figures that pass
 // the range of int.
 
-#include "ChildProcess.h"
-#include "LoopbackServer.h"
-#include "TestFiles.h"
-#include "VideoPages.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
 
 #include <QDir>
 #include <QFile>

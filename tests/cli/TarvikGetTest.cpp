@@ -1,8 +1,8 @@
 // tarvik-get as its users meet it: a real process against the loopback server.
 
-#include "LoopbackServer.h"
-#include "TestFiles.h"
-#include "VideoPages.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
 
 #include <QDir>
 #include <QFile>

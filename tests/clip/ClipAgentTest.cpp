@@ -1,10 +1,10 @@
 // The agent program itself: real Clip processes, real mailboxes, and a real X
 // clipboard on a private Xvfb, written by xclip.
 
-#include "MailboxAddress.h"
-#include "MailboxReceiver.h"
-#include "MailboxSender.h"
-#include "XvfbDisplay.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxReceiver.h"
+#include "platform/MailboxSender.h"
+#include "tests/clip/XvfbDisplay.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "ClipArgument.h"
-#include "ClipPlatform.h"
-#include "MatchTexts.h"
-#include "SiteTable.h"
+#include "clip/ClipArgument.h"
+#include "clip/ClipPlatform.h"
+#include "clip/MatchTexts.h"
+#include "resolve/SiteTable.h"
 
 #include <gtest/gtest.h>
 #include <string>

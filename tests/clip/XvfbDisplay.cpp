@@ -1,4 +1,4 @@
-#include "XvfbDisplay.h"
+#include "tests/clip/XvfbDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>

@@ -4,11 +4,11 @@
 // the program's own grid laid over it with a few rows.
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
-#include "DownloadGrid.h"
-#include "DownloadList.h"
-#include "DownloadListView.h"
-#include "MessageBoxPrompt.h"
-#include "MessagePump.h"
+#include "listview/DownloadGrid.h"
+#include "queue/DownloadList.h"
+#include "listview/DownloadListView.h"
+#include "listview/MessageBoxPrompt.h"
+#include "transfer/MessagePump.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The installed tree as a user's system holds it: where each file lands, the
 // desktop's view of it, and the installed tarvik-get at work.
 
-#include "InstalledTree.h"
-#include "LoopbackServer.h"
-#include "ProcessRun.h"
-#include "TestFiles.h"
-#include "TestUser.h"
+#include "tests/install/InstalledTree.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/install/ProcessRun.h"
+#include "tests/support/TestFiles.h"
+#include "tests/install/TestUser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "InstalledTree.h"
+#include "tests/install/InstalledTree.h"
 
-#include "ProcessRun.h"
+#include "tests/install/ProcessRun.h"
 
 #include <QFile>
 #include <sys/stat.h>

@@ -4,11 +4,11 @@
 // in the user's cache, and ends when the desktop or the session closes it, taking the
 // agent with it.
 
-#include "InstalledTree.h"
-#include "LoopbackServer.h"
-#include "TestFiles.h"
-#include "TestUser.h"
-#include "XvfbDisplay.h"
+#include "tests/install/InstalledTree.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/install/TestUser.h"
+#include "tests/install/XvfbDisplay.h"
 
 #include <QDir>
 #include <QFileInfo>

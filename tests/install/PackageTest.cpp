@@ -1,8 +1,8 @@
 // The Debian package: built by CPack from this build, installed by dpkg into a
 // throwaway root and removed from it again.
 
-#include "InstalledTree.h"
-#include "ProcessRun.h"
+#include "tests/install/InstalledTree.h"
+#include "tests/install/ProcessRun.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "ProcessRun.h"
+#include "tests/install/ProcessRun.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "TestUser.h"
+#include "tests/install/TestUser.h"
 
 #include <QFile>
 #include <filesystem>

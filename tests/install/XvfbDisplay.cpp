@@ -1,4 +1,4 @@
-#include "XvfbDisplay.h"
+#include "tests/install/XvfbDisplay.h"
 
 #include <QElapsedTimer>
 #include <QRect>

@@ -1,5 +1,5 @@
-#include "ListGrid.h"
-#include "ViewFixture.h"
+#include "queue/ListGrid.h"
+#include "tests/listview/ViewFixture.h"
 
 #include <QHeaderView>
 

@@ -1,7 +1,7 @@
-#include "GridDelegate.h"
+#include "listview/GridDelegate.h"
 
-#include "ListGrid.h"
-#include "ProgressBarPainter.h"
+#include "queue/ListGrid.h"
+#include "listview/ProgressBarPainter.h"
 
 #include <QImage>
 #include <QPainter>

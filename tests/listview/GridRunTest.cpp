@@ -1,12 +1,12 @@
-#include "Download.h"
-#include "ItemStatus.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "ListGrid.h"
-#include "LoopbackServer.h"
-#include "QueueRunner.h"
-#include "VideoPages.h"
-#include "ViewFixture.h"
+#include "transfer/Download.h"
+#include "queue/ItemStatus.h"
+#include "resolve/LinkResolver.h"
+#include "queue/ListCommands.h"
+#include "queue/ListGrid.h"
+#include "tests/support/LoopbackServer.h"
+#include "queue/QueueRunner.h"
+#include "tests/support/VideoPages.h"
+#include "tests/listview/ViewFixture.h"
 
 #include <QItemSelectionModel>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "MessageBoxPrompt.h"
+#include "listview/MessageBoxPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

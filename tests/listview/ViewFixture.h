@@ -4,13 +4,13 @@
 // list, the message boxes (never shown: a test answers them), a pump that lets
 // events through at every call, and the view.
 
-#include "DownloadGrid.h"
-#include "DownloadGridAdapter.h"
-#include "DownloadList.h"
-#include "DownloadListView.h"
-#include "DownloadRecordset.h"
-#include "MessageBoxPrompt.h"
-#include "MessagePump.h"
+#include "listview/DownloadGrid.h"
+#include "listview/DownloadGridAdapter.h"
+#include "queue/DownloadList.h"
+#include "listview/DownloadListView.h"
+#include "listview/DownloadRecordset.h"
+#include "listview/MessageBoxPrompt.h"
+#include "transfer/MessagePump.h"
 
 #include <QApplication>
 #include <QTest>

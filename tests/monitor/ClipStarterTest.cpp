@@ -1,8 +1,8 @@
-#include "ClipStarter.h"
+#include "monitor/ClipStarter.h"
 
-#include "MailboxAddress.h"
-#include "MailboxReceiver.h"
-#include "MailboxSender.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxReceiver.h"
+#include "platform/MailboxSender.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,20 +2,20 @@
 // started from the program's folder, a real X clipboard on a private Xvfb
 // written by xclip, and videos served by the loopback server.
 
-#include "ClipMonitor.h"
-#include "ClipStarter.h"
-#include "DownloadList.h"
-#include "FlashHost.h"
-#include "LoopbackServer.h"
-#include "MailboxAddress.h"
-#include "MailboxReceiver.h"
-#include "MailboxSender.h"
-#include "MessageBoxPrompt.h"
-#include "QueueRunner.h"
-#include "TestFiles.h"
-#include "VideoPages.h"
-#include "XvfbDisplay.h"
-#include "frmMain.h"
+#include "shell/ClipMonitor.h"
+#include "monitor/ClipStarter.h"
+#include "queue/DownloadList.h"
+#include "shell/FlashHost.h"
+#include "tests/support/LoopbackServer.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxReceiver.h"
+#include "platform/MailboxSender.h"
+#include "listview/MessageBoxPrompt.h"
+#include "queue/QueueRunner.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
+#include "tests/clip/XvfbDisplay.h"
+#include "shell/frmMain.h"
 
 #include <QDir>
 #include <QFile>

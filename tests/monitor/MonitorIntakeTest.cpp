@@ -1,10 +1,10 @@
-#include "MonitorIntake.h"
+#include "monitor/MonitorIntake.h"
 
-#include "MailboxReceiver.h"
-#include "QueueRunner.h"
-#include "RunnerFixture.h"
-#include "TestFiles.h"
-#include "VideoPages.h"
+#include "platform/MailboxReceiver.h"
+#include "queue/QueueRunner.h"
+#include "tests/queue/RunnerFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
 
 #include <QFile>
 #include <QProcess>

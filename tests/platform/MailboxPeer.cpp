@@ -18,10 +18,10 @@
 //
 // FOLDER "-" is the user's mailbox folder.
 
-#include "MailboxAddress.h"
-#include "MailboxFrame.h"
-#include "MailboxReceiver.h"
-#include "MailboxSender.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxFrame.h"
+#include "platform/MailboxReceiver.h"
+#include "platform/MailboxSender.h"
 
 #include <QCoreApplication>
 #include <QFile>

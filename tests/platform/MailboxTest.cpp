@@ -1,8 +1,8 @@
-#include "MailboxAddress.h"
-#include "MailboxFolder.h"
-#include "MailboxReceiver.h"
-#include "MailboxSender.h"
-#include "PeerProcess.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxFolder.h"
+#include "platform/MailboxReceiver.h"
+#include "platform/MailboxSender.h"
+#include "tests/platform/PeerProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "PeerProcess.h"
+#include "tests/platform/PeerProcess.h"
 
 #include <QDeadlineTimer>
 

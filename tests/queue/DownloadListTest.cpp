@@ -1,4 +1,4 @@
-#include "DownloadList.h"
+#include "queue/DownloadList.h"
 
 #include <gtest/gtest.h>
 #include <limits>

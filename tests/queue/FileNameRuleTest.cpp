@@ -1,4 +1,4 @@
-#include "FileNameRule.h"
+#include "queue/FileNameRule.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "FileNameRule.h"
+#include "queue/FileNameRule.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ItemStatus.h"
+#include "queue/ItemStatus.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

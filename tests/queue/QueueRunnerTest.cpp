@@ -1,9 +1,9 @@
-#include "QueueRunner.h"
+#include "queue/QueueRunner.h"
 
-#include "FormatSize.h"
-#include "RunnerFixture.h"
-#include "TestFiles.h"
-#include "VideoPages.h"
+#include "format/FormatSize.h"
+#include "tests/queue/RunnerFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // A screen for the runner's tests: it keeps everything the runner shows, and
 // lets a test act in the middle of a run, as a user would.
 
-#include "DownloadList.h"
-#include "QueueScreen.h"
+#include "queue/DownloadList.h"
+#include "queue/QueueScreen.h"
 
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
 // The runner against a real download folder: what the folder holds after each
 // way an item can end, and what a hostile server can and cannot make it do.
 
-#include "RawListener.h"
-#include "RunnerFixture.h"
-#include "TestFiles.h"
-#include "VideoPages.h"
+#include "tests/support/RawListener.h"
+#include "tests/queue/RunnerFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
 
 #include <QDir>
 #include <QFile>

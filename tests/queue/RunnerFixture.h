@@ -4,13 +4,13 @@
 // component, the resolver and the runner, with the list's commands and a
 // screen that records. Videos go to a folder in a temporary folder.
 
-#include "Download.h"
-#include "DownloadList.h"
-#include "LinkResolver.h"
-#include "ListCommands.h"
-#include "LoopbackServer.h"
-#include "QueueRunner.h"
-#include "RecordingScreen.h"
+#include "transfer/Download.h"
+#include "queue/DownloadList.h"
+#include "resolve/LinkResolver.h"
+#include "queue/ListCommands.h"
+#include "tests/support/LoopbackServer.h"
+#include "queue/QueueRunner.h"
+#include "tests/queue/RecordingScreen.h"
 
 #include <QString>
 #include <QTemporaryDir>

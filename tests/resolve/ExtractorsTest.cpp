@@ -1,8 +1,8 @@
-#include "Extractors.h"
+#include "resolve/Extractors.h"
 
-#include "FixturePage.h"
-#include "ServicePages.h"
-#include "SiteTable.h"
+#include "tests/resolve/FixturePage.h"
+#include "tests/resolve/ServicePages.h"
+#include "resolve/SiteTable.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

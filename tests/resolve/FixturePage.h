@@ -2,7 +2,7 @@
 
 // The sample pages under tests/fixtures/pages, read byte for byte.
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,12 +1,12 @@
-#include "LinkResolver.h"
+#include "resolve/LinkResolver.h"
 
-#include "Download.h"
-#include "FixturePage.h"
-#include "LoopbackServer.h"
-#include "ParseFile.h"
-#include "RawListener.h"
-#include "ServicePages.h"
-#include "TestFiles.h"
+#include "transfer/Download.h"
+#include "tests/resolve/FixturePage.h"
+#include "tests/support/LoopbackServer.h"
+#include "resolve/ParseFile.h"
+#include "tests/support/RawListener.h"
+#include "tests/resolve/ServicePages.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "ParseFile.h"
+#include "resolve/ParseFile.h"
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

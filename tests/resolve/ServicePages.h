@@ -3,7 +3,7 @@
 // One sample page per service (two for Google Video), the page address it was
 // served at and the video address its extractor finds in it.
 
-#include "SiteTable.h"
+#include "resolve/SiteTable.h"
 
 #include <array>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "SiteTable.h"
+#include "resolve/SiteTable.h"
 
 #include <gtest/gtest.h>
 #include <string>

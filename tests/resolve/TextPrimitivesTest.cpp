@@ -1,4 +1,4 @@
-#include "TextPrimitives.h"
+#include "resolve/TextPrimitives.h"
 
 #include <gtest/gtest.h>
 #include <string>

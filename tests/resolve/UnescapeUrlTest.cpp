@@ -1,4 +1,4 @@
-#include "UnescapeUrl.h"
+#include "resolve/UnescapeUrl.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
-#include "CRegister.h"
+#include "settings/CRegister.h"
 
-#include "DownloadFolderSetting.h"
-#include "SettingsNames.h"
+#include "settings/DownloadFolderSetting.h"
+#include "settings/SettingsNames.h"
 
 #include <QDir>
 #include <QFile>

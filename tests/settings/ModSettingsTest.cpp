@@ -1,6 +1,6 @@
-#include "modSettings.h"
+#include "settings/modSettings.h"
 
-#include "DownloadFolderSetting.h"
+#include "settings/DownloadFolderSetting.h"
 
 #include <QDir>
 #include <QFile>

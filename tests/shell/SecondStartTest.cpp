@@ -1,7 +1,7 @@
 // A second start of the real program hands its addresses to the window that
 // runs, through the user's mailbox, and ends.
 
-#include "InstanceChannel.h"
+#include "shell/InstanceChannel.h"
 
 #include <QFile>
 #include <QProcess>

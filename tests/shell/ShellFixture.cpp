@@ -1,7 +1,7 @@
-#include "ShellFixture.h"
+#include "tests/shell/ShellFixture.h"
 
-#include "FlashHost.h"
-#include "modhook.h"
+#include "shell/FlashHost.h"
+#include "shell/modhook.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 // answers its message boxes and folder chooser, sees what it would open, and
 // records how it switches the clipboard agent.
 
-#include "MessageBoxPrompt.h"
-#include "MonitorPort.h"
-#include "frmMain.h"
+#include "listview/MessageBoxPrompt.h"
+#include "shell/MonitorPort.h"
+#include "shell/frmMain.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

@@ -2,9 +2,9 @@
 // trayer as the tray host (see CMakeLists.txt). Hiding to the tray leaves only
 // the icon, and a click on the icon brings the window back.
 
-#include "FlashHost.h"
-#include "ShellFixture.h"
-#include "SysTray.h"
+#include "shell/FlashHost.h"
+#include "tests/shell/ShellFixture.h"
+#include "shell/SysTray.h"
 
 #include <QProcess>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "RawListener.h"
+#include "tests/support/RawListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
-#include "VideoPages.h"
+#include "tests/support/VideoPages.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <algorithm>
 

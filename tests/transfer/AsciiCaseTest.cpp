@@ -1,4 +1,4 @@
-#include "AsciiCase.h"
+#include "transfer/AsciiCase.h"
 
 #include <QFile>
 #include <QProcess>

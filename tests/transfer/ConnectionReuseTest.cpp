@@ -1,7 +1,7 @@
-#include "Download.h"
-#include "DownloadEvents.h"
-#include "LoopbackServer.h"
-#include "TestFiles.h"
+#include "transfer/Download.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "DownloadEvents.h"
+#include "tests/transfer/DownloadEvents.h"
 
-#include "Download.h"
+#include "transfer/Download.h"
 
 DownloadEvents::DownloadEvents(Download& download)
 {

@@ -1,9 +1,9 @@
-#include "Download.h"
+#include "transfer/Download.h"
 
-#include "DownloadEvents.h"
-#include "LoopbackServer.h"
-#include "RawListener.h"
-#include "TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RawListener.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

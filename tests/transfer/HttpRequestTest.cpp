@@ -1,11 +1,11 @@
-#include "HttpRequest.h"
+#include "transfer/HttpRequest.h"
 
-#include "Download.h"
-#include "DownloadEvents.h"
-#include "HttpConnectionPool.h"
-#include "HttpSession.h"
-#include "LoopbackServer.h"
-#include "TestFiles.h"
+#include "transfer/Download.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "transfer/HttpConnectionPool.h"
+#include "transfer/HttpSession.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

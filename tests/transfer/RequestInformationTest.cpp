@@ -1,7 +1,7 @@
-#include "Download.h"
-#include "DownloadEvents.h"
-#include "LoopbackServer.h"
-#include "RawListener.h"
+#include "transfer/Download.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RawListener.h"
 
 #include <QFile>
 #include <QTemporaryDir>

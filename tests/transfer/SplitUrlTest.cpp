@@ -1,6 +1,6 @@
-#include "SplitUrl.h"
+#include "transfer/SplitUrl.h"
 
-#include "CutAtNul.h"
+#include "transfer/CutAtNul.h"
 
 #include <gtest/gtest.h>
 

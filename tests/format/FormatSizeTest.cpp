@@ -1,4 +1,4 @@
-#include "FormatSize.h"
+#include "format/FormatSize.h"
 
 #include <QFile>
 #include <QProcess>

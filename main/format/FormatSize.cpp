@@ -1,4 +1,4 @@
-#include "FormatSize.h"
+#include "format/FormatSize.h"
 
 #include <array>
 #include <charconv>

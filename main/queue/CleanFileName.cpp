@@ -1,4 +1,4 @@
-#include "CleanFileName.h"
+#include "queue/CleanFileName.h"
 
 #include <string_view>
 

@@ -1,7 +1,5 @@
 #include "transfer/HttpConnectionPool.h"
 
-#include "transfer/HttpRequest.h"
-
 namespace {
 
 void initLibcurlOnce()
@@ -56,19 +54,17 @@ void HttpConnectionPool::remove(CURL* handle)
     curl_multi_remove_handle(m_multi, handle);
 }
 
-void HttpConnectionPool::perform()
+std::vector<HttpConnectionPool::Finished> HttpConnectionPool::perform()
 {
     int running = 0;
     curl_multi_perform(m_multi, &running);
+    std::vector<Finished> finished;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        HttpRequest* request = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
-        if (request)
-            request->finished(message->data.result);
+        if (message->msg == CURLMSG_DONE)
+            finished.emplace_back(message->easy_handle, message->data.result);
     }
+    return finished;
 }
 
 void HttpConnectionPool::poll(std::chrono::milliseconds maxWait)

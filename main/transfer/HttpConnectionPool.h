@@ -9,6 +9,8 @@
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class HttpConnectionPool {
 public:
@@ -23,9 +25,13 @@ public:
     bool add(CURL* handle);
     void remove(CURL* handle);
 
+    // A transfer that has ended: its handle and libcurl's result.
+    using Finished = std::pair<CURL*, CURLcode>;
+
     // Moves every transfer of the pool on as far as it can go without waiting,
-    // and tells each request whose transfer has ended.
-    void perform();
+    // and gives back those that have ended. The pool knows nothing of who made
+    // a handle: its owner passes each one on.
+    std::vector<Finished> perform();
     // Waits at most maxWait for network activity.
     void poll(std::chrono::milliseconds maxWait);
 

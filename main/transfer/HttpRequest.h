@@ -58,7 +58,7 @@ public:
     // The final answer's status code; 0 when none arrived.
     long statusCode() const;
 
-    // From HttpSession: the transfer has ended with result.
+    // From the session that drove the pool: the transfer has ended with result.
     void finished(CURLcode result);
 
 private:

@@ -1,6 +1,7 @@
 #include "transfer/HttpSession.h"
 
 #include "transfer/HttpConnectionPool.h"
+#include "transfer/HttpRequest.h"
 
 namespace {
 
@@ -71,7 +72,15 @@ void HttpSession::remove(CURL* handle)
 
 void HttpSession::perform()
 {
-    m_pool->perform();
+    // A handle may belong to a request of another session over the same pool (one
+    // opened by an event handler during a transfer): each request is found from
+    // its own handle.
+    for (const auto& [handle, result] : m_pool->perform()) {
+        HttpRequest* request = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_PRIVATE, &request);
+        if (request)
+            request->finished(result);
+    }
 }
 
 void HttpSession::poll(std::chrono::milliseconds maxWait)

@@ -25,7 +25,8 @@ public:
     bool add(CURL* handle);
     void remove(CURL* handle);
 
-    // Moves every transfer on as far as it can go without waiting.
+    // Moves every transfer on as far as it can go without waiting, and tells each
+    // request whose transfer has ended.
     void perform();
     // Waits at most maxWait for network activity.
     void poll(std::chrono::milliseconds maxWait);

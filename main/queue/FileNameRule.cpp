@@ -77,27 +77,55 @@ std::string withoutControlCharacters(std::string_view text)
     return result;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A name that came from a server, or from an address found in its page, as a file
+// name may take it: without control characters, blanks around it or dots before it.
+// A leading dot would hide the file, or replace a dot file such as .bashrc when the
+// download folder is the home.
+std::string serverName(std::string_view text)
+{
+    std::string name = withoutControlCharacters(text);
+    const auto first = name.find_first_not_of(" \t.");
+    if (first == std::string::npos)
+        return {};
+    name.erase(0, first);
+    while (!name.empty() && isBlank(name.back()))
+        name.pop_back();
+    return name;
+}
+
+bool endsWithFlv(std::string_view name)
+{
+    return name.size() >= 4 && lowered(name.substr(name.size() - 4)) == ".flv";
+}
+
 } // namespace
 
 std::string deriveFileName(std::string_view link, std::string_view remoteName, SiteId siteId)
 {
-    std::string name = withoutControlCharacters(remoteName);
+    std::string name = serverName(remoteName);
     const bool videoExtension = endsWithVideoExtension(link);
     if (videoExtension || name.empty()) {
-        const std::string lastPart = withoutControlCharacters(afterLastSlash(link));
+        const std::string lastPart = serverName(afterLastSlash(link));
         if (videoExtension && link.find('/') != std::string_view::npos)
             name = lastPart;
         else
             name = CleanFileName(lastPart);
     }
-    if (siteId == site::YouTube || siteId == site::DailyMotion || siteId == site::ZippyVideos)
+    if ((siteId == site::YouTube || siteId == site::DailyMotion || siteId == site::ZippyVideos)
+        && !endsWithFlv(name))
         name += ".flv";
 
     std::u32string characters = toCharacters(name);
     cutKeepingExtension(characters, MaxLength);
     if (siteId == site::YouTube)
         cutKeepingExtension(characters, MaxYoutubeLength);
-    return fitForFileSystem(CleanFileName(toUtf8(characters)));
+    // Cleaning may have taken away what stood before a dot ("&.bashrc").
+    return fitForFileSystem(CleanFileName(serverName(CleanFileName(toUtf8(characters)))));
 }
 
 std::string numberedName(std::string_view name, int number)

@@ -151,7 +151,20 @@ std::string RawHeaders::parameterValue(std::string_view value)
         else if (c == ';' && !quoted)
             break;
     }
-    return std::string(trimmed(value.substr(0, end)));
+    const std::string_view whole = trimmed(value.substr(0, end));
+    if (!whole.starts_with('"'))
+        return std::string(whole);
+    // A quoted string: its quotation marks go, and a backslash keeps the character after it.
+    std::string unquoted;
+    for (std::size_t i = 1; i < whole.size(); ++i) {
+        const char c = whole[i];
+        if (c == '"')
+            break;
+        if (c == '\\' && i + 1 < whole.size())
+            ++i;
+        unquoted += whole[i];
+    }
+    return unquoted;
 }
 
 std::optional<std::string> RawHeaders::decodeUtf8ExtendedValue(std::string_view value)

@@ -28,8 +28,8 @@ public:
     static std::optional<std::int64_t> toByteCount(std::string_view text);
 
     // The value of a header parameter whose text begins value: it ends at the first ";"
-    // outside quotation marks (the next parameter) or at the end; a quoted value keeps
-    // its quotation marks.
+    // outside quotation marks (the next parameter) or at the end; a quoted value loses
+    // its quotation marks and the backslashes that escape a character inside them.
     static std::string parameterValue(std::string_view value);
     // An extended parameter value (charset'language'percent-encoded bytes) in UTF-8 as its
     // UTF-8 text; nullopt when it is in another charset, badly encoded or empty.

@@ -262,7 +262,8 @@ void QueueRunner::StartDownloading()
         try {
             transferred = m_download.StartDownload();
             if (!transferred)
-                failure = "The video could not be downloaded: " + m_resolver.sPageResult();
+                failure = "The video could not be downloaded: " + m_resolver.sPageResult()
+                    + (m_download.failureDetail().empty() ? "" : " (" + m_download.failureDetail() + ")");
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -372,7 +373,7 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     }
     if (link == "-2") {
-        explainFailure("The page could not be fetched: " + m_resolver.sPageResult());
+        explainFailure(m_resolver.failureReason());
         setCurrentStatus(*item, Error);
         return "-1";
     }
@@ -381,6 +382,13 @@ std::string QueueRunner::ProcessItem(int position)
     item = currentItem();
     if (!item)
         return link;
+    // The server said it has no such file: asking for it again would only fetch its error page.
+    if (const long code = m_download.informationStatus(); code == 404 || code == 410) {
+        item->FileSize = info.SizeText;
+        explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
+        setCurrentStatus(*item, Error);
+        return "-1";
+    }
     // A name that the user typed meanwhile stays.
     if (item->FileName == AutoDetect)
         item->FileName = info.FileName;

@@ -28,16 +28,20 @@ LinkResolver::LinkResolver(Download& download, std::string parseFilePath, QObjec
     connect(&m_download, &Download::DownloadComplete, this, [this] { m_sPageResult = Completed; });
     connect(&m_download, &Download::DownloadError, this,
         [this](const std::string& sErrorDescription) { m_sPageResult = sErrorDescription; });
+    connect(&m_download, &Download::DownloadCancelled, this, [this] { m_cancelled = true; });
 }
 
 std::string LinkResolver::GetDownloadLink(std::string& sLink)
 {
+    m_failureReason.clear();
     if (GetSiteId(sLink) == site::Unsupported)
         return "-1";
     // A handler run inside the fetch must not delete the page being written, repoint the
     // component or end the running fetch's flag: one page fetch at a time.
-    if (m_bFetchingPage)
+    if (m_bFetchingPage) {
+        m_failureReason = "The page could not be fetched: another page is being fetched";
         return "-2";
+    }
 
     m_sPageResult.clear();
     m_download.setUrl(sLink);
@@ -47,16 +51,33 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
 
     {
         m_bFetchingPage = true;
+        m_cancelled = false;
         m_download.setSizeLimit(MaxPageBytes, "The page is larger than 32 MiB");
+        // Pages are often sent compressed; a video never is asked to be.
+        m_download.setAcceptCompressed(true);
         const auto fetched = qScopeGuard([this] {
             m_download.setSizeLimit(0);
+            m_download.setAcceptCompressed(false);
             m_bFetchingPage = false;
         });
         m_download.StartDownload();
     }
-    // A cancelled fetch raises no event and leaves the result empty.
-    if (m_sPageResult != Completed)
+    // A cancelled fetch raises no outcome event and leaves the result empty.
+    if (m_cancelled && m_sPageResult != Completed) {
+        m_failureReason = "The page fetch was cancelled";
         return "-2";
+    }
+    if (m_sPageResult != Completed) {
+        m_failureReason = "The page could not be fetched: " + m_sPageResult;
+        if (const std::string& detail = m_download.failureDetail(); !detail.empty() && detail != m_sPageResult)
+            m_failureReason += " (" + detail + ")";
+        return "-2";
+    }
+    // An error page is not the video's page, whatever it holds.
+    if (const long code = m_download.statusCode(); code < 200 || code > 299) {
+        m_failureReason = "The page could not be fetched: the server answered with status " + std::to_string(code);
+        return "-2";
+    }
 
     // Handlers run during the fetch may have changed the address; take it as it is now.
     std::string link;

@@ -15,8 +15,8 @@ public:
     // parseFilePath: where the fetched page is kept (ParseFile::defaultPath() in the program).
     LinkResolver(Download& download, std::string parseFilePath, QObject* parent = nullptr);
 
-    // "-1" unsupported, "-2" the page fetch did not complete (or another one is still running,
-    // or the page passed 32 MiB),
+    // "-1" unsupported, "-2" the page fetch did not complete or was answered with a status
+    // outside 2xx (or another one is still running, or the page passed 32 MiB),
     // "0" nothing found, else the video file's address. Errors deleting or writing the ParseFile
     // propagate.
     std::string GetDownloadLink(std::string& sLink);
@@ -27,10 +27,15 @@ public:
     const std::string& sPageResult() const { return m_sPageResult; }
     // True while GetDownloadLink waits for its page fetch.
     bool bFetchingPage() const { return m_bFetchingPage; }
+    // Why the last GetDownloadLink gave "-2", for the user: "The page could not be fetched: "
+    // and what happened, or that the fetch was cancelled. Empty after any other result.
+    const std::string& failureReason() const { return m_failureReason; }
 
 private:
     Download& m_download;
     std::string m_parseFilePath;
     std::string m_sPageResult;
     bool m_bFetchingPage = false;
+    bool m_cancelled = false;
+    std::string m_failureReason;
 };

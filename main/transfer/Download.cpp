@@ -11,6 +11,7 @@
 #include "transfer/SplitUrl.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,6 +21,8 @@ namespace {
 
 const char* const agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)";
 constexpr std::size_t readSize = 2048;
+// The design's header buffer: the status-code fallback still writes into one of this
+// size. The facts are read from the whole header block, whatever its length.
 constexpr std::size_t headerBufferSize = 1024;
 
 // Two Content-Length values that differ leave the length unknown: one of them lies,
@@ -147,6 +150,14 @@ void Download::setTimeouts(std::chrono::milliseconds connect, std::chrono::milli
         hInternet->setLimits(connect, stall);
 }
 
+void Download::setLowSpeedLimit(long bytesPerSecond, std::chrono::seconds over)
+{
+    m_lowSpeedBytes = bytesPerSecond;
+    m_lowSpeedTime = over;
+    if (hInternet)
+        hInternet->setLowSpeed({ bytesPerSecond, over });
+}
+
 void Download::CancelDownload()
 {
     bCancel = true;
@@ -161,6 +172,7 @@ bool Download::StartDownload()
 {
     bCancel = false;
     m_statusCode = 0;
+    m_failureDetail.clear();
     m_bytesReceived = 0;
     m_bodyHadOwnLength = false;
     m_heldFile.reset();
@@ -185,11 +197,13 @@ bool Download::StartDownload()
 bool Download::transfer()
 {
     if (!hInternet) {
+        m_failureDetail = "no HTTP session could be opened";
         emit DownloadError("Could not find URL");
         return false;
     }
     const std::shared_ptr<HttpSession> session = hInternet;
     auto url = std::make_unique<HttpRequest>(*session);
+    url->setAcceptCompressed(m_acceptCompressed);
     // While the network keeps us waiting, the event loop runs and a cancel
     // takes effect at once rather than after the next piece.
     const HttpRequest::Waiter waiter = [this] {
@@ -216,11 +230,13 @@ bool Download::transfer()
         m_statusCode = url->statusCode();
         break;
     case HttpRequest::Outcome::Failed:
+        m_failureDetail = url->failureText();
         url.reset();
         emit DownloadError("Could not find URL");
         return false;
     case HttpRequest::Outcome::Interrupted:
         closeHandles();
+        m_failureDetail = "cancelled";
         emit DownloadCancelled(0);
         return false;
     }
@@ -231,6 +247,7 @@ bool Download::transfer()
         const auto lengths = head.fieldValues("Content-Length");
         if (lengthsDisagree(lengths)) {
             closeHandles();
+            m_failureDetail = "a malformed answer (two different lengths)";
             emit DownloadError("Could not read URL");
             return false;
         }
@@ -252,6 +269,7 @@ bool Download::transfer()
         // An answer that says in advance that it will pass the limit is not read at all.
         if (ownLength && overLimit(*ownLength)) {
             closeAll();
+            m_failureDetail = m_sizeLimitText;
             emit DownloadError(m_sizeLimitText);
             return false;
         }
@@ -264,12 +282,14 @@ bool Download::transfer()
             pump(16);
             if (piece.outcome == HttpRequest::Outcome::Failed) {
                 pump();
+                m_failureDetail = url->failureText();
                 closeAll();
                 emit DownloadError("Could not read URL");
                 return false;
             }
             if (piece.outcome == HttpRequest::Outcome::Interrupted) {
                 pump();
+                m_failureDetail = "cancelled";
                 closeAll();
                 emit DownloadCancelled(counter);
                 return false;
@@ -279,6 +299,7 @@ bool Download::transfer()
             m_bytesReceived = counter;
             if (overLimit(counter)) {
                 closeAll();
+                m_failureDetail = m_sizeLimitText;
                 emit DownloadError(m_sizeLimitText);
                 return false;
             }
@@ -293,6 +314,7 @@ bool Download::transfer()
             pump();
             if (bCancel) {
                 pump();
+                m_failureDetail = "cancelled";
                 closeAll();
                 emit DownloadCancelled(counter);
                 return false;
@@ -344,6 +366,7 @@ void Download::RequestInformation()
     pump();
 
     const std::shared_ptr<HttpSession> session = hInternet;
+    m_informationStatus = 0;
     std::optional<HttpRequest> request;
     if (session)
         request.emplace(*session);
@@ -357,12 +380,13 @@ void Download::RequestInformation()
             });
         pump();
         const std::optional<std::string>& block = request->headerBlock();
-        // The block and its closing NUL must fit the header buffer.
-        if (block && block->size() < headerBufferSize) {
-            std::string buffer(headerBufferSize, ' ');
+        m_informationStatus = request->statusCode();
+        if (block) {
+            // The block, its NUL and blanks after it, as the design's buffer holds them.
+            std::string buffer(std::max(headerBufferSize, block->size() + 1), ' ');
             buffer.replace(0, block->size(), *block);
             buffer[block->size()] = '\0';
-            readFacts(buffer);
+            readFacts(buffer, request->statusCode());
         } else {
             pump();
             applyFallback(request->statusCode());
@@ -375,7 +399,7 @@ void Download::RequestInformation()
         CloseInternet();
 }
 
-void Download::readFacts(const std::string& buffer)
+void Download::readFacts(const std::string& buffer, long statusCode)
 {
     const RawHeaders headers(buffer);
     m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
@@ -411,8 +435,8 @@ void Download::readFacts(const std::string& buffer)
     }
     pump();
 
-    m_FileExists
-        = !headers.contains("HTTP/1.1 404 Not Found") && !headers.contains("HTTP/1.1 404 File Not Found");
+    // Gone is gone whatever the HTTP version and the reason text say.
+    m_FileExists = statusCode != 404 && statusCode != 410;
 }
 
 void Download::applyFallback(long statusCode)
@@ -436,6 +460,8 @@ void Download::OpenInternet()
     if (!m_connections)
         m_connections = HttpConnectionPool::create();
     hInternet = HttpSession::open(m_connections, agentText, m_connectLimit, m_stallLimit);
+    if (hInternet)
+        hInternet->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
 }
 
 void Download::CloseInternet()

@@ -46,6 +46,17 @@ public:
 
     // Connection and stall limits; the defaults are 30 s and 60 s. Tests shorten them.
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
+    // A transfer that stays under bytesPerSecond for the time over fails with "Could not
+    // read URL"; the default is 1024 bytes a second over 60 s. Tests shorten it.
+    void setLowSpeedLimit(long bytesPerSecond, std::chrono::seconds over);
+    // Whether a transfer accepts a compressed answer (gzip, deflate), decoded before it is
+    // written: for pages. A video is asked for as stored, and one that arrives encoded
+    // anyway is decoded, or fails when its coding is unknown.
+    void setAcceptCompressed(bool accept) { m_acceptCompressed = accept; }
+    // What happened, in a few words, when the last operation emitted DownloadError or
+    // DownloadCancelled ("too many redirects", "cancelled"); empty otherwise. The error
+    // texts themselves stay the two of the component.
+    const std::string& failureDetail() const { return m_failureDetail; }
 
     // True when DownloadComplete was emitted. Throws DownloadFailure when the local file
     // cannot be opened or written, or when its information request throws.
@@ -60,6 +71,8 @@ public:
     // The HTTP status of the answer whose body the last StartDownload delivered, 0 when none
     // arrived. An error page is delivered like any body; its owner may want to know.
     long statusCode() const;
+    // The HTTP status of the last information request's answer, 0 when none arrived.
+    long informationStatus() const { return m_informationStatus; }
 
     // A transfer writes into a temporary file beside LocalFile and never touches LocalFile
     // unless it completes: then the temporary file replaces LocalFile before DownloadComplete.
@@ -95,7 +108,7 @@ private:
     void pump(int times = 1);
     // StartDownload after its information request: steps from opening the address on.
     bool transfer();
-    void readFacts(const std::string& buffer);
+    void readFacts(const std::string& buffer, long statusCode);
     void applyFallback(long statusCode);
     qint64 progressValue(qint64 counter) const;
 
@@ -112,6 +125,7 @@ private:
     std::string m_RemoteFileType;
     bool m_FileExists = false;
     long m_statusCode = 0;
+    long m_informationStatus = 0;
     // Outlives hInternet: its connections serve every later session.
     std::shared_ptr<HttpConnectionPool> m_connections;
     // Shared with a running transfer, so that a request made from one of its
@@ -131,4 +145,8 @@ private:
     std::unique_ptr<MessagePump> m_pump;
     std::chrono::milliseconds m_connectLimit { 30000 };
     std::chrono::milliseconds m_stallLimit { 60000 };
+    long m_lowSpeedBytes = 1024;
+    std::chrono::seconds m_lowSpeedTime { 60 };
+    bool m_acceptCompressed = false;
+    std::string m_failureDetail;
 };

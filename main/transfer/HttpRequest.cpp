@@ -23,9 +23,21 @@ std::string_view withoutLineEnd(std::string_view line)
     return line;
 }
 
+// Every header of an answer is read up to this size; content delivery networks send
+// a dozen cookies and long names, but no honest answer needs more.
+constexpr std::size_t headLimit = 256 * 1024;
+
 // How many received body bytes may wait unread before the transfer is paused.
 // libcurl hands over megabytes in one pass at full speed; the reads take 2 KiB.
 constexpr std::size_t unreadLimit = 1 << 20;
+
+std::string secondsText(std::chrono::milliseconds duration)
+{
+    const auto count = duration.count();
+    if (count % 1000 == 0)
+        return std::to_string(count / 1000) + " s";
+    return std::to_string(count) + " ms";
+}
 
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -123,6 +135,13 @@ HttpRequest::~HttpRequest()
     curl_slist_free_all(m_extraHeaders);
 }
 
+void HttpRequest::setAcceptCompressed(bool accept)
+{
+    // Set either way, so that libcurl decodes an answer whose server ignored what we asked.
+    if (m_handle)
+        curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
+}
+
 HttpRequest::Outcome HttpRequest::open(const std::string& url, const Waiter& waiter)
 {
     if (!start(url))
@@ -175,6 +194,8 @@ void HttpRequest::head(bool overTls, const std::string& host, const std::string&
         // kept open, the connection serves the transfer that usually follows.
         m_extraHeaders = curl_slist_append(m_extraHeaders, "Connection: keep-alive");
         curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
+        // The length asked about is the stored file's, not that of some compressed form.
+        curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "identity");
         // A HEAD answer has no body to measure, and libcurl would reject a
         // Content-Length it cannot read before we could see the header.
         curl_easy_setopt(m_handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -197,10 +218,66 @@ long HttpRequest::statusCode() const
     return code;
 }
 
+std::string HttpRequest::failureText() const
+{
+    if (!m_failure.empty())
+        return m_failure;
+    if (!m_done || m_result == CURLE_OK)
+        return {};
+    switch (m_result) {
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "too many redirects";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return m_redirectRefused ? "a redirect to an address that is not http or https"
+                                 : "the address is not an http or https address";
+    case CURLE_PARTIAL_FILE:
+        return "the connection ended before the whole answer had arrived";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return std::string("a malformed answer (") + curl_easy_strerror(m_result) + ")";
+    case CURLE_OPERATION_TIMEDOUT:
+        // libcurl's two clocks: the connect limit, or the low-speed limit once connected.
+        if (m_currentHead.empty() && !m_headerBlock) {
+            curl_off_t connected = 0;
+            curl_easy_getinfo(m_handle, CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected == 0 && m_openedSocket)
+                return "no connection to the server within " + secondsText(m_session.connectLimit());
+        }
+        return "the server sent less than " + std::to_string(m_session.lowSpeed().bytesPerSecond)
+            + " bytes a second for " + secondsText(m_session.lowSpeed().over);
+    case CURLE_OUT_OF_MEMORY:
+        // What libcurl says of a header line too long to hold.
+        if (!m_headerBlock)
+            return "a malformed answer (a header line too long)";
+        return curl_easy_strerror(m_result);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "the server's name could not be resolved";
+    case CURLE_COULDNT_CONNECT:
+        return "the server refused the connection";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+        return std::string("the connection failed (") + curl_easy_strerror(m_result) + ")";
+    default:
+        return curl_easy_strerror(m_result);
+    }
+}
+
 void HttpRequest::finished(CURLcode result)
 {
     m_done = true;
     m_result = result;
+    // A redirect to another scheme ends with the same code as a first address of
+    // another scheme; only a Location seen in an earlier answer tells them apart.
+    if (result == CURLE_UNSUPPORTED_PROTOCOL) {
+        char* redirect = nullptr;
+        long count = 0;
+        curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &count);
+        curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_URL, &redirect);
+        m_redirectRefused = count > 0 || redirect != nullptr || m_currentHasLocation;
+    }
 }
 
 bool HttpRequest::start(const std::string& url)
@@ -208,8 +285,10 @@ bool HttpRequest::start(const std::string& url)
     if (!m_handle || m_added)
         return false;
     const std::string checked = checkedUrl(url);
-    if (checked.empty())
+    if (checked.empty()) {
+        m_failure = "the address is not an http or https address";
         return false;
+    }
     curl_easy_setopt(m_handle, CURLOPT_URL, checked.c_str());
     m_added = m_session.add(m_handle);
     return m_added;
@@ -266,8 +345,10 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
             return WaitEnd::Ready;
         if (m_done)
             return WaitEnd::Finished;
-        if (stalled())
+        if (stalled()) {
+            m_failure = "the server sent nothing for " + secondsText(m_session.stallLimit());
             return WaitEnd::Stalled;
+        }
         m_session.poll(pollSlice);
         if (waiter && waiter())
             return WaitEnd::Interrupted;
@@ -279,7 +360,7 @@ bool HttpRequest::stalled() const
     return std::chrono::steady_clock::now() - m_lastActivity > m_session.stallLimit();
 }
 
-void HttpRequest::noteHeaderLine(std::string_view line)
+bool HttpRequest::noteHeaderLine(std::string_view line)
 {
     m_lastActivity = std::chrono::steady_clock::now();
     if (line.starts_with("HTTP/")) {
@@ -288,12 +369,16 @@ void HttpRequest::noteHeaderLine(std::string_view line)
         m_currentHasLocation = false;
     }
     const std::string_view text = withoutLineEnd(line);
+    if (m_currentHead.size() + text.size() + 2 > headLimit) {
+        m_failure = "a malformed answer (its head is longer than " + std::to_string(headLimit / 1024) + " KiB)";
+        return false;
+    }
     m_currentHead.append(text);
     m_currentHead.append("\r\n");
     if (startsWithNoCase(text, "location:") && text.find_first_not_of(" \t", 9) != std::string_view::npos)
         m_currentHasLocation = true;
     if (!text.empty())
-        return;
+        return true;
 
     long code = 0;
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &code);
@@ -301,11 +386,14 @@ void HttpRequest::noteHeaderLine(std::string_view line)
     const bool redirected = code >= 300 && code < 400 && m_currentHasLocation;
     if (!interim && !redirected)
         m_headerBlock = m_currentHead;
+    return true;
 }
 
 std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
-    static_cast<HttpRequest*>(self)->noteHeaderLine(std::string_view(data, size * count));
+    // A short count makes libcurl end the transfer.
+    if (!static_cast<HttpRequest*>(self)->noteHeaderLine(std::string_view(data, size * count)))
+        return 0;
     return size * count;
 }
 

@@ -35,6 +35,12 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
+    // What a GET asks the server to send: a page may come compressed (gzip or deflate,
+    // decoded here); a video is asked for as it is stored. Either way an answer that
+    // arrives encoded is decoded, or fails when its coding is unknown, and is never
+    // handed on encoded. Set before open().
+    void setAcceptCompressed(bool accept);
+
     // GET url; Ok once the head of the final answer is in (redirections followed).
     // Failed when the address is not an http or https address, cannot be
     // reached, or sends nothing within the session's limits. Spaces and bytes
@@ -57,6 +63,9 @@ public:
     const std::optional<std::string>& headerBlock() const { return m_headerBlock; }
     // The final answer's status code; 0 when none arrived.
     long statusCode() const;
+    // Why the request failed, in a few words ("too many redirects", "the server sent
+    // less than 1 KB/s for 60 s"); empty when it did not.
+    std::string failureText() const;
 
     // From the session that drove the pool: the transfer has ended with result.
     void finished(CURLcode result);
@@ -66,10 +75,12 @@ private:
 
     bool start(const std::string& url);
     WaitEnd waitFor(const std::function<bool()>& ready, const Waiter& waiter);
+    WaitEnd noteStall();
     // waitFor, once more on a new connection when a kept one failed before the answer came.
     WaitEnd waitForAnswer(const std::function<bool()>& ready, const Waiter& waiter);
     bool stalled() const;
-    void noteHeaderLine(std::string_view line);
+    // False when the head has grown beyond what any answer needs.
+    bool noteHeaderLine(std::string_view line);
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -81,6 +92,9 @@ private:
     bool m_added = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
+    // Why the request failed where libcurl's result does not say it.
+    std::string m_failure;
+    bool m_redirectRefused = false;
 
     // Head of the answer being received; moved to m_headerBlock once it is the final one.
     std::string m_currentHead;

@@ -13,6 +13,13 @@ class HttpConnectionPool;
 
 class HttpSession {
 public:
+    // A transfer that stays under bytesPerSecond for the duration over fails. Every
+    // byte resets the stall limit, so a server dripping a byte now and then passes that one.
+    struct LowSpeed {
+        long bytesPerSecond = 1024;
+        std::chrono::seconds over { 60 };
+    };
+
     // Null when there is no pool.
     static std::unique_ptr<HttpSession> open(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
         std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
@@ -33,8 +40,11 @@ public:
 
     // How long a request may wait without receiving anything.
     std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
+    std::chrono::milliseconds connectLimit() const { return m_connectLimit; }
+    const LowSpeed& lowSpeed() const { return m_lowSpeed; }
     // For requests made from now on.
     void setLimits(std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
+    void setLowSpeed(LowSpeed lowSpeed) { m_lowSpeed = lowSpeed; }
 
 private:
     HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
@@ -44,4 +54,5 @@ private:
     std::string m_agent;
     std::chrono::milliseconds m_connectLimit;
     std::chrono::milliseconds m_stallLimit;
+    LowSpeed m_lowSpeed;
 };

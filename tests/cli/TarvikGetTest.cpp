@@ -184,7 +184,7 @@ TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(
-        lines(r.err), Contains("tarvik-get: [1/1] The server answered the video's address with status 404"));
+        lines(r.err), Contains("tarvik-get: [1/1] The server says the video is not there (status 404)"));
 }
 
 TEST_F(TarvikGetTest, StandardErrorShowsEachChangeOfStatusOnce)

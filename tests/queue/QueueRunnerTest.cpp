@@ -171,7 +171,8 @@ TEST_F(QueueRunnerTest, ResolutionFailuresEndInErrorAndTheRunGoesOn)
         EXPECT_EQ(item(p).FileSize, expected[p].fileSize) << p;
     }
     // Only the page that could not be fetched needs a word beyond its texts.
-    EXPECT_THAT(m_screen.failures, ElementsAre("The page could not be fetched: Could not find URL"));
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The page could not be fetched: Could not find URL (the server refused the connection)"));
 }
 
 TEST_F(QueueRunnerTest, AnOldFileOfTheSameNameIsDeletedFirst)
@@ -220,8 +221,9 @@ TEST_F(QueueRunnerTest, WithoutALengthTheBytesSoFarAreShown)
 
 TEST_F(QueueRunnerTest, NeitherSizeNorConfirmationEndsInError)
 {
+    // A HEAD that the server hangs up on without a word.
     ScriptedResponse head;
-    head.head = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
+    head.closeAfterBodyBytes = 0;
     m_server.route("HEAD", "/v/clip.flv", head);
     video("/v/clip.flv", videoBytes(3000));
     add(putFilePage("clip", "/v/clip.flv"));
@@ -233,6 +235,33 @@ TEST_F(QueueRunnerTest, NeitherSizeNorConfirmationEndsInError)
     EXPECT_THAT(m_screen.failures, ElementsAre("The server did not confirm the video file"));
     // Without a size the cell counts bytes.
     EXPECT_EQ(m_screen.cellStatuses().back(), "3000");
+}
+
+TEST_F(QueueRunnerTest, AVideoThatTheHeadSaysIsGoneIsNotAskedFor)
+{
+    const char* const statusLines[] = { "HTTP/1.0 404 Not Found", "HTTP/1.1 404 Nope", "HTTP/1.1 410 Gone" };
+    int number = 0;
+    for (const char* statusLine : statusLines) {
+        const std::string name = "gone" + std::to_string(++number);
+        m_server.route("HEAD", "/v/" + name + ".flv",
+            ScriptedResponse::status(statusLine, {}, { "Content-Type: text/html" }));
+        video("/v/" + name + ".flv", videoBytes(3000));
+        add(putFilePage(name, "/v/" + name + ".flv"));
+    }
+
+    m_runner.ToggleDownloading();
+
+    for (int position = 0; position < 3; ++position)
+        EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
+    // Each video was asked about, and none fetched.
+    for (const RecordedRequest& request : m_server.requests()) {
+        if (request.target.starts_with("/v/"))
+            EXPECT_EQ(request.method, "HEAD") << request.target;
+    }
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The server says the video is not there (status 404)",
+            "The server says the video is not there (status 404)",
+            "The server says the video is not there (status 410)"));
 }
 
 TEST_F(QueueRunnerTest, AYoutubeNameIsCutTo35Characters)
@@ -307,7 +336,9 @@ TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
 
     EXPECT_EQ(item(0).Status, "ERROR");
     EXPECT_EQ(item(1).Status, "Complete");
-    EXPECT_THAT(m_screen.failures, ElementsAre("The video could not be downloaded: Could not read URL"));
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The video could not be downloaded: Could not read URL (the connection ended before the "
+                    "whole answer had arrived)"));
 }
 
 TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
@@ -331,7 +362,7 @@ TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
     EXPECT_EQ(item(3).Status, "Complete");
     EXPECT_EQ(readFile(videoPath("moved.flv")), "good");
     EXPECT_THAT(m_screen.failures,
-        ElementsAre("The server answered the video's address with status 404",
+        ElementsAre("The server says the video is not there (status 404)",
             "The server answered the video's address with status 403",
             "The server answered the video's address with status 500"));
 }
@@ -488,6 +519,8 @@ TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
     EXPECT_FALSE(requested("/v/first.flv"));
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    // The reason says what happened, not that the page failed.
+    EXPECT_THAT(m_screen.failures, ElementsAre("The page fetch was cancelled"));
 }
 
 TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)

@@ -2,6 +2,7 @@
 
 #include "transfer/Download.h"
 #include "tests/resolve/FixturePage.h"
+#include "tests/support/Compressed.h"
 #include "tests/support/LoopbackServer.h"
 #include "resolve/ParseFile.h"
 #include "tests/support/RawListener.h"
@@ -139,15 +140,49 @@ TEST_F(LinkResolverTest, EmptyPageGivesZero)
     EXPECT_EQ(m_resolver.GetDownloadLink(address), "0");
 }
 
-TEST_F(LinkResolverTest, ErrorPageIsStillRead)
+// An error page is no video page, even when it holds what looks like one.
+TEST_F(LinkResolverTest, AnAnswerOutsideTwoHundredIsAFailedFetch)
 {
     const std::string target = "/www.youtube.com/watch?v=x";
-    m_server.route(
-        "GET", target, ScriptedResponse::status("HTTP/1.1 404 Not Found", fixturePage("youtube.html")));
     std::string address = m_server.url(target);
-
+    ScriptedResponse unfollowed = ScriptedResponse::status("HTTP/1.1 302 Found", fixturePage("youtube.html"));
+    struct Case {
+        ScriptedResponse answer;
+        std::string reason;
+    } cases[] = {
+        { ScriptedResponse::status("HTTP/1.1 404 Not Found", fixturePage("youtube.html")),
+            "The page could not be fetched: the server answered with status 404" },
+        { ScriptedResponse::status("HTTP/1.0 500 Oops", fixturePage("youtube.html")),
+            "The page could not be fetched: the server answered with status 500" },
+        { unfollowed, "The page could not be fetched: the server answered with status 302" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        m_server.route("GET", target, c.answer);
+        EXPECT_EQ(m_resolver.GetDownloadLink(address), "-2");
+        EXPECT_EQ(m_resolver.failureReason(), c.reason);
+    }
+    m_server.route("GET", target, ScriptedResponse::status("HTTP/1.1 203 Elsewhere", fixturePage("youtube.html")));
     EXPECT_EQ(m_resolver.GetDownloadLink(address),
         "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");
+    EXPECT_EQ(m_resolver.failureReason(), "");
+}
+
+// Pages often come compressed; the one asked for as such is read decoded.
+TEST_F(LinkResolverTest, ACompressedPageIsReadDecoded)
+{
+    const std::string page = fixturePage("youtube.html");
+    const std::string target = "/www.youtube.com/watch?v=x";
+    for (const auto& [coding, bytes] : { std::pair { "gzip", gzipOf(page) }, std::pair { "deflate", zlibOf(page) } }) {
+        SCOPED_TRACE(coding);
+        m_server.route("GET", target,
+            ScriptedResponse::status("HTTP/1.1 200 OK", bytes, { std::string("Content-Encoding: ") + coding }));
+        std::string address = m_server.url(target);
+        EXPECT_EQ(m_resolver.GetDownloadLink(address),
+            "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");
+        EXPECT_EQ(parseFileBytes(), page);
+        EXPECT_EQ(m_server.requests().back().header("Accept-Encoding"), "gzip, deflate");
+    }
 }
 
 TEST_F(LinkResolverTest, FlagIsSetOnlyWhileThePageIsFetched)
@@ -196,6 +231,7 @@ TEST_F(LinkResolverTest, CancelledFetchGivesMinusTwo)
     QObject::connect(&m_download, &Download::DownloadProgress, [&](qint64) { m_download.CancelDownload(); });
     EXPECT_EQ(m_resolver.GetDownloadLink(address), "-2");
     EXPECT_EQ(m_resolver.sPageResult(), "");
+    EXPECT_EQ(m_resolver.failureReason(), "The page fetch was cancelled");
     EXPECT_FALSE(m_resolver.bFetchingPage());
 }
 
@@ -231,6 +267,11 @@ TEST_F(LinkResolverTest, RecordsTheOutcomeOfEveryTransfer)
     m_download.setUrl("http://127.0.0.1:" + std::to_string(closedPort()) + "/media/video.flv");
     m_download.StartDownload();
     EXPECT_EQ(m_resolver.sPageResult(), "Could not find URL");
+    // The page fetch says what happened beyond the component's text.
+    std::string page = "http://127.0.0.1:" + std::to_string(closedPort()) + "/www.youtube.com/watch?v=x";
+    EXPECT_EQ(m_resolver.GetDownloadLink(page), "-2");
+    EXPECT_EQ(m_resolver.failureReason(),
+        "The page could not be fetched: Could not find URL (the server refused the connection)");
     EXPECT_FALSE(m_resolver.bFetchingPage());
 }
 

@@ -80,7 +80,7 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
             "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 01 Feb 2022 10:00:00 GMT\r\nContent-Length: 1234\r\n"
             "Content-Type: video/x-flv\r\nContent-Disposition: attachment; filename=\"clip one.flv\"; "
             "size=1\r\n\r\n",
-            { true, "Tue, 01 Feb 2022 10:00:00 GMT", 1234, "\"clip one.flv\"", "x-flv" } },
+            { true, "Tue, 01 Feb 2022 10:00:00 GMT", 1234, "clip one.flv", "x-flv" } },
         { "nothing", "HTTP/1.1 200 OK\r\n\r\n", none },
         { "names in any case",
             "HTTP/1.1 200 OK\r\nLAST-MODIFIED: yesterday\r\ncontent-length: 7\r\ncontent-type: Video/MP4\r\n"
@@ -103,8 +103,11 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
             { false, "Not Available", -1, "", "" } },
         { "HTTP/1.1 404 NOT FOUND", "HTTP/1.1 404 NOT FOUND\r\n\r\n",
             { false, "Not Available", -1, "", "" } },
-        { "HTTP/1.0 404 Not Found", "HTTP/1.0 404 Not Found\r\n\r\n", none },
-        { "HTTP/1.1 404 Gone Away", "HTTP/1.1 404 Gone Away\r\n\r\n", none },
+        { "HTTP/1.0 404 Not Found", "HTTP/1.0 404 Not Found\r\n\r\n", { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.1 404 Gone Away", "HTTP/1.1 404 Gone Away\r\n\r\n", { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.0 410 Gone", "HTTP/1.0 410 Gone\r\n\r\n", { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.1 410 No Longer Here", "HTTP/1.1 410 No Longer Here\r\n\r\n",
+            { false, "Not Available", -1, "", "" } },
         { "403", "HTTP/1.1 403 Forbidden\r\n\r\n", none },
         { "500", "HTTP/1.1 500 Internal Server Error\r\n\r\n", none },
     };
@@ -188,18 +191,41 @@ TEST_F(RequestInformationTest, HttpsAddressIsAskedOverTls)
     expectFacts(download, { false, "Not Available", -1, "", "" });
 }
 
-TEST_F(RequestInformationTest, HeaderBlockMustFitTheBufferWithItsNul)
+// Content delivery networks send heads of several KiB (a dozen cookies before the
+// name); every header is read, up to a size no honest answer needs.
+TEST_F(RequestInformationTest, EveryHeaderOfALongHeadIsRead)
 {
+    std::string cookies;
+    for (int i = 0; i < 12; ++i)
+        cookies += "Set-Cookie: session" + std::to_string(i) + "=" + std::string(120, 'c') + "; Path=/\r\n";
+    std::string longName;
+    for (int i = 0; i < 150; ++i)
+        longName += "\xc3\xa9";
+    const std::string extended = [&] {
+        std::string encoded;
+        for (int i = 0; i < 150; ++i)
+            encoded += "%C3%A9";
+        return encoded;
+    }();
     struct Case {
         const char* name;
         std::string head;
         Facts facts;
     } cases[] = {
         { "1023 bytes", headOfSize("HTTP/1.1 200 OK", 1023), { true, "Not Available", 4321, "", "mp4" } },
-        { "1024 bytes", headOfSize("HTTP/1.1 200 OK", 1024), { true, "Not Available", -1, "", "" } },
-        { "long 404", headOfSize("HTTP/1.0 404 Not Found", 3000), { false, "Not Available", -1, "", "" } },
-        { "long 206", headOfSize("HTTP/1.1 206 Partial Content", 3000),
-            { false, "Not Available", -1, "", "" } },
+        { "1024 bytes", headOfSize("HTTP/1.1 200 OK", 1024), { true, "Not Available", 4321, "", "mp4" } },
+        { "200 KiB", headOfSize("HTTP/1.1 200 OK", 200 * 1024), { true, "Not Available", 4321, "", "mp4" } },
+        { "long 404", headOfSize("HTTP/1.0 404 Not Found", 3000), { false, "Not Available", 4321, "", "mp4" } },
+        { "twelve cookies before the name",
+            "HTTP/1.1 200 OK\r\n" + cookies
+                + "Content-Length: 5000\r\nContent-Disposition: attachment; filename=\"talk.mp4\"\r\n\r\n",
+            { true, "Not Available", 5000, "talk.mp4", "" } },
+        { "a name of 150 UTF-8 characters",
+            "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nContent-Disposition: attachment; filename*=UTF-8''"
+                + extended + "\r\n\r\n",
+            { true, "Not Available", 5000, longName, "" } },
+        // Beyond the limit the request gives up: the status is all that is known.
+        { "over 256 KiB", headOfSize("HTTP/1.1 200 OK", 300 * 1024), { true, "Not Available", -1, "", "" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

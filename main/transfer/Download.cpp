@@ -8,6 +8,7 @@
 #include "transfer/LocalFileWriter.h"
 #include "transfer/MessagePump.h"
 #include "transfer/RawHeaders.h"
+#include "transfer/SegmentedTransfer.h"
 #include "transfer/SplitUrl.h"
 
 #include <QScopeGuard>
@@ -194,6 +195,11 @@ bool Download::StartDownload()
     return transfer();
 }
 
+void Download::setConnectionLimit(int limit)
+{
+    m_connectionTuning.limit = std::max(1, limit);
+}
+
 bool Download::transfer()
 {
     if (!hInternet) {
@@ -202,6 +208,12 @@ bool Download::transfer()
         return false;
     }
     const std::shared_ptr<HttpSession> session = hInternet;
+    m_connectionsUsed = 1;
+    // Only a file the server has just described: a page fetched after a video's
+    // information request must not be taken for that video.
+    if (m_connectionTuning.limit > 1 && !m_acceptCompressed && m_rangesOffered && m_factsUrl == m_Url
+        && m_announcedLength > 0)
+        return spreadTransfer(session);
     auto url = std::make_unique<HttpRequest>(*session);
     url->setAcceptCompressed(m_acceptCompressed);
     // While the network keeps us waiting, the event loop runs and a cancel
@@ -339,6 +351,137 @@ bool Download::transfer()
     }
 }
 
+bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
+{
+    std::unique_ptr<LocalFileWriter> file;
+    const auto fileFailure = [&](const char* doing) {
+        return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
+    };
+    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
+    // Set when the answer is turned down; told once every connection is closed.
+    std::string rejection;
+    bool tooLarge = false;
+    qint64 seen = -1;
+
+    SegmentedTransfer::Hooks hooks;
+    hooks.firstHead = [&](const std::string& block, long status) {
+        m_statusCode = status;
+        const RawHeaders head(block);
+        const auto lengths = head.fieldValues("Content-Length");
+        if (lengthsDisagree(lengths)) {
+            rejection = "Could not read URL";
+            m_failureDetail = "a malformed answer (two different lengths)";
+            return false;
+        }
+        bool chunked = false;
+        for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
+            chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
+        m_bodyHadOwnLength = !lengths.empty() || chunked;
+        pump();
+        file = std::make_unique<LocalFileWriter>(m_LocalFile);
+        if (!file->open())
+            throw fileFailure("Cannot open");
+        if (!lengths.empty()) {
+            if (const auto length = RawHeaders::toByteCount(lengths.front()); length && overLimit(*length)) {
+                rejection = m_sizeLimitText;
+                m_failureDetail = m_sizeLimitText;
+                return false;
+            }
+        }
+        return true;
+    };
+    hooks.write = [&](qint64 offset, std::string_view bytes) { return file && file->writeAt(offset, bytes); };
+    hooks.progress = [&](qint64 received) {
+        m_bytesReceived = received;
+        tooLarge = overLimit(received);
+        if (!tooLarge)
+            emit DownloadProgress(progressValue(received));
+    };
+    hooks.pass = [&] {
+        // While nothing arrives the loop runs at once; while bytes flow, now and then.
+        if (m_bytesReceived == seen)
+            m_pump->passNow();
+        else
+            m_pump->pump();
+        seen = m_bytesReceived;
+        return bCancel || tooLarge;
+    };
+
+    SegmentedTransfer spread(*session, m_Url, m_announcedLength, m_connectionTuning, session->stallLimit(),
+        std::move(hooks));
+    SegmentedTransfer::End end;
+    try {
+        end = spread.run();
+    } catch (...) {
+        CloseInternet();
+        throw;
+    }
+    m_connectionsUsed = std::max(1, spread.peakConnections());
+    m_bytesReceived = spread.received();
+    if (m_statusCode == 0)
+        m_statusCode = spread.statusCode();
+    CloseInternet();
+    const auto discard = [&] {
+        if (file)
+            file->discard();
+    };
+
+    switch (end) {
+    case SegmentedTransfer::End::Complete:
+        // As a plain transfer ends: the last value once more, for the empty read.
+        emit DownloadProgress(progressValue(m_bytesReceived));
+        pump();
+        if (bCancel) {
+            discard();
+            m_failureDetail = "cancelled";
+            emit DownloadCancelled(m_bytesReceived);
+            return false;
+        }
+        if (!file) {
+            file = std::make_unique<LocalFileWriter>(m_LocalFile);
+            if (!file->open())
+                throw fileFailure("Cannot open");
+        }
+        if (m_holdCompletedFile) {
+            if (!file->close())
+                throw fileFailure("Cannot write");
+            m_heldFile = std::move(file);
+        } else if (!file->commit()) {
+            throw fileFailure("Cannot replace");
+        }
+        emit DownloadComplete();
+        return true;
+    case SegmentedTransfer::End::NotFound:
+        discard();
+        m_failureDetail = spread.failure();
+        emit DownloadError("Could not find URL");
+        return false;
+    case SegmentedTransfer::End::ReadFailed:
+        discard();
+        m_failureDetail = spread.failure();
+        emit DownloadError("Could not read URL");
+        return false;
+    case SegmentedTransfer::End::WriteFailed: {
+        const DownloadFailure failure = fileFailure("Cannot write");
+        discard();
+        throw failure;
+    }
+    case SegmentedTransfer::End::Rejected:
+        discard();
+        emit DownloadError(rejection);
+        return false;
+    case SegmentedTransfer::End::Cancelled:
+        discard();
+        m_failureDetail = tooLarge ? m_sizeLimitText : std::string("cancelled");
+        if (tooLarge)
+            emit DownloadError(m_sizeLimitText);
+        else
+            emit DownloadCancelled(m_bytesReceived);
+        return false;
+    }
+    return false;
+}
+
 qint64 Download::progressValue(qint64 counter) const
 {
     if (!(m_FileSize > 0))
@@ -402,6 +545,10 @@ void Download::RequestInformation()
 void Download::readFacts(const std::string& buffer, long statusCode)
 {
     const RawHeaders headers(buffer);
+    m_factsUrl = m_Url;
+    m_rangesOffered = false;
+    for (const std::string& units : headers.fieldValues("Accept-Ranges"))
+        m_rangesOffered = m_rangesOffered || lowered(units).find("bytes") != std::string::npos;
     m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
     pump();
 
@@ -448,6 +595,7 @@ void Download::applyFallback(long statusCode)
         buffer[code.size()] = '\0';
     }
     m_FileExists = CutAtNul(buffer) == "200";
+    m_rangesOffered = false;
     m_LastModified = "Not Available";
     m_FileSize = -1;
     m_announcedLength = -1;

@@ -5,6 +5,8 @@
 // request. The owner learns what happened through the four signals, which are
 // emitted synchronously (the handler runs before the transfer goes on).
 
+#include "transfer/ConnectionGovernor.h"
+
 #include <QObject>
 #include <chrono>
 #include <memory>
@@ -95,6 +97,17 @@ public:
     // that the connection's close could not end it early unnoticed.
     bool bodyHadOwnLength() const { return m_bodyHadOwnLength; }
 
+    // Connections to one file at most (1: one connection, as a plain transfer). More join
+    // a transfer only where its server offers ranges and they raise the speed.
+    void setConnectionLimit(int limit);
+    int connectionLimit() const { return m_connectionTuning.limit; }
+    // How and when connections join; tests shorten the waits.
+    void setConnectionTuning(const ConnectionTuning& tuning) { m_connectionTuning = tuning; }
+    // The most connections that fetched the last transfer's file at once; 1 for a plain transfer.
+    int connectionsUsed() const { return m_connectionsUsed; }
+    // Whether the last information request's answer offered byte ranges.
+    bool rangesOffered() const { return m_rangesOffered; }
+
 signals:
     void DownloadComplete();
     // A whole percentage when FileSize > 0, else the bytes received so far.
@@ -108,6 +121,9 @@ private:
     void pump(int times = 1);
     // StartDownload after its information request: steps from opening the address on.
     bool transfer();
+    // transfer() over one or more connections, for a file of announced length whose
+    // server offers ranges.
+    bool spreadTransfer(const std::shared_ptr<HttpSession>& session);
     void readFacts(const std::string& buffer, long statusCode);
     void applyFallback(long statusCode);
     qint64 progressValue(qint64 counter) const;
@@ -141,6 +157,11 @@ private:
     qint64 m_bytesReceived = 0;
     qint64 m_announcedLength = -1;
     bool m_bodyHadOwnLength = false;
+    bool m_rangesOffered = false;
+    // The address the information request's facts belong to.
+    std::string m_factsUrl;
+    ConnectionTuning m_connectionTuning;
+    int m_connectionsUsed = 0;
 
     std::unique_ptr<MessagePump> m_pump;
     std::chrono::milliseconds m_connectLimit { 30000 };

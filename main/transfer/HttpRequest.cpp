@@ -117,7 +117,7 @@ HttpRequest::HttpRequest(HttpSession& session)
 {
     if (!m_handle)
         return;
-    curl_easy_setopt(m_handle, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(m_handle, CURLOPT_PRIVATE, static_cast<HttpTransfer*>(this));
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpRequest::onBody);

@@ -5,6 +5,8 @@
 // between passes of the caller's waiter, so the event loop keeps running and
 // the caller can give up at once.
 
+#include "transfer/HttpTransfer.h"
+
 #include <chrono>
 #include <cstddef>
 #include <curl/curl.h>
@@ -15,7 +17,7 @@
 
 class HttpSession;
 
-class HttpRequest {
+class HttpRequest : public HttpTransfer {
 public:
     // Called between short waits; it lets events through and returns true to stop waiting.
     using Waiter = std::function<bool()>;
@@ -31,7 +33,7 @@ public:
     explicit HttpRequest(HttpSession& session);
     // False when libcurl could not make the request.
     bool isValid() const { return m_handle != nullptr; }
-    ~HttpRequest();
+    virtual ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
@@ -68,7 +70,7 @@ public:
     std::string failureText() const;
 
     // From the session that drove the pool: the transfer has ended with result.
-    void finished(CURLcode result);
+    void finished(CURLcode result) override;
 
 private:
     enum class WaitEnd { Ready, Finished, Stalled, Interrupted };

@@ -1,7 +1,7 @@
 #include "transfer/HttpSession.h"
 
 #include "transfer/HttpConnectionPool.h"
-#include "transfer/HttpRequest.h"
+#include "transfer/HttpTransfer.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void HttpSession::perform()
     // opened by an event handler during a transfer): each request is found from
     // its own handle.
     for (const auto& [handle, result] : m_pool->perform()) {
-        HttpRequest* request = nullptr;
+        HttpTransfer* request = nullptr;
         curl_easy_getinfo(handle, CURLINFO_PRIVATE, &request);
         if (request)
             request->finished(result);

@@ -109,6 +109,27 @@ bool LocalFileWriter::append(std::string_view bytes)
     return true;
 }
 
+bool LocalFileWriter::writeAt(qint64 offset, std::string_view bytes)
+{
+    if (m_fd < 0 || m_writeFailed || offset < 0 || !flush())
+        return false;
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t written = ::pwrite(m_fd, data, size, off_t(offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            m_writeFailed = true;
+            return fail(errno);
+        }
+        data += written;
+        size -= std::size_t(written);
+        offset += written;
+    }
+    return true;
+}
+
 bool LocalFileWriter::close()
 {
     if (m_fd < 0)

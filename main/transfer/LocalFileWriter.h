@@ -9,6 +9,7 @@
 // transfer a system call each.
 
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ public:
     // file's name holds anything but a regular file (a link, a folder, a device).
     bool open();
     bool append(std::string_view bytes);
+    // Writes bytes at offset, unbuffered, for a transfer whose pieces arrive out of
+    // order; what append() buffered is written first.
+    bool writeAt(qint64 offset, std::string_view bytes);
     // Writes what is buffered and closes the temporary file; false when a write failed.
     bool close();
     // Closes, then renames the temporary file onto the file's name; false when that fails.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <list>
 #include <map>
 #include <netinet/in.h>
@@ -289,9 +290,9 @@ private:
     bool payload(std::string_view data)
     {
         while (!data.empty()) {
-            if (!stallIfDue() || limitReached())
+            if (!stallIfDue() || limitReached() || !waitForRate(data.size()))
                 return false;
-            std::size_t take = data.size();
+            std::size_t take = std::min(data.size(), paceSlice());
             if (m_stallPending)
                 take = std::min(take, *m_response.stallAfterBodyBytes - m_sent);
             if (m_response.closeAfterBodyBytes)
@@ -302,6 +303,43 @@ private:
             data.remove_prefix(take);
         }
         return true;
+    }
+
+    bool paced() const { return m_response.bytesPerSecond > 0 || m_response.sharedRate; }
+
+    // A fiftieth of a second's worth at the slowest rate in force, so that the pace is even.
+    std::size_t paceSlice() const
+    {
+        std::size_t rate = 0;
+        if (m_response.bytesPerSecond > 0)
+            rate = m_response.bytesPerSecond;
+        if (m_response.sharedRate
+            && (rate == 0 || m_response.sharedRate->bytesPerSecond() < rate))
+            rate = m_response.sharedRate->bytesPerSecond();
+        return rate == 0 ? std::numeric_limits<std::size_t>::max() : std::max<std::size_t>(rate / 50, 1);
+    }
+
+    // Waits until the next slice may go out; false when the server stops meanwhile.
+    bool waitForRate(std::size_t left)
+    {
+        if (!paced())
+            return true;
+        const std::size_t slice = std::min(left, paceSlice());
+        if (!flush())
+            return false;
+        auto when = Clock::now();
+        if (m_response.bytesPerSecond > 0) {
+            const auto now = Clock::now();
+            if (m_nextOwn < now)
+                m_nextOwn = now;
+            when = m_nextOwn;
+            m_nextOwn += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(slice) / double(m_response.bytesPerSecond)));
+        }
+        if (m_response.sharedRate)
+            when = std::max(when, m_response.sharedRate->reserve(slice));
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
+        return wait.count() <= 0 || m_channel.sleepFor(wait);
     }
 
     bool limitReached() const
@@ -344,7 +382,71 @@ private:
     std::string m_pending;
     std::size_t m_sent = 0;
     bool m_stallPending;
+    Clock::time_point m_nextOwn {};
 };
+
+struct ByteSpan {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// "bytes=A-B" or "bytes=A-"; nullopt for anything else (several ranges, a suffix range).
+std::optional<ByteSpan> parseRange(std::string_view value, std::size_t size, bool& satisfiable)
+{
+    satisfiable = true;
+    value = trim(value);
+    if (!value.starts_with("bytes="))
+        return std::nullopt;
+    value.remove_prefix(6);
+    const auto dash = value.find('-');
+    if (dash == std::string_view::npos || dash == 0 || value.find(',') != std::string_view::npos)
+        return std::nullopt;
+    ByteSpan span;
+    const auto firstText = value.substr(0, dash);
+    if (std::from_chars(firstText.data(), firstText.data() + firstText.size(), span.first).ptr
+        != firstText.data() + firstText.size())
+        return std::nullopt;
+    const auto lastText = value.substr(dash + 1);
+    span.last = size == 0 ? 0 : size - 1;
+    if (!lastText.empty()
+        && std::from_chars(lastText.data(), lastText.data() + lastText.size(), span.last).ptr
+            != lastText.data() + lastText.size())
+        return std::nullopt;
+    if (span.first >= size || span.last < span.first) {
+        satisfiable = false;
+        return std::nullopt;
+    }
+    span.last = std::min(span.last, size - 1);
+    return span;
+}
+
+// The answer to a Range request on a route that serves ranges: the scripted head's
+// lines but its status line and length, with the part of the body asked for.
+std::shared_ptr<const ScriptedResponse> partialAnswer(const ScriptedResponse& whole, std::string_view range)
+{
+    bool satisfiable = true;
+    const auto span = parseRange(range, whole.body.size(), satisfiable);
+    if (!span && satisfiable)
+        return nullptr;
+    auto partial = std::make_shared<ScriptedResponse>(whole);
+    partial->chunked = false;
+    std::string lines;
+    forEachHeaderLine(whole.head, [&](std::string_view name, std::string_view value) {
+        if (!equalsIgnoringCase(name, "Content-Length") && !equalsIgnoringCase(name, "Transfer-Encoding"))
+            lines += std::string(name) + ": " + std::string(value) + "\r\n";
+    });
+    if (!span) {
+        partial->head = "HTTP/1.1 416 Range Not Satisfiable\r\n" + lines + "Content-Range: bytes */"
+            + std::to_string(whole.body.size()) + "\r\nContent-Length: 0\r\n\r\n";
+        partial->body.clear();
+        return partial;
+    }
+    partial->body = whole.body.substr(span->first, span->last - span->first + 1);
+    partial->head = "HTTP/1.1 206 Partial Content\r\n" + lines + "Content-Range: bytes "
+        + std::to_string(span->first) + "-" + std::to_string(span->last) + "/" + std::to_string(whole.body.size())
+        + "\r\nContent-Length: " + std::to_string(partial->body.size()) + "\r\n\r\n";
+    return partial;
+}
 
 const ScriptedResponse& notFound()
 {
@@ -382,6 +484,18 @@ ScriptedResponse ScriptedResponse::status(
     response.head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     response.body = std::move(body);
     return response;
+}
+
+std::chrono::steady_clock::time_point SharedRate::reserve(std::size_t count)
+{
+    std::lock_guard lock(m_mutex);
+    const auto now = Clock::now();
+    if (m_next < now)
+        m_next = now;
+    const auto when = m_next;
+    m_next += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(count) / double(std::max<std::size_t>(m_bytesPerSecond, 1))));
+    return when;
 }
 
 std::string RecordedRequest::header(std::string_view name) const
@@ -542,7 +656,18 @@ void LoopbackServer::Impl::serve(int fd, int connection)
             requests.push_back(*request);
         }
 
-        const auto [routed, withBody] = lookUp(*request);
+        auto [routed, withBody] = lookUp(*request);
+        const std::string range = request->header("Range");
+        if (routed && request->method == "GET" && !range.empty()) {
+            if (!routed->rangeRefusal.empty()) {
+                auto refusal = std::make_shared<ScriptedResponse>();
+                refusal->head = routed->rangeRefusal;
+                routed = std::move(refusal);
+            } else if (routed->servesRanges) {
+                if (auto partial = partialAnswer(*routed, range))
+                    routed = std::move(partial);
+            }
+        }
         const ScriptedResponse& response = routed ? *routed : notFound();
         bool keepOpen = ResponseWriter(channel, response).play(withBody);
         const auto framing = inspectHead(response.head);

@@ -13,6 +13,24 @@
 #include <utility>
 #include <vector>
 
+// A rate that several answers share, as a link of that speed would: each byte
+// any of them sends takes its turn.
+class SharedRate {
+public:
+    explicit SharedRate(std::size_t bytesPerSecond)
+        : m_bytesPerSecond(bytesPerSecond)
+    {
+    }
+    std::size_t bytesPerSecond() const { return m_bytesPerSecond; }
+    // When count more bytes may go out.
+    std::chrono::steady_clock::time_point reserve(std::size_t count);
+
+private:
+    std::size_t m_bytesPerSecond;
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_next {};
+};
+
 struct ScriptedResponse {
     // Status line and header lines exactly as sent, each ending in "\r\n",
     // followed by the empty line "\r\n". Nothing is added to it.
@@ -31,6 +49,19 @@ struct ScriptedResponse {
     // Stop sending for this long after this many bytes of the body, then go on.
     std::optional<std::size_t> stallAfterBodyBytes;
     std::chrono::milliseconds stallFor { 0 };
+
+    // Answer a GET whose "Range: bytes=A-B" (or "A-") lies within the body with
+    // "206 Partial Content", those bytes and a Content-Range, keeping the head's other
+    // lines; a Range that does not fit gets "416 Range Not Satisfiable". Without this the
+    // Range header is ignored and the whole answer goes out.
+    bool servesRanges = false;
+    // When not empty: a GET with a Range header gets this head (and no body) instead,
+    // as a server that allows one connection per file answers a second one.
+    std::string rangeRefusal;
+    // Send the body at most this fast on each connection (0: as fast as it goes).
+    std::size_t bytesPerSecond = 0;
+    // Send the body of every answer of this route through one shared rate.
+    std::shared_ptr<SharedRate> sharedRate;
 
     // "HTTP/1.1 200 OK" with Content-Type and Content-Length.
     static ScriptedResponse ok(std::string body, std::string_view contentType = "text/html");

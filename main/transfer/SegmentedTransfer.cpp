@@ -1,0 +1,292 @@
+#include "transfer/SegmentedTransfer.h"
+
+#include "transfer/HttpSession.h"
+#include "transfer/RawHeaders.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSpread, "tarvik.transfer")
+
+constexpr std::chrono::milliseconds pollSlice { 4 };
+
+// The first and last byte and the total of a "Content-Range: bytes A-B/TOTAL" header.
+struct ContentRange {
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 total = -1;
+};
+
+std::optional<ContentRange> contentRangeOf(const std::string& head)
+{
+    const std::vector<std::string> values = RawHeaders(head).fieldValues("Content-Range");
+    if (values.size() != 1)
+        return std::nullopt;
+    const std::string_view value = values.front();
+    const auto space = value.find(' ');
+    const auto dash = value.find('-');
+    const auto slash = value.find('/');
+    if (space == std::string_view::npos || dash == std::string_view::npos || slash == std::string_view::npos
+        || !(space < dash && dash < slash) || value.substr(0, space) != "bytes")
+        return std::nullopt;
+    const auto first = RawHeaders::toByteCount(value.substr(space + 1, dash - space - 1));
+    const auto last = RawHeaders::toByteCount(value.substr(dash + 1, slash - dash - 1));
+    const auto total = RawHeaders::toByteCount(value.substr(slash + 1));
+    if (!first || !last || !total || *last < *first || *last >= *total)
+        return std::nullopt;
+    return ContentRange { *first, *last, *total };
+}
+
+} // namespace
+
+struct SegmentedTransfer::Worker {
+    int pieceId = 0;
+    bool whole = false;
+    bool judged = false;
+    std::unique_ptr<RangeFetch> fetch;
+    bool live() const { return fetch && !fetch->ended(); }
+};
+
+SegmentedTransfer::SegmentedTransfer(HttpSession& session, std::string url, qint64 length,
+    ConnectionTuning tuning, std::chrono::milliseconds stallLimit, Hooks hooks)
+    : m_session(session)
+    , m_url(url)
+    , m_address(std::move(url))
+    , m_length(length)
+    , m_plan(length)
+    , m_governor(tuning)
+    , m_stallLimit(stallLimit)
+    , m_hooks(std::move(hooks))
+    , m_allowed(std::max(1, tuning.limit))
+{
+}
+
+SegmentedTransfer::~SegmentedTransfer() = default;
+
+int SegmentedTransfer::active() const
+{
+    return int(std::ranges::count_if(m_workers, [](const auto& worker) { return worker->live(); }));
+}
+
+int SegmentedTransfer::starting() const
+{
+    return int(std::ranges::count_if(
+        m_workers, [](const auto& worker) { return worker->live() && worker->fetch->received() == 0; }));
+}
+
+RangeFetch::Sink SegmentedTransfer::sinkFor(Worker& worker)
+{
+    return [this, &worker](qint64 offset, std::string_view bytes) {
+        qint64 within = qint64(bytes.size());
+        if (m_spread)
+            within = m_plan.advance(worker.pieceId, within);
+        if (within > 0 && !m_hooks.write(offset, bytes.substr(0, std::size_t(within))))
+            return RangeFetch::Taken::Failed;
+        m_received += within;
+        // Bytes beyond the piece belong to another connection now.
+        return within < qint64(bytes.size()) ? RangeFetch::Taken::Enough : RangeFetch::Taken::Continue;
+    };
+}
+
+void SegmentedTransfer::startFetch(Worker& worker, const RangePlan::Piece& piece, bool whole)
+{
+    worker.pieceId = piece.id;
+    worker.whole = whole;
+    worker.judged = false;
+    worker.fetch = std::make_unique<RangeFetch>(
+        m_session, whole ? m_url : m_address, whole ? -1 : piece.next, whole ? -1 : piece.end, sinkFor(worker));
+    ++m_requests;
+    if (!worker.fetch->start() && !whole) {
+        m_plan.release(worker.pieceId);
+        worker.fetch.reset();
+    }
+    m_peak = std::max(m_peak, active());
+}
+
+void SegmentedTransfer::lose(Worker& worker)
+{
+    if (worker.fetch)
+        worker.fetch->stop();
+    worker.fetch.reset();
+    m_plan.release(worker.pieceId);
+    m_governor.refused();
+    m_allowed = std::max(1, active());
+}
+
+bool SegmentedTransfer::judgeFirst(Worker& worker)
+{
+    const RangeFetch& fetch = *worker.fetch;
+    m_status = fetch.statusCode();
+    m_firstHead = fetch.head();
+    m_address = fetch.effectiveUrl();
+    const RawHeaders head(m_firstHead);
+    const std::vector<std::string> lengths = head.fieldValues("Content-Length");
+    bool coded = false;
+    for (const std::string& coding : head.fieldValues("Content-Encoding"))
+        coded = coded || (!coding.empty() && coding != "identity");
+    // Anything but the announced file as stored is taken as one stream, as it comes.
+    m_spread = m_status == 200 && !coded && lengths.size() == 1
+        && RawHeaders::toByteCount(lengths.front()) == m_length;
+    if (!m_spread)
+        m_governor.refused();
+    return !m_hooks.firstHead || m_hooks.firstHead(m_firstHead, m_status);
+}
+
+bool SegmentedTransfer::judgeRange(Worker& worker)
+{
+    const std::optional<ContentRange> range = contentRangeOf(worker.fetch->head());
+    if (worker.fetch->statusCode() != 206 || !range || range->first != worker.fetch->from()
+        || range->total != m_length) {
+        qCInfo(lcSpread) << "no further connections: a range was answered with status"
+                         << worker.fetch->statusCode();
+        return false;
+    }
+    m_plan.setReach(worker.pieceId, range->last + 1);
+    return true;
+}
+
+bool SegmentedTransfer::look(Worker& worker)
+{
+    if (!worker.fetch)
+        return true;
+    RangeFetch& fetch = *worker.fetch;
+    const bool first = worker.whole && m_status == 0;
+    if (fetch.state() == RangeFetch::State::Answered && !worker.judged) {
+        worker.judged = true;
+        if (worker.whole) {
+            if (!judgeFirst(worker)) {
+                m_end = End::Rejected;
+                return false;
+            }
+        } else if (!judgeRange(worker)) {
+            lose(worker);
+            return true;
+        }
+        fetch.accept();
+    }
+    if (fetch.stalled(std::chrono::steady_clock::now(), m_stallLimit)) {
+        qCInfo(lcSpread) << "a connection stalled";
+        fetch.stop();
+        if (first || !m_spread) {
+            m_failure = "nothing arrived within the time allowed";
+            m_end = first ? End::NotFound : End::ReadFailed;
+            return false;
+        }
+        lose(worker);
+        return true;
+    }
+
+    switch (fetch.state()) {
+    case RangeFetch::State::Asking:
+    case RangeFetch::State::Answered:
+    case RangeFetch::State::Receiving:
+        return true;
+    case RangeFetch::State::WriteFailed:
+        m_end = End::WriteFailed;
+        return false;
+    case RangeFetch::State::Failed:
+        if (first || !m_spread) {
+            m_failure = curl_easy_strerror(fetch.result());
+            m_end = first ? End::NotFound : End::ReadFailed;
+            return false;
+        }
+        // A connection that breaks is one the server would not keep: no more of them.
+        qCInfo(lcSpread) << "a connection failed; its piece waits for another";
+        lose(worker);
+        return true;
+    case RangeFetch::State::Finished:
+    case RangeFetch::State::Stopped:
+        if (!m_spread) {
+            m_ended = true;
+            return true;
+        }
+        m_plan.release(worker.pieceId);
+        worker.fetch.reset();
+        takeWork(worker);
+        return true;
+    }
+    return true;
+}
+
+void SegmentedTransfer::takeWork(Worker& worker)
+{
+    // A free connection takes what waits, or half of the largest piece.
+    if (active() >= m_allowed || m_plan.complete())
+        return;
+    if (const std::optional<RangePlan::Piece> next = m_plan.take(m_governor.tuning().minPiece))
+        startFetch(worker, *next, false);
+}
+
+void SegmentedTransfer::addConnections()
+{
+    if (!m_spread || !m_governor.adding())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const int wanted = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting());
+    if (wanted <= 0)
+        return;
+    int opened = 0;
+    for (int i = 0; i < wanted && active() < m_allowed; ++i) {
+        const std::optional<RangePlan::Piece> piece = m_plan.take(m_governor.tuning().minPiece);
+        if (!piece)
+            break;
+        auto worker = std::make_unique<Worker>();
+        startFetch(*worker, *piece, false);
+        if (worker->fetch)
+            ++opened;
+        m_workers.push_back(std::move(worker));
+    }
+    m_governor.opened(now, opened);
+}
+
+void SegmentedTransfer::stopAll()
+{
+    for (const auto& worker : m_workers) {
+        if (worker->fetch)
+            worker->fetch->stop();
+    }
+}
+
+SegmentedTransfer::End SegmentedTransfer::run()
+{
+    std::optional<RangePlan::Piece> whole = m_plan.take(m_governor.tuning().minPiece);
+    m_workers.push_back(std::make_unique<Worker>());
+    startFetch(*m_workers.front(), whole.value_or(RangePlan::Piece {}), true);
+    if (m_workers.front()->fetch->state() == RangeFetch::State::Failed)
+        return End::NotFound;
+
+    qint64 reported = -1;
+    for (;;) {
+        m_session.perform();
+        // Workers are added while looking: index, not iterators.
+        for (std::size_t i = 0; i < m_workers.size(); ++i) {
+            if (!look(*m_workers[i])) {
+                stopAll();
+                return m_end;
+            }
+        }
+        const bool done = m_spread ? m_plan.complete() : m_ended;
+        if (m_received != reported) {
+            reported = m_received;
+            if (m_hooks.progress)
+                m_hooks.progress(m_received);
+        }
+        if (done) {
+            stopAll();
+            return End::Complete;
+        }
+        if (active() == 0) {
+            qCInfo(lcSpread) << "every connection is gone with" << m_plan.missing() << "bytes missing";
+            m_failure = "every connection to the server failed";
+            return End::ReadFailed;
+        }
+        addConnections();
+        if (m_hooks.pass && m_hooks.pass()) {
+            stopAll();
+            return End::Cancelled;
+        }
+        m_session.poll(pollSlice);
+    }
+}

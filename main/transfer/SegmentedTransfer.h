@@ -1,0 +1,114 @@
+#pragma once
+
+// Fetches one file of a known length over one or more connections to its
+// server, through the session's shared connections, into the caller's file at
+// the bytes' places. It starts with one request for the whole file; the
+// governor decides when more connections join, each taking a piece of what is
+// left (RangePlan), and a connection that has fetched its piece takes half of
+// the largest piece left. A server that refuses a further connection, or
+// answers a range with the whole file, gets no more of them; the connections
+// that work go on. An answer that is not the announced file (another status,
+// another length) is taken as one stream, as a plain transfer would.
+
+#include "transfer/ConnectionGovernor.h"
+#include "transfer/RangeFetch.h"
+#include "transfer/RangePlan.h"
+
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HttpSession;
+
+class SegmentedTransfer {
+public:
+    struct Hooks {
+        // The head of the first answer is in. False ends the transfer (End::Rejected):
+        // the caller has said why.
+        std::function<bool(const std::string& head, long status)> firstHead;
+        // Writes bytes at their offset in the file; false when that fails.
+        std::function<bool(qint64 offset, std::string_view bytes)> write;
+        // Bytes received so far, after each step that brought some.
+        std::function<void(qint64 received)> progress;
+        // Between steps and while waiting; true stops the transfer (a cancel).
+        std::function<bool()> pass;
+    };
+
+    enum class End {
+        Complete,
+        // The address could not be opened, or nothing came in time before the first answer.
+        NotFound,
+        // A connection failed or stalled and no other could take its bytes.
+        ReadFailed,
+        WriteFailed,
+        Cancelled,
+        Rejected,
+    };
+
+    SegmentedTransfer(HttpSession& session, std::string url, qint64 length, ConnectionTuning tuning,
+        std::chrono::milliseconds stallLimit, Hooks hooks);
+    ~SegmentedTransfer();
+    SegmentedTransfer(const SegmentedTransfer&) = delete;
+    SegmentedTransfer& operator=(const SegmentedTransfer&) = delete;
+
+    End run();
+
+    qint64 received() const { return m_received; }
+    // Status and head of the first answer, once it is in.
+    long statusCode() const { return m_status; }
+    const std::string& firstHead() const { return m_firstHead; }
+    // Whether the answer was taken as the announced file, piece by piece.
+    bool spread() const { return m_spread; }
+    // The most connections that fetched at once, and how many requests were made in all.
+    int peakConnections() const { return m_peak; }
+    int requestsMade() const { return m_requests; }
+    // Why the transfer failed, in a few words; empty when it did not.
+    const std::string& failure() const { return m_failure; }
+    // The bytes that arrived, for a later transfer that continues this one.
+    std::vector<ByteRange> doneRanges() const { return m_plan.done(); }
+
+private:
+    struct Worker;
+
+    // Puts a request for the piece into worker (the whole file when whole).
+    void startFetch(Worker& worker, const RangePlan::Piece& piece, bool whole);
+    RangeFetch::Sink sinkFor(Worker& worker);
+    // Returns false when the transfer has to end (m_end says how).
+    bool look(Worker& worker);
+    bool judgeFirst(Worker& worker);
+    bool judgeRange(Worker& worker);
+    // The worker's connection is gone: its piece waits, and no more connections join.
+    void lose(Worker& worker);
+    void takeWork(Worker& worker);
+    void addConnections();
+    void stopAll();
+    int active() const;
+    int starting() const;
+
+    HttpSession& m_session;
+    std::string m_url;
+    // Where pieces are asked for: the address that gave the first answer.
+    std::string m_address;
+    qint64 m_length;
+    RangePlan m_plan;
+    ConnectionGovernor m_governor;
+    std::chrono::milliseconds m_stallLimit;
+    Hooks m_hooks;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+
+    End m_end = End::Complete;
+    bool m_ended = false;
+    bool m_spread = true;
+    bool m_writeFailed = false;
+    // How many connections the server took at once; after a refusal no more than that.
+    int m_allowed;
+    long m_status = 0;
+    std::string m_failure;
+    std::string m_firstHead;
+    qint64 m_received = 0;
+    int m_peak = 0;
+    int m_requests = 0;
+};

@@ -1,0 +1,250 @@
+// A transfer over several connections to one file, against servers that limit
+// each connection, refuse a second one or ignore ranges.
+
+#include "transfer/Download.h"
+
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Bytes that differ from their neighbours, so that a piece in the wrong place shows.
+std::string bodyOf(std::size_t size)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = char((i * 7 + i / 251 + i / 65521) % 256);
+    return body;
+}
+
+ScriptedResponse fileAnswer(const std::string& body)
+{
+    ScriptedResponse response;
+    response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n";
+    response.body = body;
+    return response;
+}
+
+// Waits short enough that a transfer of a few megabytes gets its connections.
+ConnectionTuning quickTuning()
+{
+    ConnectionTuning tuning;
+    tuning.firstLook = 50ms;
+    tuning.worthAdding = 0ms;
+    tuning.measureFor = 100ms;
+    tuning.minPiece = 32 * 1024;
+    return tuning;
+}
+
+class SpreadTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        download.setConnectionTuning(quickTuning());
+    }
+
+    std::string localPath() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
+
+    // Asks about the file, then fetches it, as the queue runner does.
+    bool fetch(const std::string& target)
+    {
+        download.setUrl(server.url(target));
+        download.RequestInformation();
+        download.setLocalFile(localPath());
+        return download.StartDownload();
+    }
+
+    std::vector<RecordedRequest> ranged() const
+    {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.method == "GET" && !request.header("Range").empty())
+                found.push_back(request);
+        }
+        return found;
+    }
+
+    std::set<int> connectionsOf(std::string_view method) const
+    {
+        std::set<int> numbers;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.method == method)
+                numbers.insert(request.connection);
+        }
+        return numbers;
+    }
+
+    // What the folder holds, hidden files included.
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    LoopbackServer server;
+    QTemporaryDir dir;
+    Download download;
+    DownloadEvents events { download };
+};
+
+} // namespace
+
+TEST_F(SpreadTransferTest, ConnectionsJoinWhereEachIsLimitedAndThePiecesAssembleExactly)
+{
+    const std::string body = bodyOf(3 * 1024 * 1024 + 17);
+    ScriptedResponse answer = fileAnswer(body);
+    answer.servesRanges = true;
+    answer.bytesPerSecond = 2'000'000;
+    server.route("GET", "/video", answer);
+
+    EXPECT_TRUE(fetch("/video"));
+
+    EXPECT_EQ(readFile(localPath()), body);
+    EXPECT_GE(download.connectionsUsed(), 4);
+    EXPECT_LE(download.connectionsUsed(), 8);
+    EXPECT_GE(connectionsOf("GET").size(), 4u);
+    EXPECT_EQ(download.bytesReceived(), qint64(body.size())) << "each byte fetched once";
+    const auto values = events.progress();
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(values)) << "one percentage for the whole file";
+    EXPECT_EQ(values.back(), 100);
+    EXPECT_EQ(events.lines().back(), "complete");
+    EXPECT_EQ(entries(), QStringList { QStringLiteral("video.mp4") }) << "no part left behind";
+}
+
+TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
+{
+    struct Case {
+        const char* name;
+        bool servesRanges;
+        std::string rangeRefusal;
+    } cases[] = {
+        { "503 to a second connection", true, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n" },
+        { "429 to a second connection", true,
+            "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n" },
+        { "the whole file in answer to a range", false, "" },
+        { "a range that starts elsewhere", true,
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/1048576\r\nContent-Length: 10\r\n\r\n" },
+    };
+    const std::string body = bodyOf(1024 * 1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = "/video-" + std::to_string(&c - cases);
+        ScriptedResponse answer = fileAnswer(body);
+        answer.servesRanges = c.servesRanges;
+        answer.rangeRefusal = c.rangeRefusal;
+        answer.bytesPerSecond = 2'000'000;
+        server.route("GET", target, answer);
+
+        EXPECT_TRUE(fetch(target));
+
+        EXPECT_EQ(readFile(localPath()), body);
+        EXPECT_EQ(events.lines().back(), "complete");
+        std::size_t asked = 0;
+        for (const RecordedRequest& request : ranged())
+            asked += request.target == target ? 1 : 0;
+        EXPECT_EQ(asked, 1u) << "one refusal is enough";
+    }
+}
+
+TEST_F(SpreadTransferTest, AFileSoonDoneOrAServerWithoutRangesGetsOneConnection)
+{
+    struct Case {
+        const char* name;
+        std::string acceptRanges;
+        std::size_t perConnection;
+        int limit;
+    } cases[] = {
+        { "fast and small", "Accept-Ranges: bytes\r\n", 0, 8 },
+        { "ranges not offered", "", 2'000'000, 8 },
+        { "ranges offered as none", "Accept-Ranges: none\r\n", 2'000'000, 8 },
+        { "one connection asked for", "Accept-Ranges: bytes\r\n", 2'000'000, 1 },
+    };
+    const std::string body = bodyOf(600 * 1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponse answer;
+        answer.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n" + c.acceptRanges
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        answer.body = body;
+        answer.servesRanges = true;
+        answer.bytesPerSecond = c.perConnection;
+        const std::string target = "/one-" + std::to_string(&c - cases);
+        server.route("GET", target, answer);
+        ConnectionTuning tuning = quickTuning();
+        tuning.limit = c.limit;
+        if (c.perConnection == 0)
+            tuning = ConnectionTuning {};
+        download.setConnectionTuning(tuning);
+
+        EXPECT_TRUE(fetch(target));
+
+        EXPECT_EQ(readFile(localPath()), body);
+        EXPECT_EQ(download.connectionsUsed(), 1);
+    }
+    EXPECT_TRUE(ranged().empty());
+}
+
+TEST_F(SpreadTransferTest, ALinkThatOneConnectionFillsKeepsNoMoreThanTheOneTried)
+{
+    const std::string body = bodyOf(6 * 1024 * 1024);
+    ScriptedResponse answer = fileAnswer(body);
+    answer.servesRanges = true;
+    answer.sharedRate = std::make_shared<SharedRate>(4'000'000);
+    server.route("GET", "/video", answer);
+    ConnectionTuning tuning = quickTuning();
+    tuning.firstLook = 400ms;
+    tuning.measureFor = 400ms;
+    download.setConnectionTuning(tuning);
+
+    EXPECT_TRUE(fetch("/video"));
+
+    EXPECT_EQ(readFile(localPath()), body);
+    EXPECT_LE(download.connectionsUsed(), 2) << "the second showed no gain";
+}
+
+TEST_F(SpreadTransferTest, ACancelStopsEveryConnectionAndLeavesNoFile)
+{
+    const std::string body = bodyOf(4 * 1024 * 1024);
+    ScriptedResponse answer = fileAnswer(body);
+    answer.servesRanges = true;
+    answer.bytesPerSecond = 2'000'000;
+    server.route("GET", "/video", answer);
+    events.onProgress = [&](qint64 percent) {
+        if (percent >= 25)
+            download.CancelDownload();
+    };
+
+    EXPECT_FALSE(fetch("/video"));
+
+    ASSERT_FALSE(events.lines().empty());
+    EXPECT_TRUE(events.lines().back().starts_with("cancelled ")) << events.lines().back();
+    EXPECT_GE(download.connectionsUsed(), 2);
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(SpreadTransferTest, AnErrorPageInsteadOfTheFileIsTakenAsOneStream)
+{
+    ScriptedResponse missing = ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone\n");
+    server.route("GET", "/video", missing);
+    // The HEAD announced a length; its own answer has no body.
+    ScriptedResponse head = fileAnswer(bodyOf(5000));
+    head.body.clear();
+    server.route("HEAD", "/video", head);
+
+    EXPECT_TRUE(fetch("/video"));
+
+    EXPECT_EQ(download.statusCode(), 404);
+    EXPECT_EQ(readFile(localPath()), "gone\n");
+    EXPECT_TRUE(ranged().empty());
+}

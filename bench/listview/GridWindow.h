@@ -13,7 +13,7 @@
 
 struct GridWindow {
     GridWindow()
-        : prompt(&window, "Tarvik")
+        : prompt(&window, QStringLiteral("Tarvik"))
         , view(list, prompt, pump, &window)
     {
         window.resize(630, 535);

@@ -84,7 +84,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     Download download;
-    LinkResolver resolver(download, QDir::temp().filePath("tarvik-bench-Parse.qpx").toStdString());
+    LinkResolver resolver(
+        download, QDir::temp().filePath(QStringLiteral("tarvik-bench-Parse.qpx")).toStdString());
     GridScreen screen(view);
     QueueRunner runner(list, download, resolver, screen, [] { return true; });
     ListCommands commands(list, screen, runner);

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The file, not FileSize: a server may announce no size, or a wrong one.
-    const double mebibytes = double(QFileInfo(argv[2]).size()) / (1024.0 * 1024.0);
+    const double mebibytes = double(QFileInfo(QString::fromLocal8Bit(argv[2])).size()) / (1024.0 * 1024.0);
     std::printf("%.0f MiB in %.3f s (%.0f MiB/s), last progress %lld, %d timer ticks\n", mebibytes, seconds,
         mebibytes / seconds, static_cast<long long>(lastProgress), ticks);
     return 0;

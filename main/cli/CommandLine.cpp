@@ -19,18 +19,22 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption dir(QStringList { "d", "dir" },
-        "Save the videos in DIR (default: the download folder of the settings).", "DIR");
-    const QCommandLineOption batch(QStringList { "a", "batch-file" },
-        "Read further addresses from FILE, one a line (\"-\" for standard input; blank lines and lines "
-        "starting with # are skipped).",
-        "FILE");
-    const QCommandLineOption resolve("resolve",
-        "Print the video file's address for the page ADDRESS (or -1 unsupported, -2 page not fetched, "
-        "0 no video found) and exit.",
-        "ADDRESS");
+    const QCommandLineOption dir(QStringList { QStringLiteral("d"), QStringLiteral("dir") },
+        QStringLiteral("Save the videos in DIR (default: the download folder of the settings)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption batch(QStringList { QStringLiteral("a"), QStringLiteral("batch-file") },
+        QStringLiteral(
+            "Read further addresses from FILE, one a line (\"-\" for standard input; blank lines and lines "
+            "starting with # are skipped)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption resolve(QStringLiteral("resolve"),
+        QStringLiteral(
+            "Print the video file's address for the page ADDRESS (or -1 unsupported, -2 page not fetched, "
+            "0 no video found) and exit."),
+        QStringLiteral("ADDRESS"));
     parser.addOptions({ dir, batch, resolve });
-    parser.addPositionalArgument("ADDRESS", "Video page addresses.", "[ADDRESS...]");
+    parser.addPositionalArgument(
+        QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
     CommandLine line;
     // The parser would name the program by the path it was started with.

@@ -128,18 +128,19 @@ void TerminalScreen::showCurrentRowStatus(const std::string&)
         return;
     const int position = m_row - 1;
     report(position);
-    if (m_live && m_reported[position] == Transferring)
+    if (m_live && m_reported[static_cast<std::size_t>(position)] == Transferring)
         drawBar(m_list.at(position));
 }
 
 void TerminalScreen::report(int position)
 {
-    if (position >= static_cast<int>(m_reported.size()))
-        m_reported.resize(position + 1);
+    const auto index = static_cast<std::size_t>(position);
+    if (index >= m_reported.size())
+        m_reported.resize(index + 1);
     const std::string phase = phaseOf(m_list.at(position).Status);
-    if (phase == m_reported[position])
+    if (phase == m_reported[index])
         return;
-    m_reported[position] = phase;
+    m_reported[index] = phase;
     printLine(position, phase);
     if (phase == Transferring) {
         m_sinceStart.start();
@@ -192,7 +193,8 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     std::string figures;
     if (percent >= 0) {
         const int filled = percent * BarWidth / 100;
-        graph = " [" + std::string(filled, '=') + std::string(BarWidth - filled, ' ') + "]";
+        graph = " [" + std::string(static_cast<std::size_t>(filled), '=')
+            + std::string(static_cast<std::size_t>(BarWidth - filled), ' ') + "]";
         figures += " " + std::to_string(percent) + "%";
     }
     figures += " " + FormatSize(static_cast<float>(done));

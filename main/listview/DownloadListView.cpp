@@ -33,11 +33,11 @@ int pixels(int twips)
 const QList<DownloadGrid::Column>& fullLayout()
 {
     static const QList<DownloadGrid::Column> columns = {
-        { " ", pixels(300) },
-        { "Video URL", pixels(3800) },
-        { "Local File Name", pixels(1800) },
-        { "Download Status", pixels(1700) },
-        { "File Size", pixels(750) },
+        { QStringLiteral(" "), pixels(300) },
+        { QStringLiteral("Video URL"), pixels(3800) },
+        { QStringLiteral("Local File Name"), pixels(1800) },
+        { QStringLiteral("Download Status"), pixels(1700) },
+        { QStringLiteral("File Size"), pixels(750) },
     };
     return columns;
 }
@@ -109,7 +109,7 @@ DownloadListView::DownloadListView(
     m_grid->setFrameShape(QFrame::NoFrame);
     QFont font = m_grid->font();
     // The face's typeface where it is installed.
-    font.setFamilies({ "Inter", font.family() });
+    font.setFamilies({ QStringLiteral("Inter"), font.family() });
     m_grid->setFont(font);
 
     connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListView::LayoutReady);
@@ -219,7 +219,7 @@ void DownloadListView::FillDownloadGrid()
         std::unique_ptr<DownloadRecordset> previous = std::exchange(m_recordset, std::move(records));
         FormatDownloadGrid(false);
     } catch (const std::bad_alloc&) {
-        fillFailed(7, "Out of memory");
+        fillFailed(7, QStringLiteral("Out of memory"));
     } catch (const std::exception& failure) {
         fillFailed(5, QString::fromUtf8(failure.what()));
     }

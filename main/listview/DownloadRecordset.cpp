@@ -5,7 +5,8 @@
 #include "queue/ItemStatus.h"
 #include "queue/ListGrid.h"
 
-const QStringList DownloadRecordset::Fields = { "ID", "Video_URL", "FileName", "Status", "FileSize" };
+const QStringList DownloadRecordset::Fields = { QStringLiteral("ID"), QStringLiteral("Video_URL"),
+    QStringLiteral("FileName"), QStringLiteral("Status"), QStringLiteral("FileSize") };
 
 namespace {
 
@@ -139,7 +140,7 @@ bool DownloadRecordset::setData(const QModelIndex& index, const QVariant& value,
         || index.row() >= rowCount())
         return false;
     const QString name = fromBytes(CleanFileName(value.toString().toStdString()));
-    if (name.isEmpty() || name == NoFileName)
+    if (name.isEmpty() || name == QLatin1String(NoFileName))
         return false;
     Record& record = m_records[static_cast<std::size_t>(index.row())];
     record.FileName = name;

@@ -85,7 +85,7 @@ TEST_F(TarvikGetRobustnessTest, ClosedOrFullStandardDescriptorsNeitherStopTheRun
         const ChildResult r = runChild(child);
 
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_EQ(readFile(into + "/clip.flv"), "the video") << "the run went on";
+        EXPECT_EQ(readFile(into + u"/clip.flv"), "the video") << "the run went on";
         if (c.out == Stream::Capture) {
             EXPECT_THAT(r.out, HasSubstr("\tComplete\tclip.flv\t"));
         }
@@ -146,8 +146,8 @@ TEST_F(TarvikGetRobustnessTest, AnotherUsersFileInAStickyFolderIsNeitherOverwrit
     ASSERT_TRUE(QDir().mkpath(shared));
     ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 01777), 0);
     const std::string old(100000, 'o');
-    ASSERT_TRUE(writeFile(shared + "/clip.flv", old));
-    const QByteArray oldPath = (shared + "/clip.flv").toLocal8Bit();
+    ASSERT_TRUE(writeFile(shared + u"/clip.flv", old));
+    const QByteArray oldPath = QString(shared + u"/clip.flv").toLocal8Bit();
     ASSERT_EQ(::chown(oldPath.constData(), owner, owner), 0);
     ASSERT_EQ(::chmod(oldPath.constData(), 0666), 0);
     ASSERT_EQ(::chmod(home().toLocal8Bit().constData(), 0777), 0);
@@ -161,9 +161,9 @@ TEST_F(TarvikGetRobustnessTest, AnotherUsersFileInAStickyFolderIsNeitherOverwrit
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_THAT(r.out, HasSubstr("1\tERROR\tclip.flv\t"));
     EXPECT_THAT(r.err, HasSubstr("Cannot replace"));
-    EXPECT_TRUE(readFile(shared + "/clip.flv") == old) << "the old file was changed";
+    EXPECT_TRUE(readFile(shared + u"/clip.flv") == old) << "the old file was changed";
     EXPECT_THAT(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        ElementsAre("clip.flv"));
+        ElementsAre(QStringLiteral("clip.flv")));
 }
 
 TEST_F(TarvikGetRobustnessTest, TheLiveBarGoesOnPastAPercentageBeyondInt)
@@ -186,12 +186,12 @@ TEST_F(TarvikGetRobustnessTest, TheLiveBarGoesOnPastAPercentageBeyondInt)
     const ChildResult r = runChild(child);
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(QFile(folder("out") + "/big.flv").size(), qint64(body.size()));
+    EXPECT_EQ(QFile(folder("out") + u"/big.flv").size(), qint64(body.size()));
     // The figure after the percentage is what the bar shows as done.
     double largest = 0;
     const QRegularExpression figures(QStringLiteral(" 100% ([0-9]+(?:[.,][0-9]+)?) MB"));
     for (auto match = figures.globalMatch(QString::fromStdString(r.err)); match.hasNext();)
-        largest = std::max(largest, match.next().captured(1).replace(',', '.').toDouble());
+        largest = std::max(largest, match.next().captured(1).replace(u',', u'.').toDouble());
     EXPECT_GE(largest, 28.0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
 }
 

@@ -150,14 +150,14 @@ TEST_F(TarvikGetTest, DownloadsEveryAddressAndPrintsTheTable)
     const std::string second = videoPage("second.flv", "second");
     const QString folder = out() + QStringLiteral("/new/videos");
 
-    const Result r = run({ "--dir", folder, q(first), q(second), q(first) });
+    const Result r = run({ QStringLiteral("--dir"), folder, q(first), q(second), q(first) });
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(lines(r.out),
         ElementsAre(
             "1\tComplete\tfirst.flv\t11 Bytes\t" + first, "2\tComplete\tsecond.flv\t6 Bytes\t" + second));
-    EXPECT_EQ(readFile(folder + "/first.flv"), "first video");
-    EXPECT_EQ(readFile(folder + "/second.flv"), "second");
+    EXPECT_EQ(readFile(folder + u"/first.flv"), "first video");
+    EXPECT_EQ(readFile(folder + u"/second.flv"), "second");
 }
 
 TEST_F(TarvikGetTest, AnItemThatFailsMakesTheExitStatusOne)
@@ -166,7 +166,8 @@ TEST_F(TarvikGetTest, AnItemThatFailsMakesTheExitStatusOne)
     const std::string empty = m_server.url("/www.putfile.com/empty");
     m_server.route("GET", "/www.putfile.com/empty", ScriptedResponse::ok("no video"));
 
-    const Result r = run({ "--dir", out(), q(good), "http://www.example.org/watch", q(empty) });
+    const Result r = run({ QStringLiteral("--dir"), out(), q(good),
+        QStringLiteral("http://www.example.org/watch"), q(empty) });
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(lines(r.out),
@@ -180,7 +181,7 @@ TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)
     m_server.route("GET", "/v/gone.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
     const std::string gone = page("gone.flv", "/v/gone.flv");
 
-    const Result r = run({ "--dir", out(), q(gone) });
+    const Result r = run({ QStringLiteral("--dir"), out(), q(gone) });
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(
@@ -191,7 +192,7 @@ TEST_F(TarvikGetTest, StandardErrorShowsEachChangeOfStatusOnce)
 {
     const std::string address = videoPage("clip.flv", std::string(1 << 20, 'v'));
 
-    const Result r = run({ "--dir", out(), q(address) });
+    const Result r = run({ QStringLiteral("--dir"), out(), q(address) });
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(lines(r.err),
@@ -203,15 +204,16 @@ TEST_F(TarvikGetTest, UsageErrors)
 {
     const std::vector<QStringList> cases = {
         {},
-        { "--bogus", "http://www.putfile.com/a" },
-        { "--resolve" },
-        { "--resolve", "http://www.putfile.com/a", "http://www.putfile.com/b" },
-        { "--dir", "", "http://www.putfile.com/a" },
-        { "-a", m_tmp.filePath("missing.txt") },
+        { QStringLiteral("--bogus"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--resolve") },
+        { QStringLiteral("--resolve"), QStringLiteral("http://www.putfile.com/a"),
+            QStringLiteral("http://www.putfile.com/b") },
+        { QStringLiteral("--dir"), QStringLiteral(""), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("-a"), m_tmp.filePath(QStringLiteral("missing.txt")) },
     };
     for (const QStringList& arguments : cases) {
         const Result r = run(arguments);
-        EXPECT_EQ(r.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << arguments.join(u' ').toStdString();
         EXPECT_EQ(r.out, "");
         EXPECT_THAT(r.err, StartsWith("tarvik-get: "));
     }
@@ -219,12 +221,12 @@ TEST_F(TarvikGetTest, UsageErrors)
 
 TEST_F(TarvikGetTest, HelpAndVersion)
 {
-    const Result help = run({ "--help" });
+    const Result help = run({ QStringLiteral("--help") });
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_THAT(help.out, StartsWith("Usage: tarvik-get [options] ADDRESS...\n"));
     EXPECT_THAT(help.out, HasSubstr("--batch-file"));
 
-    const Result version = run({ "--version" });
+    const Result version = run({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_THAT(version.out, StartsWith("tarvik-get "));
 }
@@ -245,7 +247,7 @@ TEST_F(TarvikGetTest, ResolvePrintsTheVideoAddressOrTheReason)
         { m_server.url("/www.putfile.com/empty"), "0", 1 },
     };
     for (const Case& c : cases) {
-        const Result r = run({ "--resolve", q(c.address) });
+        const Result r = run({ QStringLiteral("--resolve"), q(c.address) });
         EXPECT_EQ(r.out, c.printed + "\n") << c.address;
         EXPECT_EQ(r.exitCode, c.exitCode) << c.address;
     }
@@ -257,17 +259,18 @@ TEST_F(TarvikGetTest, BatchFilesAddTheirAddressesAfterTheCommandLine)
     const std::string b = videoPage("b.flv", "b");
     const std::string c = videoPage("c.flv", "c");
     const QString list = m_tmp.filePath(QStringLiteral("list.txt"));
-    ASSERT_TRUE(writeFile(
-        list, QByteArray("# my videos\n\n   ") + b.c_str() + "  \r\n#" + a.c_str() + "\n" + c.c_str()));
+    ASSERT_TRUE(writeFile(list,
+        QByteArray(QByteArray("# my videos\n\n   ") + b.c_str() + "  \r\n#" + a.c_str() + "\n" + c.c_str())));
 
-    const Result fromFile = run({ "--dir", out(), q(a), "-a", list });
+    const Result fromFile = run({ QStringLiteral("--dir"), out(), q(a), QStringLiteral("-a"), list });
     EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
     EXPECT_THAT(lines(fromFile.out),
         ElementsAre(StartsWith("1\tComplete\ta.flv"), StartsWith("2\tComplete\tb.flv"),
             StartsWith("3\tComplete\tc.flv")));
 
     const Result fromInput
-        = run({ "--dir", out(), "--batch-file", "-" }, QByteArray(c.c_str()) + "\n" + a.c_str());
+        = run({ QStringLiteral("--dir"), out(), QStringLiteral("--batch-file"), QStringLiteral("-") },
+            QByteArray(c.c_str()) + "\n" + a.c_str());
     EXPECT_THAT(lines(fromInput.out),
         ElementsAre(StartsWith("1\tComplete\tc.flv"), StartsWith("2\tComplete\ta.flv")));
 }
@@ -276,27 +279,27 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
 {
     const std::string address = videoPage("clip.flv", "clip");
     const QString chosen = m_tmp.filePath(QStringLiteral("chosen folder"));
-    ASSERT_TRUE(writeFile(configHome() + "/Quillon Tarvik/Settings.conf",
-        "[General]\nDownload%20Dir=" + chosen.toUtf8() + "\nURL%20Mon=False\n"));
+    ASSERT_TRUE(writeFile(QString(configHome() + u"/Quillon Tarvik/Settings.conf"),
+        QByteArray("[General]\nDownload%20Dir=" + chosen.toUtf8() + "\nURL%20Mon=False\n")));
 
     EXPECT_EQ(run({ q(address) }).exitCode, 0);
-    EXPECT_EQ(readFile(chosen + "/clip.flv"), "clip");
+    EXPECT_EQ(readFile(chosen + u"/clip.flv"), "clip");
 
     // Missing, or stored empty (which would mean the root of the file system): the default.
     for (const QByteArray& settings : { QByteArray(), QByteArray("[General]\nDownload%20Dir=\n") }) {
-        QFile::remove(configHome() + "/Quillon Tarvik/Settings.conf");
-        QFile::remove(home() + "/Downloaded Videos/clip.flv");
+        QFile::remove(configHome() + u"/Quillon Tarvik/Settings.conf");
+        QFile::remove(home() + u"/Downloaded Videos/clip.flv");
         if (!settings.isEmpty()) {
-            ASSERT_TRUE(writeFile(configHome() + "/Quillon Tarvik/Settings.conf", settings));
+            ASSERT_TRUE(writeFile(configHome() + u"/Quillon Tarvik/Settings.conf", settings));
         }
         EXPECT_EQ(run({ q(address) }).exitCode, 0) << settings.toStdString();
-        EXPECT_EQ(readFile(home() + "/Downloaded Videos/clip.flv"), "clip") << settings.toStdString();
+        EXPECT_EQ(readFile(home() + u"/Downloaded Videos/clip.flv"), "clip") << settings.toStdString();
     }
 }
 
 TEST_F(TarvikGetTest, TheTableKeepsItsColumnsWhateverTheTextsHold)
 {
-    const Result r = run({ "--dir", out(), "http://www.example.org/a\tb" });
+    const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("http://www.example.org/a\tb") });
 
     EXPECT_THAT(lines(r.out), ElementsAre("1\tERROR\tUn supported link\t????\thttp://www.example.org/a b"));
 }
@@ -314,11 +317,11 @@ TEST_F(TarvikGetTest, OnATerminalTheBarKeepsToOneRowAndServerTextsStayText)
             + m_server.url("/v/clip") + "\">"));
     constexpr unsigned short Columns = 40;
 
-    const Result r = runOnTerminal({ "--dir", out(), q(address) }, Columns);
+    const Result r = runOnTerminal({ QStringLiteral("--dir"), out(), q(address) }, Columns);
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // The escape is left out of the file's name, and of everything shown.
-    EXPECT_TRUE(QFile::exists(out() + "/" + q(name.substr(1))));
+    EXPECT_TRUE(QFile::exists(out() + u'/' + q(name.substr(1))));
     // The bar is what is drawn after a clear and not ended by a line break.
     const QByteArray screen = QByteArray::fromStdString(r.err);
     const QByteArray clear = "\r\x1b[K";
@@ -360,7 +363,7 @@ TEST_P(TarvikGetSignalTest, ASignalCancelsTheRunAndStillPrintsTheTable)
     const std::string next = videoPage("next.flv", "next");
 
     QProcess process;
-    start(process, { "--dir", out(), q(slowPage), q(next) });
+    start(process, { QStringLiteral("--dir"), out(), q(slowPage), q(next) });
     ASSERT_TRUE(process.waitForStarted());
     const auto stop = qScopeGuard([&] {
         process.kill();
@@ -383,8 +386,8 @@ TEST_P(TarvikGetSignalTest, ASignalCancelsTheRunAndStillPrintsTheTable)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TarvikGetSignalTest,
     ::testing::Values(SignalCase { SIGINT, 130 }, SignalCase { SIGTERM, 143 }),
-    [](const ::testing::TestParamInfo<SignalCase>& info) {
-        return std::string(info.param.signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+    [](const ::testing::TestParamInfo<SignalCase>& testInfo) {
+        return std::string(testInfo.param.signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
     });
 
 } // namespace

@@ -85,6 +85,13 @@ TEST(ClipMatchTexts, GetPathTypeAgreesWithGetSiteId)
     }
 }
 
+clip::PlatformEnvironment environment(
+    const char* qpaPlatform, const char* display, const char* waylandDisplay, const char* sessionType)
+{
+    return { QString::fromLatin1(qpaPlatform), QString::fromLatin1(display),
+        QString::fromLatin1(waylandDisplay), QString::fromLatin1(sessionType) };
+}
+
 struct PlatformCase {
     clip::PlatformEnvironment environment;
     const char* expected;
@@ -94,23 +101,23 @@ TEST(ClipPlatform, XWaylandOnWaylandUnlessTheUserChose)
 {
     const PlatformCase cases[] = {
         // The user's choice stands.
-        { { "wayland", ":0", "wayland-0", "wayland" }, "" },
-        { { "offscreen", "", "", "" }, "" },
+        { environment("wayland", ":0", "wayland-0", "wayland"), "" },
+        { environment("offscreen", "", "", ""), "" },
         // Wayland with X11 compatibility: xcb sees the clipboard without focus.
-        { { "", ":0", "wayland-0", "wayland" }, "xcb" },
-        { { "", ":0", "", "wayland" }, "xcb" },
-        { { "", ":0", "wayland-0", "" }, "xcb" },
+        { environment("", ":0", "wayland-0", "wayland"), "xcb" },
+        { environment("", ":0", "", "wayland"), "xcb" },
+        { environment("", ":0", "wayland-0", ""), "xcb" },
         // Pure Wayland: Qt's own choice, which cannot watch the clipboard.
-        { { "", "", "wayland-0", "wayland" }, "" },
+        { environment("", "", "wayland-0", "wayland"), "" },
         // X11: Qt's own choice.
-        { { "", ":0", "", "x11" }, "" },
+        { environment("", ":0", "", "x11"), "" },
         // No display at all: still an agent that takes its hand-overs.
-        { { "", "", "", "" }, "offscreen" },
-        { { "", "", "", "tty" }, "offscreen" },
+        { environment("", "", "", ""), "offscreen" },
+        { environment("", "", "", "tty"), "offscreen" },
     };
     for (const PlatformCase& c : cases) {
-        SCOPED_TRACE((c.environment.qpaPlatform + "|" + c.environment.display + "|"
-            + c.environment.waylandDisplay + "|" + c.environment.sessionType)
+        SCOPED_TRACE(QString(c.environment.qpaPlatform % u'|' % c.environment.display % u'|'
+            % c.environment.waylandDisplay % u'|' % c.environment.sessionType)
                          .toStdString());
         EXPECT_EQ(clip::choosePlatform(c.environment).platform, QString::fromLatin1(c.expected));
     }
@@ -118,9 +125,9 @@ TEST(ClipPlatform, XWaylandOnWaylandUnlessTheUserChose)
 
 TEST(ClipPlatform, saysWhenNoClipboardCanBeRead)
 {
-    const clip::PlatformEnvironment x11 { "", ":0", "", "x11" };
-    const clip::PlatformEnvironment none { "", "", "", "" };
-    const clip::PlatformEnvironment wayland { "", "", "wayland-0", "wayland" };
+    const clip::PlatformEnvironment x11 = environment("", ":0", "", "x11");
+    const clip::PlatformEnvironment none = environment("", "", "", "");
+    const clip::PlatformEnvironment wayland = environment("", "", "wayland-0", "wayland");
     EXPECT_TRUE(clip::clipboardProblem(QStringLiteral("xcb"), x11).isEmpty());
     EXPECT_TRUE(
         clip::clipboardProblem(QStringLiteral("offscreen"), none).contains(QLatin1String("no display")));

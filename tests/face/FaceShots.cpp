@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         return 1;
     }
     DownloadList list;
-    MessageBoxPrompt prompt(&window, "Tarvik");
+    MessageBoxPrompt prompt(&window, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     MessagePump pump;
     DownloadListView view(list, prompt, pump, &window);
@@ -61,18 +61,18 @@ int main(int argc, char** argv)
 
     QObject* root = face->rootObject();
     root->setProperty("aboutTxt",
-        "Version 1.0.0.7\r\nTarvik is an easy to use program to download video files from "
-        "google,youtube,iFilm and other video sharing sites to your PC.");
-    root->setProperty("download_dir", "/home/ada/Downloaded Videos");
-    root->setProperty("autoToDownloadList_CB", "1");
-    root->setProperty("video_url", "https://www.youtube.com/watch?v=8mQ1");
+        QStringLiteral("Version 1.0.0.7\r\nTarvik is an easy to use program to download video files from "
+                       "google,youtube,iFilm and other video sharing sites to your PC."));
+    root->setProperty("download_dir", QStringLiteral("/home/ada/Downloaded Videos"));
+    root->setProperty("autoToDownloadList_CB", QStringLiteral("1"));
+    root->setProperty("video_url", QStringLiteral("https://www.youtube.com/watch?v=8mQ1"));
 
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
     const QString suffix = scale == "1" ? QString() : QStringLiteral("@%1x").arg(QString::fromLatin1(scale));
     auto shoot = [&](const QString& name) {
         QTest::qWait(120);
-        const QString path = QDir(dir).filePath(name + suffix + ".png");
+        const QString path = QDir(dir).filePath(name + suffix + u".png");
         if (!window.grab().save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             std::exit(1);
@@ -80,34 +80,34 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(path));
     };
     auto setRun = [&](bool active) {
-        const char* flag = active ? "0" : "1";
+        const QString flag = active ? QStringLiteral("0") : QStringLiteral("1");
         root->setProperty("downloadBtn", flag);
         root->setProperty("startDownload", flag);
         root->setProperty("downloadTab", flag);
     };
 
-    shoot("download-idle");
+    shoot(QStringLiteral("download-idle"));
 
     // Keyboard focus on the start button, the pointer resting on a list button.
-    root->findChild<QQuickItem*>("startButton")->forceActiveFocus(Qt::TabFocusReason);
-    QQuickItem* remove = root->findChild<QQuickItem*>("removeButton");
+    root->findChild<QQuickItem*>(QStringLiteral("startButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem* remove = root->findChild<QQuickItem*>(QStringLiteral("removeButton"));
     QTest::mouseMove(face, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
     QTest::qWait(900);
-    shoot("download-focus");
+    shoot(QStringLiteral("download-focus"));
     QTest::mouseMove(face, QPoint(300, 520));
-    root->findChild<QQuickItem*>("addressField")->forceActiveFocus();
+    root->findChild<QQuickItem*>(QStringLiteral("addressField"))->forceActiveFocus();
     setRun(true);
-    shoot("download-running");
+    shoot(QStringLiteral("download-running"));
     setRun(false);
 
-    QQuickItem* sites = root->findChild<QQuickItem*>("sitesButton");
+    QQuickItem* sites = root->findChild<QQuickItem*>(QStringLiteral("sitesButton"));
     QMetaObject::invokeMethod(sites, "clicked");
     grid->hide();
-    shoot("download-sites");
-    QObject* popup = root->findChild<QObject*>("sitesPopup");
+    shoot(QStringLiteral("download-sites"));
+    QObject* popup = root->findChild<QObject*>(QStringLiteral("sitesPopup"));
     QMetaObject::invokeMethod(popup, "close");
 
-    root->setProperty("shownView", "About");
-    shoot("about-idle");
+    root->setProperty("shownView", QStringLiteral("About"));
+    shoot(QStringLiteral("about-idle"));
     return 0;
 }

@@ -63,7 +63,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(faceWarnings.isEmpty()) << qPrintable(faceWarnings.join('\n'));
+        EXPECT_TRUE(faceWarnings.isEmpty()) << qPrintable(faceWarnings.join(u'\n'));
         spy.reset();
         face.reset();
         qInstallMessageHandler(previousHandler);
@@ -74,7 +74,7 @@ protected:
         QStringList texts;
         for (const QQmlError& error : face->errors())
             texts.append(error.toString());
-        return texts.join('\n');
+        return texts.join(u'\n');
     }
 
     // The commands raised since the last call; every one must come with empty args.
@@ -112,7 +112,7 @@ protected:
 
     void setRun(bool active)
     {
-        const char* flag = active ? "0" : "1";
+        const QString flag = active ? QStringLiteral("0") : QStringLiteral("1");
         // The order of the program's start of a run.
         root->setProperty("downloadBtn", flag);
         root->setProperty("startDownload", flag);
@@ -125,7 +125,7 @@ protected:
             setRun(true);
         if (start == Start::About) {
             click("aboutTab");
-            ASSERT_EQ(takeCommands(), QStringList { "IDC_FS_About" });
+            ASSERT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_About") });
         }
     }
 
@@ -144,10 +144,10 @@ protected:
 TEST_F(FaceTest, LoadsAtTheWindowSizeInItsDownloadViewAndSaysSo)
 {
     EXPECT_EQ(face->rootObject()->size(), QSizeF(630, 535));
-    EXPECT_EQ(firstCommands, QStringList { "IDC_FS_Download" });
+    EXPECT_EQ(firstCommands, QStringList { QStringLiteral("IDC_FS_Download") });
     EXPECT_TRUE(item("downloadView")->isVisible());
     EXPECT_FALSE(item("aboutView")->isVisible());
-    EXPECT_EQ(focusName(), "addressField");
+    EXPECT_EQ(focusName(), QStringLiteral("addressField"));
 }
 
 // The program writes these with setProperty: a name the face does not declare
@@ -215,15 +215,15 @@ INSTANTIATE_TEST_SUITE_P(Controls, FaceControlTest,
         ControlCase { "clearCompleteButton", "ID_FS_clearComplete", Start::Idle },
         ControlCase { "browseButton", "ID_FS_downloadBrowse", Start::Idle },
         ControlCase { "monitorCheck", "ID_FS_autoDownloadCheck", Start::Idle }),
-    [](const ::testing::TestParamInfo<ControlCase>& info) {
-        return std::string(info.param.control) + "_" + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<ControlCase>& testInfo) {
+        return std::string(testInfo.param.control) + "_" + std::to_string(testInfo.index);
     });
 
 // The program starts the system's window move on the press, not on the release.
 TEST_F(FaceTest, APressOnTheTitleRowStartsTheDragAtOnce)
 {
     QTest::mousePress(face.get(), Qt::LeftButton, {}, centreOf("titleText"));
-    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Drag" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Drag") });
     QTest::mouseRelease(face.get(), Qt::LeftButton, {}, centreOf("titleText"));
     EXPECT_EQ(takeCommands(), QStringList());
 }
@@ -240,8 +240,9 @@ TEST_F(FaceTest, WhileARunGoesStartAndTheViewsAreLockedAndStopIsOpen)
     for (const char* control : { "aboutTab", "downloadTab" })
         click(control);
     const QStringList commands = takeCommands();
-    EXPECT_FALSE(commands.contains("IDC_FS_About") || commands.contains("IDC_FS_Download"))
-        << qPrintable(commands.join(' '));
+    EXPECT_FALSE(commands.contains(QStringLiteral("IDC_FS_About"))
+        || commands.contains(QStringLiteral("IDC_FS_Download")))
+        << qPrintable(commands.join(u' '));
     EXPECT_TRUE(item("downloadView")->isVisible());
 
     setRun(false);
@@ -250,7 +251,7 @@ TEST_F(FaceTest, WhileARunGoesStartAndTheViewsAreLockedAndStopIsOpen)
     click("stopButton");
     EXPECT_EQ(takeCommands(), QStringList());
     click("startButton");
-    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_startDownload" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_startDownload") });
 }
 
 TEST_F(FaceTest, TheAddressFieldIsBoundBothWaysToVideoUrl)
@@ -258,43 +259,43 @@ TEST_F(FaceTest, TheAddressFieldIsBoundBothWaysToVideoUrl)
     QQuickItem* field = item("addressField");
     click("addressField");
     EXPECT_EQ(takeCommands(), QStringList());
-    QTest::keyClicks(face.get(), "  http://www.bolt.com/v 1 ");
+    QTest::keyClicks(face.get(), QStringLiteral("  http://www.bolt.com/v 1 "));
     // Blanks are the program's business: the face keeps them as typed.
-    EXPECT_EQ(root->property("video_url").toString(), "  http://www.bolt.com/v 1 ");
+    EXPECT_EQ(root->property("video_url").toString(), QStringLiteral("  http://www.bolt.com/v 1 "));
 
-    root->setProperty("video_url", "https://www.youtube.com/watch?v=abc");
-    EXPECT_EQ(field->property("text").toString(), "https://www.youtube.com/watch?v=abc");
+    root->setProperty("video_url", QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("https://www.youtube.com/watch?v=abc"));
 
     // The user's typing did not cut the program's line to the field, nor the reverse.
     field->setProperty("cursorPosition", field->property("text").toString().size());
-    QTest::keyClicks(face.get(), "d");
-    EXPECT_EQ(root->property("video_url").toString(), "https://www.youtube.com/watch?v=abcd");
-    root->setProperty("video_url", "");
-    EXPECT_EQ(field->property("text").toString(), "");
+    QTest::keyClicks(face.get(), QStringLiteral("d"));
+    EXPECT_EQ(root->property("video_url").toString(), QStringLiteral("https://www.youtube.com/watch?v=abcd"));
+    root->setProperty("video_url", QStringLiteral(""));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral(""));
     EXPECT_EQ(takeCommands(), QStringList());
 }
 
 TEST_F(FaceTest, EnterInTheAddressFieldAddsAndKeepsTheAddressForTheProgram)
 {
     click("addressField");
-    QTest::keyClicks(face.get(), "http://www.putfile.com/v/123");
+    QTest::keyClicks(face.get(), QStringLiteral("http://www.putfile.com/v/123"));
     for (int enter : { Qt::Key_Return, Qt::Key_Enter }) {
         key(enter);
-        EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_addDownloadURL" });
-        EXPECT_EQ(root->property("video_url").toString(), "http://www.putfile.com/v/123");
+        EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_addDownloadURL") });
+        EXPECT_EQ(root->property("video_url").toString(), QStringLiteral("http://www.putfile.com/v/123"));
     }
     // The address is selected after an add, so the next paste replaces it.
-    QTest::keyClicks(face.get(), "x");
-    EXPECT_EQ(root->property("video_url").toString(), "x");
+    QTest::keyClicks(face.get(), QStringLiteral("x"));
+    EXPECT_EQ(root->property("video_url").toString(), QStringLiteral("x"));
 }
 
 TEST_F(FaceTest, TheProgramMovesTheMonitoringBoxWithoutACommand)
 {
     QQuickItem* box = item("monitorCheck");
     EXPECT_FALSE(box->property("checked").toBool());
-    root->setProperty("autoToDownloadList_CB", "1");
+    root->setProperty("autoToDownloadList_CB", QStringLiteral("1"));
     EXPECT_TRUE(box->property("checked").toBool());
-    root->setProperty("autoToDownloadList_CB", "0");
+    root->setProperty("autoToDownloadList_CB", QStringLiteral("0"));
     EXPECT_FALSE(box->property("checked").toBool());
     EXPECT_EQ(takeCommands(), QStringList());
 }
@@ -303,22 +304,22 @@ TEST_F(FaceTest, TheUserTogglesMonitoringAndTheProgramStillMovesTheBoxAfterwards
 {
     QQuickItem* box = item("monitorCheck");
     click("monitorCheck");
-    EXPECT_EQ(takeCommands(), QStringList { "ID_FS_autoDownloadCheck" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("ID_FS_autoDownloadCheck") });
     EXPECT_TRUE(box->property("checked").toBool());
-    EXPECT_EQ(root->property("autoToDownloadList_CB").toString(), "1");
+    EXPECT_EQ(root->property("autoToDownloadList_CB").toString(), QStringLiteral("1"));
 
     click("monitorCheck");
-    EXPECT_EQ(takeCommands(), QStringList { "ID_FS_autoDownloadUncheck" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("ID_FS_autoDownloadUncheck") });
     EXPECT_FALSE(box->property("checked").toBool());
-    EXPECT_EQ(root->property("autoToDownloadList_CB").toString(), "0");
+    EXPECT_EQ(root->property("autoToDownloadList_CB").toString(), QStringLiteral("0"));
 
     // A switch from the tray menu after the user's clicks still shows.
-    root->setProperty("autoToDownloadList_CB", "1");
+    root->setProperty("autoToDownloadList_CB", QStringLiteral("1"));
     EXPECT_TRUE(box->property("checked").toBool());
     // The keyboard toggles it as the mouse does.
     box->forceActiveFocus();
     key(Qt::Key_Space);
-    EXPECT_EQ(takeCommands(), QStringList { "ID_FS_autoDownloadUncheck" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("ID_FS_autoDownloadUncheck") });
     EXPECT_FALSE(box->property("checked").toBool());
 }
 
@@ -329,10 +330,10 @@ TEST_F(FaceTest, ARunStartedInTheAboutViewBringsBackTheDownloadViewEveryTime)
         begin(Start::About);
         ASSERT_TRUE(item("aboutView")->isVisible());
         setRun(true);
-        root->setProperty("downloadBtnTab", "1");
+        root->setProperty("downloadBtnTab", QStringLiteral("1"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return item("downloadView")->isVisible(); }, 1000));
         EXPECT_FALSE(item("aboutView")->isVisible());
-        EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Download" });
+        EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Download") });
         setRun(false);
     }
 }
@@ -340,7 +341,7 @@ TEST_F(FaceTest, ARunStartedInTheAboutViewBringsBackTheDownloadViewEveryTime)
 TEST_F(FaceTest, ARunStartedInTheDownloadViewRaisesNoViewCommand)
 {
     setRun(true);
-    root->setProperty("downloadBtnTab", "1");
+    root->setProperty("downloadBtnTab", QStringLiteral("1"));
     QTest::qWait(50);
     EXPECT_EQ(takeCommands(), QStringList());
     EXPECT_TRUE(item("downloadView")->isVisible());
@@ -348,25 +349,26 @@ TEST_F(FaceTest, ARunStartedInTheDownloadViewRaisesNoViewCommand)
 
 TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
 {
-    QObject* popup = root->findChild<QObject*>("sitesPopup");
+    QObject* popup = root->findChild<QObject*>(QStringLiteral("sitesPopup"));
     ASSERT_NE(popup, nullptr);
     click("sitesButton");
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
-    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Slider" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Slider") });
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
-    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Download" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Download") });
     EXPECT_TRUE(item("downloadView")->isVisible());
     // Keyboard users go on from where the list was opened.
-    EXPECT_EQ(focusName(), "sitesButton");
+    EXPECT_EQ(focusName(), QStringLiteral("sitesButton"));
 
     // A press elsewhere closes it too, and the pressed control keeps the focus.
     click("sitesButton");
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
     click("addressField");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
-    EXPECT_EQ(takeCommands(), (QStringList { "IDC_FS_Slider", "IDC_FS_Download" }));
-    EXPECT_EQ(focusName(), "addressField");
+    EXPECT_EQ(
+        takeCommands(), (QStringList { QStringLiteral("IDC_FS_Slider"), QStringLiteral("IDC_FS_Download") }));
+    EXPECT_EQ(focusName(), QStringLiteral("addressField"));
 
     // The button that opens it closes it again, rather than opening it anew.
     click("sitesButton");
@@ -375,7 +377,8 @@ TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
     QTest::qWait(50);
     EXPECT_FALSE(popup->property("visible").toBool());
-    EXPECT_EQ(takeCommands(), (QStringList { "IDC_FS_Slider", "IDC_FS_Download" }));
+    EXPECT_EQ(
+        takeCommands(), (QStringList { QStringLiteral("IDC_FS_Slider"), QStringLiteral("IDC_FS_Download") }));
 }
 
 bool interactive(const QQuickItem* it)
@@ -414,11 +417,14 @@ TEST_F(FaceTest, TheGridRectangleHoldsNoControlInTheDownloadView)
 
 TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
 {
-    const QStringList order { "addButton", "startButton", "sitesButton", "selectAllButton", "moveUpButton",
-        "moveDownButton", "removeButton", "clearCompleteButton", "browseButton", "monitorCheck",
-        "downloadTab", "aboutTab", "helpButton", "webSiteButton", "minimizeButton", "trayButton",
-        "closeButton", "addressField" };
-    ASSERT_EQ(focusName(), "addressField");
+    const QStringList order { QStringLiteral("addButton"), QStringLiteral("startButton"),
+        QStringLiteral("sitesButton"), QStringLiteral("selectAllButton"), QStringLiteral("moveUpButton"),
+        QStringLiteral("moveDownButton"), QStringLiteral("removeButton"),
+        QStringLiteral("clearCompleteButton"), QStringLiteral("browseButton"), QStringLiteral("monitorCheck"),
+        QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
+        QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"), QStringLiteral("trayButton"),
+        QStringLiteral("closeButton"), QStringLiteral("addressField") };
+    ASSERT_EQ(focusName(), QStringLiteral("addressField"));
     QStringList visited;
     for (qsizetype i = 0; i < order.size(); ++i) {
         key(Qt::Key_Tab);
@@ -426,7 +432,7 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
     }
     EXPECT_EQ(visited, order);
     key(Qt::Key_Backtab);
-    EXPECT_EQ(focusName(), "closeButton");
+    EXPECT_EQ(focusName(), QStringLiteral("closeButton"));
     EXPECT_EQ(takeCommands(), QStringList());
 }
 
@@ -434,26 +440,28 @@ TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)
 {
     item("browseButton")->forceActiveFocus();
     key(Qt::Key_F1);
-    EXPECT_EQ(takeCommands(), QStringList { "IDC_FS_Help" });
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Help") });
     key(Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(focusName(), "addressField");
+    EXPECT_EQ(focusName(), QStringLiteral("addressField"));
     EXPECT_EQ(takeCommands(), QStringList());
 }
 
 TEST_F(FaceTest, ShowsTheAboutTextAsTwoLinesAndTheDownloadFolder)
 {
-    root->setProperty("aboutTxt", "Version 1.0.0.7\r\nTarvik downloads video files.");
-    EXPECT_EQ(item("versionText")->property("text").toString(), "Version 1.0.0.7");
-    EXPECT_EQ(item("descriptionText")->property("text").toString(), "Tarvik downloads video files.");
+    root->setProperty("aboutTxt", QStringLiteral("Version 1.0.0.7\r\nTarvik downloads video files."));
+    EXPECT_EQ(item("versionText")->property("text").toString(), QStringLiteral("Version 1.0.0.7"));
+    EXPECT_EQ(item("descriptionText")->property("text").toString(),
+        QStringLiteral("Tarvik downloads video files."));
 
-    root->setProperty("download_dir", "/home/ada/Videos & more");
-    EXPECT_EQ(item("downloadDirText")->property("text").toString(), "/home/ada/Videos & more");
+    root->setProperty("download_dir", QStringLiteral("/home/ada/Videos & more"));
+    EXPECT_EQ(
+        item("downloadDirText")->property("text").toString(), QStringLiteral("/home/ada/Videos & more"));
 
     // A folder's name is shown as it is spelt, never read as markup.
     QQuickItem* folder = item("downloadDirText");
-    root->setProperty("download_dir", "x");
+    root->setProperty("download_dir", QStringLiteral("x"));
     const qreal plainWidth = folder->property("contentWidth").toReal();
-    root->setProperty("download_dir", "<b>x</b>");
+    root->setProperty("download_dir", QStringLiteral("<b>x</b>"));
     EXPECT_GT(folder->property("contentWidth").toReal(), 4 * plainWidth);
     EXPECT_EQ(takeCommands(), QStringList());
 }

@@ -83,8 +83,9 @@ bool useGermanNumbers(NumericLocale& locale, QTemporaryDir& folder)
 {
     if (locale.activate("de_DE.UTF-8"))
         return true;
-    const int status = QProcess::execute(
-        "localedef", { "--no-archive", "-i", "de_DE", "-f", "UTF-8", folder.filePath("de_DE.UTF-8") });
+    const int status = QProcess::execute(QStringLiteral("localedef"),
+        { QStringLiteral("--no-archive"), QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+            QStringLiteral("UTF-8"), folder.filePath(QStringLiteral("de_DE.UTF-8")) });
     if (status != 0)
         return false;
     qputenv("LOCPATH", QFile::encodeName(folder.path()));

@@ -71,8 +71,8 @@ TEST_P(InstalledProgramTest, LiesInTheProgramFolderAndIsReachedFromBinByARelativ
 
 INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
     ::testing::Values(Program { "tarvik-get", true }, Program { "tarvik", true }, Program { "Clip", false }),
-    [](const ::testing::TestParamInfo<Program>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<Program>& testInfo) {
+        std::string name = testInfo.param.name;
         std::erase(name, '-');
         return name;
     });
@@ -290,6 +290,6 @@ TEST_P(InstalledTarvikGetTest, DownloadsAndKeepsTheParseFileWhereTheUserCanWrite
 
 INSTANTIATE_TEST_SUITE_P(ProgramFolder, InstalledTarvikGetTest,
     ::testing::Values(ParseFileCase { "ReadOnly", false, true }, ParseFileCase { "Writable", true, false }),
-    [](const ::testing::TestParamInfo<ParseFileCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ParseFileCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -175,8 +175,8 @@ TEST_P(InstalledWindowCloseTest, ShowsItsFaceStartsItsAgentAndEndsWithItWhenClos
 
 INSTANTIATE_TEST_SUITE_P(Closes, InstalledWindowCloseTest,
     ::testing::Values(Close::WindowManager, Close::Terminate),
-    [](const ::testing::TestParamInfo<Close>& info) {
-        return std::string(info.param == Close::WindowManager ? "WindowManager" : "Terminate");
+    [](const ::testing::TestParamInfo<Close>& testInfo) {
+        return std::string(testInfo.param == Close::WindowManager ? "WindowManager" : "Terminate");
     });
 
 TEST_F(InstalledWindowTest, DownloadsACopiedAddressAndKeepsThePageInTheUsersCache)
@@ -200,7 +200,8 @@ TEST_F(InstalledWindowTest, DownloadsACopiedAddressAndKeepsThePageInTheUsersCach
     env.insert(QStringLiteral("DISPLAY"), m_display.name());
     m_clipboard.setProcessEnvironment(env);
     m_clipboard.setStandardOutputFile(QProcess::nullDevice());
-    m_clipboard.start(QStringLiteral("xclip"), { "-quiet", "-selection", "clipboard", copied });
+    m_clipboard.start(QStringLiteral("xclip"),
+        { QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), copied });
     ASSERT_TRUE(m_clipboard.waitForStarted()) << m_clipboard.errorString().toStdString();
 
     const QString video = m_home.filePath(QStringLiteral("videos/copied.flv"));

@@ -37,7 +37,7 @@ protected:
                 QStringLiteral("-B"), m_dir.filePath(QStringLiteral("out")) });
         ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
         const QString architecture
-            = trimmed(runProcess(QStringLiteral("dpkg"), { "--print-architecture" }).out);
+            = trimmed(runProcess(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }).out);
         m_deb = m_dir.filePath(
             QStringLiteral("out/tarvik_" TARVIK_VERSION "_") + architecture + QStringLiteral(".deb"));
         ASSERT_TRUE(QFile::exists(m_deb)) << "no " << m_deb.toStdString() << " in\n" << packed.out;
@@ -53,8 +53,8 @@ protected:
     ProcessResult dpkg(const QStringList& arguments) const
     {
         return runProcess(QStringLiteral("dpkg"),
-            QStringList { QStringLiteral("--root=") + root(), QStringLiteral("--log=") + root() + "/dpkg.log",
-                QStringLiteral("--force-not-root") }
+            QStringList { QStringLiteral("--root=") + root(),
+                QStringLiteral("--log=") + root() + u"/dpkg.log", QStringLiteral("--force-not-root") }
                 + arguments);
     }
     QString root() const { return m_dir.filePath(QStringLiteral("root")); }
@@ -72,10 +72,10 @@ protected:
 
 TEST_F(PackageTest, NamesItselfWithThisVersionAndArchitecture)
 {
-    EXPECT_EQ(field(QStringLiteral("Package")), "tarvik");
-    EXPECT_EQ(field(QStringLiteral("Version")), TARVIK_VERSION);
-    EXPECT_EQ(
-        field(QStringLiteral("Architecture")), trimmed(runProcess("dpkg", { "--print-architecture" }).out));
+    EXPECT_EQ(field(QStringLiteral("Package")), QStringLiteral("tarvik"));
+    EXPECT_EQ(field(QStringLiteral("Version")), QStringLiteral(TARVIK_VERSION));
+    EXPECT_EQ(field(QStringLiteral("Architecture")),
+        trimmed(runProcess(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }).out));
     EXPECT_FALSE(field(QStringLiteral("Maintainer")).isEmpty());
 }
 

@@ -10,7 +10,7 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
     process.start(program, arguments);
     ProcessResult result;
     if (!process.waitForStarted()) {
-        result.err = (program + QStringLiteral(": ") + process.errorString()).toStdString();
+        result.err = QString(program + u": " + process.errorString()).toStdString();
         return result;
     }
     process.closeWriteChannel();

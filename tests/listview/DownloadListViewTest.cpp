@@ -19,7 +19,7 @@ class DownloadListViewTest : public ViewFixture { };
 
 TEST_F(DownloadListViewTest, TheFirstFillLaysTheGridOut)
 {
-    EXPECT_EQ(grid().objectName(), "DownloadGrid");
+    EXPECT_EQ(grid().objectName(), QStringLiteral("DownloadGrid"));
     EXPECT_FALSE(m_view.GridFormatted()); // the start-up layout leaves it to the first fill
     fillWith({ "Waiting" });
     EXPECT_TRUE(m_view.GridFormatted());
@@ -28,7 +28,8 @@ TEST_F(DownloadListViewTest, TheFirstFillLaysTheGridOut)
     const int widths[] = { 20, 253, 120, 113, 50 };
     for (int column = 0; column < 5; ++column) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(grid().model()->headerData(column, Qt::Horizontal).toString(), captions[column]);
+        EXPECT_EQ(grid().model()->headerData(column, Qt::Horizontal).toString(),
+            QString::fromLatin1(captions[column]));
         EXPECT_EQ(grid().columnWidth(column), widths[column]);
         EXPECT_FALSE(grid().isColumnHidden(column));
         const Qt::ItemFlags flags = cell(0, column).flags();
@@ -50,15 +51,15 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
     const auto at = [&](QPoint point) { return shot.pixelColor(point).name(); };
 
     const QRect header = grid().horizontalHeader()->geometry();
-    EXPECT_EQ(at(header.topLeft() + QPoint(60, 2)), "#547912");
+    EXPECT_EQ(at(header.topLeft() + QPoint(60, 2)), QStringLiteral("#547912"));
     const QRect row = grid().visualRect(cell(0, Column::UrlColumn)).translated(grid().viewport()->pos());
-    EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), "#9cb863");
+    EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), QStringLiteral("#9cb863"));
     const QRect selected = grid().visualRect(cell(1, Column::UrlColumn)).translated(grid().viewport()->pos());
-    EXPECT_EQ(at(selected.topRight() + QPoint(-6, 4)), "#ffc700");
+    EXPECT_EQ(at(selected.topRight() + QPoint(-6, 4)), QStringLiteral("#ffc700"));
     // The frame of the current cell.
-    EXPECT_EQ(at(selected.topLeft() + QPoint(0, 6)), "#276892");
+    EXPECT_EQ(at(selected.topLeft() + QPoint(0, 6)), QStringLiteral("#276892"));
     // Below the last row, the grid's background.
-    EXPECT_EQ(at(QPoint(300, grid().height() - 4)), "#cfdd63");
+    EXPECT_EQ(at(QPoint(300, grid().height() - 4)), QStringLiteral("#cfdd63"));
 }
 
 TEST_F(DownloadListViewTest, AnEmptyListBindsNothingAndKeepsTheLastRecords)
@@ -86,7 +87,8 @@ TEST_F(DownloadListViewTest, EachFillMakesFreshRecordsAndARebindKeepsTheLayout)
     EXPECT_EQ(grid().model(), records());
     EXPECT_EQ(text(1, Column::StatusColumn), "Complete");
     EXPECT_EQ(grid().columnWidth(Column::UrlColumn), 300);
-    EXPECT_EQ(grid().model()->headerData(Column::StatusColumn, Qt::Horizontal).toString(), "Download Status");
+    EXPECT_EQ(grid().model()->headerData(Column::StatusColumn, Qt::Horizontal).toString(),
+        QStringLiteral("Download Status"));
 }
 
 TEST_F(DownloadListViewTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItemsAgain)
@@ -100,7 +102,7 @@ TEST_F(DownloadListViewTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItem
     m_view.FillDownloadGrid();
     EXPECT_TRUE(m_view.GridFormatted());
     EXPECT_EQ(grid().columnWidth(Column::UrlColumn), 253);
-    EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), " ");
+    EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), QStringLiteral(" "));
 }
 
 TEST_F(DownloadListViewTest, ALongAddressShowsItsFirst219CharactersAndTheWholeInItsTooltip)
@@ -199,7 +201,7 @@ TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
     m_list.SetItem(2, "", "", "ERROR", "");
     m_view.FillDownloadGrid();
     EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole).toString(),
-        "The server answered the video's address with status 404");
+        QStringLiteral("The server answered the video's address with status 404"));
     EXPECT_EQ(cell(0, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
 
     // The reason goes with its item when rows move, and with it when it goes.
@@ -250,9 +252,9 @@ TEST_F(FailingFillTest, AnUnexpectedFailureIsShownInABox)
     };
     const Case cases[] = {
         { [] { throw std::bad_alloc(); },
-            "An error occured while filling the Download list\r7:Out of memory" },
+            QStringLiteral("An error occured while filling the Download list\r7:Out of memory") },
         { [] { throw std::runtime_error("No records"); },
-            "An error occured while filling the Download list\r5:No records" },
+            QStringLiteral("An error occured while filling the Download list\r5:No records") },
     };
     for (const Case& c : cases) {
         failure = c.failure;
@@ -261,7 +263,7 @@ TEST_F(FailingFillTest, AnUnexpectedFailureIsShownInABox)
         ASSERT_FALSE(m_prompt.asked().empty());
         const MessageBoxPrompt::Asked& box = m_prompt.asked().back();
         EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.title, "Tarvik");
+        EXPECT_EQ(box.title, QStringLiteral("Tarvik"));
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         EXPECT_FALSE(m_view.IsFilling());

@@ -85,7 +85,7 @@ TEST_F(FileNameEditTest, EscapeCancelsTheEdit)
 {
     QLineEdit* line = openWithF2();
     ASSERT_NE(line, nullptr);
-    type(line, "new.flv", Qt::Key_Escape);
+    type(line, QStringLiteral("new.flv"), Qt::Key_Escape);
     EXPECT_EQ(text(0, Column::FileNameColumn), "old.flv");
     EXPECT_EQ(m_list.at(0).FileName, "old.flv");
 }
@@ -99,8 +99,8 @@ TEST_F(FileNameEditTest, ADoubleClickOpensTheEditor)
     QLineEdit* line = editor();
     ASSERT_NE(line, nullptr);
     ASSERT_TRUE(line->isVisible());
-    EXPECT_EQ(line->text(), "other.flv");
-    type(line, "renamed.flv");
+    EXPECT_EQ(line->text(), QStringLiteral("other.flv"));
+    type(line, QStringLiteral("renamed.flv"));
     EXPECT_EQ(m_list.at(1).FileName, "renamed.flv");
 }
 
@@ -110,7 +110,7 @@ TEST_F(FileNameEditTest, OnlyTheFileNameOpensAnEditor)
         SCOPED_TRACE(column);
         EXPECT_EQ(openWithF2(column), nullptr);
         // Nor can the records be written there from outside an editor.
-        EXPECT_FALSE(grid().model()->setData(cell(0, column), "x"));
+        EXPECT_FALSE(grid().model()->setData(cell(0, column), QStringLiteral("x")));
     }
     EXPECT_EQ(text(0, Column::UrlColumn), "http://www.putfile.com/a");
 }

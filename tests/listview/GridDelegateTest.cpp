@@ -79,7 +79,7 @@ protected:
 
 TEST_F(GridDelegateTest, ANumberIsABarInTheHighlightColourOverTheHighlightText)
 {
-    const QImage image = render("62");
+    const QImage image = render(QStringLiteral("62"));
     EXPECT_EQ(above(image, trough().left() + 4), Bar);
     EXPECT_EQ(above(image, barEnd(62) - 2), Bar);
     EXPECT_EQ(above(image, barEnd(62) + 1), Trough);
@@ -91,7 +91,7 @@ TEST_F(GridDelegateTest, ANumberIsABarInTheHighlightColourOverTheHighlightText)
 TEST_F(GridDelegateTest, TheDigitsAreInvertedWhereTheBarCoversThem)
 {
     // At 50 % the centred text straddles the end of the bar.
-    const QImage image = render("50");
+    const QImage image = render(QStringLiteral("50"));
     const int end = barEnd(50);
     EXPECT_GT(digitPixels(image, Trough, trough().left(), end), 0) << "digits on the bar";
     EXPECT_GT(digitPixels(image, Bar, end, trough().right()), 0) << "digits beyond the bar";
@@ -99,11 +99,11 @@ TEST_F(GridDelegateTest, TheDigitsAreInvertedWhereTheBarCoversThem)
 
 TEST_F(GridDelegateTest, NoBarAtZeroAndAFullOneAtAHundred)
 {
-    const QImage none = render("0");
+    const QImage none = render(QStringLiteral("0"));
     EXPECT_EQ(above(none, trough().left() + 4), Trough);
     EXPECT_GT(digitPixels(none, Bar, trough().left(), trough().right()), 0) << "0% in the bar colour";
 
-    const QImage full = render("100");
+    const QImage full = render(QStringLiteral("100"));
     EXPECT_EQ(above(full, trough().left() + 4), Bar);
     EXPECT_EQ(above(full, trough().right() - 4), Bar);
     EXPECT_GT(digitPixels(full, Trough, trough().left(), trough().right()), 0) << "100% in the trough colour";
@@ -125,16 +125,16 @@ TEST_F(GridDelegateTest, NumbersOutsideTheRangeAndFractionsPaintAsTheirPercentag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        EXPECT_EQ(render(c.status), render(c.paintedAs));
+        EXPECT_EQ(render(QString::fromLatin1(c.status)), render(QString::fromLatin1(c.paintedAs)));
     }
     // The comparisons above tell percentages apart.
-    EXPECT_NE(render("45"), render("46"));
-    EXPECT_NE(render("99"), render("100"));
+    EXPECT_NE(render(QStringLiteral("45")), render(QStringLiteral("46")));
+    EXPECT_NE(render(QStringLiteral("99")), render(QStringLiteral("100")));
 }
 
 TEST_F(GridDelegateTest, ASelectedCellIsOneBlockOfTheSelectionWithoutABar)
 {
-    const QImage image = render("62", Column::StatusColumn, true);
+    const QImage image = render(QStringLiteral("62"), Column::StatusColumn, true);
     EXPECT_EQ(image.pixelColor(1, 1), Bar);
     for (int x = 0; x < CellRect.width(); ++x)
         ASSERT_EQ(above(image, x), Bar) << x;
@@ -147,11 +147,13 @@ TEST_F(GridDelegateTest, OtherStatusesAndOtherColumnsArePaintedAsText)
     for (const char* status :
         { "Preparing (45%)", "Preparing...", "Complete", "1.2 MB so far..", "ERROR", "Waiting" }) {
         SCOPED_TRACE(status);
-        EXPECT_EQ(render(status, Column::StatusColumn), render(status, Column::FileNameColumn));
+        EXPECT_EQ(render(QString::fromLatin1(status), Column::StatusColumn),
+            render(QString::fromLatin1(status), Column::FileNameColumn));
     }
     // A number in the size or the ID column gets no bar.
-    EXPECT_EQ(render("62", Column::FileSizeColumn), render("62", Column::FileNameColumn));
-    const QImage id = render("62", Column::IdColumn);
+    EXPECT_EQ(render(QStringLiteral("62"), Column::FileSizeColumn),
+        render(QStringLiteral("62"), Column::FileNameColumn));
+    const QImage id = render(QStringLiteral("62"), Column::IdColumn);
     EXPECT_EQ(digitPixels(id, Bar, 0, CellRect.width()), 0);
     EXPECT_EQ(above(id, CellRect.width() / 2), Rows);
 }

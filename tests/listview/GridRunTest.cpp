@@ -64,13 +64,13 @@ void PrintTo(const EditCase& c, std::ostream* out)
 class GridRunTest : public ViewFixture, public ::testing::WithParamInterface<EditCase> {
 protected:
     GridRunTest()
-        : m_resolver(m_download, m_tmp.filePath("Parse.qpx").toStdString())
+        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
         , m_screen(m_view)
         , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
         , m_commands(m_list, m_screen, m_runner)
     {
         m_download.setTimeouts(5s, 5s);
-        m_runner.setDownloadFolder(m_tmp.filePath("videos").toStdString());
+        m_runner.setDownloadFolder(m_tmp.filePath(QStringLiteral("videos")).toStdString());
     }
 
     // The grid row that shows address, -1 for none.
@@ -172,6 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Edits, GridRunTest,
         EditCase { "AddAddress", Edit::AddAddress,
             { "done.flv Complete", "current.flv Complete", "next.flv Complete", "added.flv Complete" } },
         EditCase { "RemoveCurrent", Edit::RemoveCurrent, { "done.flv Complete", "next.flv Complete" } }),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 
 TEST(MessageBoxPrompt, QueuedAnswersAreGivenInOrderAndEveryBoxIsRecorded)
 {
-    MessageBoxPrompt prompt(nullptr, "Tarvik");
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     prompt.setNextAnswer(QMessageBox::Yes);
     prompt.setNextAnswer(QMessageBox::No);
     prompt.setNextAnswer(QMessageBox::Ok);
@@ -20,19 +20,19 @@ TEST(MessageBoxPrompt, QueuedAnswersAreGivenInOrderAndEveryBoxIsRecorded)
 
     ASSERT_EQ(prompt.asked().size(), 3u);
     const MessageBoxPrompt::Asked& question = prompt.asked()[0];
-    EXPECT_EQ(question.text, "Are you sure that you want to cancel downloading?");
-    EXPECT_EQ(question.title, "Tarvik");
+    EXPECT_EQ(question.text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    EXPECT_EQ(question.title, QStringLiteral("Tarvik"));
     EXPECT_EQ(question.icon, QMessageBox::Question);
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     const MessageBoxPrompt::Asked& warning = prompt.asked()[2];
-    EXPECT_EQ(warning.title, "Empty List");
+    EXPECT_EQ(warning.title, QStringLiteral("Empty List"));
     EXPECT_EQ(warning.icon, QMessageBox::Warning);
     EXPECT_EQ(warning.buttons, QMessageBox::Ok);
 }
 
 TEST(MessageBoxPrompt, AWarningWithoutATitleHasTheProgramsAndEachIconItsOwn)
 {
-    MessageBoxPrompt prompt(nullptr, "Tarvik");
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     const std::pair<Prompt::Icon, QMessageBox::Icon> icons[] = {
         { Prompt::Icon::Information, QMessageBox::Information },
@@ -43,13 +43,13 @@ TEST(MessageBoxPrompt, AWarningWithoutATitleHasTheProgramsAndEachIconItsOwn)
     for (const auto& [icon, boxIcon] : icons) {
         prompt.warn("text", "", icon);
         EXPECT_EQ(prompt.asked().back().icon, boxIcon);
-        EXPECT_EQ(prompt.asked().back().title, "Tarvik");
+        EXPECT_EQ(prompt.asked().back().title, QStringLiteral("Tarvik"));
     }
 }
 
 TEST(MessageBoxPrompt, WithoutShowingAQuestionIsAnsweredNo)
 {
-    MessageBoxPrompt prompt(nullptr, "Tarvik");
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     EXPECT_FALSE(prompt.confirm("Are you sure that you want to cancel downloading?"));
     EXPECT_EQ(prompt.asked().size(), 1u);
@@ -57,17 +57,17 @@ TEST(MessageBoxPrompt, WithoutShowingAQuestionIsAnsweredNo)
 
 TEST(MessageBoxPrompt, AShownBoxTakesTheButtonThatThePersonPresses)
 {
-    MessageBoxPrompt prompt(nullptr, "Tarvik");
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     QString shownText;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shownText = box->text();
-        EXPECT_EQ(box->windowTitle(), "Tarvik");
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Tarvik"));
         box->button(QMessageBox::Yes)->click();
     });
     EXPECT_TRUE(prompt.confirm("Cancel?"));
-    EXPECT_EQ(shownText, "Cancel?");
+    EXPECT_EQ(shownText, QStringLiteral("Cancel?"));
 }
 
 } // namespace

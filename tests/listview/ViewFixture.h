@@ -23,7 +23,7 @@
 class ViewFixture : public ::testing::Test {
 protected:
     explicit ViewFixture(DownloadListView::RecordsetFactory makeRecordset = {})
-        : m_prompt(&m_window, "Tarvik")
+        : m_prompt(&m_window, QStringLiteral("Tarvik"))
         , m_pump(std::chrono::microseconds(0), 1)
         , m_view(m_list, m_prompt, m_pump, &m_window, std::move(makeRecordset))
     {

@@ -42,7 +42,10 @@ bool isNumber(const std::string& text)
 
 class QueueRunnerTest : public RunnerFixture {
 protected:
-    QString videoPath(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
+    QString videoPath(const std::string& name) const
+    {
+        return folder() + u'/' + QString::fromStdString(name);
+    }
 
     std::string putFilePage(const std::string& name, const std::string& videoTarget)
     {
@@ -255,8 +258,9 @@ TEST_F(QueueRunnerTest, AVideoThatTheHeadSaysIsGoneIsNotAskedFor)
         EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
     // Each video was asked about, and none fetched.
     for (const RecordedRequest& request : m_server.requests()) {
-        if (request.target.starts_with("/v/"))
+        if (request.target.starts_with("/v/")) {
             EXPECT_EQ(request.method, "HEAD") << request.target;
+        }
     }
     EXPECT_THAT(m_screen.failures,
         ElementsAre("The server says the video is not there (status 404)",
@@ -371,7 +375,7 @@ TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
 {
     // A folder of the video's name is neither removed nor given other rights.
     const QString blocked = videoPath("blocked.flv");
-    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    ASSERT_TRUE(QDir().mkpath(blocked + u"/inside"));
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
     ASSERT_TRUE(QFile::setPermissions(blocked, readOnly));
     const auto restore
@@ -385,7 +389,7 @@ TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
     EXPECT_EQ(item(1).Status, "Complete");
     const auto ownerBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     EXPECT_EQ(QFile::permissions(blocked) & ownerBits, readOnly);
-    EXPECT_TRUE(QFileInfo::exists(blocked + "/inside"));
+    EXPECT_TRUE(QFileInfo::exists(blocked + u"/inside"));
     EXPECT_THAT(m_screen.failures, ElementsAre(::testing::HasSubstr("blocked.flv")));
 }
 

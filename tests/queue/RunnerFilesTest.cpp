@@ -38,7 +38,7 @@ class RunnerFilesTest : public RunnerFixture {
 protected:
     RunnerFilesTest() { QDir().mkpath(folder()); }
 
-    QString file(const std::string& name) const { return folder() + "/" + QString::fromStdString(name); }
+    QString file(const std::string& name) const { return folder() + u'/' + QString::fromStdString(name); }
     // Everything in the folder, hidden entries included: a temporary file left behind shows here.
     std::vector<std::string> entries() const
     {

@@ -24,7 +24,7 @@ TEST_P(ServicePageTest, ResolvesTheVideoAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ServicePageTest, ::testing::ValuesIn(ServicePages),
-    [](const auto& info) { return servicePageName(info.param); });
+    [](const auto& testInfo) { return servicePageName(testInfo.param); });
 
 // --- The recipes' edge cases and the texts they give when a piece is missing. ---
 

@@ -54,7 +54,7 @@ protected:
     std::string parseFileBytes() const { return ParseFile(m_parsePath).read(); }
 
     QTemporaryDir m_dir;
-    const std::string m_parsePath = m_dir.filePath("Parse.qpx").toStdString();
+    const std::string m_parsePath = m_dir.filePath(QStringLiteral("Parse.qpx")).toStdString();
     LoopbackServer m_server;
     Download m_download;
     LinkResolver m_resolver { m_download, m_parsePath };
@@ -84,7 +84,7 @@ TEST_P(ServiceEndToEndTest, ResolvesTheServedPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, ServiceEndToEndTest, ::testing::ValuesIn(ServicePages),
-    [](const auto& info) { return servicePageName(info.param); });
+    [](const auto& testInfo) { return servicePageName(testInfo.param); });
 
 // --- What the driver itself decides. ---
 
@@ -237,7 +237,7 @@ TEST_F(LinkResolverTest, CancelledFetchGivesMinusTwo)
 
 TEST_F(LinkResolverTest, ParseFileThatCannotBeDeletedIsAnError)
 {
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir("Parse.qpx"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("Parse.qpx")));
     std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
 
     EXPECT_THROW(m_resolver.GetDownloadLink(address), ParseFileError);
@@ -248,7 +248,7 @@ TEST_F(LinkResolverTest, ParseFileThatCannotBeDeletedIsAnError)
 TEST_F(LinkResolverTest, ParseFileThatCannotBeWrittenIsAnError)
 {
     Download download;
-    LinkResolver resolver(download, m_dir.filePath("missing/Parse.qpx").toStdString());
+    LinkResolver resolver(download, m_dir.filePath(QStringLiteral("missing/Parse.qpx")).toStdString());
     std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
 
     EXPECT_THROW(resolver.GetDownloadLink(address), DownloadFailure);
@@ -258,7 +258,7 @@ TEST_F(LinkResolverTest, ParseFileThatCannotBeWrittenIsAnError)
 // Video transfers started by the queue runner are recorded by the same handlers.
 TEST_F(LinkResolverTest, RecordsTheOutcomeOfEveryTransfer)
 {
-    m_download.setLocalFile(m_dir.filePath("video.flv").toStdString());
+    m_download.setLocalFile(m_dir.filePath(QStringLiteral("video.flv")).toStdString());
 
     m_download.setUrl(serve("/media/video.flv", "FLV"));
     m_download.StartDownload();

@@ -20,7 +20,7 @@ protected:
 
     std::string path(const char* name = ParseFile::FileName) const
     {
-        return m_dir.filePath(name).toStdString();
+        return m_dir.filePath(QString::fromLatin1(name)).toStdString();
     }
 
     QTemporaryDir m_dir;
@@ -56,24 +56,25 @@ TEST_F(ParseFileTest, RemoveOfMissingFileDoesNothing)
 // Whatever stands under the name, a folder is never taken for the page.
 TEST_F(ParseFileTest, RemoveRefusesFolder)
 {
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(ParseFile::FileName));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(ParseFile::FileName)));
     EXPECT_THROW(ParseFile(path()).remove(), ParseFileError);
     EXPECT_TRUE(fs::is_directory(path()));
 }
 
 TEST_F(ParseFileTest, LivesInTheProgramFolder)
 {
-    EXPECT_EQ(ParseFile::pathIn(m_dir.path(), m_dir.filePath("cache")), path());
+    EXPECT_EQ(ParseFile::pathIn(m_dir.path(), m_dir.filePath(QStringLiteral("cache"))), path());
     EXPECT_FALSE(fs::exists(path("cache")));
 
     EXPECT_EQ(ParseFile::defaultPath(),
-        QDir(QCoreApplication::applicationDirPath()).filePath("Parse.qpx").toStdString());
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Parse.qpx")).toStdString());
 }
 
 TEST_F(ParseFileTest, FallsBackToTheCacheFolder)
 {
-    const QString cache = m_dir.filePath("cache/tarvik");
-    EXPECT_EQ(ParseFile::pathIn(m_dir.filePath("missing"), cache), (cache + "/Parse.qpx").toStdString());
+    const QString cache = m_dir.filePath(QStringLiteral("cache/tarvik"));
+    EXPECT_EQ(ParseFile::pathIn(m_dir.filePath(QStringLiteral("missing")), cache),
+        QString(cache + u"/Parse.qpx").toStdString());
     EXPECT_TRUE(QFileInfo(cache).isDir());
 }
 

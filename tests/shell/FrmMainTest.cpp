@@ -58,8 +58,7 @@ TEST_F(ShellStartTest, FirstStartMonitorsShowsTheSettingsAndWritesNothing)
     EXPECT_EQ(faceVariable("autoToDownloadList_CB"), "1");
     EXPECT_EQ(faceVariable("Download_CB"), "1");
     EXPECT_EQ(faceVariable("Convert_CB"), "1");
-    EXPECT_EQ(faceVariable("download_dir"),
-        (QDir::homePath() + QStringLiteral("/Downloaded Videos")).toStdString());
+    EXPECT_EQ(faceVariable("download_dir"), QString(QDir::homePath() + u"/Downloaded Videos").toStdString());
     EXPECT_EQ(faceVariable("aboutTxt"),
         "Version 1.0.0.7\r\nTarvik is an easy to use program to download video files from "
         "google,youtube,iFilm and other video sharing sites to your PC.");
@@ -142,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, ShellBrokenFaceTest,
     ::testing::Values(BrokenFace { "Missing", nullptr, "missing" },
         BrokenFace { "Syntax", "import QtQuick\nItem { width: 630; height: \n", "Expected token" },
         BrokenFace { "NoCommands", "import QtQuick\nItem { width: 630; height: 535 }\n", "fsCommand" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 using ShellCommandTest = ShellTest;
 
@@ -377,8 +376,9 @@ TEST_F(ShellTrayTest, MenuHoldsItsEntriesInOrder)
     for (QAction* action : window.menu().actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(captions,
-        (QStringList { "Tarvik", "-", "Start Downloading", "-", "Monitor Video URL's in Clipboard", "-",
-            "Exit Tarvik" }));
+        (QStringList { QStringLiteral("Tarvik"), QStringLiteral("-"), QStringLiteral("Start Downloading"),
+            QStringLiteral("-"), QStringLiteral("Monitor Video URL's in Clipboard"), QStringLiteral("-"),
+            QStringLiteral("Exit Tarvik") }));
     EXPECT_TRUE(window.menu().mnuMonitor()->isCheckable());
 }
 

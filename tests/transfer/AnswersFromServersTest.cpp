@@ -46,7 +46,7 @@ protected:
         download.setTimeouts(2s, 10s);
     }
 
-    std::string path() const { return dir.filePath("video.mp4").toStdString(); }
+    std::string path() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
     bool fetch(const std::string& target)
     {
         download.setUrl(server.url(target));

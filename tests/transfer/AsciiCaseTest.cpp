@@ -27,8 +27,9 @@ public:
         if (std::setlocale(LC_CTYPE, Turkish))
             return true;
         if (!m_folder.isValid()
-            || QProcess::execute("localedef",
-                   { "--no-archive", "-i", "tr_TR", "-f", "ISO-8859-9",
+            || QProcess::execute(QStringLiteral("localedef"),
+                   { QStringLiteral("--no-archive"), QStringLiteral("-i"), QStringLiteral("tr_TR"),
+                       QStringLiteral("-f"), QStringLiteral("ISO-8859-9"),
                        m_folder.filePath(QString::fromLatin1(Turkish)) })
                 != 0)
             return false;

@@ -52,7 +52,10 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    std::string localPath(const char* name = "video.flv") const { return dir.filePath(name).toStdString(); }
+    std::string localPath(const char* name = "video.flv") const
+    {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
     // What the folder holds, hidden files included: a temporary file left behind shows here.
     std::vector<std::string> entries() const
     {
@@ -251,7 +254,7 @@ TEST_F(DownloadTest, RedirectionsAreFollowedUpToTwenty)
     EXPECT_EQ(readFile(localPath()), "after twenty");
 
     server.route("*", "/hop/20", ScriptedResponse::redirect("/hop/21"));
-    const std::string tooFar = dir.filePath("too far").toStdString();
+    const std::string tooFar = dir.filePath(QStringLiteral("too far")).toStdString();
     download.setUrl(server.url("/hop/0"));
     download.setLocalFile(tooFar);
     EXPECT_FALSE(download.StartDownload());
@@ -305,7 +308,7 @@ TEST_F(DownloadTest, SendsTheAgentTextDirectlyWhateverTheProxyEnvironmentSays)
 
 TEST_F(DownloadTest, OnlyWebAddressesAreOpened)
 {
-    const std::string secret = dir.filePath("secret.txt").toStdString();
+    const std::string secret = dir.filePath(QStringLiteral("secret.txt")).toStdString();
     ASSERT_TRUE(writeFile(secret, "not for the network"));
     server.route("*", "/to-file", ScriptedResponse::redirect("file://" + secret));
     RawListener ftpServer;
@@ -332,7 +335,7 @@ TEST_F(DownloadTest, OnlyWebAddressesAreOpened)
 
         EXPECT_FALSE(fresh.StartDownload());
         EXPECT_EQ(seen.lines(), std::vector<std::string> { "error Could not find URL" });
-        EXPECT_FALSE(QFile::exists(dir.filePath("copy")));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("copy"))));
     }
     EXPECT_FALSE(ftpServer.hasPendingConnection()) << "the redirection to ftp was followed";
 }
@@ -356,19 +359,24 @@ TEST_F(DownloadTest, ConnectionThatCannotBeMadeInTimeFailsToOpen)
 
 TEST_F(DownloadTest, ServerWithoutTrustedCertificateIsRefused)
 {
-    const QString key = dir.filePath("key.pem");
-    const QString certificate = dir.filePath("cert.pem");
-    ASSERT_EQ(QProcess::execute("openssl",
-                  { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                      "-keyout", key, "-out", certificate, "-subj", "/CN=127.0.0.1", "-days", "1", "-addext",
-                      "subjectAltName=IP:127.0.0.1" }),
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("openssl"),
+            { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
+                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"),
+                QStringLiteral("1"), QStringLiteral("-addext"),
+                QStringLiteral("subjectAltName=IP:127.0.0.1") }),
         0);
     const auto port = closedPort();
     QProcess tlsServer;
     tlsServer.setProcessChannelMode(QProcess::MergedChannels);
-    tlsServer.start("openssl",
-        { "s_server", "-accept", QString("127.0.0.1:%1").arg(port), "-cert", certificate, "-key", key, "-www",
-            "-naccept", "4" });
+    tlsServer.start(QStringLiteral("openssl"),
+        { QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:%1").arg(port),
+            QStringLiteral("-cert"), certificate, QStringLiteral("-key"), key, QStringLiteral("-www"),
+            QStringLiteral("-naccept"), QStringLiteral("4") });
     ASSERT_TRUE(tlsServer.waitForStarted());
     while (!tlsServer.readAll().contains("ACCEPT"))
         ASSERT_TRUE(tlsServer.waitForReadyRead(10000)) << "openssl s_server did not start";
@@ -582,7 +590,7 @@ TEST_F(DownloadTest, LocalFileErrorIsThrownWithoutAnEvent)
         const char* name;
         std::string path;
     } cases[] = {
-        { "folder missing", dir.filePath("no such folder/video.flv").toStdString() },
+        { "folder missing", dir.filePath(QStringLiteral("no such folder/video.flv")).toStdString() },
         { "a folder", dir.path().toStdString() },
         { "a device", "/dev/full" },
     };

@@ -37,7 +37,10 @@ class HostileAnswersTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    std::string path(const char* name = "video.mp4") const { return dir.filePath(name).toStdString(); }
+    std::string path(const char* name = "video.mp4") const
+    {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
     // The folder's entries, hidden ones included: a temporary file left behind shows here.
     std::vector<std::string> entries() const
     {
@@ -217,9 +220,9 @@ TEST_F(HostileAnswersTest, ABodyPastTheSizeLimitFailsWithTheGivenReason)
 
 TEST_F(HostileAnswersTest, ALinkAtTheNameIsNeverWrittenThrough)
 {
-    const QString outside = dir.filePath("outside.txt");
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
     ASSERT_TRUE(writeFile(outside, "precious"));
-    ASSERT_TRUE(QFile::link(outside, dir.filePath("video.mp4")));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("video.mp4"))));
     server.route("GET", "/v", ScriptedResponse::ok("hostile bytes"));
 
     try {
@@ -230,26 +233,26 @@ TEST_F(HostileAnswersTest, ALinkAtTheNameIsNeverWrittenThrough)
     }
 
     EXPECT_EQ(readFile(outside), "precious");
-    EXPECT_EQ(QFile::symLinkTarget(dir.filePath("video.mp4")), outside);
+    EXPECT_EQ(QFile::symLinkTarget(dir.filePath(QStringLiteral("video.mp4"))), outside);
     EXPECT_THAT(entries(), UnorderedElementsAre("outside.txt", "video.mp4"));
 }
 
 TEST_F(HostileAnswersTest, ALinkPlantedDuringTheTransferIsReplacedNotFollowed)
 {
-    const QString outside = dir.filePath("outside.txt");
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
     ASSERT_TRUE(writeFile(outside, "precious"));
     server.route("GET", "/v", ScriptedResponse::ok(std::string(10000, 'v')));
     bool planted = false;
     events.onProgress = [&](qint64) {
         if (!planted)
-            planted = QFile::link(outside, dir.filePath("video.mp4"));
+            planted = QFile::link(outside, dir.filePath(QStringLiteral("video.mp4")));
     };
 
     EXPECT_TRUE(fetch("/v", path()));
 
     ASSERT_TRUE(planted);
     EXPECT_EQ(readFile(outside), "precious");
-    EXPECT_TRUE(QFileInfo(dir.filePath("video.mp4")).symLinkTarget().isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("video.mp4"))).symLinkTarget().isEmpty());
     EXPECT_EQ(readFile(path()), std::string(10000, 'v'));
 }
 

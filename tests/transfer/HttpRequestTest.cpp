@@ -130,7 +130,7 @@ TEST_F(HttpRequestTest, AddressesAreSentPercentEncoded)
         const std::string typed = server.url(c.path) + c.after;
         download.setUrl(typed);
         download.RequestInformation();
-        download.setLocalFile(dir.filePath("clip.flv").toStdString());
+        download.setLocalFile(dir.filePath(QStringLiteral("clip.flv")).toStdString());
 
         EXPECT_TRUE(download.StartDownload());
 
@@ -141,7 +141,7 @@ TEST_F(HttpRequestTest, AddressesAreSentPercentEncoded)
         EXPECT_EQ(requests.back().method, "GET");
         EXPECT_EQ(requests.back().target, c.sent);
         EXPECT_EQ(download.FileSize(), 11.0f) << "the HEAD's answer was read";
-        EXPECT_EQ(readFile(dir.filePath("clip.flv")), "video bytes");
+        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("clip.flv"))), "video bytes");
         EXPECT_EQ(download.Url(), typed);
     }
 }

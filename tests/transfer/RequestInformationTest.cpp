@@ -309,7 +309,7 @@ TEST_F(RequestInformationTest, FirstTransferMakesTheRequestAndItsErrorEndsTheTra
     server.route("GET", "/bad", ScriptedResponse::ok("body"));
     download.setUrl(server.url("/bad"));
     QTemporaryDir dir;
-    const QString local = dir.filePath("video.flv");
+    const QString local = dir.filePath(QStringLiteral("video.flv"));
     download.setLocalFile(local.toStdString());
 
     EXPECT_THROW(download.StartDownload(), DownloadFailure);
@@ -347,7 +347,7 @@ TEST_F(RequestInformationTest, CancelDuringTheFirstTransfersRequestCancelsTheTra
     server.route("GET", "/slow", ScriptedResponse::ok("video"));
     QTemporaryDir dir;
     download.setUrl(server.url("/slow"));
-    download.setLocalFile(dir.filePath("video.flv").toStdString());
+    download.setLocalFile(dir.filePath(QStringLiteral("video.flv")).toStdString());
     QTimer::singleShot(50ms, &download, [this] { download.CancelDownload(); });
 
     EXPECT_FALSE(download.StartDownload());

@@ -18,9 +18,21 @@ Q_DECLARE_LOGGING_CATEGORY(lcMailbox)
 
 namespace platform {
 
-MailboxReceiver::MailboxReceiver(QString folder, QObject* parent)
+namespace {
+void acknowledge(QLocalSocket* socket)
+{
+    // A sender that gave up has nobody left to answer.
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return;
+    socket->write(QByteArray(1, mailboxframe::Ack));
+    socket->flush();
+}
+} // namespace
+
+MailboxReceiver::MailboxReceiver(QString folder, QObject* parent, Acknowledge acknowledge)
     : QObject(parent)
     , m_folder(std::move(folder))
+    , m_acknowledge(acknowledge)
 {
 }
 
@@ -135,13 +147,20 @@ void MailboxReceiver::onReadyRead(QLocalSocket* socket)
     }
     socket->setProperty("mailboxBuffer", QByteArray());
     const QString text = QString::fromUtf8(buffer.mid(mailboxframe::HeaderBytes, *size));
-    // The handlers may let events through, in which this socket can go away.
+    if (m_acknowledge == Acknowledge::OnArrival)
+        acknowledge(socket);
+    // Handlers may let events through, in which the sender can hang up and its socket be
+    // deleted: that must not happen while Qt is still inside this socket's readyRead.
+    QMetaObject::invokeMethod(
+        this, [this, text, guard = QPointer<QLocalSocket>(socket)] { handle(text, guard); }, Qt::QueuedConnection);
+}
+
+void MailboxReceiver::handle(const QString& text, QLocalSocket* socket)
+{
     const QPointer<QLocalSocket> guard(socket);
     emit textReceived(text);
-    if (!guard)
-        return;
-    socket->write(QByteArray(1, mailboxframe::Ack));
-    socket->flush();
+    if (m_acknowledge == Acknowledge::AfterHandling && guard)
+        acknowledge(guard);
 }
 
 } // namespace platform

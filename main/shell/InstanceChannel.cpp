@@ -6,7 +6,9 @@
 InstanceChannel::InstanceChannel(QString folder, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
-    , m_receiver(std::move(folder))
+    // A later start is released as soon as its addresses are here: adding thousands takes a
+    // while, and it must not give up meanwhile and open a second window.
+    , m_receiver(std::move(folder), nullptr, platform::MailboxReceiver::Acknowledge::OnArrival)
 {
     connect(&m_receiver, &platform::MailboxReceiver::textReceived, this, &InstanceChannel::onText);
 }

@@ -69,8 +69,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto add = [&window](const QStringList& list) {
-        for (const QString& address : list)
+        // Adding lets events through; a shutdown among them ends the adding.
+        for (const QString& address : list) {
+            if (window.ended())
+                return;
             window.commands().AddUrlToList(address.toStdString());
+        }
     };
     QObject::connect(
         &channel, &InstanceChannel::addressesArrived, &window, [&window, add](const QStringList& list) {

@@ -236,6 +236,40 @@ TEST_F(MailboxTest, theSenderWaitsUntilTheTextIsHandledButNotForever)
     EXPECT_GE(clock.elapsed(), 700);
 }
 
+// Handlers that let events through, while senders give up waiting or hang up at once:
+// the text is still handled whole, and nothing is touched of a socket that is gone.
+TEST_F(MailboxTest, aHandlerThatLetsEventsThroughOutlivesItsSender)
+{
+    for (const auto acknowledge : { MailboxReceiver::Acknowledge::AfterHandling,
+             MailboxReceiver::Acknowledge::OnArrival }) {
+        const bool onArrival = acknowledge == MailboxReceiver::Acknowledge::OnArrival;
+        SCOPED_TRACE(onArrival ? "acknowledged on arrival" : "acknowledged after handling");
+        MailboxReceiver receiver({}, nullptr, acknowledge);
+        ASSERT_EQ(receiver.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
+        std::unique_ptr<PeerProcess> sender;
+        QStringList received;
+        bool senderEndedDuringHandling = false;
+        QObject::connect(&receiver, &MailboxReceiver::textReceived, [&](const QString& text) {
+            received << text;
+            // Long enough for the sender to give up on its 300 ms.
+            senderEndedDuringHandling = QTest::qWaitFor(
+                [&] { return sender->process().state() == QProcess::NotRunning; }, 3000);
+            QTest::qWait(50);
+        });
+        for (int i = 0; i < 3; ++i) {
+            sender = peer();
+            sender->start({ QStringLiteral("send"), QStringLiteral("-"),
+                QStringLiteral("handle:") + QString::number(receiver.handle()), QStringLiteral("text %1").arg(i),
+                QStringLiteral("300") });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == i + 1; }, 5000));
+            EXPECT_TRUE(senderEndedDuringHandling);
+            // Released unanswered after handling, answered at once on arrival.
+            EXPECT_EQ(sender->waitForExit(), onArrival ? 0 : 1);
+        }
+        EXPECT_EQ(received, (QStringList { QStringLiteral("text 0"), QStringLiteral("text 1"), QStringLiteral("text 2") }));
+    }
+}
+
 TEST_F(MailboxTest, nobodyListeningIsNoDelivery)
 {
     QElapsedTimer clock;

@@ -1,10 +1,14 @@
 // A second start of the real program hands its addresses to the window that
 // runs, through the user's mailbox, and ends.
 
+#include "platform/MailboxFrame.h"
 #include "shell/InstanceChannel.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +89,104 @@ TEST_F(SecondStartTest, ATerminatedProgramShutsDownAsItsCloseButtonDoes)
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The running window as its own process, in a home of its own.
+class RunningWindowTest : public SecondStartTest {
+protected:
+    void SetUp() override
+    {
+        SecondStartTest::SetUp();
+        ASSERT_TRUE(m_home.isValid());
+        // No clipboard agent: it would outlive a window that died.
+        QSettings(m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat)
+            .setValue(QStringLiteral("URL Mon"), QStringLiteral("False"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_window.setProcessEnvironment(env);
+        m_window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_window.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), {});
+        ASSERT_TRUE(m_window.waitForStarted());
+        for (int i = 0; i < 400 && !QFile::exists(channelPath()); ++i)
+            QTest::qWait(25);
+        ASSERT_TRUE(QFile::exists(channelPath()));
+    }
+
+    void TearDown() override
+    {
+        if (m_window.state() != QProcess::NotRunning) {
+            m_window.kill();
+            m_window.waitForFinished();
+        }
+    }
+
+    QString channelPath() const { return m_folder + QStringLiteral("/name-Tarvik"); }
+
+    // A second start from outside the test's event loop, as a shell runs it.
+    int secondStart(const QStringList& arguments, int timeoutMs = 30000)
+    {
+        QProcess program;
+        program.setProcessEnvironment(m_window.processEnvironment());
+        program.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), arguments);
+        EXPECT_TRUE(program.waitForStarted());
+        EXPECT_TRUE(program.waitForFinished(timeoutMs)) << "the second start did not end";
+        return program.exitCode();
+    }
+
+    // The window ends by its shutdown, as for a logout, also in the middle of adding.
+    void expectOrderlyEnd()
+    {
+        ASSERT_EQ(m_window.state(), QProcess::Running) << "the window died";
+        m_window.terminate();
+        ASSERT_TRUE(m_window.waitForFinished(3000)) << "the window did not end in time";
+        EXPECT_EQ(m_window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_window.exitCode(), 0);
+    }
+
+    static QStringList manyAddresses(int count)
+    {
+        QStringList addresses;
+        for (int i = 0; i < count; ++i)
+            addresses << QStringLiteral("http://www.youtube.com/watch?v=%1").arg(i);
+        return addresses;
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_window;
+};
+
+TEST_F(RunningWindowTest, ThousandsOfAddressesHandedOverAreTakenWithoutKeepingTheSecondStartWaiting)
+{
+    QElapsedTimer handOver;
+    handOver.start();
+    EXPECT_EQ(secondStart(manyAddresses(3000)), 0);
+    // Taken, not yet listed: the second start does not wait for the adding.
+    EXPECT_LT(handOver.elapsed(), 5000);
+    // Still the one window: a start with nothing to add is answered by it.
+    EXPECT_EQ(secondStart({}), 0);
+    expectOrderlyEnd();
+}
+
+TEST_F(RunningWindowTest, ASenderThatHangsUpRightAfterItsTextLeavesTheWindowRunning)
+{
+    const QByteArray frame = platform::mailboxframe::frame(manyAddresses(3000).join(QLatin1Char('\n')));
+    for (int hangUpAfterMs : { 0, 50, 1000 }) {
+        QLocalSocket sender;
+        sender.connectToServer(channelPath());
+        ASSERT_TRUE(sender.waitForConnected(2000));
+        sender.write(frame);
+        while (sender.bytesToWrite() > 0)
+            ASSERT_TRUE(sender.waitForBytesWritten(2000));
+        if (hangUpAfterMs > 0)
+            sender.waitForReadyRead(hangUpAfterMs);
+        sender.abort();
+    }
+    EXPECT_EQ(secondStart({ QStringLiteral("http://www.youtube.com/watch?v=last") }), 0);
+    expectOrderlyEnd();
 }
 
 TEST_F(SecondStartTest, OnlyTheFirstOfTwoChannelsIsTheWindow)

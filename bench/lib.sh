@@ -3,6 +3,7 @@
 #   build     the build folder, and
 #   program   the program to time (checked to exist), and optionally
 #   untimed   a command to run before each timed run, outside the time.
+# nginx_server_extra, when set, is written into nginx's server block (a limit_rate, a location).
 # It leaves: $work (with www/ served, out/ for copies), $base (the server's
 # address) and the functions `timed` and `compare`.
 
@@ -48,6 +49,7 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $work/www;
+    ${nginx_server_extra:-}
   }
 }
 CONF

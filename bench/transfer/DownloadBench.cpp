@@ -1,8 +1,9 @@
 // Copies one address into one file through the Download component, from
 // inside a running event loop, the way the program does it.
 //
-//   tarvik-bench-transfer URL FILE
+//   tarvik-bench-transfer URL FILE [CONNECTIONS]
 //
+// CONNECTIONS is the most connections to the file (8 by default, 1: one).
 // Exits 0 when the transfer completed; prints the size and the wall time.
 
 #include "transfer/Download.h"
@@ -12,17 +13,20 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s URL FILE\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s URL FILE [CONNECTIONS]\n", argv[0]);
         return 2;
     }
 
     Download download;
+    if (argc == 4)
+        download.setConnectionLimit(std::atoi(argv[3]));
     download.setUrl(argv[1]);
     download.setLocalFile(argv[2]);
     qint64 lastProgress = 0;
@@ -56,7 +60,8 @@ int main(int argc, char** argv)
     }
     // The file, not FileSize: a server may announce no size, or a wrong one.
     const double mebibytes = double(QFileInfo(QString::fromLocal8Bit(argv[2])).size()) / (1024.0 * 1024.0);
-    std::printf("%.0f MiB in %.3f s (%.0f MiB/s), last progress %lld, %d timer ticks\n", mebibytes, seconds,
-        mebibytes / seconds, static_cast<long long>(lastProgress), ticks);
+    std::printf("%.0f MiB in %.3f s (%.0f MiB/s) over at most %d connections, last progress %lld, %d timer ticks\n",
+        mebibytes, seconds, mebibytes / seconds, download.connectionsUsed(), static_cast<long long>(lastProgress),
+        ticks);
     return 0;
 }

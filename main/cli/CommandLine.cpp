@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "settings/ConnectionsSetting.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -32,7 +34,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             "Print the video file's address for the page ADDRESS (or -1 unsupported, -2 page not fetched, "
             "0 no video found) and exit."),
         QStringLiteral("ADDRESS"));
-    parser.addOptions({ dir, batch, resolve });
+    const QCommandLineOption connections(QStringLiteral("connections"),
+        QStringLiteral("Open at most N connections to one file (1 to %1; 1 for one connection; default: the "
+                       "Connections setting, else %2). More join only where the server offers ranges and "
+                       "they raise the speed.")
+            .arg(connectionssetting::mostAllowed)
+            .arg(connectionssetting::defaultLimit),
+        QStringLiteral("N"));
+    parser.addOptions({ dir, batch, resolve, connections });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -76,6 +85,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             line.error = "--dir needs a folder.";
             return line;
         }
+    }
+    if (parser.isSet(connections)) {
+        const std::optional<int> limit = connectionssetting::parse(parser.value(connections));
+        if (!limit) {
+            line.error = "--connections needs a number from 1 to " + std::to_string(connectionssetting::mostAllowed)
+                + ".";
+            return line;
+        }
+        line.connections = *limit;
     }
     if (line.addresses.empty() && line.batchFiles.empty()) {
         line.error = "No address given.";

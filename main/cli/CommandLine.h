@@ -13,6 +13,7 @@ struct CommandLine {
     std::vector<std::string> addresses;
     std::vector<std::string> batchFiles;
     std::string folder; // empty: the "Download Dir" setting
+    int connections = 0; // connections to one file at most; 0: the "Connections" setting
     std::string error; // for a usage error
     std::string helpText;
 

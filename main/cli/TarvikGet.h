@@ -25,6 +25,8 @@ public:
 
     // One run over the addresses into folder; the exit status.
     int download(const CommandLine& line, const std::string& folder);
+    // Connections to one file at most.
+    void setConnectionLimit(int limit) { m_download.setConnectionLimit(limit); }
     // Prints the result of resolving address; the exit status.
     int resolve(std::string address);
 

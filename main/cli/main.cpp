@@ -2,6 +2,7 @@
 
 #include "settings/CRegister.h"
 #include "cli/CommandLine.h"
+#include "settings/ConnectionsSetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "resolve/ParseFile.h"
 #include "cli/TarvikGet.h"
@@ -79,5 +80,6 @@ int main(int argc, char** argv)
     // A setting stored empty would put the videos at the root of the file system.
     if (folder.empty())
         folder = downloadfolder::defaultFolder().toStdString();
+    get.setConnectionLimit(line.connections > 0 ? line.connections : connectionssetting::load(CRegister()));
     return get.download(line, folder);
 }

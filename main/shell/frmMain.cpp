@@ -13,6 +13,8 @@
 #include "shell/WindowScreen.h"
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
+#include "settings/CRegister.h"
+#include "settings/ConnectionsSetting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -112,6 +114,7 @@ bool frmMain::Load(QString& error)
     connect(m_menu.get(), &frmMenu::exitChosen, &m_tmrend, qOverload<>(&QTimer::start));
 
     m_settings.LoadSettings();
+    m_download.setConnectionLimit(connectionssetting::load(CRegister()));
     m_hooks->StartHook();
 
     // Centred on the screen at the first show.

@@ -22,6 +22,9 @@ std::shared_ptr<HttpConnectionPool> HttpConnectionPool::create()
         curl_share_cleanup(shared);
         return nullptr;
     }
+    // Over HTTP/2 the requests of one server share one connection (libcurl's default, said
+    // here because the pieces of a file spread over connections rely on it).
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     return std::shared_ptr<HttpConnectionPool>(new HttpConnectionPool(multi, shared));
 }
 

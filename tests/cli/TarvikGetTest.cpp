@@ -210,6 +210,9 @@ TEST_F(TarvikGetTest, UsageErrors)
             QStringLiteral("http://www.putfile.com/b") },
         { QStringLiteral("--dir"), QStringLiteral(""), QStringLiteral("http://www.putfile.com/a") },
         { QStringLiteral("-a"), m_tmp.filePath(QStringLiteral("missing.txt")) },
+        { QStringLiteral("--connections"), QStringLiteral("0"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--connections"), QStringLiteral("17"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--connections"), QStringLiteral("two"), QStringLiteral("http://www.putfile.com/a") },
     };
     for (const QStringList& arguments : cases) {
         const Result r = run(arguments);
@@ -295,6 +298,38 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
         EXPECT_EQ(run({ q(address) }).exitCode, 0) << settings.toStdString();
         EXPECT_EQ(readFile(home() + u"/Downloaded Videos/clip.flv"), "clip") << settings.toStdString();
     }
+}
+
+TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)
+{
+    // A server that sends each connection 1 MB a second and serves ranges: one connection
+    // would take 3.6 s, so more join unless one is asked for.
+    const std::string body = videoBytes(3'600'000);
+    ScriptedResponse video;
+    video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n";
+    video.body = body;
+    video.servesRanges = true;
+    video.bytesPerSecond = 1'000'000;
+    m_server.route("GET", "/v/clip.flv", video);
+    const std::string address = page("clip", "/v/clip.flv");
+    const auto rangesAsked = [&] {
+        std::size_t count = 0;
+        for (const RecordedRequest& request : m_server.requests())
+            count += request.method == "GET" && !request.header("Range").empty() ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(writeFile(configHome() + QStringLiteral("/Quillon Tarvik/Settings.conf"), "[General]\nConnections=1\n"));
+
+    const Result one = run({ QStringLiteral("--dir"), out(), q(address) });
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(readFile(out() + QStringLiteral("/clip.flv")), body);
+    EXPECT_EQ(rangesAsked(), 0u) << "the setting says one";
+
+    const Result more = run({ QStringLiteral("--dir"), out(), QStringLiteral("--connections"), QStringLiteral("4"), q(address) });
+    EXPECT_EQ(more.exitCode, 0) << more.err;
+    EXPECT_EQ(readFile(out() + QStringLiteral("/clip.flv")), body);
+    EXPECT_GT(rangesAsked(), 0u) << "the option outweighs the setting";
 }
 
 TEST_F(TarvikGetTest, TheTableKeepsItsColumnsWhateverTheTextsHold)

@@ -1,0 +1,35 @@
+#include "settings/ConnectionsSetting.h"
+
+#include "settings/CRegister.h"
+#include "settings/SettingsNames.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcConnections, "tarvik.settings")
+}
+
+namespace connectionssetting {
+
+std::optional<int> parse(const QString& text)
+{
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    if (!isNumber || value < 1 || value > mostAllowed)
+        return std::nullopt;
+    return value;
+}
+
+int load(const CRegister& reg)
+{
+    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
+        QLatin1String(settingsnames::Connections), QString());
+    if (text.isEmpty())
+        return defaultLimit;
+    const std::optional<int> limit = parse(text);
+    if (!limit)
+        qCWarning(lcConnections) << "The Connections setting is no number from 1 to" << mostAllowed << ":" << text;
+    return limit.value_or(defaultLimit);
+}
+
+} // namespace connectionssetting

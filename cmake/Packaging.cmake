@@ -18,12 +18,15 @@ install(TARGETS tarvik Clip tarvik-get RUNTIME DESTINATION ${TARVIK_INSTALL_PROG
 # The face, its images and the help; the program's icon as the build folder holds it, for
 # the program's own use.
 get_property(faceFiles GLOBAL PROPERTY TARVIK_FACE_FILES)
-get_property(faceImages GLOBAL PROPERTY TARVIK_FACE_IMAGES)
+get_property(faceBuiltDir GLOBAL PROPERTY TARVIK_FACE_BUILT_DIR)
 get_property(iconSvg GLOBAL PROPERTY TARVIK_ICON_SVG)
 get_property(iconSizes GLOBAL PROPERTY TARVIK_ICON_SIZES)
 get_property(iconPngs GLOBAL PROPERTY TARVIK_ICON_PNGS)
-install(FILES ${faceFiles} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
-install(FILES ${faceImages} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/images)
+# Each in the folder below the program's where the face looks for it.
+foreach(file IN LISTS faceFiles)
+  get_filename_component(folder ${file} DIRECTORY)
+  install(FILES ${faceBuiltDir}/${file} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/${folder})
+endforeach()
 install(FILES ${iconSvg} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons)
 foreach(size png IN ZIP_LISTS iconSizes iconPngs)
   install(FILES ${png} DESTINATION ${TARVIK_INSTALL_PROGRAMDIR}/icons/${size}x${size})

@@ -8,6 +8,7 @@
 #include "tests/install/TestUser.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -77,22 +78,55 @@ INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
         return name;
     });
 
+// Every QML file of the face, below the program's folder, each with its text.
+QList<std::pair<QString, std::string>> faceFiles(const QDir& programDir)
+{
+    QList<std::pair<QString, std::string>> files;
+    for (QDirIterator it(programDir.path(), { QStringLiteral("*.qml"), QStringLiteral("qmldir") }, QDir::Files,
+             QDirIterator::Subdirectories);
+        it.hasNext();) {
+        const QString path = it.next();
+        if (std::optional<std::string> text = readFile(path))
+            files.append({ path, *text });
+    }
+    return files;
+}
+
 TEST_F(InstallTest, EveryFileTheFaceNamesLiesBesideIt)
 {
     const QDir programDir(m_tree.programDir());
-    const std::optional<std::string> face = readFile(programDir.filePath(QStringLiteral("Main.qml")));
-    ASSERT_TRUE(face);
+    ASSERT_TRUE(programDir.exists(QStringLiteral("Main.qml")));
     EXPECT_TRUE(programDir.exists(QStringLiteral("Help.html")));
 
-    // Relative names in quotes: images, scripts, other QML files.
+    // Relative names in quotes, from the file that names them: images, other QML files,
+    // the folders a file imports.
     const QRegularExpression named(QStringLiteral("\"([\\w./-]+\\.(?:svg|png|js|qml))\""));
-    int found = 0;
-    for (auto match = named.globalMatch(QString::fromStdString(*face)); match.hasNext(); ++found) {
-        const QString name = match.next().captured(1);
-        EXPECT_TRUE(QFileInfo(programDir.filePath(name)).isFile())
-            << name.toStdString() << " is not installed";
+    const QRegularExpression imported(QStringLiteral("^import \"([\\w./-]+)\""), QRegularExpression::MultilineOption);
+    // A qmldir's entries: "singleton Theme 1.0 Theme.qml", "Name 1.0 File.qml".
+    const QRegularExpression entry(QStringLiteral("^(?:singleton )?\\w+ [\\d.]+ ([\\w./-]+)$"),
+        QRegularExpression::MultilineOption);
+    int files = 0;
+    int names = 0;
+    for (const auto& [path, text] : faceFiles(programDir)) {
+        ++files;
+        const QDir folder = QFileInfo(path).dir();
+        const QString content = QString::fromStdString(text);
+        const bool isQmldir = QFileInfo(path).fileName() == QLatin1String("qmldir");
+        for (auto match = (isQmldir ? entry : named).globalMatch(content); match.hasNext(); ++names) {
+            const QString name = match.next().captured(1);
+            EXPECT_TRUE(QFileInfo(folder.filePath(name)).isFile())
+                << programDir.relativeFilePath(path).toStdString() << " names " << name.toStdString()
+                << ", which is not installed";
+        }
+        for (auto match = imported.globalMatch(content); match.hasNext(); ++names) {
+            const QString name = match.next().captured(1);
+            EXPECT_TRUE(QFileInfo(folder.filePath(name)).isDir())
+                << programDir.relativeFilePath(path).toStdString() << " imports " << name.toStdString()
+                << ", which is not installed";
+        }
     }
-    EXPECT_GT(found, 0);
+    EXPECT_GT(files, 1);
+    EXPECT_GT(names, 0);
 }
 
 // A PNG's width and height from its header; nullopt when the bytes are no PNG.

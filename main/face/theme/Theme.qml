@@ -1,0 +1,111 @@
+// The face's colours and sizes, in one place. The palette is built round the
+// download grid's greens and its amber selection.
+//
+// The program's grid paints itself from this file too: every colour written
+// here as a "#RRGGBB" literal, or as the name of one written above it, becomes
+// a constant of the C++ header face/ThemeColours.h when the build is configured
+// (cmake/ThemeColours.cmake). Colours mixed with Qt.rgba stay the face's own.
+pragma Singleton
+
+import QtQuick
+
+QtObject {
+    // The green chrome: title row, address band, filled buttons.
+    readonly property color chromeTop: "#5E8716"
+    readonly property color chrome: "#547912"
+    readonly property color chromeDeep: "#3A5709"
+    readonly property color outline: "#2F4A08"
+    readonly property color chromeText: "#FFFFFF"
+    readonly property color chromeTextSoft: Qt.rgba(1, 1, 1, 0.72)
+    readonly property color chromeTextMuted: Qt.rgba(1, 1, 1, 0.8)
+    readonly property color chromeTextHint: Qt.rgba(1, 1, 1, 0.85)
+    readonly property color chromeHover: Qt.rgba(1, 1, 1, 0.12)
+    readonly property color chromePressed: Qt.rgba(1, 1, 1, 0.22)
+    readonly property color chromeButtonHover: Qt.rgba(1, 1, 1, 0.15)
+    readonly property color chromeButtonPressed: Qt.rgba(1, 1, 1, 0.26)
+    readonly property color chromeSeparator: Qt.rgba(1, 1, 1, 0.25)
+    readonly property color chromeWell: Qt.rgba(0, 0, 0, 0.2)
+    readonly property color chromeSheen: Qt.rgba(1, 1, 1, 0.12)
+
+    // The light surface below the band.
+    readonly property color surface: "#F4F7EA"
+    readonly property color card: "#FFFFFF"
+    readonly property color cardLine: "#DCE4C8"
+    readonly property color cardLineHover: "#B9CB8A"
+    readonly property color tint: "#EBF2D3"
+    readonly property color tintPressed: "#DCE8B8"
+    readonly property color shadowFar: Qt.rgba(0.12, 0.17, 0.04, 0.07)
+    readonly property color shadowNear: Qt.rgba(0.12, 0.17, 0.04, 0.1)
+
+    // Text on the light surface.
+    readonly property color ink: "#1F2B0B"
+    readonly property color inkSoft: "#5D6B47"
+    readonly property color inkFaint: "#8C997A"
+
+    // The amber of the main action and of the grid's selection.
+    readonly property color accent: "#FFC700"
+    readonly property color accentHover: "#FFD43D"
+    readonly property color accentDown: "#EBB600"
+    readonly property color accentBusy: "#F5D250"
+    readonly property color accentEdge: "#C79B00"
+    readonly property color inkOnAccent: "#2B2400"
+
+    readonly property color danger: "#C4412F"
+    readonly property color dangerHover: "#D24C39"
+    readonly property color dangerDown: "#A83524"
+    readonly property color stopIdle: Qt.rgba(1, 1, 1, 0.1)
+    readonly property color stopIdleEdge: Qt.rgba(1, 1, 1, 0.28)
+
+    // The clipboard switch.
+    readonly property color trackOff: "#D5DDC3"
+    readonly property color trackOffHover: "#C9D3B4"
+    readonly property color trackOffEdge: "#BCC7A4"
+    readonly property color knob: "#FFFFFF"
+
+    // Keyboard focus, on the light surface and on the chrome.
+    readonly property color focusLight: "#276892"
+    readonly property color focusDark: "#FFFFFF"
+
+    // The download grid, which the program paints.
+    readonly property color gridBack: "#CFDD63"
+    readonly property color gridRow: "#9CB863"
+    readonly property color gridHeader: chrome
+    readonly property color gridHeaderText: chromeText
+    readonly property color gridText: ink
+    readonly property color gridNumber: "#FFFFFF"
+    readonly property color gridSelection: accent
+    readonly property color gridOnSelection: outline
+    readonly property color gridFocus: focusLight
+    readonly property color gridEditor: card
+
+    readonly property color tipBack: ink
+    readonly property color tipText: "#FFFFFF"
+
+    // Type: Inter where it is installed, a plain sans face elsewhere.
+    readonly property string fontFamily: pickFamily(["Inter", "Noto Sans", "DejaVu Sans"])
+    readonly property int fontSmall: 12
+    readonly property int fontBody: 13
+    readonly property int fontField: 14
+    readonly property int fontHeading: 15
+    readonly property int fontTitle: 16
+    readonly property int fontBrand: 28
+
+    // Shapes and sizes.
+    readonly property int radiusSmall: 6
+    readonly property int radiusControl: 8
+    readonly property int radiusButton: 9
+    readonly property int radiusField: 11
+    readonly property int radiusCard: 12
+    readonly property int icon: 18
+    readonly property int focusGap: 3
+    readonly property int focusWidth: 2
+
+    function pickFamily(wanted) {
+        const installed = Qt.fontFamilies();
+        for (const family of wanted) {
+            if (installed.indexOf(family) >= 0)
+                return family;
+        }
+        return "sans-serif";
+    }
+}

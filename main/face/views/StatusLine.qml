@@ -1,0 +1,58 @@
+// The line along the window's foot: whether a run goes, and the version.
+import QtQuick
+import QtQuick.Controls.Basic
+import "../theme"
+
+Item {
+    id: line
+
+    required property bool running
+    required property string version
+
+    implicitHeight: 35
+
+    Rectangle {
+        width: line.width
+        height: 1
+        color: Theme.cardLine
+    }
+    Rectangle {
+        id: dot
+        x: 24
+        y: 14
+        width: 8
+        height: 8
+        radius: 4
+        color: line.running ? Theme.accent : Theme.chrome
+        border.width: line.running ? 1 : 0
+        border.color: Theme.accentEdge
+        SequentialAnimation on opacity {
+            running: line.running
+            loops: Animation.Infinite
+            onRunningChanged: if (!running) dot.opacity = 1
+            NumberAnimation { from: 1; to: 0.25; duration: 650; easing.type: Easing.InOutSine }
+            NumberAnimation { from: 0.25; to: 1; duration: 650; easing.type: Easing.InOutSine }
+        }
+    }
+    Label {
+        objectName: "statusText"
+        x: 40
+        y: 1
+        height: 34
+        verticalAlignment: Text.AlignVCenter
+        text: line.running ? "Downloading the list…" : "Ready"
+        font.pixelSize: Theme.fontSmall
+        font.weight: Font.Medium
+        color: line.running ? Theme.ink : Theme.inkSoft
+    }
+    Label {
+        x: line.width - width - 24
+        y: 1
+        height: 34
+        verticalAlignment: Text.AlignVCenter
+        text: line.version
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.fontSmall
+        color: Theme.inkFaint
+    }
+}

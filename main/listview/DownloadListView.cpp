@@ -1,5 +1,6 @@
 #include "listview/DownloadListView.h"
 
+#include "face/ThemeColours.h"
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadGridAdapter.h"
 #include "queue/DownloadList.h"
@@ -42,18 +43,17 @@ const QList<DownloadGrid::Column>& fullLayout()
     return columns;
 }
 
-// The list's colours, and what each one paints.
+// The list's colours, and what each one paints: the face's Theme, where the face's own
+// controls take theirs.
 namespace colours {
-const QColor Background(0xCF, 0xDD, 0x63); // around and between the rows
-const QColor Rows(0x9C, 0xB8, 0x63);
-const QColor IdText(0xFF, 0xFF, 0xFF); // the ID column, in the header's white
-const QColor EditorBackground(0xFF, 0xFF, 0xFF);
-const QColor Header(0x54, 0x79, 0x12);
-const QColor HeaderText(0xFF, 0xFF, 0xFF);
-const QColor Selection(0xFF, 0xC7, 0x00); // selected cells and the progress bar
-const QColor Text(0x1D, 0x29, 0x06); // text on the rows
-const QColor Dark(0x2F, 0x4A, 0x0A); // text on the selection, and the progress bar's trough
-const QColor Focus(0x27, 0x68, 0x92); // the frame of the current cell
+const QColor Background(theme::gridBack); // around and between the rows
+const QColor Rows(theme::gridRow);
+const QColor Header(theme::gridHeader);
+const QColor HeaderText(theme::gridHeaderText);
+const QColor Selection(theme::gridSelection); // selected cells and the progress bar
+const QColor Text(theme::gridText); // text on the rows
+const QColor Dark(theme::gridOnSelection); // text on the selection, and the progress bar's trough
+const QColor Focus(theme::gridFocus); // the frame of the current cell
 } // namespace colours
 
 QString headerStyle()
@@ -263,8 +263,6 @@ void DownloadListView::applyFullFormat()
     m_grid->verticalHeader()->setStyleSheet(headerStyle());
     m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
-    m_delegate->setIdColour(colours::IdText);
-    m_delegate->setFocusColour(colours::Focus);
 
     bind(m_recordset.get());
     m_grid->setColumnLayout(fullLayout());

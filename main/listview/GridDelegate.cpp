@@ -1,5 +1,6 @@
 #include "listview/GridDelegate.h"
 
+#include "face/ThemeColours.h"
 #include "queue/ItemStatus.h"
 #include "queue/ListGrid.h"
 
@@ -19,6 +20,8 @@ constexpr int FocusFrameWidth = 2;
 
 GridDelegate::GridDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
+    , m_focusColour(theme::gridFocus)
+    , m_idColour(theme::gridNumber)
 {
 }
 
@@ -77,8 +80,8 @@ QWidget* GridDelegate::createEditor(
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         QPalette palette = line->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, QColor(0x1d, 0x29, 0x06));
+        palette.setColor(QPalette::Base, QColor(theme::gridEditor));
+        palette.setColor(QPalette::Text, QColor(theme::gridText));
         line->setPalette(palette);
         line->setFrame(false);
     }

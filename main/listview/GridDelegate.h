@@ -1,10 +1,10 @@
 #pragma once
 
 // Paints the cells of the download grid: each row in the rows' colour with a
-// light line beneath, the ID in the header's white, the current cell framed,
+// light line beneath, the ID in its own colour, the current cell framed,
 // and in the status column a number as a progress bar in the highlight
 // colours. Every other status text is painted as any other cell. The editor
-// of a file name is a line edit on white.
+// of a file name is a line edit in the face's editor colours.
 
 #include "listview/ProgressBarPainter.h"
 
@@ -15,11 +15,6 @@ class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit GridDelegate(QObject* parent = nullptr);
-
-    // The colour of the frame around the current cell.
-    void setFocusColour(const QColor& colour) { m_focusColour = colour; }
-    // The colour of the ID column's numbers outside a selection.
-    void setIdColour(const QColor& colour) { m_idColour = colour; }
 
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -37,6 +32,7 @@ protected:
 
 private:
     ProgressBarPainter m_bar;
-    QColor m_focusColour = QColor(0x27, 0x68, 0x92);
-    QColor m_idColour = Qt::white;
+    // The frame around the current cell, and the ID column's numbers outside a selection.
+    QColor m_focusColour;
+    QColor m_idColour;
 };

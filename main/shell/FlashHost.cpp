@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QQmlError>
 #include <QQuickItem>
 #include <QUrl>
@@ -44,8 +45,22 @@ bool FlashHost::LoadMovie(const QString& path, QString& error)
         error = tr("The face %1 raises no commands: it has no signal fsCommand(string, string).").arg(path);
         return false;
     }
+    const QMetaProperty place = root->metaObject()->property(root->metaObject()->indexOfProperty("gridPlace"));
+    if (!place.isValid() || place.metaType() != QMetaType::fromType<QRectF>()) {
+        error = tr("The face %1 does not say where the download list goes: it has no property gridPlace (a rect).")
+                    .arg(path);
+        return false;
+    }
     connect(root, root->metaObject()->method(signalIndex), this, metaObject()->method(slotIndex));
+    if (place.hasNotifySignal())
+        connect(root, place.notifySignal(), this, QMetaMethod::fromSignal(&FlashHost::gridPlaceChanged));
     return true;
+}
+
+QRect FlashHost::gridPlace() const
+{
+    const QObject* root = rootObject();
+    return root ? root->property("gridPlace").toRectF().toRect() : QRect();
 }
 
 void FlashHost::onFsCommand(const QString& command, const QString& args)

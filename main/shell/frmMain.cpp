@@ -28,9 +28,6 @@
 #include <QWindow>
 
 namespace {
-// Where the grid lies over the face's Download view.
-const QRect GridPlace(23, 177, 572, 179);
-
 // The icon beside the program: drawn as SVG, with plainer pictures for the small sizes of a
 // tray or a task bar; the desktop's own copy when the folder has none.
 QIcon programIcon(const QString& programDir)
@@ -135,7 +132,10 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
         return;
 
     // Behind the face until the face shows its Download view.
-    m_view->grid()->setGeometry(GridPlace);
+    // Where the face says, now and whenever the face moves it.
+    m_view->grid()->setGeometry(m_flash->gridPlace());
+    connect(m_flash, &FlashHost::gridPlaceChanged, m_view->grid(),
+        [this] { m_view->grid()->setGeometry(m_flash->gridPlace()); });
     m_view->FormatDownloadGrid(true);
     SetMovieVariable("_root.aboutTxt", aboutText());
 }

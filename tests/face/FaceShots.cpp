@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     MessagePump pump;
     DownloadListView view(list, prompt, pump, &window);
     DownloadGrid* grid = view.grid();
-    grid->setGeometry(23, 177, 572, 179);
+    grid->setGeometry(face->rootObject()->property("gridPlace").toRectF().toRect());
     view.FormatDownloadGrid(true);
     list.AddItem(
         "http://www.putfile.com/v/holiday-at-the-lake", "holiday-at-the-lake.flv", "Complete", "4.8 MB");

@@ -16,8 +16,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-const QRectF GridRect(23, 177, 572, 179);
-
 // Every warning Qt or the QML engine reports while a face is up; a face that
 // warns has a wiring fault (a misspelt property, a missing image).
 QStringList faceWarnings;
@@ -129,6 +127,8 @@ protected:
         }
     }
 
+    QRectF gridPlace() const { return root->property("gridPlace").toRectF(); }
+
     QString focusName() const
     {
         QQuickItem* focused = face->quickWindow()->activeFocusItem();
@@ -144,6 +144,8 @@ protected:
 TEST_F(FaceTest, LoadsAtTheWindowSizeInItsDownloadViewAndSaysSo)
 {
     EXPECT_EQ(face->rootObject()->size(), QSizeF(630, 535));
+    // The program lays its grid where the face says; at the window's size, there.
+    EXPECT_EQ(gridPlace(), QRectF(23, 177, 572, 179));
     EXPECT_EQ(firstCommands, QStringList { QStringLiteral("IDC_FS_Download") });
     EXPECT_TRUE(item("downloadView")->isVisible());
     EXPECT_FALSE(item("aboutView")->isVisible());
@@ -408,7 +410,7 @@ TEST_F(FaceTest, TheGridRectangleHoldsNoControlInTheDownloadView)
         ASSERT_TRUE(controls.contains(item("addButton")));
         for (QQuickItem* control : controls) {
             const QRectF area = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
-            EXPECT_FALSE(area.intersects(GridRect))
+            EXPECT_FALSE(area.intersects(gridPlace()))
                 << control->metaObject()->className() << " '" << qPrintable(control->objectName()) << "' at "
                 << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
         }

@@ -140,7 +140,10 @@ TEST_P(ShellBrokenFaceTest, IsAnErrorNamingTheFileNotABlankWindow)
 INSTANTIATE_TEST_SUITE_P(Faces, ShellBrokenFaceTest,
     ::testing::Values(BrokenFace { "Missing", nullptr, "missing" },
         BrokenFace { "Syntax", "import QtQuick\nItem { width: 630; height: \n", "Expected token" },
-        BrokenFace { "NoCommands", "import QtQuick\nItem { width: 630; height: 535 }\n", "fsCommand" }),
+        BrokenFace { "NoCommands", "import QtQuick\nItem { width: 630; height: 535 }\n", "fsCommand" },
+        BrokenFace { "NoGridPlace",
+            "import QtQuick\nItem { width: 630; height: 535; signal fsCommand(string command, string args) }\n",
+            "gridPlace" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 using ShellCommandTest = ShellTest;

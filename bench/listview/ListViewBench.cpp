@@ -37,13 +37,13 @@ public:
     bool findCurrentRow(int id) override { return m_view.findCurrentRow(id); }
     void forgetCurrentRow() override { m_view.forgetCurrentRow(); }
     void showCurrentRowStatus(const std::string& status) override { m_view.showCurrentRowStatus(status); }
-    void SetMovieVariable(const std::string&, const std::string&) override { }
+    void showRunState(RunState) override { }
+    void showStartRefused() override { }
     void warn(const std::string& text, const std::string&, Icon) override
     {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
     bool confirm(const std::string&) override { return true; }
-    void setToggleCaption(const std::string&) override { }
     void explainFailure(const std::string& reason) override
     {
         std::fprintf(stderr, "failed: %s\n", reason.c_str());

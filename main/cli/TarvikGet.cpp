@@ -12,10 +12,11 @@
 TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live)
     : m_table(table)
     , m_messages(messages)
-    , m_resolver(m_download, std::move(parseFilePath))
-    , m_screen(m_list, m_download, messages, live)
-    , m_runner(m_list, m_download, m_resolver, m_screen)
-    , m_commands(m_list, m_screen, m_runner)
+    , m_queue(std::move(parseFilePath),
+          [this, messages, live](DownloadList& list, Download& download) -> QueueScreen& {
+              m_screen = std::make_unique<TerminalScreen>(list, download, messages, live);
+              return *m_screen;
+          })
 {
     connect(&m_signals, &TerminationSignals::received, this, &TarvikGet::onSignal);
     m_signals.install();
@@ -27,20 +28,20 @@ void TarvikGet::onSignal(int signalNumber)
         return;
     m_signalNumber = signalNumber;
     // A signal is the user's confirmed cancel; without a run it stops a page fetch.
-    if (m_runner.toggleCaption() == QueueRunner::StopCaption)
-        m_runner.ToggleDownloading();
+    if (m_queue.runner().runState() == RunState::Running)
+        m_queue.runner().ToggleDownloading();
     else
-        m_download.CancelDownload();
+        m_queue.download().CancelDownload();
 }
 
 bool TarvikGet::add(const std::string& address)
 {
     if (m_given.contains(address))
         return true;
-    if (m_list.count() >= DownloadList::MaxItems)
+    if (m_queue.list().count() >= DownloadList::MaxItems)
         return false;
     m_given.insert(address);
-    m_commands.AddUrlToList(address);
+    m_queue.commands().AddUrlToList(address);
     return true;
 }
 
@@ -64,19 +65,19 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
     // Like other downloaders, the folder is made with its parents.
     if (!QDir().mkpath(QString::fromStdString(folder)))
         std::fprintf(m_messages, "tarvik-get: cannot create the folder %s\n", folder.c_str());
-    m_runner.setDownloadFolder(folder);
+    m_queue.runner().setDownloadFolder(folder);
 
-    m_screen.beginRun();
+    m_screen->beginRun();
     if (m_signalNumber == 0)
-        m_runner.ToggleDownloading();
-    m_screen.endRun();
+        m_queue.runner().ToggleDownloading();
+    m_screen->endRun();
     const bool printed = printTable();
 
     if (m_signalNumber != 0)
         return 128 + m_signalNumber;
-    if (!printed || m_leftOut > 0 || m_list.IsListEmpty())
+    if (!printed || m_leftOut > 0 || m_queue.list().IsListEmpty())
         return 1;
-    for (const DownloadItem& item : m_list.items()) {
+    for (const DownloadItem& item : m_queue.list().items()) {
         if (item.Status != itemtexts::Complete)
             return 1;
     }
@@ -87,7 +88,7 @@ int TarvikGet::resolve(std::string address)
 {
     std::string link;
     try {
-        link = m_resolver.GetDownloadLink(address);
+        link = m_queue.resolver().GetDownloadLink(address);
     } catch (const std::exception& error) {
         std::fprintf(m_messages, "tarvik-get: %s\n", error.what());
         return 1;
@@ -113,7 +114,7 @@ std::string field(const std::string& text)
 bool TarvikGet::printTable() const
 {
     bool printed = m_table != nullptr;
-    for (const DownloadItem& item : m_list.items()) {
+    for (const DownloadItem& item : m_queue.list().items()) {
         if (!printed)
             break;
         printed

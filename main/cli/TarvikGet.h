@@ -3,16 +3,13 @@
 // tarvik-get: the download run of the window, driven from a terminal.
 
 #include "cli/CommandLine.h"
-#include "transfer/Download.h"
-#include "queue/DownloadList.h"
-#include "resolve/LinkResolver.h"
-#include "queue/ListCommands.h"
-#include "queue/QueueRunner.h"
 #include "cli/TerminalScreen.h"
 #include "platform/TerminationSignals.h"
+#include "queue/DownloadQueue.h"
 
 #include <QObject>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -40,12 +37,9 @@ private:
 
     std::FILE* m_table;
     std::FILE* m_messages;
-    DownloadList m_list;
-    Download m_download;
-    LinkResolver m_resolver;
-    TerminalScreen m_screen;
-    QueueRunner m_runner;
-    ListCommands m_commands;
+    // Made by m_queue as its screen; declared before it, so that it outlives it.
+    std::unique_ptr<TerminalScreen> m_screen;
+    DownloadQueue m_queue;
     TerminationSignals m_signals;
     int m_signalNumber = 0;
     // The addresses given so far, to tell one given twice from one that the full list left out.

@@ -231,9 +231,14 @@ void TerminalScreen::clearBar()
     m_barShown = false;
 }
 
-void TerminalScreen::SetMovieVariable(const std::string&, const std::string&)
+void TerminalScreen::showRunState(RunState)
 {
-    // The terminal has no face.
+    // The lines of the items say what the run does.
+}
+
+void TerminalScreen::showStartRefused()
+{
+    // The warning that follows says why.
 }
 
 void TerminalScreen::warn(const std::string& text, const std::string& title, Icon)
@@ -250,8 +255,6 @@ bool TerminalScreen::confirm(const std::string&)
 {
     return true;
 }
-
-void TerminalScreen::setToggleCaption(const std::string&) { }
 
 void TerminalScreen::explainFailure(const std::string& reason)
 {

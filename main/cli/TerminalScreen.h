@@ -29,10 +29,10 @@ public:
     bool findCurrentRow(int id) override;
     void forgetCurrentRow() override;
     void showCurrentRowStatus(const std::string& status) override;
-    void SetMovieVariable(const std::string& name, const std::string& value) override;
+    void showRunState(RunState state) override;
+    void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
-    void setToggleCaption(const std::string& caption) override;
     void explainFailure(const std::string& reason) override;
 
 private:

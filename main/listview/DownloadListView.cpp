@@ -86,7 +86,7 @@ QString scrollBarStyle()
 
 DownloadListView::DownloadListView(
     DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, RecordsetFactory makeRecordset)
-    : QObject(parent)
+    : QObject(nullptr)
     , m_list(list)
     , m_prompt(prompt)
     , m_pump(pump)
@@ -121,8 +121,9 @@ DownloadListView::DownloadListView(
 
 DownloadListView::~DownloadListView()
 {
-    // The grid goes first, while the records it shows are still there.
-    delete m_grid;
+    // The grid is its parent's; it lets go of the records before they go.
+    if (m_grid)
+        m_grid->setModel(nullptr);
 }
 
 DownloadGrid* DownloadListView::grid() const

@@ -29,11 +29,13 @@ public:
     // Makes the records of a fill; none (nullptr) gives a fill without rows.
     using RecordsetFactory = std::function<std::unique_ptr<DownloadRecordset>()>;
 
+    // parent: the widget that shows the grid and owns it. The view itself belongs to whoever
+    // made it, and must go before the list.
     DownloadListView(DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent,
         RecordsetFactory makeRecordset = {});
     ~DownloadListView() override;
 
-    // The grid widget, a child of the parent given; the view owns it.
+    // The grid widget, a child of the parent given.
     DownloadGrid* grid() const;
     // The grid's rows, cells and selection.
     DownloadGridAdapter& adapter() const;

@@ -3,15 +3,13 @@
 #include "queue/ListCommands.h"
 #include "platform/MailboxReceiver.h"
 #include "queue/QueueRunner.h"
-#include "queue/QueueScreen.h"
 
-MonitorIntake::Window MonitorIntake::windowOf(
-    ListCommands& commands, QueueRunner& runner, QueueScreen& screen)
+MonitorIntake::Window MonitorIntake::windowOf(ListCommands& commands, QueueRunner& runner,
+    std::function<void(const std::string& name, const std::string& value)> setMovieVariable)
 {
     return {
         [&commands](const std::string& address) { commands.AddUrlToList(address); },
-        [&screen](
-            const std::string& name, const std::string& value) { screen.SetMovieVariable(name, value); },
+        std::move(setMovieVariable),
         [&runner] { return runner.Downloading(); },
         [&runner] { runner.tmrDownload().start(); },
     };

@@ -11,7 +11,6 @@
 
 class ListCommands;
 class QueueRunner;
-class QueueScreen;
 
 namespace platform {
 class MailboxReceiver;
@@ -29,8 +28,9 @@ public:
         std::function<void()> startTmrDownload;
     };
 
-    // The window's parts that do each of these.
-    static Window windowOf(ListCommands& commands, QueueRunner& runner, QueueScreen& screen);
+    // The window's parts that do each of these; setMovieVariable writes the face's variable.
+    static Window windowOf(ListCommands& commands, QueueRunner& runner,
+        std::function<void(const std::string& name, const std::string& value)> setMovieVariable);
 
     // Every text delivered to txtMonitor goes through onText.
     MonitorIntake(platform::MailboxReceiver& txtMonitor, Window window, QObject* parent = nullptr);

@@ -2,13 +2,12 @@
 
 #include "queue/ItemTexts.h"
 
-#include <algorithm>
 #include <utility>
 
 bool DownloadList::AddItem(const std::string& url, const std::string& fileName, const std::string& status,
     const std::string& fileSize)
 {
-    if (hasAddress(url))
+    if (contains(url))
         return true;
     if (count() >= MaxItems)
         return false;
@@ -20,8 +19,7 @@ bool DownloadList::AddItem(const std::string& url, const std::string& fileName, 
     item.Status = status.empty() ? std::string(itemtexts::Waiting) : status;
     item.FileSize = fileSize.empty() ? std::string(itemtexts::UnknownSize) : fileSize;
     m_items.push_back(std::move(item));
-    if (m_addressesKnown)
-        m_addresses.insert(url);
+    indexAddress(url);
     return true;
 }
 
@@ -30,17 +28,15 @@ bool DownloadList::SetItem(int id, const std::string& url, const std::string& fi
 {
     if (id < 1 || id > count())
         return true;
-    DownloadItem& item = m_items[static_cast<std::size_t>(id - 1)];
-    if (!url.empty()) {
-        item.Video_URL = url;
-        m_addressesKnown = false;
-    }
+    const int position = id - 1;
+    if (!url.empty())
+        setAddress(position, url);
     if (!fileName.empty())
-        item.FileName = fileName;
+        setFileName(position, fileName);
     if (!status.empty())
-        item.Status = status;
+        setStatus(position, status);
     if (!fileSize.empty())
-        item.FileSize = fileSize;
+        setFileSize(position, fileSize);
     return true;
 }
 
@@ -48,12 +44,12 @@ bool DownloadList::RemoveItem(int id)
 {
     if (IsListEmpty())
         return false;
-    if (m_addressesKnown) {
-        // No two items can share an address, so the rebuild below would keep every other item:
+    if (m_sharedAddresses == 0) {
+        // No two items share an address, so a rebuild would keep every other item:
         // taking the one out and renumbering the rest gives the same list without copying it.
         if (id >= 1 && id <= count()) {
             const auto removed = m_items.begin() + (id - 1);
-            m_addresses.erase(removed->Video_URL);
+            unindexAddress(removed->Video_URL);
             for (auto following = m_items.erase(removed); following != m_items.end(); ++following)
                 --following->ID;
         }
@@ -101,17 +97,66 @@ bool DownloadList::IsListEmpty() const
     return m_items.empty();
 }
 
-bool DownloadList::hasAddress(const std::string& url) const
+bool DownloadList::contains(const std::string& url) const
 {
-    if (m_addressesKnown)
-        return m_addresses.contains(url);
-    return std::ranges::any_of(m_items, [&](const DownloadItem& item) { return item.Video_URL == url; });
+    return m_addressCount.contains(url);
+}
+
+void DownloadList::setStatus(int position, std::string status)
+{
+    if (DownloadItem* item = itemAt(position))
+        item->Status = std::move(status);
+}
+
+void DownloadList::setFileName(int position, std::string fileName)
+{
+    if (DownloadItem* item = itemAt(position))
+        item->FileName = std::move(fileName);
+}
+
+void DownloadList::setFileSize(int position, std::string fileSize)
+{
+    if (DownloadItem* item = itemAt(position))
+        item->FileSize = std::move(fileSize);
+}
+
+void DownloadList::setAddress(int position, std::string url)
+{
+    DownloadItem* item = itemAt(position);
+    if (!item || item->Video_URL == url)
+        return;
+    unindexAddress(item->Video_URL);
+    item->Video_URL = std::move(url);
+    indexAddress(item->Video_URL);
+}
+
+DownloadItem* DownloadList::itemAt(int position)
+{
+    if (position < 0 || position >= count())
+        return nullptr;
+    return &m_items[static_cast<std::size_t>(position)];
+}
+
+void DownloadList::indexAddress(const std::string& url)
+{
+    if (++m_addressCount[url] > 1)
+        ++m_sharedAddresses;
+}
+
+void DownloadList::unindexAddress(const std::string& url)
+{
+    const auto entry = m_addressCount.find(url);
+    if (entry == m_addressCount.end())
+        return;
+    if (--entry->second == 0)
+        m_addressCount.erase(entry);
+    else
+        --m_sharedAddresses;
 }
 
 void DownloadList::releaseStorage()
 {
     m_items = std::vector<DownloadItem>();
-    m_addresses = std::unordered_set<std::string>();
-    // No reference into the new storage has been handed out yet.
-    m_addressesKnown = true;
+    m_addressCount = std::unordered_map<std::string, int>();
+    m_sharedAddresses = 0;
 }

@@ -63,9 +63,9 @@ ItemStatus::ItemStatus(std::string_view text)
     if (const std::optional<double> number = readNumber(text)) {
         m_kind = Kind::Number;
         m_number = *number;
-    } else if (text.starts_with("Preparing")) {
+    } else if (text.starts_with(itemtexts::PreparingPrefix)) {
         m_kind = Kind::PageFetch;
-    } else if (text.ends_with("so far..")) {
+    } else if (text.ends_with(itemtexts::SoFarSuffix)) {
         m_kind = Kind::BytesSoFar;
     } else if (text == itemtexts::Complete) {
         m_kind = Kind::Complete;

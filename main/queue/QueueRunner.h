@@ -5,7 +5,9 @@
 // the run has ended, while the transfer component keeps the message loop
 // running, so commands, timers and the component's events run in between.
 
+#include "queue/CurrentItem.h"
 #include "queue/FileNameInfo.h"
+#include "queue/RunState.h"
 #include "resolve/SiteTable.h"
 
 #include <QObject>
@@ -24,9 +26,6 @@ class QueueRunner : public QObject {
     Q_OBJECT
 public:
     using ConnectivityCheck = std::function<bool()>;
-
-    static constexpr char StartCaption[] = "Start Downloading";
-    static constexpr char StopCaption[] = "Stop Downloading";
 
     // isConnected answers IsConnected(); the system's own check when not given.
     QueueRunner(DownloadList& list, Download& download, LinkResolver& resolver, QueueScreen& screen,
@@ -53,15 +52,12 @@ public:
     // One-shot, 200 ms: a start asked for inside an event begins from its tick.
     QTimer& tmrDownload() { return m_tmrDownload; }
 
+    RunState runState() const { return m_runState; }
     bool Downloading() const { return m_downloading; }
     bool CancelRequested() const { return m_cancelRequested; }
-    int CurrentIndex() const { return m_currentIndex; }
+    int CurrentIndex() const { return m_current.position(); }
     bool hasCurrentRow() const { return m_hasCurrentRow; }
-    // "Start Downloading" when idle, "Stop Downloading" while running.
-    const std::string& toggleCaption() const { return m_toggleCaption; }
 
-    void setCurrentView(std::string view) { m_currentView = std::move(view); }
-    const std::string& CurrentView() const { return m_currentView; }
     void setDownloadFolder(std::string folder) { m_downloadFolder = std::move(folder); }
     const std::string& DownloadFolder() const { return m_downloadFolder; }
     // The download folder and a file name, joined by one "/".
@@ -78,29 +74,22 @@ private:
     void onDownloadProgress(qint64 lProgress);
     void onTmrDownloadTick();
 
-    void setToggle(const char* caption);
-    void setMovieVariables(std::initializer_list<const char*> names, const char* value);
+    void setRunState(RunState state);
     void refreshList();
     void explainFailure(const std::string& reason);
-    // Why the answer that the transfer completed with is not the video; empty when it is.
-    std::string answerFailure(const DownloadItem& item) const;
+    // Transfers the resolved item to its file and gives it its final status; false when the
+    // item left the list before its transfer began.
+    bool transferCurrent(const std::string& link);
     // name, or name numbered " (2)", " (3)"... when this program finished a file of that
     // name in the folder for an item other than the one at address.
     std::string nameFreeOfOtherItems(const std::string& name, const std::string& address) const;
 
-    // The item being processed is followed by its address and the status that the
-    // runner gave it last, so that removals and moves during a run never send its
-    // texts to another item. Null when it has left the list.
-    DownloadItem* currentItem();
-    DownloadItem* locateCurrentItem(bool& moved);
-    void followItem(int position);
-    void setCurrentStatus(DownloadItem& item, std::string status);
-    void setCurrentAddress(DownloadItem& item, std::string address);
+    // The current item, looked up again (the row too when it moved); null when it left the list.
+    const DownloadItem* currentItem();
+    // The item's new status, and its row's cell when the view has the row.
+    void showCurrentStatus(std::string status);
     // The run stops at a confirmed cancel: its item shows "Cancelled".
     void endCurrentCancelled();
-
-    // Where the walk goes on after the current item.
-    int positionAfterCurrent() const;
 
     DownloadList& m_list;
     Download& m_download;
@@ -109,18 +98,12 @@ private:
     ConnectivityCheck m_isConnected;
     QTimer m_tmrDownload;
 
+    RunState m_runState = RunState::Idle;
     bool m_downloading = false;
     bool m_cancelRequested = false;
-    int m_currentIndex = 0;
     bool m_hasCurrentRow = false;
-    std::string m_toggleCaption = StartCaption;
-    std::string m_currentView;
     std::string m_downloadFolder;
-
-    bool m_following = false;
-    bool m_currentGone = false;
-    std::string m_currentUrl;
-    std::string m_currentStatus;
+    CurrentItem m_current;
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;

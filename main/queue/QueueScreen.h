@@ -3,6 +3,8 @@
 // What the queue runner needs of the screen that shows the list: the window
 // draws it with its grid, face and message boxes, the terminal with text.
 
+#include "queue/RunState.h"
+
 #include <string>
 
 class QueueScreen {
@@ -18,14 +20,14 @@ public:
     virtual void forgetCurrentRow() = 0;
     // Writes the status cell of the current row, without rebuilding the view.
     virtual void showCurrentRowStatus(const std::string& status) = 0;
-    // Sets the face's variable name (e.g. "_root.startDownload").
-    virtual void SetMovieVariable(const std::string& name, const std::string& value) = 0;
+    // The start/stop toggle's state changed.
+    virtual void showRunState(RunState state) = 0;
+    // A start found the list empty: whatever asked for it shows the toggle as it was.
+    virtual void showStartRefused() = 0;
     // A message with an OK button; an empty title means the program's own.
     virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
     // A question with Yes and No buttons and no title of its own; true for Yes.
     virtual bool confirm(const std::string& text) = 0;
-    // The start/stop entry of the tray menu carries the toggle's caption.
-    virtual void setToggleCaption(const std::string& caption) = 0;
     // Why the current item is about to end "ERROR", for a screen that has room to say so;
     // the list itself shows only the status.
     virtual void explainFailure(const std::string& reason) { (void)reason; }

@@ -1,9 +1,12 @@
 #include "shell/FlashCommands.h"
 
+#include "shell/FaceVariables.h"
+
 #include "listview/DownloadListView.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 #include "shell/WindowActions.h"
+#include "shell/WindowScreen.h"
 #include "settings/modSettings.h"
 
 #include <algorithm>
@@ -15,6 +18,7 @@ FlashCommands::FlashCommands(Parts parts)
 {
     WindowActions& window = m_parts.window;
     QueueRunner& runner = m_parts.runner;
+    WindowScreen& screen = m_parts.screen;
     DownloadListView& view = m_parts.view;
     m_table = {
         { "IDC_FS_Drag", [&window] { window.DragWindow(); } },
@@ -23,14 +27,14 @@ FlashCommands::FlashCommands(Parts parts)
         { "IDC_FS_Close", [&window] { window.EndMe(); } },
         { "IDC_FS_Slider", [&window] { window.hideDownloadGrid(); } },
         { "IDC_FS_Download",
-            [&window, &runner] {
+            [&window, &screen] {
                 window.ShowDownloadGrid();
-                runner.setCurrentView("Download");
+                screen.setCurrentView("Download");
             } },
         { "IDC_FS_About",
-            [&window, &runner] {
+            [&window, &screen] {
                 window.hideDownloadGrid();
-                runner.setCurrentView("About");
+                screen.setCurrentView("About");
             } },
         { "IDC_FS_Help", [&window] { window.openHelp(); } },
         { "ID_FS_webSite", [&window] { window.openWebSite(); } },
@@ -63,7 +67,7 @@ void FlashCommands::Flash_FSCommand(const std::string& command, const std::strin
 
 void FlashCommands::addDownloadUrl()
 {
-    const std::string address = m_parts.GetVariable("_root.video_url");
+    const std::string address = m_parts.GetVariable(facevariables::VideoUrl);
     const bool blank
         = std::all_of(address.begin(), address.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     if (blank)

@@ -12,6 +12,7 @@ class DownloadListView;
 class ListCommands;
 class QueueRunner;
 class WindowActions;
+class WindowScreen;
 class modSettings;
 
 class FlashCommands {
@@ -22,6 +23,7 @@ public:
         WindowActions& window;
         VariableReader GetVariable;
         QueueRunner& runner;
+        WindowScreen& screen;
         ListCommands& commands;
         DownloadListView& view;
         modSettings& settings;

@@ -1,12 +1,15 @@
 #include "shell/WindowScreen.h"
 
 #include "listview/DownloadListView.h"
-#include "shell/FlashHost.h"
 #include "listview/Prompt.h"
+#include "shell/FaceVariables.h"
+#include "shell/FlashHost.h"
 #include "shell/frmMenu.h"
 
 #include <QAction>
 #include <utility>
+
+using namespace facevariables;
 
 WindowScreen::WindowScreen(
     DownloadListView& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu)
@@ -15,6 +18,11 @@ WindowScreen::WindowScreen(
     , m_prompt(prompt)
     , m_menu(std::move(menu))
 {
+}
+
+const char* WindowScreen::toggleCaption(RunState state)
+{
+    return state == RunState::Running ? StopCaption : StartCaption;
 }
 
 void WindowScreen::refreshList()
@@ -37,9 +45,39 @@ void WindowScreen::showCurrentRowStatus(const std::string& status)
     m_view.showCurrentRowStatus(status);
 }
 
-void WindowScreen::SetMovieVariable(const std::string& name, const std::string& value)
+void WindowScreen::setVariables(std::initializer_list<const char*> names, const char* value)
 {
-    m_flash.SetVariable(name, value);
+    for (const char* name : names)
+        m_flash.SetVariable(name, value);
+}
+
+void WindowScreen::showRunState(RunState state)
+{
+    const RunState shown = std::exchange(m_shownState, state);
+    if (frmMenu* menu = m_menu())
+        menu->mnuDownload()->setText(QString::fromLatin1(toggleCaption(state)));
+    // The face's buttons and tabs take their three variables in the order of each change.
+    switch (state) {
+    case RunState::Running:
+        setVariables({ DownloadButton, StartDownload, DownloadTab }, "0");
+        // A run that begins while the About view shows brings the Download tab forward.
+        if (m_currentView == "About")
+            m_flash.SetVariable(DownloadButtonTab, "1");
+        break;
+    case RunState::Cancelling:
+        setVariables({ DownloadButton, StartDownload, DownloadTab }, "1");
+        break;
+    case RunState::Idle:
+        // After a cancel the face shows idle already.
+        if (shown == RunState::Running)
+            setVariables({ StartDownload, DownloadButton, DownloadTab }, "1");
+        break;
+    }
+}
+
+void WindowScreen::showStartRefused()
+{
+    m_flash.SetVariable(StartDownload, "1");
 }
 
 void WindowScreen::warn(const std::string& text, const std::string& title, Icon icon)
@@ -50,12 +88,6 @@ void WindowScreen::warn(const std::string& text, const std::string& title, Icon 
 bool WindowScreen::confirm(const std::string& text)
 {
     return m_prompt.confirm(text);
-}
-
-void WindowScreen::setToggleCaption(const std::string& caption)
-{
-    if (frmMenu* menu = m_menu())
-        menu->mnuDownload()->setText(QString::fromStdString(caption));
 }
 
 void WindowScreen::explainFailure(const std::string& reason)

@@ -1,12 +1,13 @@
 #pragma once
 
 // The runner's screen in the window: the grid shows the list, the face shows
-// the run's state, message boxes ask and warn, the tray menu carries the
-// start/stop caption.
+// the run's state through its variables, message boxes ask and warn, and the
+// tray menu's start/stop entry reads as the toggle does.
 
 #include "queue/QueueScreen.h"
 
 #include <functional>
+#include <string>
 
 class DownloadListView;
 class FlashHost;
@@ -15,22 +16,36 @@ class frmMenu;
 
 class WindowScreen : public QueueScreen {
 public:
+    static constexpr char StartCaption[] = "Start Downloading";
+    static constexpr char StopCaption[] = "Stop Downloading";
+
     WindowScreen(DownloadListView& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu);
+
+    // The toggle's caption in a state: "Stop Downloading" while running, else "Start Downloading".
+    static const char* toggleCaption(RunState state);
 
     void refreshList() override;
     bool findCurrentRow(int id) override;
     void forgetCurrentRow() override;
     void showCurrentRowStatus(const std::string& status) override;
-    void SetMovieVariable(const std::string& name, const std::string& value) override;
+    void showRunState(RunState state) override;
+    void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
-    void setToggleCaption(const std::string& caption) override;
     void explainFailure(const std::string& reason) override;
 
+    // The view that the face reported last: empty at start, then "Download" or "About".
+    void setCurrentView(std::string view) { m_currentView = std::move(view); }
+    const std::string& CurrentView() const { return m_currentView; }
+
 private:
+    void setVariables(std::initializer_list<const char*> names, const char* value);
+
     DownloadListView& m_view;
     FlashHost& m_flash;
     Prompt& m_prompt;
     // The menu is loaded after the window's layout, and unloaded at shutdown.
     std::function<frmMenu*()> m_menu;
+    RunState m_shownState = RunState::Idle;
+    std::string m_currentView;
 };

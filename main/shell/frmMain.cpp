@@ -2,6 +2,7 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
 #include "queue/ItemTexts.h"
 #include "platform/MailboxReceiver.h"
@@ -48,13 +49,16 @@ QIcon programIcon(const QString& programDir)
 frmMain::frmMain(Desktop desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , m_desktop(std::move(desktop))
-    , m_resolver(m_download, m_desktop.parseFilePath)
     , m_flash(new FlashHost(this))
-    , m_view(std::make_unique<DownloadListView>(m_list, m_desktop.prompt, m_pump, this))
-    , m_screen(std::make_unique<WindowScreen>(
-          *m_view, *m_flash, m_desktop.prompt, [this] { return m_menu.get(); }))
-    , m_runner(m_list, m_download, m_resolver, *m_screen, m_desktop.isConnected)
-    , m_commands(m_list, *m_screen, m_runner)
+    , m_queue(
+          m_desktop.parseFilePath,
+          [this](DownloadList& list, Download&) -> QueueScreen& {
+              m_view = std::make_unique<DownloadListView>(list, m_desktop.prompt, m_pump, this);
+              m_screen = std::make_unique<WindowScreen>(
+                  *m_view, *m_flash, m_desktop.prompt, [this] { return m_menu.get(); });
+              return *m_screen;
+          },
+          m_desktop.isConnected)
     , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](bool on) { Monitor(on); })
     , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
@@ -66,21 +70,22 @@ frmMain::frmMain(Desktop desktop)
 
     m_fsCommands = std::make_unique<FlashCommands>(
         FlashCommands::Parts { *this, [this](const std::string& name) { return m_flash->GetVariable(name); },
-            m_runner, m_commands, *m_view, m_settings });
+            runner(), *m_screen, commands(), *m_view, m_settings });
     m_hooks = std::make_unique<modhook>(
         this, m_flash, m_view->grid(), [this](int direction) { m_view->scrollOneLine(direction); });
 
     m_settings.setDownloadFolderChanged(
-        [this](const QString& folder) { m_runner.setDownloadFolder(folder.toStdString()); });
+        [this](const QString& folder) { runner().setDownloadFolder(folder.toStdString()); });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
-    connect(&m_runner, &QueueRunner::runStarted, this, &frmMain::onRunStarted);
-    connect(&m_runner, &QueueRunner::runEnded, this, &frmMain::onRunEnded);
+    connect(&runner(), &QueueRunner::runStarted, this, &frmMain::onRunStarted);
+    connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
     connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
     connect(m_tray, &SysTray::leftButton, this, &frmMain::onTrayLeftButton);
 
     if (m_desktop.txtMonitor)
-        m_intake = std::make_unique<MonitorIntake>(
-            *m_desktop.txtMonitor, MonitorIntake::windowOf(m_commands, m_runner, *m_screen));
+        m_intake = std::make_unique<MonitorIntake>(*m_desktop.txtMonitor,
+            MonitorIntake::windowOf(commands(), runner(),
+                [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); }));
 
     m_tmrend.setSingleShot(true);
     m_tmrend.setInterval(200);
@@ -137,7 +142,7 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
     connect(m_flash, &FlashHost::gridPlaceChanged, m_view->grid(),
         [this] { m_view->grid()->setGeometry(m_flash->gridPlace()); });
     m_view->FormatDownloadGrid(true);
-    SetMovieVariable("_root.aboutTxt", aboutText());
+    SetMovieVariable(facevariables::AboutText, aboutText());
 }
 
 std::string frmMain::aboutText()
@@ -247,20 +252,20 @@ void frmMain::shutDown(bool askAboutTheRun)
     if (m_ended)
         return;
     m_ended = true;
-    m_runner.tmrDownload().stop();
+    runner().tmrDownload().stop();
     m_tmrend.stop();
     if (m_desktop.txtMonitor && m_intake)
         m_desktop.txtMonitor->disconnect(m_intake.get());
-    if (askAboutTheRun && m_runner.Downloading())
-        m_runner.ToggleDownloading();
+    if (askAboutTheRun && runner().Downloading())
+        runner().ToggleDownloading();
     m_hooks->StopHook();
     Monitor(false);
     // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.
     m_settings.closeStore();
     m_menu.reset();
     // A transfer still under way is given up, its partial file with it.
-    if (m_runner.Downloading())
-        m_runner.abandonRun();
+    if (runner().Downloading())
+        runner().abandonRun();
     m_tray->setIntray(false);
     hide();
     if (m_desktop.quit)
@@ -295,11 +300,11 @@ void frmMain::onTrayLeftButton()
         show();
 }
 
-void frmMain::onMenuDownload(const QString& caption)
+void frmMain::onMenuDownload()
 {
-    Flash_FSCommand(caption == QLatin1String(QueueRunner::StartCaption)
-            ? QStringLiteral("IDC_FS_startDownload")
-            : QStringLiteral("IDC_FS_stopDownload"),
+    // The entry reads "Stop Downloading" exactly while the run is on.
+    Flash_FSCommand(runner().runState() == RunState::Running ? QStringLiteral("IDC_FS_stopDownload")
+                                                             : QStringLiteral("IDC_FS_startDownload"),
         QString());
 }
 
@@ -325,7 +330,7 @@ void countEnded(const DownloadList& list, int& complete, int& failed)
 
 void frmMain::onRunStarted()
 {
-    countEnded(m_list, m_finishedBeforeRun, m_failedBeforeRun);
+    countEnded(list(), m_finishedBeforeRun, m_failedBeforeRun);
 }
 
 void frmMain::onRunEnded()
@@ -334,10 +339,10 @@ void frmMain::onRunEnded()
         return;
     int complete = 0;
     int failed = 0;
-    countEnded(m_list, complete, failed);
+    countEnded(list(), complete, failed);
     complete = std::max(0, complete - m_finishedBeforeRun);
     failed = std::max(0, failed - m_failedBeforeRun);
-    const QString text = m_runner.CancelRequested() ? tr("Downloading stopped: %1 completed, %2 failed.")
+    const QString text = runner().CancelRequested() ? tr("Downloading stopped: %1 completed, %2 failed.")
                                                     : tr("Downloads finished: %1 completed, %2 failed.");
     m_tray->notify(QStringLiteral("Tarvik"), text.arg(complete).arg(failed));
 }

@@ -5,15 +5,11 @@
 // and its menu, the settings), wires their signals, and carries out what the
 // face asks of the window itself. What each part does lives in that part.
 
-#include "transfer/Download.h"
-#include "queue/DownloadList.h"
-#include "shell/FlashCommands.h"
-#include "resolve/LinkResolver.h"
-#include "queue/ListCommands.h"
-#include "transfer/MessagePump.h"
-#include "queue/QueueRunner.h"
-#include "shell/WindowActions.h"
+#include "queue/DownloadQueue.h"
 #include "settings/modSettings.h"
+#include "shell/FlashCommands.h"
+#include "shell/WindowActions.h"
+#include "transfer/MessagePump.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -72,10 +68,11 @@ public:
     void SetMovieVariable(const std::string& name, const std::string& value);
 
     // The parts, for the clipboard intake and for tests.
-    DownloadList& list() { return m_list; }
-    QueueRunner& runner() { return m_runner; }
-    ListCommands& commands() { return m_commands; }
+    DownloadList& list() { return m_queue.list(); }
+    QueueRunner& runner() { return m_queue.runner(); }
+    ListCommands& commands() { return m_queue.commands(); }
     DownloadListView& view() { return *m_view; }
+    WindowScreen& screen() { return *m_screen; }
     FlashHost& flash() { return *m_flash; }
     modSettings& settings() { return m_settings; }
     frmMenu& menu() { return *m_menu; }
@@ -112,21 +109,21 @@ private:
 
     void onTrayRightButton();
     void onTrayLeftButton();
-    void onMenuDownload(const QString& caption);
+    void onMenuDownload();
     void onMenuMonitor(bool bState);
     void onRunStarted();
     void onRunEnded();
 
+    // The members' order matters: each is built from those above it and goes before them.
+    // The widgets that the window shows are its Qt children and owned by it alone (held here
+    // as plain pointers); every other part is owned by its member.
     Desktop m_desktop;
-    DownloadList m_list;
     MessagePump m_pump;
-    Download m_download;
-    LinkResolver m_resolver;
     FlashHost* m_flash;
+    // Made by m_queue as its screen, over its list: declared before it, so that they outlive it.
     std::unique_ptr<DownloadListView> m_view;
     std::unique_ptr<WindowScreen> m_screen;
-    QueueRunner m_runner;
-    ListCommands m_commands;
+    DownloadQueue m_queue;
     modSettings m_settings;
     std::unique_ptr<FlashCommands> m_fsCommands;
     std::unique_ptr<frmMenu> m_menu;

@@ -1,6 +1,6 @@
 #include "shell/frmMenu.h"
 
-#include "queue/QueueRunner.h"
+#include "shell/WindowScreen.h"
 
 #include <QAction>
 
@@ -11,7 +11,7 @@ frmMenu::frmMenu(QWidget* parent)
     m_tarvik = addAction(QStringLiteral("Tarvik"));
     m_tarvik->setObjectName(QStringLiteral("mnuTarvik"));
     addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
-    m_download = addAction(QString::fromLatin1(QueueRunner::StartCaption));
+    m_download = addAction(QString::fromLatin1(WindowScreen::StartCaption));
     m_download->setObjectName(QStringLiteral("mnuDownload"));
     addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
     m_monitor = addAction(QString::fromLatin1(MonitorCaption));
@@ -22,7 +22,7 @@ frmMenu::frmMenu(QWidget* parent)
     m_exit->setObjectName(QStringLiteral("mnuExit"));
 
     connect(m_tarvik, &QAction::triggered, this, &frmMenu::showWindowChosen);
-    connect(m_download, &QAction::triggered, this, [this] { emit downloadChosen(m_download->text()); });
+    connect(m_download, &QAction::triggered, this, &frmMenu::downloadChosen);
     // A checkable entry has already turned its mark over when it reports the choice.
     connect(m_monitor, &QAction::triggered, this, &frmMenu::monitorChosen);
     connect(m_exit, &QAction::triggered, this, &frmMenu::exitChosen);

@@ -20,8 +20,8 @@ public:
 
 signals:
     void showWindowChosen();
-    // The start/stop entry was chosen while it read caption.
-    void downloadChosen(const QString& caption);
+    // The start/stop entry was chosen.
+    void downloadChosen();
     // The monitoring entry was chosen; bState is the opposite of the mark it had.
     void monitorChosen(bool bState);
     void exitChosen();

@@ -176,6 +176,7 @@ bool Download::StartDownload()
     m_failureDetail.clear();
     m_bytesReceived = 0;
     m_bodyHadOwnLength = false;
+    m_bodyLength = -1;
     m_heldFile.reset();
     const bool outerTransfer = !m_transferRunning;
     m_transferRunning = true;
@@ -269,6 +270,7 @@ bool Download::transfer()
         for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
             chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
         m_bodyHadOwnLength = !lengths.empty() || chunked;
+        m_bodyLength = ownLength.value_or(-1);
     }
     const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
 

@@ -96,6 +96,8 @@ public:
     // Whether the last transfer's answer said where its body ends (a length or chunks), so
     // that the connection's close could not end it early unnoticed.
     bool bodyHadOwnLength() const { return m_bodyHadOwnLength; }
+    // The Content-Length of the last transfer's answer, -1 when it gave none.
+    qint64 bodyLength() const { return m_bodyLength; }
 
     // Connections to one file at most (1: one connection, as a plain transfer). More join
     // a transfer only where its server offers ranges and they raise the speed.
@@ -162,6 +164,7 @@ private:
     std::string m_factsUrl;
     ConnectionTuning m_connectionTuning;
     int m_connectionsUsed = 0;
+    qint64 m_bodyLength = -1;
 
     std::unique_ptr<MessagePump> m_pump;
     std::chrono::milliseconds m_connectLimit { 30000 };

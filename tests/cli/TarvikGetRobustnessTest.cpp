@@ -168,10 +168,15 @@ TEST_F(TarvikGetRobustnessTest, AnotherUsersFileInAStickyFolderIsNeitherOverwrit
 
 TEST_F(TarvikGetRobustnessTest, TheLiveBarGoesOnPastAPercentageBeyondInt)
 {
-    // One byte announced and 40 MB sent: the percentage passes the range of int at 21 MB.
-    // The pause at 30 MB makes the bar be drawn again past that point.
+    // One byte announced and 40 MB sent in chunks: the percentage passes the range of int at
+    // 21 MB. The pause at 30 MB makes the bar be drawn again past that point. (A GET that
+    // announced its own length would contradict the HEAD and end the item ERROR.)
     const std::string body(40 << 20, 'v');
-    ScriptedResponse get = ScriptedResponse::ok(body, "video/x-flv");
+    ScriptedResponse get;
+    get.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nTransfer-Encoding: chunked\r\n\r\n";
+    get.body = body;
+    get.chunked = true;
+    get.chunkSize = 64 * 1024;
     get.stallAfterBodyBytes = 30 << 20;
     get.stallFor = std::chrono::milliseconds(300);
     m_server.route("GET", "/v/big.flv", get);

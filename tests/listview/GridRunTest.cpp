@@ -34,10 +34,10 @@ public:
         if (onStatus)
             onStatus(status);
     }
-    void SetMovieVariable(const std::string&, const std::string&) override { }
+    void showRunState(RunState) override { }
+    void showStartRefused() override { }
     void warn(const std::string&, const std::string&, Icon) override { }
     bool confirm(const std::string&) override { return true; }
-    void setToggleCaption(const std::string&) override { }
     void explainFailure(const std::string& reason) override { m_view.explainFailure(reason); }
 
     std::function<void(const std::string&)> onStatus;

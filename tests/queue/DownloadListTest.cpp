@@ -69,7 +69,7 @@ TEST(DownloadList, duplicateTestIsExactText)
 TEST(DownloadList, duplicateTestSeesRewrittenAddresses)
 {
     DownloadList list = listOf({ "http://a", "http://b" });
-    list.at(0).Video_URL = "http://c"; // the runner writes fields directly
+    list.setAddress(0, "http://c");
     EXPECT_TRUE(list.AddItem("http://a", "", "", ""));
     EXPECT_TRUE(list.AddItem("http://c", "", "", ""));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://b", "http://a" }));
@@ -78,19 +78,43 @@ TEST(DownloadList, duplicateTestSeesRewrittenAddresses)
     EXPECT_TRUE(list.AddItem("http://d", "", "", ""));
     EXPECT_TRUE(list.AddItem("http://b", "", "", ""));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://d", "http://a", "http://b" }));
+    EXPECT_FALSE(list.contains("http://a "));
+    EXPECT_TRUE(list.contains("http://d"));
 }
 
-// An add of an address already there changes nothing, so a reference taken before it still
-// writes into the list; the duplicate test must see what it wrote.
-TEST(DownloadList, duplicateTestSeesWritesThroughAHeldReference)
+// Two items that came to share an address are one again after a removal; once they no
+// longer share it, a removal takes out the one item only.
+TEST(DownloadList, sharedAddressesCollapseOnlyWhileShared)
 {
-    DownloadList list = listOf({ "http://a", "http://b" });
-    DownloadItem& first = list.at(0);
-    EXPECT_TRUE(list.AddItem("http://b", "", "", ""));
-    first.Video_URL = "http://c";
-    EXPECT_TRUE(list.AddItem("http://c", "", "", ""));
-    EXPECT_TRUE(list.AddItem("http://a", "", "", ""));
-    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://c", "http://b", "http://a" }));
+    DownloadList list = listOf({ "http://1", "http://2", "http://3" });
+    list.setAddress(2, "http://1");
+    list.setAddress(2, "http://3");
+    EXPECT_TRUE(list.RemoveItem(2));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://3" }));
+
+    list.setAddress(1, "http://1");
+    list.setStatus(1, "ERROR");
+    EXPECT_TRUE(list.AddItem("http://4", "", "", ""));
+    EXPECT_TRUE(list.RemoveItem(3));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1" }));
+    EXPECT_EQ(list.at(0).Status, "status of http://1");
+    EXPECT_FALSE(list.contains("http://3"));
+    EXPECT_TRUE(list.AddItem("http://3", "", "", ""));
+    EXPECT_EQ(list.count(), 2);
+}
+
+TEST(DownloadList, fieldWritesOutsideTheListChangeNothing)
+{
+    DownloadList list = listOf({ "http://a" });
+    for (const int position : { -1, 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() }) {
+        list.setStatus(position, "s");
+        list.setFileName(position, "f");
+        list.setFileSize(position, "z");
+        list.setAddress(position, "u");
+    }
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://a" }));
+    EXPECT_FALSE(list.contains("u"));
+    EXPECT_EQ(list.at(0).Status, "status of http://a");
 }
 
 TEST(DownloadList, setItemOverwritesOnlyGivenFields)
@@ -155,9 +179,9 @@ TEST(DownloadList, removeCollapsesEqualAddresses)
 {
     const std::string message = "Video may be inappropriate and can not be downloaded";
     DownloadList list = listOf({ "http://1", "http://2", "http://3", "http://4" });
-    list.at(1).Video_URL = message;
-    list.at(3).Video_URL = message;
-    list.at(3).Status = "ERROR";
+    list.setAddress(1, message);
+    list.setAddress(3, message);
+    list.setStatus(3, "ERROR");
     EXPECT_TRUE(list.RemoveItem(1));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { message, "http://3" }));
     EXPECT_EQ(list.at(0).Status, "status of http://2"); // the first of them survives

@@ -81,12 +81,12 @@ TEST_F(QueueRunnerTest, AnEmptyListIsNotStarted)
 {
     m_runner.ToggleDownloading();
 
-    EXPECT_THAT(m_screen.variables, ElementsAre("_root.startDownload=1"));
+    EXPECT_EQ(m_screen.refusedStarts, 1);
     EXPECT_THAT(m_screen.messages,
         ElementsAre(RecordingScreen::Message {
             "Please add video URL's first.", "Empty List", QueueScreen::Icon::Warning }));
-    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
-    EXPECT_THAT(m_screen.captions, IsEmpty());
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
+    EXPECT_THAT(m_screen.runStates, IsEmpty());
 }
 
 TEST_F(QueueRunnerTest, WithoutAConnectionNothingStarts)
@@ -99,10 +99,10 @@ TEST_F(QueueRunnerTest, WithoutAConnectionNothingStarts)
         ElementsAre(RecordingScreen::Message {
             "You are not connected to the internet, Please connect first then try again", "",
             QueueScreen::Icon::Warning }));
-    EXPECT_THAT(m_screen.variables, IsEmpty());
+    EXPECT_THAT(m_screen.runStates, IsEmpty());
     EXPECT_EQ(item(0).Status, "Waiting");
     EXPECT_THAT(m_server.requests(), IsEmpty());
-    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
 }
 
 TEST_F(QueueRunnerTest, FinishedItemsAreLeftAsTheyAre)
@@ -114,10 +114,7 @@ TEST_F(QueueRunnerTest, FinishedItemsAreLeftAsTheyAre)
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_EQ(item(1).Status, "ERROR");
     EXPECT_THAT(m_server.requests(), IsEmpty());
-    EXPECT_THAT(m_screen.variables,
-        ElementsAre("_root.downloadBtn=0", "_root.startDownload=0", "_root.downloadTab=0",
-            "_root.startDownload=1", "_root.downloadBtn=1", "_root.downloadTab=1"));
-    EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
+    EXPECT_THAT(m_screen.runStates, ElementsAre(RunState::Running, RunState::Idle));
     EXPECT_FALSE(m_runner.Downloading());
 }
 
@@ -125,14 +122,12 @@ TEST_F(QueueRunnerTest, DownloadsAVideoIntoTheFolder)
 {
     const std::string body = videoBytes(10000);
     add(videoItem("clip.flv", body));
-    m_runner.setCurrentView("About");
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_EQ(item(0).FileName, "clip.flv");
     EXPECT_EQ(item(0).FileSize, FormatSize(10000.0f));
     EXPECT_EQ(readFile(videoPath("clip.flv")), body);
-    EXPECT_EQ(m_screen.variables.at(3), "_root.downloadBtnTab=1");
 
     const auto statuses = m_screen.statusesAtRefresh(0);
     EXPECT_THAT(statuses, Contains("Preparing (0%)"));
@@ -371,6 +366,27 @@ TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
             "The server answered the video's address with status 500"));
 }
 
+// HEAD and GET that give the video two lengths: the file that arrived is not the one that the
+// list shows, so it does not end Complete, and a file of that name in the folder stays.
+TEST_F(QueueRunnerTest, AGetWhoseLengthIsNotTheHeadsEndsInError)
+{
+    ScriptedResponse head;
+    head.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: 100000\r\n\r\n";
+    m_server.route("HEAD", "/v/short.flv", head);
+    m_server.route("GET", "/v/short.flv", ScriptedResponse::ok(std::string(1000, 's'), "video/x-flv"));
+    add(putFilePage("short.flv", "/v/short.flv"));
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writeFile(videoPath("short.flv"), "kept");
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).FileSize, FormatSize(100000.0f));
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The server announced the video as 100000 bytes, but its answer as 1000 bytes"));
+    EXPECT_EQ(readFile(videoPath("short.flv")), "kept");
+}
+
 TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
 {
     // A folder of the video's name is neither removed nor given other rights.
@@ -410,7 +426,7 @@ TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
     EXPECT_EQ(item(1).Status, "Complete");
     EXPECT_THAT(m_screen.failures, ElementsAre(::testing::HasSubstr("lots")));
     EXPECT_FALSE(m_runner.Downloading());
-    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
 }
 
 TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
@@ -427,11 +443,9 @@ TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
     EXPECT_FALSE(requested("/www.putfile.com/second.flv"));
     EXPECT_LT(readFile(videoPath("first.flv")).value_or("").size(), 200000u);
     EXPECT_FALSE(m_runner.Downloading());
-    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
-    EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
-    EXPECT_THAT(m_screen.variables,
-        ElementsAre("_root.downloadBtn=0", "_root.startDownload=0", "_root.downloadTab=0",
-            "_root.downloadBtn=1", "_root.startDownload=1", "_root.downloadTab=1"));
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
+    // The toggle is back at once; the run winds down after.
+    EXPECT_THAT(m_screen.runStates, ElementsAre(RunState::Running, RunState::Cancelling, RunState::Idle));
 }
 
 TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
@@ -522,7 +536,7 @@ TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
     EXPECT_EQ(item(1).Status, "Waiting");
     EXPECT_FALSE(requested("/v/first.flv"));
     EXPECT_FALSE(m_runner.Downloading());
-    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
     // The reason says what happened, not that the page failed.
     EXPECT_THAT(m_screen.failures, ElementsAre("The page fetch was cancelled"));
 }
@@ -541,8 +555,8 @@ TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)
 
     EXPECT_EQ(item(0).Status, "Cancelled");
     EXPECT_EQ(item(1).Status, "Waiting");
-    EXPECT_THAT(m_screen.captions, ElementsAre("Stop Downloading", "Start Downloading"));
-    EXPECT_EQ(m_runner.toggleCaption(), "Start Downloading");
+    EXPECT_THAT(m_screen.runStates, ElementsAre(RunState::Running, RunState::Cancelling, RunState::Idle));
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
     EXPECT_FALSE(m_runner.Downloading());
 }
 

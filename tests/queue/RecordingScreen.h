@@ -50,7 +50,10 @@ public:
         if (onStatus)
             onStatus(status);
     }
-    void SetMovieVariable(const std::string& name, const std::string& value) override
+    void showRunState(RunState state) override { runStates.push_back(state); }
+    void showStartRefused() override { ++refusedStarts; }
+    // For a part that writes the face's variables through its own port.
+    void SetMovieVariable(const std::string& name, const std::string& value)
     {
         variables.push_back(name + "=" + value);
     }
@@ -63,7 +66,6 @@ public:
         questions.push_back(text);
         return answer;
     }
-    void setToggleCaption(const std::string& caption) override { captions.push_back(caption); }
     void explainFailure(const std::string& reason) override { failures.push_back(reason); }
 
     // Statuses written into the current row's cell, in order.
@@ -93,7 +95,8 @@ public:
     std::vector<std::string> variables;
     std::vector<Message> messages;
     std::vector<std::string> questions;
-    std::vector<std::string> captions;
+    std::vector<RunState> runStates;
+    int refusedStarts = 0;
     std::vector<std::string> failures;
     std::function<void(const std::string&)> onStatus;
     std::function<void()> onRefresh;

@@ -1,28 +1,23 @@
 #pragma once
 
-// The whole road against the loopback server: the list, the one Download
-// component, the resolver and the runner, with the list's commands and a
-// screen that records. Videos go to a folder in a temporary folder.
+// The whole road against the loopback server: the queue as a front end has
+// it (the list, the one Download component, the resolver, the runner and the
+// list's commands) with a screen that records. Videos go to a folder in a
+// temporary folder.
 
-#include "transfer/Download.h"
-#include "queue/DownloadList.h"
-#include "resolve/LinkResolver.h"
-#include "queue/ListCommands.h"
-#include "tests/support/LoopbackServer.h"
-#include "queue/QueueRunner.h"
+#include "queue/DownloadQueue.h"
 #include "tests/queue/RecordingScreen.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 
 class RunnerFixture : public ::testing::Test {
 protected:
     RunnerFixture()
-        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
-        , m_runner(m_list, m_download, m_resolver, m_screen, [this] { return m_connected; })
-        , m_commands(m_list, m_screen, m_runner)
     {
         m_download.setTimeouts(std::chrono::seconds(5), std::chrono::seconds(5));
         m_runner.setDownloadFolder(folder().toStdString());
@@ -33,12 +28,20 @@ protected:
 
     QTemporaryDir m_tmp;
     LoopbackServer m_server;
-    DownloadList m_list;
-    Download m_download;
-    LinkResolver m_resolver;
-    RecordingScreen m_screen { m_list };
     // What the runner is told of the connection before a run.
     bool m_connected = true;
-    QueueRunner m_runner;
-    ListCommands m_commands;
+    std::unique_ptr<RecordingScreen> m_recording;
+    DownloadQueue m_queue { m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString(),
+        [this](DownloadList& list, Download&) -> QueueScreen& {
+            m_recording = std::make_unique<RecordingScreen>(list);
+            return *m_recording;
+        },
+        [this] { return m_connected; } };
+
+    DownloadList& m_list = m_queue.list();
+    Download& m_download = m_queue.download();
+    LinkResolver& m_resolver = m_queue.resolver();
+    RecordingScreen& m_screen = *m_recording;
+    QueueRunner& m_runner = m_queue.runner();
+    ListCommands& m_commands = m_queue.commands();
 };

@@ -1,10 +1,12 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
 #include "queue/ItemStatus.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/shell/ShellFixture.h"
 #include "shell/SysTray.h"
+#include "shell/WindowScreen.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 #include "shell/frmMenu.h"
@@ -77,7 +79,69 @@ TEST_F(ShellStartTest, WindowIsFramelessOfItsOwnSizeWithTheGridOverTheFace)
     EXPECT_EQ(window.view().grid()->geometry(), QRect(23, 177, 572, 179));
     // The face reports its Download view once loaded, which brings the grid forward.
     EXPECT_TRUE(window.view().grid()->isVisible());
-    EXPECT_EQ(window.runner().CurrentView(), "Download");
+    EXPECT_EQ(window.screen().CurrentView(), "Download");
+}
+
+// Every variable that the program writes or reads is a text property of the face's root.
+TEST_F(ShellStartTest, TheFaceHasEveryVariableOfTheProgramsList)
+{
+    frmMain& window = start();
+    for (const char* name : facevariables::All) {
+        const std::string_view variable(name);
+        ASSERT_TRUE(variable.starts_with("_root.")) << name;
+        const QVariant value = window.flash().rootObject()->property(name + 6);
+        EXPECT_TRUE(value.isValid()) << name;
+        EXPECT_EQ(value.metaType(), QMetaType::fromType<QString>()) << name;
+    }
+}
+
+// The queue tells the window its run states; the window shows each on the face's start
+// button and tabs and on the tray menu's entry.
+TEST_F(ShellStartTest, TheFaceAndTheTrayEntryShowEachRunState)
+{
+    struct Step {
+        RunState state;
+        const char* view;
+        const char* startDownload; // with downloadBtn and downloadTab
+        const char* caption;
+        const char* viewAfter;
+    };
+    const Step steps[] = {
+        { RunState::Running, "Download", "0", "Stop Downloading", "Download" },
+        { RunState::Idle, "Download", "1", "Start Downloading", "Download" },
+        // A run that begins in the About view brings the Download view forward.
+        { RunState::Running, "About", "0", "Stop Downloading", "Download" },
+        { RunState::Cancelling, "About", "1", "Start Downloading", "About" },
+        // The cancel showed idle already: a run that winds down writes nothing more.
+        { RunState::Idle, "About", "", "Start Downloading", "About" },
+    };
+    frmMain& window = start();
+    int number = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(++number);
+        if (std::string_view(step.view) != window.screen().CurrentView()) {
+            // As the user's click on the tab shows it.
+            QMetaObject::invokeMethod(window.flash().rootObject(), "showView",
+                Q_ARG(QVariant, QString::fromLatin1(step.view)));
+            settle();
+            ASSERT_EQ(window.screen().CurrentView(), step.view);
+        }
+        for (const char* name : { "_root.startDownload", "_root.downloadBtn", "_root.downloadTab" })
+            window.flash().SetVariable(name, "");
+        window.screen().showRunState(step.state);
+        EXPECT_EQ(faceVariable("startDownload"), step.startDownload);
+        EXPECT_EQ(faceVariable("downloadBtn"), step.startDownload);
+        EXPECT_EQ(faceVariable("downloadTab"), step.startDownload);
+        EXPECT_EQ(window.menu().mnuDownload()->text(), QLatin1String(step.caption));
+        settle();
+        EXPECT_EQ(window.screen().CurrentView(), step.viewAfter);
+    }
+    // A start refused for an empty list puts the start button back only.
+    window.flash().SetVariable("_root.startDownload", "0");
+    window.flash().SetVariable("_root.downloadBtn", "");
+    window.screen().showStartRefused();
+    EXPECT_EQ(faceVariable("startDownload"), "1");
+    EXPECT_EQ(faceVariable("downloadBtn"), "");
 }
 
 TEST_F(ShellStartTest, StoredSettingsAreLoadedAndMonitoringOffStartsNoAgent)
@@ -101,7 +165,7 @@ TEST_F(ShellStartTest, TheGridWaitsBehindTheFaceUntilTheFaceShowsItsDownloadView
     QWidget* grid = m_window->view().grid();
     const QObjectList& layers = m_window->children();
     EXPECT_GT(layers.indexOf(&m_window->flash()), layers.indexOf(grid)) << "the face lies in front at first";
-    EXPECT_EQ(m_window->runner().CurrentView(), "");
+    EXPECT_EQ(m_window->screen().CurrentView(), "");
 
     settle();
     EXPECT_TRUE(grid->isVisible());
@@ -164,16 +228,16 @@ TEST_F(ShellCommandTest, ViewsMoveTheGridAndTheSliderLeavesTheView)
 
     window.Flash_FSCommand(QStringLiteral("IDC_FS_About"), {});
     EXPECT_FALSE(grid->isVisible());
-    EXPECT_EQ(window.runner().CurrentView(), "About");
+    EXPECT_EQ(window.screen().CurrentView(), "About");
 
     window.Flash_FSCommand(QStringLiteral("IDC_FS_Download"), {});
     EXPECT_TRUE(grid->isVisible());
-    EXPECT_EQ(window.runner().CurrentView(), "Download");
+    EXPECT_EQ(window.screen().CurrentView(), "Download");
     EXPECT_EQ(window.children().indexOf(grid), window.children().size() - 1) << "the grid lies in front";
 
     window.Flash_FSCommand(QStringLiteral("IDC_FS_Slider"), {});
     EXPECT_FALSE(grid->isVisible());
-    EXPECT_EQ(window.runner().CurrentView(), "Download");
+    EXPECT_EQ(window.screen().CurrentView(), "Download");
 }
 
 TEST_F(ShellCommandTest, AddReadsTheAddressFieldAndKeepsItsBlanks)

@@ -1,0 +1,49 @@
+#pragma once
+
+// The download queue as each front end has it: the list, the one transfer
+// component, the resolver that fetches pages through it, the front end's
+// screen over the list, the runner over all of them and the list commands.
+// Each part is built from those before it, in that order, and they go in the
+// opposite order; the front end makes and keeps its screen when asked to.
+
+#include "queue/DownloadList.h"
+#include "queue/ListCommands.h"
+#include "queue/QueueRunner.h"
+#include "resolve/LinkResolver.h"
+#include "transfer/Download.h"
+
+#include <functional>
+#include <string>
+
+class QueueScreen;
+
+class DownloadQueue {
+public:
+    // Called once, while the queue is built: the front end's screen over the list, which the
+    // front end keeps for longer than the queue.
+    using ScreenMaker = std::function<QueueScreen&(DownloadList& list, Download& download)>;
+
+    // parseFilePath: where fetched pages are kept.
+    DownloadQueue(std::string parseFilePath, const ScreenMaker& makeScreen,
+        QueueRunner::ConnectivityCheck isConnected = {});
+
+    DownloadQueue(const DownloadQueue&) = delete;
+    DownloadQueue& operator=(const DownloadQueue&) = delete;
+
+    DownloadList& list() { return m_list; }
+    const DownloadList& list() const { return m_list; }
+    Download& download() { return m_download; }
+    LinkResolver& resolver() { return m_resolver; }
+    QueueScreen& screen() { return m_screen; }
+    QueueRunner& runner() { return m_runner; }
+    ListCommands& commands() { return m_commands; }
+
+private:
+    // In the order they are built.
+    DownloadList m_list;
+    Download m_download;
+    LinkResolver m_resolver;
+    QueueScreen& m_screen;
+    QueueRunner m_runner;
+    ListCommands m_commands;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+// Every variable of the face that the program writes or reads, by its name
+// as the face's root has it ("_root.NAME" is the root's string property NAME).
+
+namespace facevariables {
+inline constexpr char VideoUrl[] = "_root.video_url";
+inline constexpr char DownloadDir[] = "_root.download_dir";
+inline constexpr char AutoToDownloadList[] = "_root.autoToDownloadList_CB";
+inline constexpr char DownloadCheck[] = "_root.Download_CB";
+inline constexpr char ConvertCheck[] = "_root.Convert_CB";
+inline constexpr char AboutText[] = "_root.aboutTxt";
+// The run's state as the start button and the tabs show it: "0" while a run is on, "1" when idle.
+inline constexpr char StartDownload[] = "_root.startDownload";
+inline constexpr char DownloadButton[] = "_root.downloadBtn";
+inline constexpr char DownloadTab[] = "_root.downloadTab";
+inline constexpr char DownloadButtonTab[] = "_root.downloadBtnTab";
+
+inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
+    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab };
+} // namespace facevariables

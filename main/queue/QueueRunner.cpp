@@ -368,9 +368,9 @@ const DownloadItem* QueueRunner::currentItem()
 void QueueRunner::showCurrentStatus(std::string status)
 {
     m_current.setStatus(std::move(status));
-    if (m_hasCurrentRow)
-        if (const DownloadItem* item = currentItem())
-            m_screen.showCurrentRowStatus(item->Status);
+    const DownloadItem* item = m_hasCurrentRow ? currentItem() : nullptr;
+    if (item)
+        m_screen.showCurrentRowStatus(item->Status);
 }
 
 void QueueRunner::onTmrDownloadTick()

@@ -106,8 +106,8 @@ TEST_P(CurrentItemEdits, findTheItemWhereverTheEditPutIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CurrentItemEdits, ::testing::ValuesIn(editCases),
-    [](const ::testing::TestParamInfo<EditCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<EditCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;

@@ -54,8 +54,8 @@ TEST_P(Verdicts, sayWhyAnAnswerIsNotTheVideo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Verdicts, ::testing::ValuesIn(verdictCases),
-    [](const ::testing::TestParamInfo<VerdictCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<VerdictCase>& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name)
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;

@@ -23,7 +23,7 @@ public:
     // One run over the addresses into folder; the exit status.
     int download(const CommandLine& line, const std::string& folder);
     // Connections to one file at most.
-    void setConnectionLimit(int limit) { m_download.setConnectionLimit(limit); }
+    void setConnectionLimit(int limit) { m_queue.download().setConnectionLimit(limit); }
     // Prints the result of resolving address; the exit status.
     int resolve(std::string address);
 

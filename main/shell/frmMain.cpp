@@ -116,7 +116,7 @@ bool frmMain::Load(QString& error)
     connect(m_menu.get(), &frmMenu::exitChosen, &m_tmrend, qOverload<>(&QTimer::start));
 
     m_settings.LoadSettings();
-    m_download.setConnectionLimit(connectionssetting::load(CRegister()));
+    m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
     m_hooks->StartHook();
 
     // Centred on the screen at the first show.

@@ -20,7 +20,8 @@
 
 namespace {
 
-// Events let through before and after each record of a fill.
+// Events let through before and after each record of a fill: the design's count, which keeps
+// the window answering during a long fill; MessagePump makes most of them cheap.
 constexpr int YieldsPerHalfItem = 7;
 
 // Widths in twips at 15 twips per pixel; the view scales pixels on a dense screen.

@@ -189,6 +189,7 @@ bool Download::StartDownload()
         OpenInternet();
     pump();
     bCloseInternetAfterInfo = false;
+    // As designed, the component asks about a file by itself only before its first transfer ever.
     if (!bInfoRequested)
         RequestInformation();
     bCloseInternetAfterInfo = true;
@@ -291,6 +292,7 @@ bool Download::transfer()
         // 64 bits: videos over 2 GiB are common.
         qint64 counter = 0;
         for (;;) {
+            // The design's count of event passes around each read; MessagePump makes most of them cheap.
             pump(5);
             const HttpRequest::Read piece = url->read(readSize, waiter);
             pump(16);

@@ -7,36 +7,22 @@
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
 #include "transfer/MessagePump.h"
+#include "transfer/PartFile.h"
 #include "transfer/RawHeaders.h"
 #include "transfer/SegmentedTransfer.h"
 #include "transfer/SplitUrl.h"
 
 #include <QScopeGuard>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <vector>
 
 namespace {
 
 const char* const agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)";
-constexpr std::size_t readSize = 2048;
 // The design's header buffer: the status-code fallback still writes into one of this
 // size. The facts are read from the whole header block, whatever its length.
 constexpr std::size_t headerBufferSize = 1024;
-
-// Two Content-Length values that differ leave the length unknown: one of them lies,
-// and a client that picks either can be made to cut or pad the file.
-bool lengthsDisagree(const std::vector<std::string>& lengths)
-{
-    for (const std::string& other : lengths) {
-        const auto count = RawHeaders::toByteCount(other);
-        if (other != lengths.front() && (!count || count != RawHeaders::toByteCount(lengths.front())))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -58,13 +44,20 @@ void Download::commitLocalFile()
     if (!m_heldFile)
         throw DownloadFailure("No completed transfer waits for " + m_LocalFile);
     const std::unique_ptr<LocalFileWriter> file = std::move(m_heldFile);
-    if (!file->commit())
+    if (!file->commit(m_trashReplaced))
         throw DownloadFailure("Cannot replace " + file->path() + ": " + file->errorString().toStdString());
+    if (m_heldIsPart)
+        partfile::removeFor(m_LocalFile);
 }
 
 void Download::discardLocalFile()
 {
+    if (!m_heldFile)
+        return;
     m_heldFile.reset();
+    // The owner found the answer was not the file: the item fails, and keeps no part.
+    if (m_keepParts)
+        partfile::removeFor(m_LocalFile);
 }
 
 void Download::setSizeLimit(qint64 maxBytes, std::string description)
@@ -178,6 +171,7 @@ bool Download::StartDownload()
     m_bodyHadOwnLength = false;
     m_bodyLength = -1;
     m_heldFile.reset();
+    m_heldIsPart = false;
     const bool outerTransfer = !m_transferRunning;
     m_transferRunning = true;
     const auto endOfTransfer = qScopeGuard([&] {
@@ -202,300 +196,6 @@ void Download::setConnectionLimit(int limit)
     m_connectionTuning.limit = std::max(1, limit);
 }
 
-bool Download::transfer()
-{
-    if (!hInternet) {
-        m_failureDetail = "no HTTP session could be opened";
-        emit DownloadError("Could not find URL");
-        return false;
-    }
-    const std::shared_ptr<HttpSession> session = hInternet;
-    m_connectionsUsed = 1;
-    // Only a file the server has just described: a page fetched after a video's
-    // information request must not be taken for that video.
-    if (m_connectionTuning.limit > 1 && !m_acceptCompressed && m_rangesOffered && m_factsUrl == m_Url
-        && m_announcedLength > 0)
-        return spreadTransfer(session);
-    auto url = std::make_unique<HttpRequest>(*session);
-    url->setAcceptCompressed(m_acceptCompressed);
-    // While the network keeps us waiting, the event loop runs and a cancel
-    // takes effect at once rather than after the next piece.
-    const HttpRequest::Waiter waiter = [this] {
-        m_pump->passNow();
-        return bCancel;
-    };
-    const auto closeHandles = [&] {
-        url.reset();
-        CloseInternet();
-    };
-    std::unique_ptr<LocalFileWriter> file;
-    const auto fileFailure = [&](const char* doing) {
-        return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
-    };
-    // Every end after the local file was opened: all is closed before the owner hears of it.
-    // Only a completed transfer reaches LocalFile; any other end leaves it as it was.
-    const auto closeAll = [&] {
-        closeHandles();
-        file->discard();
-    };
-
-    switch (url->open(m_Url, waiter)) {
-    case HttpRequest::Outcome::Ok:
-        m_statusCode = url->statusCode();
-        break;
-    case HttpRequest::Outcome::Failed:
-        m_failureDetail = url->failureText();
-        url.reset();
-        emit DownloadError("Could not find URL");
-        return false;
-    case HttpRequest::Outcome::Interrupted:
-        closeHandles();
-        m_failureDetail = "cancelled";
-        emit DownloadCancelled(0);
-        return false;
-    }
-
-    std::optional<qint64> ownLength;
-    if (const std::optional<std::string>& block = url->headerBlock()) {
-        const RawHeaders head(*block);
-        const auto lengths = head.fieldValues("Content-Length");
-        if (lengthsDisagree(lengths)) {
-            closeHandles();
-            m_failureDetail = "a malformed answer (two different lengths)";
-            emit DownloadError("Could not read URL");
-            return false;
-        }
-        if (!lengths.empty())
-            ownLength = RawHeaders::toByteCount(lengths.front());
-        bool chunked = false;
-        for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
-            chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
-        m_bodyHadOwnLength = !lengths.empty() || chunked;
-        m_bodyLength = ownLength.value_or(-1);
-    }
-    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
-
-    try {
-        pump();
-        file = std::make_unique<LocalFileWriter>(m_LocalFile);
-        if (!file->open())
-            throw fileFailure("Cannot open");
-
-        // An answer that says in advance that it will pass the limit is not read at all.
-        if (ownLength && overLimit(*ownLength)) {
-            closeAll();
-            m_failureDetail = m_sizeLimitText;
-            emit DownloadError(m_sizeLimitText);
-            return false;
-        }
-
-        // 64 bits: videos over 2 GiB are common.
-        qint64 counter = 0;
-        for (;;) {
-            // The design's count of event passes around each read; MessagePump makes most of them cheap.
-            pump(5);
-            const HttpRequest::Read piece = url->read(readSize, waiter);
-            pump(16);
-            if (piece.outcome == HttpRequest::Outcome::Failed) {
-                pump();
-                m_failureDetail = url->failureText();
-                closeAll();
-                emit DownloadError("Could not read URL");
-                return false;
-            }
-            if (piece.outcome == HttpRequest::Outcome::Interrupted) {
-                pump();
-                m_failureDetail = "cancelled";
-                closeAll();
-                emit DownloadCancelled(counter);
-                return false;
-            }
-            pump();
-            counter += qint64(piece.data.size());
-            m_bytesReceived = counter;
-            if (overLimit(counter)) {
-                closeAll();
-                m_failureDetail = m_sizeLimitText;
-                emit DownloadError(m_sizeLimitText);
-                return false;
-            }
-            pump();
-            const bool last = piece.data.empty();
-            if (!last) {
-                if (!file->append(piece.data))
-                    throw fileFailure("Cannot write");
-                pump();
-            }
-            emit DownloadProgress(progressValue(counter));
-            pump();
-            if (bCancel) {
-                pump();
-                m_failureDetail = "cancelled";
-                closeAll();
-                emit DownloadCancelled(counter);
-                return false;
-            }
-            pump();
-            if (last) {
-                closeHandles();
-                if (m_holdCompletedFile) {
-                    if (!file->close())
-                        throw fileFailure("Cannot write");
-                    m_heldFile = std::move(file);
-                } else if (!file->commit()) {
-                    throw fileFailure("Cannot replace");
-                }
-                emit DownloadComplete();
-                return true;
-            }
-        }
-    } catch (...) {
-        closeHandles();
-        throw;
-    }
-}
-
-bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
-{
-    std::unique_ptr<LocalFileWriter> file;
-    const auto fileFailure = [&](const char* doing) {
-        return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
-    };
-    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
-    // Set when the answer is turned down; told once every connection is closed.
-    std::string rejection;
-    bool tooLarge = false;
-    qint64 seen = -1;
-
-    SegmentedTransfer::Hooks hooks;
-    hooks.firstHead = [&](const std::string& block, long status) {
-        m_statusCode = status;
-        const RawHeaders head(block);
-        const auto lengths = head.fieldValues("Content-Length");
-        if (lengthsDisagree(lengths)) {
-            rejection = "Could not read URL";
-            m_failureDetail = "a malformed answer (two different lengths)";
-            return false;
-        }
-        bool chunked = false;
-        for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
-            chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
-        m_bodyHadOwnLength = !lengths.empty() || chunked;
-        pump();
-        file = std::make_unique<LocalFileWriter>(m_LocalFile);
-        if (!file->open())
-            throw fileFailure("Cannot open");
-        if (!lengths.empty()) {
-            if (const auto length = RawHeaders::toByteCount(lengths.front()); length && overLimit(*length)) {
-                rejection = m_sizeLimitText;
-                m_failureDetail = m_sizeLimitText;
-                return false;
-            }
-        }
-        return true;
-    };
-    hooks.write = [&](qint64 offset, std::string_view bytes) { return file && file->writeAt(offset, bytes); };
-    hooks.progress = [&](qint64 received) {
-        m_bytesReceived = received;
-        tooLarge = overLimit(received);
-        if (!tooLarge)
-            emit DownloadProgress(progressValue(received));
-    };
-    hooks.pass = [&] {
-        // While nothing arrives the loop runs at once; while bytes flow, now and then.
-        if (m_bytesReceived == seen)
-            m_pump->passNow();
-        else
-            m_pump->pump();
-        seen = m_bytesReceived;
-        return bCancel || tooLarge;
-    };
-
-    SegmentedTransfer spread(*session, m_Url, m_announcedLength, m_connectionTuning, session->stallLimit(),
-        std::move(hooks));
-    SegmentedTransfer::End end;
-    try {
-        end = spread.run();
-    } catch (...) {
-        CloseInternet();
-        throw;
-    }
-    m_connectionsUsed = std::max(1, spread.peakConnections());
-    m_bytesReceived = spread.received();
-    if (m_statusCode == 0)
-        m_statusCode = spread.statusCode();
-    CloseInternet();
-    const auto discard = [&] {
-        if (file)
-            file->discard();
-    };
-
-    switch (end) {
-    case SegmentedTransfer::End::Complete:
-        // As a plain transfer ends: the last value once more, for the empty read.
-        emit DownloadProgress(progressValue(m_bytesReceived));
-        pump();
-        if (bCancel) {
-            discard();
-            m_failureDetail = "cancelled";
-            emit DownloadCancelled(m_bytesReceived);
-            return false;
-        }
-        if (!file) {
-            file = std::make_unique<LocalFileWriter>(m_LocalFile);
-            if (!file->open())
-                throw fileFailure("Cannot open");
-        }
-        if (m_holdCompletedFile) {
-            if (!file->close())
-                throw fileFailure("Cannot write");
-            m_heldFile = std::move(file);
-        } else if (!file->commit()) {
-            throw fileFailure("Cannot replace");
-        }
-        emit DownloadComplete();
-        return true;
-    case SegmentedTransfer::End::NotFound:
-        discard();
-        m_failureDetail = spread.failure();
-        emit DownloadError("Could not find URL");
-        return false;
-    case SegmentedTransfer::End::ReadFailed:
-        discard();
-        m_failureDetail = spread.failure();
-        emit DownloadError("Could not read URL");
-        return false;
-    case SegmentedTransfer::End::WriteFailed: {
-        const DownloadFailure failure = fileFailure("Cannot write");
-        discard();
-        throw failure;
-    }
-    case SegmentedTransfer::End::Rejected:
-        discard();
-        emit DownloadError(rejection);
-        return false;
-    case SegmentedTransfer::End::Cancelled:
-        discard();
-        m_failureDetail = tooLarge ? m_sizeLimitText : std::string("cancelled");
-        if (tooLarge)
-            emit DownloadError(m_sizeLimitText);
-        else
-            emit DownloadCancelled(m_bytesReceived);
-        return false;
-    }
-    return false;
-}
-
-qint64 Download::progressValue(qint64 counter) const
-{
-    if (!(m_FileSize > 0))
-        return counter;
-    const double percent = std::nearbyint(double(counter) / double(m_FileSize) * 100.0);
-    // A size of a small fraction of a byte, from a strange header or the owner, must not overflow.
-    constexpr double beyondRange = 0x1p63;
-    return percent < beyondRange ? qint64(percent) : std::numeric_limits<qint64>::max();
-}
-
 void Download::RequestInformation()
 {
     bInfoRequested = true;
@@ -514,10 +214,14 @@ void Download::RequestInformation()
 
     const std::shared_ptr<HttpSession> session = hInternet;
     m_informationStatus = 0;
+    m_abandonRetry = false;
     std::optional<HttpRequest> request;
-    if (session)
-        request.emplace(*session);
-    if (request && request->isValid()) {
+    for (int retry = 0;; ++retry) {
+        request.reset();
+        if (session)
+            request.emplace(*session);
+        if (!request || !request->isValid())
+            break;
         pump();
         const bool withUser = !m_SiteUser.empty();
         request->head(overTls, host, path, withUser ? &m_SiteUser : nullptr,
@@ -527,17 +231,30 @@ void Download::RequestInformation()
             });
         pump();
         const std::optional<std::string>& block = request->headerBlock();
-        m_informationStatus = request->statusCode();
+        const long status = request->statusCode();
+        // An answer that may pass is asked again; the last one asked is the one read.
+        const bool mayPass = block ? RetryPolicy::statusMayPass(status) : request->failureMayPass();
+        if (mayPass && retry < m_retry.retries() && !bCancel) {
+            std::optional<std::chrono::milliseconds> retryAfter;
+            if (block) {
+                if (const auto after = RawHeaders(*block).fieldValues("Retry-After"); !after.empty())
+                    retryAfter = RetryPolicy::parseRetryAfter(after.front());
+            }
+            if (waitBeforeRetry(m_retry.delayBefore(retry + 1, retryAfter), retry + 1) == WaitEnd::Elapsed)
+                continue;
+        }
+        m_informationStatus = status;
         if (block) {
             // The block, its NUL and blanks after it, as the design's buffer holds them.
             std::string buffer(std::max(headerBufferSize, block->size() + 1), ' ');
             buffer.replace(0, block->size(), *block);
             buffer[block->size()] = '\0';
-            readFacts(buffer, request->statusCode());
+            readFacts(buffer, status);
         } else {
             pump();
-            applyFallback(request->statusCode());
+            applyFallback(status);
         }
+        break;
     }
 
     pump();
@@ -556,7 +273,7 @@ void Download::readFacts(const std::string& buffer, long statusCode)
     m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
     pump();
 
-    if (const auto lengths = headers.fieldValues("Content-Length"); lengthsDisagree(lengths))
+    if (const auto lengths = headers.fieldValues("Content-Length"); RawHeaders::lengthsDisagree(lengths))
         throw DownloadFailure("The answer gives more than one length: " + lengths.front() + " and others");
     m_announcedLength = -1;
     if (const auto length = headers.valueAfter("content-length: ")) {

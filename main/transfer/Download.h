@@ -6,17 +6,22 @@
 // emitted synchronously (the handler runs before the transfer goes on).
 
 #include "transfer/ConnectionGovernor.h"
+#include "transfer/RetryPolicy.h"
 
 #include <QObject>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 class HttpConnectionPool;
+class HttpRequest;
 class HttpSession;
 class LocalFileWriter;
 class MessagePump;
+class RawHeaders;
+struct PartRecord;
 
 // A failure that the owner must tell from success and that no signal reports:
 // the local file cannot be opened or written, or a header value cannot be read.
@@ -55,6 +60,27 @@ public:
     // written: for pages. A video is asked for as stored, and one that arrives encoded
     // anyway is decoded, or fails when its coding is unknown.
     void setAcceptCompressed(bool accept) { m_acceptCompressed = accept; }
+    // When a request that failed for a reason that may pass is asked again; none by default.
+    // While it waits, DownloadRetrying counts the seconds down.
+    void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
+    // A wait before a retry ends at once, and the transfer fails with the last reason (the
+    // owner's item has changed). No effect when nothing waits.
+    void abandonRetry() { m_abandonRetry = true; }
+
+    // With keepParts, a transfer writes into a hidden part file beside LocalFile that stays
+    // when it is cancelled, cut or the process ends, with a record of what it holds; the
+    // next transfer into LocalFile for the same source address asks only for the rest
+    // (Range with If-Range), when the server offers ranges and still has the same file. A
+    // transfer that fails for good removes its part. Off by default (page fetches).
+    void setKeepParts(bool keep) { m_keepParts = keep; }
+    // The address the part belongs to (the item's own address); Url when empty.
+    void setSourceAddress(std::string address) { m_sourceAddress = std::move(address); }
+    // The next StartDownload starts over, whatever part lies there.
+    void setStartOver(bool startOver) { m_startOver = startOver; }
+    // A completed transfer puts a file that stood at LocalFile into the desktop's trash
+    // rather than replacing it; off by default.
+    void setTrashReplaced(bool trash) { m_trashReplaced = trash; }
+
     // What happened, in a few words, when the last operation emitted DownloadError or
     // DownloadCancelled ("too many redirects", "cancelled"); empty otherwise. The error
     // texts themselves stay the two of the component.
@@ -116,16 +142,28 @@ signals:
     void DownloadProgress(qint64 lProgress);
     void DownloadError(const std::string& sErrorDescription);
     void DownloadCancelled(qint64 lPosition);
+    // A request failed for a reason that may pass and is asked again in secondsLeft: retry
+    // (1 for the first) of retries. Emitted when the wait begins and at every second.
+    void DownloadRetrying(qint64 secondsLeft, int retry, int retries);
 
 private:
     void OpenInternet();
     void CloseInternet();
     void pump(int times = 1);
-    // StartDownload after its information request: steps from opening the address on.
+    // StartDownload after its information request: steps from opening the address on,
+    // attempt after attempt.
     bool transfer();
     // transfer() over one or more connections, for a file of announced length whose
     // server offers ranges.
     bool spreadTransfer(const std::shared_ptr<HttpSession>& session);
+    struct Attempt;
+    Attempt transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft);
+    enum class WaitEnd { Elapsed, Cancelled, Abandoned };
+    WaitEnd waitBeforeRetry(std::chrono::milliseconds delay, int retry);
+    std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }
+    // The part of LocalFile that this transfer may continue, and from where; nullopt for none.
+    std::optional<std::pair<PartRecord, qint64>> continuablePart() const;
+    PartRecord freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const;
     void readFacts(const std::string& buffer, long statusCode);
     void applyFallback(long statusCode);
     qint64 progressValue(qint64 counter) const;
@@ -173,4 +211,14 @@ private:
     std::chrono::seconds m_lowSpeedTime { 60 };
     bool m_acceptCompressed = false;
     std::string m_failureDetail;
+
+    RetryPolicy m_retry;
+    bool m_abandonRetry = false;
+    bool m_keepParts = false;
+    bool m_startOver = false;
+    bool m_trashReplaced = false;
+    std::string m_sourceAddress;
+    // The held file is the part of LocalFile, whose record goes with it.
+    bool m_heldIsPart = false;
+
 };

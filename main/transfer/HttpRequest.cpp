@@ -2,14 +2,12 @@
 
 #include "transfer/AsciiCase.h"
 #include "transfer/HttpSession.h"
+#include "transfer/TransferLog.h"
 
-#include <QLoggingCategory>
 #include <algorithm>
 #include <memory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcHttp, "tarvik.transfer")
 
 // How long one wait for the network lasts before the waiter runs again.
 constexpr std::chrono::milliseconds pollSlice { 4 };
@@ -140,6 +138,37 @@ void HttpRequest::setAcceptCompressed(bool accept)
     // Set either way, so that libcurl decodes an answer whose server ignored what we asked.
     if (m_handle)
         curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
+}
+
+void HttpRequest::setRange(std::int64_t offset, const std::string& validator)
+{
+    if (!m_handle)
+        return;
+    const std::string range = std::to_string(offset) + "-";
+    curl_easy_setopt(m_handle, CURLOPT_RANGE, range.c_str());
+    m_extraHeaders = curl_slist_append(m_extraHeaders, ("If-Range: " + validator).c_str());
+    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
+}
+
+bool HttpRequest::failureMayPass() const
+{
+    if (m_stalled)
+        return true;
+    if (!m_done)
+        return false;
+    switch (m_result) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
 }
 
 HttpRequest::Outcome HttpRequest::open(const std::string& url, const Waiter& waiter)
@@ -307,7 +336,7 @@ HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& rea
     // A connection kept from an earlier request can be spoiled by what its server
     // sent beyond its answer (a body after a HEAD, more bytes than announced).
     // Nothing of this answer has arrived, so it is asked for again on a new one.
-    qCInfo(lcHttp) << "A kept connection failed:" << curl_easy_strerror(m_result) << "- asking on a new one";
+    qCInfo(lcTransfer) << "A kept connection failed:" << curl_easy_strerror(m_result) << "- asking on a new one";
     m_session.remove(m_handle);
     m_added = false;
     m_done = false;
@@ -347,6 +376,7 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
             return WaitEnd::Finished;
         if (stalled()) {
             m_failure = "the server sent nothing for " + secondsText(m_session.stallLimit());
+            m_stalled = true;
             return WaitEnd::Stalled;
         }
         m_session.poll(pollSlice);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <curl/curl.h>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ public:
     // handed on encoded. Set before open().
     void setAcceptCompressed(bool accept);
 
+    // Asks for the body from offset on, and for all of it should the file no longer be the one
+    // validator names (Range with If-Range). Set before open().
+    void setRange(std::int64_t offset, const std::string& validator);
+
     // GET url; Ok once the head of the final answer is in (redirections followed).
     // Failed when the address is not an http or https address, cannot be
     // reached, or sends nothing within the session's limits. Spaces and bytes
@@ -68,6 +73,9 @@ public:
     // Why the request failed, in a few words ("too many redirects", "the server sent
     // less than 1 KB/s for 60 s"); empty when it did not.
     std::string failureText() const;
+    // Whether the failure may pass when the request is made again: a refused or reset
+    // connection, a timeout, the stall or low-speed limit, an answer cut short.
+    bool failureMayPass() const;
 
     // From the session that drove the pool: the transfer has ended with result.
     void finished(CURLcode result) override;
@@ -97,6 +105,7 @@ private:
     // Why the request failed where libcurl's result does not say it.
     std::string m_failure;
     bool m_redirectRefused = false;
+    bool m_stalled = false;
 
     // Head of the answer being received; moved to m_headerBlock once it is the final one.
     std::string m_currentHead;

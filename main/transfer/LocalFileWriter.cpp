@@ -1,6 +1,8 @@
 #include "transfer/LocalFileWriter.h"
 
-#include <QLoggingCategory>
+#include "transfer/TransferLog.h"
+
+#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -8,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcFiles, "tarvik.transfer")
 
 namespace {
 
@@ -53,10 +53,8 @@ bool LocalFileWriter::fail(int error)
     return false;
 }
 
-bool LocalFileWriter::open()
+bool LocalFileWriter::targetIsReplaceable()
 {
-    if (m_fd >= 0 || !m_temporaryPath.empty())
-        return fail(EBUSY);
     // Only a regular file is ever replaced: a link planted at the name is not
     // followed, and a folder or a device of that name is no place for a video.
     struct stat existing { };
@@ -74,26 +72,83 @@ bool LocalFileWriter::open()
     } else if (errno != ENOENT) {
         return fail(errno);
     }
+    return true;
+}
 
+void LocalFileWriter::adopt(int fd, std::string path)
+{
+    m_fd = fd;
+    m_temporaryPath = std::move(path);
+    m_writeFailed = false;
+    // Written before it is read: no need to clear a megabyte for every file.
+    m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    m_capacity = bufferSize;
+    m_used = 0;
+}
+
+bool LocalFileWriter::open()
+{
+    if (m_fd >= 0 || !m_temporaryPath.empty())
+        return fail(EBUSY);
+    if (!targetIsReplaceable())
+        return false;
+    m_offset = 0;
     const std::string folder = folderOf(m_path);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string candidate = folder + "/" + temporaryName();
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
             S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
         if (fd >= 0) {
-            m_fd = fd;
-            m_temporaryPath = candidate;
-            m_writeFailed = false;
-            // Written before it is read: no need to clear a megabyte for every file.
-            m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-            m_capacity = bufferSize;
-            m_used = 0;
+            adopt(fd, candidate);
             return true;
         }
         if (errno != EEXIST)
             return fail(errno);
     }
     return fail(EEXIST);
+}
+
+bool LocalFileWriter::openPart(const std::string& partPath, bool continueExisting)
+{
+    if (m_fd >= 0 || !m_temporaryPath.empty())
+        return fail(EBUSY);
+    if (!targetIsReplaceable())
+        return false;
+    m_offset = 0;
+    struct stat existing { };
+    if (::lstat(partPath.c_str(), &existing) == 0) {
+        // Another user's file, a link or a folder at the part's name is left alone.
+        if (!S_ISREG(existing.st_mode) || existing.st_uid != ::geteuid()) {
+            m_error = QStringLiteral("the part file's name is taken");
+            return false;
+        }
+        if (continueExisting && existing.st_size > 0) {
+            const int fd = ::open(partPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat opened { };
+            // The file opened must be the one looked at, not one swapped in between.
+            if (fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == existing.st_dev
+                && opened.st_ino == existing.st_ino && S_ISREG(opened.st_mode)) {
+                const off_t end = ::lseek(fd, 0, SEEK_END);
+                if (end >= 0) {
+                    adopt(fd, partPath);
+                    m_offset = end;
+                    return true;
+                }
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (::unlink(partPath.c_str()) != 0 && errno != ENOENT)
+            return fail(errno);
+    } else if (errno != ENOENT) {
+        return fail(errno);
+    }
+    const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    if (fd < 0)
+        return fail(errno);
+    adopt(fd, partPath);
+    return true;
 }
 
 bool LocalFileWriter::append(std::string_view bytes)
@@ -145,12 +200,18 @@ bool LocalFileWriter::close()
     return flushed;
 }
 
-bool LocalFileWriter::commit()
+bool LocalFileWriter::commit(bool trashReplaced)
 {
     if (!close())
         return false;
     if (m_temporaryPath.empty())
         return fail(ENOENT);
+    struct stat existing { };
+    if (trashReplaced && ::lstat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        const QString replaced = QString::fromStdString(m_path);
+        if (!QFile::moveToTrash(replaced))
+            qCInfo(lcTransfer) << "No trash for" << replaced << "- the new file replaces it";
+    }
     // rename() replaces the name itself: whatever was put there meanwhile, a
     // link included, is replaced, never written through.
     if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
@@ -170,8 +231,15 @@ void LocalFileWriter::discard()
     if (m_temporaryPath.empty())
         return;
     if (::unlink(m_temporaryPath.c_str()) != 0 && errno != ENOENT)
-        qCWarning(lcFiles) << "cannot remove" << m_temporaryPath.c_str() << ":" << std::strerror(errno);
+        qCWarning(lcTransfer) << "cannot remove" << m_temporaryPath.c_str() << ":" << std::strerror(errno);
     m_temporaryPath.clear();
+}
+
+bool LocalFileWriter::keep()
+{
+    const bool closed = close();
+    m_temporaryPath.clear();
+    return closed;
 }
 
 void LocalFileWriter::releaseBuffer()

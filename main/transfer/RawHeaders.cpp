@@ -111,6 +111,16 @@ std::vector<std::string> RawHeaders::fieldValues(std::string_view name) const
     return values;
 }
 
+bool RawHeaders::lengthsDisagree(const std::vector<std::string>& lengths)
+{
+    for (const std::string& other : lengths) {
+        const auto count = toByteCount(other);
+        if (other != lengths.front() && (!count || count != toByteCount(lengths.front())))
+            return true;
+    }
+    return false;
+}
+
 std::optional<float> RawHeaders::toSingle(std::string_view text)
 {
     text = trimmed(text);

@@ -21,6 +21,9 @@ public:
     // around them removed, in the order sent.
     std::vector<std::string> fieldValues(std::string_view name) const;
 
+    // Two Content-Length values that differ leave the length unknown: one of them lies,
+    // and a client that picks either can be made to cut or pad the file.
+    static bool lengthsDisagree(const std::vector<std::string>& lengths);
     // A decimal number as a 32-bit float (blanks around it allowed); nullopt when it is none.
     static std::optional<float> toSingle(std::string_view text);
     // Digits alone (blanks around them allowed) as a byte count; nullopt when they are

@@ -245,9 +245,10 @@ private:
 // itself, not of the chunk framing around them.
 class ResponseWriter {
 public:
-    ResponseWriter(Channel& channel, const ScriptedResponse& response)
+    ResponseWriter(Channel& channel, const ScriptedResponse& response, std::atomic<std::size_t>& bodyBytes)
         : m_channel(channel)
         , m_response(response)
+        , m_bodyBytes(bodyBytes)
         , m_stallPending(response.stallAfterBodyBytes.has_value())
     {
     }
@@ -300,6 +301,7 @@ private:
             if (!write(data.substr(0, take)))
                 return false;
             m_sent += take;
+            m_bodyBytes += take;
             data.remove_prefix(take);
         }
         return true;
@@ -379,6 +381,7 @@ private:
 
     Channel& m_channel;
     const ScriptedResponse& m_response;
+    std::atomic<std::size_t>& m_bodyBytes;
     std::string m_pending;
     std::size_t m_sent = 0;
     bool m_stallPending;
@@ -522,6 +525,12 @@ struct LoopbackServer::Impl {
     std::map<std::pair<std::string, std::string>, std::shared_ptr<const ScriptedResponse>, std::less<>>
         routes;
     std::vector<RecordedRequest> requests;
+    // Files by target, with the cuts not yet made.
+    std::map<std::string, ServedFile, std::less<>> files;
+    // Responses in turn by (method, target), and how many of each were given.
+    std::map<std::pair<std::string, std::string>, std::pair<std::vector<ScriptedResponse>, std::size_t>, std::less<>>
+        turns;
+    std::atomic<std::size_t> bodyBytes { 0 };
 
     // Touched only by the accept thread, and by the destructor once that has ended.
     std::list<std::unique_ptr<Connection>> connections;
@@ -533,8 +542,61 @@ struct LoopbackServer::Impl {
     void reapFinished();
     void serve(int fd, int connection);
     // The response for a request, and whether its body is to be sent.
-    std::pair<std::shared_ptr<const ScriptedResponse>, bool> lookUp(const RecordedRequest& request) const;
+    std::pair<std::shared_ptr<const ScriptedResponse>, bool> lookUp(const RecordedRequest& request);
+    // The answer of a served file to request; called with the mutex held.
+    std::shared_ptr<const ScriptedResponse> answerFile(ServedFile& file, const RecordedRequest& request);
 };
+
+std::shared_ptr<const ScriptedResponse> LoopbackServer::Impl::answerFile(
+    ServedFile& file, const RecordedRequest& request)
+{
+    auto response = std::make_shared<ScriptedResponse>();
+    const std::size_t size = file.body.size();
+    std::string validators;
+    if (!file.etag.empty())
+        validators += "ETag: " + file.etag + "\r\n";
+    if (!file.lastModified.empty())
+        validators += "Last-Modified: " + file.lastModified + "\r\n";
+    if (file.ranges)
+        validators += "Accept-Ranges: bytes\r\n";
+    const std::string type = "Content-Type: " + file.contentType + "\r\n";
+
+    std::size_t from = 0;
+    const std::string range = request.header("Range");
+    const std::string ifRange = request.header("If-Range");
+    const bool sameVersion = ifRange.empty() || ifRange == file.etag || ifRange == file.lastModified;
+    if (file.ranges && range.starts_with("bytes=") && range.ends_with("-") && sameVersion) {
+        std::from_chars(range.data() + 6, range.data() + range.size() - 1, from);
+        if (from >= size) {
+            response->head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size)
+                + "\r\nContent-Length: 0\r\n\r\n";
+            return response;
+        }
+        response->head = "HTTP/1.1 206 Partial Content\r\n" + type + validators + "Content-Range: bytes "
+            + std::to_string(from) + "-" + std::to_string(size - 1) + "/" + std::to_string(size)
+            + "\r\nContent-Length: " + std::to_string(size - from) + "\r\n\r\n";
+    } else {
+        response->head = "HTTP/1.1 200 OK\r\n" + type + validators + "Content-Length: " + std::to_string(size)
+            + "\r\n\r\n";
+    }
+    if (request.method == "HEAD")
+        return response;
+    response->body = file.body.substr(from);
+    // The first cut this answer reaches is made, and used up.
+    std::optional<std::size_t> cut;
+    for (auto at = file.cutsAt.begin(); at != file.cutsAt.end(); ++at) {
+        if (*at > from && *at < size) {
+            cut = *at - from;
+            file.cutsAt.erase(at);
+            break;
+        }
+    }
+    if (file.cutEachAnswerAfter && (!cut || *file.cutEachAnswerAfter < *cut) && *file.cutEachAnswerAfter < size - from)
+        cut = *file.cutEachAnswerAfter;
+    response->closeAfterBodyBytes = cut;
+    response->resetAtClose = file.resetAtCut;
+    return response;
+}
 
 void LoopbackServer::Impl::listen()
 {
@@ -601,10 +663,20 @@ void LoopbackServer::Impl::reapFinished()
 }
 
 std::pair<std::shared_ptr<const ScriptedResponse>, bool> LoopbackServer::Impl::lookUp(
-    const RecordedRequest& request) const
+    const RecordedRequest& request)
 {
     const bool head = request.method == "HEAD";
     std::lock_guard lock(mutex);
+    if (const auto file = files.find(request.target); file != files.end())
+        return { answerFile(file->second, request), !head };
+    for (const std::string& method : { request.method, std::string("*") }) {
+        if (const auto turn = turns.find(std::pair(method, request.target)); turn != turns.end()) {
+            auto& [responses, given] = turn->second;
+            const auto& response = responses[std::min(given, responses.size() - 1)];
+            ++given;
+            return { std::make_shared<const ScriptedResponse>(response), !head };
+        }
+    }
     if (const auto found = routes.find(std::pair(request.method, request.target)); found != routes.end())
         return { found->second, true };
     // Whatever answers a HEAD in place of its own route must leave the body out.
@@ -669,7 +741,7 @@ void LoopbackServer::Impl::serve(int fd, int connection)
             }
         }
         const ScriptedResponse& response = routed ? *routed : notFound();
-        bool keepOpen = ResponseWriter(channel, response).play(withBody);
+        bool keepOpen = ResponseWriter(channel, response, bodyBytes).play(withBody);
         const auto framing = inspectHead(response.head);
         // Without a length or chunks the client knows the body's end only by the close.
         if (!framing.hasContentLength && !response.chunked)
@@ -728,6 +800,27 @@ void LoopbackServer::route(std::string_view method, std::string_view target, Scr
     auto shared = std::make_shared<const ScriptedResponse>(std::move(response));
     std::lock_guard lock(m_impl->mutex);
     m_impl->routes.insert_or_assign(std::pair(std::string(method), std::string(target)), std::move(shared));
+}
+
+void LoopbackServer::serveFile(std::string_view target, ServedFile file)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->files.insert_or_assign(std::string(target), std::move(file));
+}
+
+void LoopbackServer::routeInTurn(
+    std::string_view method, std::string_view target, std::vector<ScriptedResponse> responses)
+{
+    if (responses.empty())
+        return;
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->turns.insert_or_assign(
+        std::pair(std::string(method), std::string(target)), std::pair(std::move(responses), std::size_t(0)));
+}
+
+std::size_t LoopbackServer::bodyBytesSent() const
+{
+    return m_impl->bodyBytes;
 }
 
 std::size_t LoopbackServer::requestCount(std::string_view method) const

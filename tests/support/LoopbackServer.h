@@ -73,6 +73,24 @@ struct ScriptedResponse {
         std::string_view statusLine, std::string body = {}, std::vector<std::string> headerLines = {});
 };
 
+// A file served as a server of large files serves it: its head names its length, ETag and
+// Last-Modified, and a GET with "Range: bytes=N-" gets the rest as 206 when the server offers
+// ranges (and If-Range, if sent, still names this version), or 416 when N is past the end.
+struct ServedFile {
+    std::string body;
+    std::string etag = "\"v1\"";
+    std::string lastModified = "Tue, 01 Feb 2022 10:00:00 GMT";
+    bool ranges = true;
+    std::string contentType = "video/mp4";
+    // Positions in the file at which the connection is closed, each once: an answer that
+    // would send the byte at a cut is closed before it.
+    std::vector<std::size_t> cutsAt;
+    // Every answer is closed after this many bytes of its own body.
+    std::optional<std::size_t> cutEachAnswerAfter;
+    // With a cut: reset the connection there (RST) instead of closing it in order.
+    bool resetAtCut = false;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string target; // as sent: a path, or an absolute address when a proxy is spoken to
@@ -99,6 +117,15 @@ public:
     // for any). A HEAD request without a HEAD route gets the "*" or GET route's head and no body.
     // Unrouted requests get "HTTP/1.1 404 Not Found". A later route replaces an earlier one.
     void route(std::string_view method, std::string_view target, ScriptedResponse response);
+
+    // Serves file at target (GET and HEAD); a later call replaces the file, as a new version.
+    void serveFile(std::string_view target, ServedFile file);
+    // Answers the requests for target with the responses in order, then with the last one
+    // again and again.
+    void routeInTurn(std::string_view method, std::string_view target, std::vector<ScriptedResponse> responses);
+
+    // Body bytes sent in all answers so far (of the body itself, without chunk framing).
+    std::size_t bodyBytesSent() const;
 
     std::vector<RecordedRequest> requests() const;
     // How many of them had this method ("GET", "HEAD").

@@ -1,0 +1,440 @@
+// The transfer itself: attempt after attempt while what went wrong may pass,
+// each attempt continuing the part file where the last one stopped when the
+// server still has the same file.
+
+#include "transfer/Download.h"
+
+#include "transfer/AsciiCase.h"
+#include "transfer/HttpRequest.h"
+#include "transfer/HttpSession.h"
+#include "transfer/LocalFileWriter.h"
+#include "transfer/MessagePump.h"
+#include "transfer/PartFile.h"
+#include "transfer/RawHeaders.h"
+#include "transfer/TransferLog.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t readSize = 2048;
+
+// "bytes FIRST-LAST/LENGTH" of a 206 answer.
+struct ContentRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t length = -1;
+};
+
+std::optional<std::int64_t> digits(std::string_view text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<ContentRange> contentRange(const RawHeaders& head)
+{
+    const auto values = head.fieldValues("Content-Range");
+    if (values.size() != 1 || !startsWithNoCase(values.front(), "bytes "))
+        return std::nullopt;
+    const std::string_view text = std::string_view(values.front()).substr(6);
+    const auto dash = text.find('-');
+    const auto slash = text.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
+        return std::nullopt;
+    const auto first = digits(text.substr(0, dash));
+    const auto last = digits(text.substr(dash + 1, slash - dash - 1));
+    const std::string_view lengthText = text.substr(slash + 1);
+    const auto length = lengthText == "*" ? std::optional<std::int64_t>(-1) : digits(lengthText);
+    if (!first || !last || !length || *last < *first)
+        return std::nullopt;
+    return ContentRange { *first, *last, *length };
+}
+
+std::string firstValue(const RawHeaders& head, std::string_view name)
+{
+    const auto values = head.fieldValues(name);
+    return values.empty() ? std::string() : values.front();
+}
+
+// Bytes of a compressed answer have no place in a file continued by ranges.
+bool isEncoded(const RawHeaders& head)
+{
+    for (const std::string& coding : head.fieldValues("Content-Encoding")) {
+        if (!coding.empty() && lowered(coding) != "identity")
+            return true;
+    }
+    return false;
+}
+
+// The If-Range validator of an answer: its ETag when strong, else its Last-Modified.
+std::string validatorOf(const RawHeaders& head)
+{
+    const std::string etag = firstValue(head, "ETag");
+    if (etag.starts_with('"'))
+        return etag;
+    return firstValue(head, "Last-Modified");
+}
+
+} // namespace
+
+struct Download::Attempt {
+    enum class End { Completed, Cancelled, Failed, StartOver };
+    static Attempt ended(End end)
+    {
+        Attempt attempt;
+        attempt.end = end;
+        return attempt;
+    }
+    End end = End::Failed;
+    // For Failed: the component's error text, and whether it may pass.
+    std::string error;
+    bool mayPass = false;
+    std::optional<std::chrono::milliseconds> retryAfter;
+};
+
+std::optional<std::pair<PartRecord, qint64>> Download::continuablePart() const
+{
+    auto record = PartRecord::readFor(m_LocalFile);
+    const auto size = partfile::partSize(m_LocalFile);
+    if (!record || !size || *size <= 0 || record->address != source() || !record->continuable())
+        return std::nullopt;
+    // A part as long as the file is one the last run did not get to put in place; asking for
+    // nothing beyond it cannot show that it is still the same file.
+    if (record->length >= 0 && *size >= record->length)
+        return std::nullopt;
+    return std::pair { std::move(*record), *size };
+}
+
+PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const
+{
+    PartRecord record;
+    record.address = source();
+    record.url = m_Url;
+    record.validator = validatorOf(head);
+    record.length = ownLength.value_or(-1);
+    const bool offered = lowered(firstValue(head, "Accept-Ranges")) == "bytes" || m_rangesOffered;
+    record.ranges = offered && ownLength && !isEncoded(head);
+    return record;
+}
+
+bool Download::transfer()
+{
+    if (!hInternet) {
+        m_failureDetail = "no HTTP session could be opened";
+        emit DownloadError("Could not find URL");
+        return false;
+    }
+    const std::shared_ptr<HttpSession> session = hInternet;
+    m_abandonRetry = false;
+    bool mayContinue = !m_startOver;
+    m_startOver = false;
+    m_connectionsUsed = 1;
+    // Only a file the server has just described: a page fetched after a video's
+    // information request must not be taken for that video. A part to continue
+    // goes on over one connection.
+    if (m_connectionTuning.limit > 1 && !m_acceptCompressed && m_rangesOffered && m_factsUrl == m_Url
+        && m_announcedLength > 0 && !(m_keepParts && mayContinue && continuablePart()))
+        return spreadTransfer(session);
+    // A server that gives a range of another file is asked for the whole once, at once.
+    bool startedOver = false;
+    for (int retry = 0;;) {
+        const Attempt attempt = transferOnce(*session, mayContinue, retry < m_retry.retries());
+        mayContinue = true;
+        switch (attempt.end) {
+        case Attempt::End::Completed:
+            CloseInternet();
+            emit DownloadComplete();
+            return true;
+        case Attempt::End::Cancelled:
+            CloseInternet();
+            m_failureDetail = "cancelled";
+            emit DownloadCancelled(m_bytesReceived);
+            return false;
+        case Attempt::End::StartOver:
+            if (m_keepParts)
+                partfile::removeFor(m_LocalFile);
+            if (!startedOver) {
+                startedOver = true;
+                continue;
+            }
+            m_failureDetail = "the server's ranges do not fit the file";
+            CloseInternet();
+            emit DownloadError("Could not read URL");
+            return false;
+        case Attempt::End::Failed:
+            break;
+        }
+        if (attempt.mayPass && retry < m_retry.retries() && !bCancel) {
+            ++retry;
+            qCInfo(lcTransfer) << "Asking" << m_Url.c_str() << "again:" << m_failureDetail.c_str();
+            switch (waitBeforeRetry(m_retry.delayBefore(retry, attempt.retryAfter), retry)) {
+            case WaitEnd::Elapsed:
+                continue;
+            case WaitEnd::Cancelled:
+                CloseInternet();
+                m_failureDetail = "cancelled";
+                emit DownloadCancelled(m_bytesReceived);
+                return false;
+            case WaitEnd::Abandoned:
+                break;
+            }
+        }
+        // Final: an item that fails keeps no part.
+        if (m_keepParts)
+            partfile::removeFor(m_LocalFile);
+        if (attempt.error != "Could not find URL")
+            CloseInternet();
+        emit DownloadError(attempt.error);
+        return false;
+    }
+}
+
+Download::WaitEnd Download::waitBeforeRetry(std::chrono::milliseconds delay, int retry)
+{
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    qint64 shown = -1;
+    for (;;) {
+        if (bCancel)
+            return WaitEnd::Cancelled;
+        if (m_abandonRetry)
+            return WaitEnd::Abandoned;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return WaitEnd::Elapsed;
+        const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+        if (seconds != shown) {
+            shown = seconds;
+            // The handler may cancel or abandon; both are looked at before the next wait.
+            emit DownloadRetrying(seconds, retry, m_retry.retries());
+            continue;
+        }
+        m_pump->passNow();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
+    }
+}
+
+Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft)
+{
+    using End = Attempt::End;
+    const auto failed = [this](std::string error, std::string detail, bool mayPass) {
+        m_failureDetail = std::move(detail);
+        Attempt attempt;
+        attempt.error = std::move(error);
+        attempt.mayPass = mayPass;
+        return attempt;
+    };
+
+    auto url = std::make_unique<HttpRequest>(session);
+    url->setAcceptCompressed(m_acceptCompressed);
+    std::optional<std::pair<PartRecord, qint64>> part;
+    if (m_keepParts && mayContinue)
+        part = continuablePart();
+    if (part)
+        url->setRange(part->second, part->first.validator);
+    // While the network keeps us waiting, the event loop runs and a cancel
+    // takes effect at once rather than after the next piece.
+    const HttpRequest::Waiter waiter = [this] {
+        m_pump->passNow();
+        return bCancel;
+    };
+
+    m_statusCode = 0;
+    m_bodyHadOwnLength = false;
+    m_bodyLength = -1;
+    switch (url->open(m_Url, waiter)) {
+    case HttpRequest::Outcome::Ok:
+        m_statusCode = url->statusCode();
+        break;
+    case HttpRequest::Outcome::Failed:
+        return failed("Could not find URL", url->failureText(), url->failureMayPass());
+    case HttpRequest::Outcome::Interrupted:
+        return Attempt::ended(End::Cancelled);
+    }
+
+    const RawHeaders head(url->headerBlock().value_or(std::string()));
+    const auto lengths = head.fieldValues("Content-Length");
+    if (RawHeaders::lengthsDisagree(lengths))
+        return failed("Could not read URL", "a malformed answer (two different lengths)", false);
+    std::optional<qint64> ownLength;
+    if (!lengths.empty())
+        ownLength = RawHeaders::toByteCount(lengths.front());
+    bool chunked = false;
+    for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
+        chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
+    m_bodyHadOwnLength = !lengths.empty() || chunked;
+
+    // An answer that says to come back later is not the file while there are tries left;
+    // the last one is delivered as any answer is, for the owner to judge.
+    if (RetryPolicy::statusMayPass(m_statusCode) && retriesLeft) {
+        Attempt attempt = failed("Could not read URL",
+            "the server answered with status " + std::to_string(m_statusCode), true);
+        if (const std::string after = firstValue(head, "Retry-After"); !after.empty())
+            attempt.retryAfter = RetryPolicy::parseRetryAfter(after);
+        return attempt;
+    }
+
+    // A range is appended only when it is the rest of the very file the part began.
+    qint64 offset = 0;
+    std::optional<qint64> wholeLength = ownLength;
+    if (part) {
+        if (m_statusCode == 416)
+            return Attempt::ended(End::StartOver);
+        if (m_statusCode == 206) {
+            const auto range = contentRange(head);
+            const PartRecord& record = part->first;
+            const std::string etag = firstValue(head, "ETag");
+            const bool sameFile = range && range->first == part->second && range->length >= 0
+                && range->last == range->length - 1 && (record.length < 0 || range->length == record.length)
+                && (!ownLength || *ownLength == range->length - range->first) && !isEncoded(head)
+                && (!record.validator.starts_with('"') || etag.empty() || etag == record.validator);
+            if (!sameFile) {
+                qCInfo(lcTransfer) << "The server's range does not continue" << m_LocalFile.c_str()
+                                   << "- asking for the whole file";
+                return Attempt::ended(End::StartOver);
+            }
+            offset = part->second;
+            wholeLength = range->length;
+        }
+        // A 200 is the whole file again, maybe a new version: it starts over below.
+    }
+    // The length of the whole file, as the owner compares it with what the server announced.
+    m_bodyLength = wholeLength.value_or(-1);
+
+    // Only an answer that can be the file goes into the part; an error page is kept
+    // apart for the owner to look at, and never mixed into the bytes of a part.
+    const bool intoPart = m_keepParts && (m_statusCode == 200 || offset > 0);
+    std::unique_ptr<LocalFileWriter> file;
+    const auto fileFailure = [&](const char* doing) {
+        return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
+    };
+    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
+    bool isPart = false;
+    pump();
+    file = std::make_unique<LocalFileWriter>(m_LocalFile);
+    if (intoPart) {
+        isPart = file->openPart(partfile::partPathFor(m_LocalFile), offset > 0);
+        if (isPart && file->offset() != offset) {
+            // The part changed under us between the look and the open.
+            file->discard();
+            return Attempt::ended(End::StartOver);
+        }
+        if (isPart && offset == 0) {
+            const PartRecord record = freshRecord(head, wholeLength);
+            if (!record.writeFor(m_LocalFile))
+                qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str()
+                                      << "- a later run starts it over";
+        }
+    }
+    if (!isPart && !file->open())
+        throw fileFailure("Cannot open");
+
+    // Every end that leaves the part for the next attempt writes out what it holds first.
+    const auto keepOrDiscard = [&] {
+        if (!isPart) {
+            file->discard();
+            return;
+        }
+        if (!file->keep())
+            qCWarning(lcTransfer) << "cannot keep the part of" << m_LocalFile.c_str() << ":" << file->errorString();
+        if (auto record = PartRecord::readFor(m_LocalFile)) {
+            record->done = m_bytesReceived;
+            record->writeFor(m_LocalFile);
+        }
+    };
+
+    try {
+        // An answer that says in advance that it will pass the limit is not read at all.
+        if (ownLength && overLimit(*ownLength)) {
+            file->discard();
+            return failed(m_sizeLimitText, m_sizeLimitText, false);
+        }
+
+        // 64 bits: videos over 2 GiB are common.
+        qint64 counter = offset;
+        m_bytesReceived = counter;
+        for (;;) {
+            // The design's count of event passes around each read; MessagePump makes most of them cheap.
+            pump(5);
+            const HttpRequest::Read piece = url->read(readSize, waiter);
+            pump(16);
+            if (piece.outcome == HttpRequest::Outcome::Failed) {
+                pump();
+                Attempt attempt = failed("Could not read URL", url->failureText(), url->failureMayPass());
+                url.reset();
+                keepOrDiscard();
+                return attempt;
+            }
+            if (piece.outcome == HttpRequest::Outcome::Interrupted) {
+                pump();
+                url.reset();
+                keepOrDiscard();
+                return Attempt::ended(End::Cancelled);
+            }
+            pump();
+            counter += qint64(piece.data.size());
+            m_bytesReceived = counter;
+            if (overLimit(counter)) {
+                url.reset();
+                file->discard();
+                return failed(m_sizeLimitText, m_sizeLimitText, false);
+            }
+            pump();
+            const bool last = piece.data.empty();
+            if (!last) {
+                if (!file->append(piece.data))
+                    throw fileFailure("Cannot write");
+                pump();
+            }
+            emit DownloadProgress(progressValue(counter));
+            pump();
+            if (bCancel) {
+                pump();
+                url.reset();
+                keepOrDiscard();
+                return Attempt::ended(End::Cancelled);
+            }
+            pump();
+            if (last) {
+                url.reset();
+                if (m_holdCompletedFile) {
+                    if (!file->close())
+                        throw fileFailure("Cannot write");
+                    m_heldFile = std::move(file);
+                    m_heldIsPart = isPart;
+                } else {
+                    if (!file->commit(m_trashReplaced))
+                        throw fileFailure("Cannot replace");
+                    if (isPart)
+                        partfile::removeFor(m_LocalFile);
+                }
+                return Attempt::ended(End::Completed);
+            }
+        }
+    } catch (...) {
+        // A file that cannot be written is final: nothing of it is kept.
+        url.reset();
+        if (file)
+            file->discard();
+        if (m_keepParts)
+            partfile::removeFor(m_LocalFile);
+        CloseInternet();
+        throw;
+    }
+}
+
+qint64 Download::progressValue(qint64 counter) const
+{
+    if (!(m_FileSize > 0))
+        return counter;
+    const double percent = std::nearbyint(double(counter) / double(m_FileSize) * 100.0);
+    // A size of a small fraction of a byte, from a strange header or the owner, must not overflow.
+    constexpr double beyondRange = 0x1p63;
+    return percent < beyondRange ? qint64(percent) : std::numeric_limits<qint64>::max();
+}

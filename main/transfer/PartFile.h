@@ -1,0 +1,52 @@
+#pragma once
+
+// Where a transfer that has not completed keeps its bytes: a hidden part file
+// beside the target, named from it, and beside that a small companion record
+// of what the part holds (the address it belongs to, the server's validator,
+// the whole length, whether the server offers ranges), so that a later
+// transfer of the same item, in this process or the next, can ask for the rest
+// alone. A plain file rather than extended attributes: a FAT stick has none.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace partfile {
+
+// ".NAME.part" beside target, or ".tarvik-HASH.part" when that would pass the
+// file system's 255 bytes.
+std::string partPathFor(const std::string& target);
+// The companion record: the part's path followed by "-info".
+std::string recordPathFor(const std::string& target);
+// The size of the part of target when it is a regular file of this user, else nullopt.
+std::optional<std::int64_t> partSize(const std::string& target);
+// Removes the part of target and its record, when they are regular files of this
+// user; what else stands at those names is left alone.
+void removeFor(const std::string& target);
+
+} // namespace partfile
+
+struct PartRecord {
+    // The address the user gave for the item; the part is continued only for it.
+    std::string address;
+    // The video address the bytes came from.
+    std::string url;
+    // The strong ETag of the answer, else its Last-Modified; empty when it gave neither.
+    std::string validator;
+    // The whole file's length, -1 when unknown.
+    std::int64_t length = -1;
+    // The server answered with ranges or offers them.
+    bool ranges = false;
+    // The bytes at the start of the part that were written when the record was last
+    // saved. The part is written in order, so its size is what a kill left behind.
+    std::int64_t done = 0;
+
+    // The record of target's part; nullopt when there is none that this user wrote
+    // (missing, a link, another user's, not a record).
+    static std::optional<PartRecord> readFor(const std::string& target);
+    // Replaces the record of target's part; false when it cannot.
+    bool writeFor(const std::string& target) const;
+    // Whether the part can be continued: bytes to keep, a validator to ask with If-Range,
+    // and a server that offers ranges.
+    bool continuable() const { return ranges && !validator.empty(); }
+};

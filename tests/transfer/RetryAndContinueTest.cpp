@@ -1,0 +1,415 @@
+// A transfer that real networks interrupt: what may pass is asked again after
+// a wait, and what was received is kept in a part file beside the target and
+// continued with a range, never spliced with another version of the file.
+
+#include "transfer/Download.h"
+
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "transfer/PartFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string versionOf(std::size_t size, char seed)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 7 + i / 251 + static_cast<std::size_t>(seed)) % 256);
+    return body;
+}
+
+ServedFile served(std::string body)
+{
+    ServedFile file;
+    file.body = std::move(body);
+    return file;
+}
+
+RetryPolicy quickRetries(std::chrono::milliseconds wait = 10ms)
+{
+    RetryPolicy policy;
+    policy.delays = std::vector<std::chrono::milliseconds>(5, wait);
+    return policy;
+}
+
+class RetryAndContinueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        download.setTimeouts(2s, 10s);
+        download.setRetryPolicy(quickRetries());
+        download.setKeepParts(true);
+        download.setSourceAddress("http://videos.example/watch?v=1");
+        // One connection: the cuts below fall where the test says.
+        download.setConnectionLimit(1);
+        QObject::connect(&download, &Download::DownloadRetrying, [this](qint64 seconds, int retry, int retries) {
+            retrying.push_back(std::to_string(retry) + " of " + std::to_string(retries));
+            if (onRetrying)
+                onRetrying(seconds, retry);
+        });
+    }
+
+    std::string path() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
+    bool fetch(const std::string& target = "/v")
+    {
+        download.setUrl(server.url(target));
+        download.setLocalFile(path());
+        return download.StartDownload();
+    }
+    // Stops the transfer once it has received at least bytes.
+    void cancelAt(qint64 bytes)
+    {
+        events.onProgress = [this, bytes](qint64) {
+            if (download.bytesReceived() >= bytes)
+                download.CancelDownload();
+        };
+    }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const QString& name :
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            names.push_back(name.toStdString());
+        return names;
+    }
+    std::vector<std::string> ranges() const
+    {
+        std::vector<std::string> asked;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.method == "GET")
+                asked.push_back(request.header("Range"));
+        }
+        return asked;
+    }
+    bool savedIs(const std::string& expected) const
+    {
+        const auto saved = readFile(path());
+        return saved && *saved == expected;
+    }
+
+    LoopbackServer server;
+    QTemporaryDir dir;
+    Download download;
+    DownloadEvents events { download };
+    std::vector<std::string> retrying;
+    std::function<void(qint64, int)> onRetrying;
+};
+
+TEST_F(RetryAndContinueTest, ATransferCutThreeTimesEndsWholeWithTheFileSentOnce)
+{
+    const std::string body = versionOf(1 << 20, 1);
+    ServedFile file = served(body);
+    file.cutsAt = { body.size() * 3 / 10, body.size() * 6 / 10, body.size() * 9 / 10 };
+    server.serveFile("/v", file);
+
+    EXPECT_TRUE(fetch());
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_EQ(retrying, (std::vector<std::string> { "1 of 5", "2 of 5", "3 of 5" }));
+    const auto asked = ranges();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], "");
+    for (std::size_t i = 1; i < asked.size(); ++i)
+        EXPECT_THAT(asked[i], ::testing::StartsWith("bytes=")) << i;
+    // Resumed, not restarted: about the file's bytes in all (what was in flight at a cut aside).
+    EXPECT_LE(server.bodyBytesSent(), body.size() * 102 / 100);
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+    EXPECT_EQ(events.lines().back(), "complete");
+}
+
+TEST_F(RetryAndContinueTest, WithoutRangesACutTransferStartsOverAndEndsWhole)
+{
+    const std::string body = versionOf(300000, 2);
+    ServedFile file = served(body);
+    file.ranges = false;
+    file.cutsAt = { body.size() / 2 };
+    server.serveFile("/v", file);
+
+    EXPECT_TRUE(fetch());
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_EQ(ranges(), (std::vector<std::string> { "", "" }));
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
+// The If-Range of the continued request names the version the part began with; the
+// server sends the new version whole, and nothing of the old one stays.
+TEST_F(RetryAndContinueTest, AFileThatChangedAfterACutIsTakenWholeFromItsNewVersion)
+{
+    const std::string first = versionOf(200000, 3);
+    const std::string second = versionOf(150000, 4);
+    ServedFile file = served(first);
+    file.cutsAt = { 120000 };
+    server.serveFile("/v", file);
+    onRetrying = [&](qint64, int) {
+        ServedFile changed = served(second);
+        changed.etag = "\"v2\"";
+        changed.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
+        server.serveFile("/v", changed);
+    };
+
+    EXPECT_TRUE(fetch());
+
+    EXPECT_TRUE(savedIs(second));
+    EXPECT_EQ(server.requests().back().header("If-Range"), "\"v1\"");
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
+TEST_F(RetryAndContinueTest, ACancelledTransferKeepsItsPartAndTheNextOneContinuesIt)
+{
+    const std::string body = versionOf(1 << 20, 5);
+    server.serveFile("/v", served(body));
+    cancelAt(400000);
+
+    EXPECT_FALSE(fetch());
+    EXPECT_EQ(events.lines().back().substr(0, 10), "cancelled ");
+    const auto kept = partfile::partSize(path());
+    ASSERT_TRUE(kept);
+    EXPECT_GE(*kept, 400000);
+    EXPECT_FALSE(readFile(path())) << "the target stays untouched until the transfer completes";
+
+    // Another component, as a later run or process would have.
+    Download next;
+    next.setConnectionLimit(1);
+    next.setKeepParts(true);
+    next.setSourceAddress("http://videos.example/watch?v=1");
+    next.setUrl(server.url("/v"));
+    next.setLocalFile(path());
+    const std::size_t sentBefore = server.bodyBytesSent();
+    EXPECT_TRUE(next.StartDownload());
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_EQ(ranges().back(), "bytes=" + std::to_string(*kept) + "-");
+    // Only the rest was sent again.
+    EXPECT_EQ(server.bodyBytesSent() - sentBefore, body.size() - static_cast<std::size_t>(*kept));
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
+// A part is continued only when it is surely the start of this item's file.
+TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
+{
+    const std::string body = versionOf(100000, 6);
+    const std::string outside = dir.filePath(QStringLiteral("outside")).toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        { "a record of another address",
+            [&] {
+                PartRecord record { "http://videos.example/watch?v=2", server.url("/v"), "\"v1\"", 100000, true, 0 };
+                ASSERT_TRUE(record.writeFor(path()));
+                ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
+            } },
+        { "a record cut short",
+            [&] {
+                ASSERT_TRUE(writeFile(partfile::recordPathFor(path()), "tarvik-part 1\naddress http://videos"));
+                ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
+            } },
+        { "a part without a record", [&] { ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE")); } },
+        { "a part that is a link",
+            [&] {
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, 0 };
+                ASSERT_TRUE(record.writeFor(path()));
+                ASSERT_TRUE(writeFile(outside, "GARBAGE"));
+                ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(partfile::partPathFor(path()))));
+            } },
+    };
+    server.serveFile("/v", served(body));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(path()));
+        c.prepare();
+
+        EXPECT_TRUE(fetch());
+
+        EXPECT_TRUE(savedIs(body));
+        EXPECT_EQ(ranges().back(), "");
+        partfile::removeFor(path());
+        QFile::remove(QString::fromStdString(partfile::partPathFor(path())));
+    }
+    EXPECT_EQ(readFile(outside), "GARBAGE") << "a link at the part's name is never written through";
+}
+
+TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
+{
+    const std::string body = versionOf(100000, 7);
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+    } cases[] = {
+        { "a range from elsewhere",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", body.substr(10),
+                { "Content-Range: bytes 10-99999/100000", "ETag: \"v1\"" }) },
+        { "another total length",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", body.substr(40000),
+                { "Content-Range: bytes 40000-99999/120000", "ETag: \"v1\"" }) },
+        { "another ETag",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", body.substr(40000),
+                { "Content-Range: bytes 40000-99999/100000", "ETag: \"v9\"" }) },
+        { "not satisfiable", ScriptedResponse::status("HTTP/1.1 416 Range Not Satisfiable", "") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, 40000 };
+        ASSERT_TRUE(record.writeFor(path()));
+        ASSERT_TRUE(writeFile(partfile::partPathFor(path()), std::string(40000, 'X')));
+        server.routeInTurn("GET", "/v", { c.answer, ScriptedResponse::ok(body, "video/mp4") });
+
+        EXPECT_TRUE(fetch());
+
+        EXPECT_TRUE(savedIs(body));
+        EXPECT_EQ(ranges().back(), "") << "the whole file asked for at once";
+        EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+    }
+}
+
+TEST_F(RetryAndContinueTest, ServiceUnavailableTwiceWithRetryAfterWaitsThenCompletes)
+{
+    const ScriptedResponse busy
+        = ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy", { "Retry-After: 1" });
+    server.routeInTurn("GET", "/v", { busy, busy, ScriptedResponse::ok("the video", "video/mp4") });
+    std::vector<qint64> countdown;
+    onRetrying = [&](qint64 seconds, int) { countdown.push_back(seconds); };
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fetch());
+
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "Retry-After is honoured";
+    EXPECT_TRUE(savedIs("the video"));
+    EXPECT_EQ(countdown, (std::vector<qint64> { 1, 1 }));
+    EXPECT_EQ(server.requestCount("GET"), 3u);
+    EXPECT_EQ(download.statusCode(), 200);
+}
+
+// What may pass is asked again; what will not is asked once.
+TEST_F(RetryAndContinueTest, OnlyAnswersThatMayPassAreAskedAgain)
+{
+    struct Case {
+        const char* statusLine;
+        std::size_t asked;
+    } cases[] = {
+        { "HTTP/1.1 404 Not Found", 1 },
+        { "HTTP/1.1 403 Forbidden", 1 },
+        { "HTTP/1.1 410 Gone", 1 },
+        { "HTTP/1.1 408 Request Timeout", 6 },
+        { "HTTP/1.1 429 Too Many Requests", 6 },
+        { "HTTP/1.1 500 Internal Server Error", 6 },
+        { "HTTP/1.1 502 Bad Gateway", 6 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        LoopbackServer fresh;
+        fresh.route("GET", "/v", ScriptedResponse::status(c.statusLine, "no"));
+        download.setUrl(fresh.url("/v"));
+        download.setLocalFile(path());
+        // The last answer is delivered as any is: the owner judges its status.
+        EXPECT_TRUE(download.StartDownload());
+        EXPECT_EQ(fresh.requestCount("GET"), c.asked);
+        EXPECT_EQ(download.statusCode(), std::stol(std::string(c.statusLine).substr(9, 3)));
+    }
+}
+
+TEST_F(RetryAndContinueTest, AServerThatAlwaysCutsEndsInErrorKeepingTheOldFileAndNoPart)
+{
+    ASSERT_TRUE(writeFile(path(), "the old video"));
+    ServedFile file = served(versionOf(100000, 8));
+    file.cutEachAnswerAfter = 1000;
+    server.serveFile("/v", file);
+
+    EXPECT_FALSE(fetch());
+
+    EXPECT_EQ(events.lines().back(), "error Could not read URL");
+    EXPECT_EQ(retrying.size(), 5u);
+    EXPECT_EQ(server.requestCount("GET"), 6u);
+    EXPECT_TRUE(savedIs("the old video"));
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
+TEST_F(RetryAndContinueTest, ACancelDuringTheWaitEndsItAtOnceAndKeepsThePart)
+{
+    download.setRetryPolicy(quickRetries(30s));
+    ServedFile file = served(versionOf(100000, 9));
+    file.cutsAt = { 50000 };
+    server.serveFile("/v", file);
+    onRetrying = [&](qint64, int) { download.CancelDownload(); };
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fetch());
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(events.lines().back().substr(0, 10), "cancelled ");
+    EXPECT_EQ(partfile::partSize(path()), 50000);
+}
+
+// The owner's item changed while the transfer waited: it fails with the last reason.
+TEST_F(RetryAndContinueTest, AnAbandonedWaitFailsWithTheLastReasonAndKeepsNoPart)
+{
+    download.setRetryPolicy(quickRetries(30s));
+    ServedFile file = served(versionOf(100000, 10));
+    file.cutsAt = { 50000 };
+    server.serveFile("/v", file);
+    onRetrying = [&](qint64, int) { download.abandonRetry(); };
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fetch());
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(events.lines().back(), "error Could not read URL");
+    EXPECT_EQ(download.failureDetail(), "the connection ended before the whole answer had arrived");
+    EXPECT_THAT(entries(), ::testing::IsEmpty());
+}
+
+TEST_F(RetryAndContinueTest, TheInformationRequestIsAskedAgainWhenTheServerIsBusy)
+{
+    ScriptedResponse busy = ScriptedResponse::status("HTTP/1.1 503 Service Unavailable");
+    busy.body.clear();
+    ScriptedResponse ready;
+    ready.head = "HTTP/1.1 200 OK\r\nContent-Length: 4321\r\nAccept-Ranges: bytes\r\n\r\n";
+    server.routeInTurn("HEAD", "/v", { busy, ready });
+    download.setUrl(server.url("/v"));
+
+    download.RequestInformation();
+
+    EXPECT_EQ(server.requestCount("HEAD"), 2u);
+    EXPECT_EQ(download.FileSize(), 4321.0f);
+    EXPECT_EQ(retrying, (std::vector<std::string> { "1 of 5" }));
+}
+
+TEST(RetryPolicyTest, RetryAfterIsReadAsSecondsOrAnHttpDate)
+{
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2022-02-01T10:00:00Z"), Qt::ISODate);
+    EXPECT_EQ(RetryPolicy::parseRetryAfter("3", now), std::chrono::milliseconds(3000));
+    EXPECT_EQ(RetryPolicy::parseRetryAfter(" 0 ", now), std::chrono::milliseconds(0));
+    EXPECT_EQ(RetryPolicy::parseRetryAfter("Tue, 01 Feb 2022 10:00:30 GMT", now), std::chrono::milliseconds(30000));
+    EXPECT_EQ(RetryPolicy::parseRetryAfter("Tue, 01 Feb 2022 09:00:00 GMT", now), std::chrono::milliseconds(0));
+    EXPECT_EQ(RetryPolicy::parseRetryAfter("soon", now), std::nullopt);
+    EXPECT_EQ(RetryPolicy::parseRetryAfter("-3", now), std::nullopt);
+    // Honoured up to two minutes.
+    const RetryPolicy policy = RetryPolicy::standard();
+    EXPECT_EQ(policy.delayBefore(1, std::chrono::seconds(999999)), std::chrono::seconds(120));
+    // 1, 2, 4, 8, 16 s with up to a tenth more.
+    for (int retry = 1; retry <= 5; ++retry) {
+        const auto wait = policy.delayBefore(retry, std::nullopt);
+        EXPECT_GE(wait, std::chrono::milliseconds(1000 << (retry - 1)));
+        EXPECT_LE(wait, std::chrono::milliseconds(1100 << (retry - 1)));
+    }
+}
+
+} // namespace

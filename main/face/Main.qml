@@ -17,7 +17,7 @@
 //   addButton        add the address                  IDC_FS_addDownloadURL
 //   startButton      start downloading                IDC_FS_startDownload
 //   stopButton       stop downloading                 IDC_FS_stopDownload
-//   sitesButton      supported sites over the grid    IDC_FS_Slider (IDC_FS_Download when closed)
+//   sitesButton      the supported sites, below the grid
 //   selectAllButton                                   IDC_FS_selectAllD
 //   removeButton                                      IDC_FS_removeSelectedD
 //   moveUpButton                                      IDC_FS_moveUp
@@ -250,21 +250,19 @@ Control {
         }
     }
 
-    // Dropped over the list: the grid steps aside while it shows.
+    // Below the list, over the settings, so that the grid stays where it is.
     SitesPopup {
         id: sitesPopup
         objectName: "sitesPopup"
-        x: root.gridPlace.x + root.gridPlace.width - width
-        y: 136
+        x: root.gridPlace.x - 3
+        y: root.gridPlace.y + root.gridPlace.height + 8
+        width: root.gridPlace.width + 6
         services: SupportedSites.services
-        onOpened: root.raise("IDC_FS_Slider")
+        // Focus went with the list; it comes back to the button that opened it,
+        // unless a press elsewhere closed the list and takes it there.
         onClosed: {
-            if (root.shownView !== "Download")
-                return;
-            // Focus went with the list; it comes back to the button that opened it,
-            // unless a press elsewhere closed the list and takes it there.
-            downloadView.sitesButton.forceActiveFocus();
-            root.raise("IDC_FS_Download");
+            if (root.shownView === "Download")
+                downloadView.sitesButton.forceActiveFocus();
         }
     }
 }

@@ -1,6 +1,8 @@
 // The real face, loaded as the program loads it (a QQuickWidget named "Flash"
 // sized to its root), driven through its own controls with the mouse and the
 // keyboard on the offscreen platform.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QSignalSpy>
@@ -349,16 +351,22 @@ TEST_F(FaceTest, ARunStartedInTheDownloadViewRaisesNoViewCommand)
     EXPECT_TRUE(item("downloadView")->isVisible());
 }
 
-TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
+// The list of sites opens beside the grid, so the grid stays in sight and needs
+// no command to step aside.
+TEST_F(FaceTest, TheSupportedSitesListOpensBesideTheGridAndClosesByKeyOrPress)
 {
-    QObject* popup = root->findChild<QObject*>(QStringLiteral("sitesPopup"));
+    auto* popup = root->findChild<QObject*>(QStringLiteral("sitesPopup"));
     ASSERT_NE(popup, nullptr);
     click("sitesButton");
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
-    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Slider") });
+    auto* panel = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>())->parentItem();
+    ASSERT_NE(panel, nullptr);
+    const QRectF area = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    EXPECT_FALSE(area.intersects(gridPlace())) << area.x() << "," << area.y() << " " << area.width() << "x"
+                                                << area.height();
+    EXPECT_TRUE(QRectF(0, 0, 630, 535).contains(area));
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
-    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_Download") });
     EXPECT_TRUE(item("downloadView")->isVisible());
     // Keyboard users go on from where the list was opened.
     EXPECT_EQ(focusName(), QStringLiteral("sitesButton"));
@@ -368,8 +376,6 @@ TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 1000));
     click("addressField");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
-    EXPECT_EQ(
-        takeCommands(), (QStringList { QStringLiteral("IDC_FS_Slider"), QStringLiteral("IDC_FS_Download") }));
     EXPECT_EQ(focusName(), QStringLiteral("addressField"));
 
     // The button that opens it closes it again, rather than opening it anew.
@@ -379,8 +385,86 @@ TEST_F(FaceTest, TheSupportedSitesListMakesTheGridStepAsideUntilItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
     QTest::qWait(50);
     EXPECT_FALSE(popup->property("visible").toBool());
-    EXPECT_EQ(
-        takeCommands(), (QStringList { QStringLiteral("IDC_FS_Slider"), QStringLiteral("IDC_FS_Download") }));
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceTest, EscapeClearsTheAddressAndAnEmptyFieldLetsItGoOn)
+{
+    click("addressField");
+    QTest::keyClicks(face.get(), QStringLiteral("http://www.bolt.com/v/1"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(root->property("video_url").toString(), QString());
+    EXPECT_EQ(focusName(), QStringLiteral("addressField"));
+    // With nothing to clear, Escape is not the field's: F1 and the rest still reach the face.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(focusName(), QStringLiteral("addressField"));
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+class FaceEditMenuTest : public FaceTest {
+protected:
+    QObject* menu() const { return root->findChild<QObject*>(QStringLiteral("addressMenu")); }
+    bool menuOpen() const { return menu() && menu()->property("opened").toBool(); }
+
+    void openByRightClick()
+    {
+        QTest::mouseClick(face.get(), Qt::RightButton, {}, centreOf("addressField"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menuOpen(); }, 1000));
+    }
+
+    void choose(const char* entry)
+    {
+        QQuickItem* it = item(entry);
+        ASSERT_NE(it, nullptr);
+        ASSERT_TRUE(it->isEnabled()) << entry;
+        QTest::mouseClick(face.get(), Qt::LeftButton, {},
+            it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu()->property("visible").toBool(); }, 1000));
+    }
+
+    bool enabled(const char* entry) const { return item(entry)->isEnabled(); }
+};
+
+TEST_F(FaceEditMenuTest, ARightClickOffersTheUsualEntriesEachOpenWhenItCanAct)
+{
+    QGuiApplication::clipboard()->clear();
+    openByRightClick();
+    // An empty field, nothing to undo, nothing on the clipboard.
+    for (const char* entry : { "undoItem", "cutItem", "copyItem", "pasteItem", "selectAllItem" })
+        EXPECT_FALSE(enabled(entry)) << entry;
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu()->property("visible").toBool(); }, 1000));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=menu"));
+    openByRightClick();
+    EXPECT_TRUE(enabled("pasteItem"));
+    choose("pasteItem");
+    EXPECT_EQ(root->property("video_url").toString(), QStringLiteral("https://www.youtube.com/watch?v=menu"));
+
+    openByRightClick();
+    EXPECT_TRUE(enabled("undoItem"));
+    choose("selectAllItem");
+    openByRightClick();
+    choose("cutItem");
+    EXPECT_EQ(root->property("video_url").toString(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://www.youtube.com/watch?v=menu"));
+
+    openByRightClick();
+    choose("undoItem");
+    EXPECT_EQ(root->property("video_url").toString(), QStringLiteral("https://www.youtube.com/watch?v=menu"));
+    EXPECT_EQ(takeCommands(), QStringList());
+}
+
+TEST_F(FaceEditMenuTest, TheMenuKeyOpensItFromTheKeyboard)
+{
+    click("addressField");
+    key(Qt::Key_Menu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuOpen(); }, 1000));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu()->property("visible").toBool(); }, 1000));
+    EXPECT_EQ(focusName(), QStringLiteral("addressField"));
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuOpen(); }, 1000));
 }
 
 bool interactive(const QQuickItem* it)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -56,8 +57,16 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
     EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), QStringLiteral("#9cb863"));
     const QRect selected = grid().visualRect(cell(1, Column::UrlColumn)).translated(grid().viewport()->pos());
     EXPECT_EQ(at(selected.topRight() + QPoint(-6, 4)), QStringLiteral("#ffc700"));
-    // The frame of the current cell.
-    EXPECT_EQ(at(selected.topLeft() + QPoint(0, 6)), QStringLiteral("#276892"));
+    // The frame of the current cell, 3.9:1 beside the rows and 5.6:1 beside the selection.
+    EXPECT_EQ(at(selected.topLeft() + QPoint(0, 6)), QStringLiteral("#1c4f70"));
+    // The row number is written dark on the rows, 5.7:1, not white (2.2:1).
+    const QRect number = grid().visualRect(cell(0, Column::IdColumn)).translated(grid().viewport()->pos());
+    int darkest = 255;
+    for (int x = number.left(); x <= number.right(); ++x) {
+        for (int y = number.top(); y <= number.bottom(); ++y)
+            darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+    }
+    EXPECT_LT(darkest, 80);
     // Below the last row, the grid's background.
     EXPECT_EQ(at(QPoint(300, grid().height() - 4)), QStringLiteral("#cfdd63"));
 }

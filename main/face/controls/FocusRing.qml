@@ -5,6 +5,8 @@ import QtQuick.Templates as T
 import "../theme"
 
 Rectangle {
+    id: ring
+
     required property T.Control control
     // Round the light surface or round the green chrome.
     property bool overChrome: false
@@ -18,4 +20,15 @@ Rectangle {
     border.width: Theme.focusWidth
     border.color: overChrome ? Theme.focusDark : Theme.focusLight
     visible: control.visualFocus
+
+    // Over the chrome: a dark inner edge, between the white ring and the control.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: Theme.focusWidth
+        radius: ring.radius - Theme.focusWidth
+        visible: ring.overChrome
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.focusDarkEdge
+    }
 }

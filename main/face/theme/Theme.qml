@@ -1,5 +1,6 @@
 // The face's colours and sizes, in one place. The palette is built round the
-// download grid's greens and its amber selection.
+// download grid's greens and its amber selection. Text stands out from what it
+// lies on by at least 4.5:1, focus rings and the switch's track by 3:1.
 //
 // The program's grid paints itself from this file too: every colour written
 // here as a "#RRGGBB" literal, or as the name of one written above it, becomes
@@ -17,7 +18,7 @@ QtObject {
     readonly property color outline: "#2F4A08"
     readonly property color chromeText: "#FFFFFF"
     readonly property color chromeTextSoft: Qt.rgba(1, 1, 1, 0.72)
-    readonly property color chromeTextMuted: Qt.rgba(1, 1, 1, 0.8)
+    readonly property color chromeTextMuted: Qt.rgba(1, 1, 1, 0.86)
     readonly property color chromeTextHint: Qt.rgba(1, 1, 1, 0.85)
     readonly property color chromeHover: Qt.rgba(1, 1, 1, 0.12)
     readonly property color chromePressed: Qt.rgba(1, 1, 1, 0.22)
@@ -40,7 +41,7 @@ QtObject {
     // Text on the light surface.
     readonly property color ink: "#1F2B0B"
     readonly property color inkSoft: "#5D6B47"
-    readonly property color inkFaint: "#8C997A"
+    readonly property color inkFaint: "#66734F"
 
     // The amber of the main action and of the grid's selection.
     readonly property color accent: "#FFC700"
@@ -57,14 +58,17 @@ QtObject {
     readonly property color stopIdleEdge: Qt.rgba(1, 1, 1, 0.28)
 
     // The clipboard switch.
-    readonly property color trackOff: "#D5DDC3"
-    readonly property color trackOffHover: "#C9D3B4"
-    readonly property color trackOffEdge: "#BCC7A4"
+    // Off, the track still stands out from the card (4:1), and the white knob from the track.
+    readonly property color trackOff: "#76845F"
+    readonly property color trackOffHover: "#6A7853"
+    readonly property color trackOffEdge: "#5F6C4A"
     readonly property color knob: "#FFFFFF"
 
-    // Keyboard focus, on the light surface and on the chrome.
-    readonly property color focusLight: "#276892"
+    // Keyboard focus, on the light surface and on the chrome. Over the chrome the white
+    // ring has a dark inner edge, which stands out from an amber or white control too.
+    readonly property color focusLight: "#1C4F70"
     readonly property color focusDark: "#FFFFFF"
+    readonly property color focusDarkEdge: "#1F2B0B"
 
     // The download grid, which the program paints.
     readonly property color gridBack: "#CFDD63"
@@ -72,7 +76,7 @@ QtObject {
     readonly property color gridHeader: chrome
     readonly property color gridHeaderText: chromeText
     readonly property color gridText: ink
-    readonly property color gridNumber: "#FFFFFF"
+    readonly property color gridNumber: "#24380A"
     readonly property color gridSelection: accent
     readonly property color gridOnSelection: outline
     readonly property color gridFocus: focusLight

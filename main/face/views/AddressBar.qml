@@ -37,7 +37,7 @@ Item {
 
     // A written address is shown from its start, as the user reads it.
     onAddressChanged: {
-        if (!addressField.activeFocus)
+        if (!addressField.activeFocus && !editMenu.visible)
             addressField.cursorPosition = 0;
     }
 
@@ -61,12 +61,41 @@ Item {
         text: bar.address
         onTextChanged: bar.addressEdited(text)
         onAccepted: bar.add()
-        // Away from the field, an address reads from its start.
+        // Away from the field, an address reads from its start; in the field's own menu,
+        // the selection stays for the menu to act on.
         onActiveFocusChanged: {
-            if (!activeFocus)
+            if (!activeFocus && !editMenu.visible)
                 cursorPosition = 0;
         }
         Accessible.name: "Video page address"
+        // Escape clears what the field holds; an empty field lets Escape go on.
+        Keys.onEscapePressed: event => {
+            if (text === "") {
+                event.accepted = false;
+                return;
+            }
+            clear();
+        }
+        // The menu key and Shift+F10 open the edit menu as the right button does.
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                editMenu.openAtCursor();
+                event.accepted = true;
+            }
+        }
+        // Takes the right button's press before the field, which would move its cursor
+        // and lose the selection that the menu acts on.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            cursorShape: Qt.IBeamCursor
+            onPressed: mouse => editMenu.popup(addressField, mouse.x, mouse.y)
+        }
+        EditMenu {
+            id: editMenu
+            objectName: "addressMenu"
+            field: addressField
+        }
         background: Rectangle {
             radius: Theme.radiusField
             color: Theme.card

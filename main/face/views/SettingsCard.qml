@@ -91,9 +91,11 @@ Rectangle {
         id: monitorCheck
         objectName: "monitorCheck"
         x: card.width - width - 14
-        y: 75
+        y: 76
+        // 44 x 24: whole pixels at the usual scales (1.25 too), where a fractional height
+        // leaves a hairline across the rounded track.
         width: 44
-        height: 26
+        height: 24
         padding: 0
         hoverEnabled: true
         Accessible.name: "Watch the clipboard for video addresses"
@@ -102,20 +104,20 @@ Rectangle {
         onToggled: card.command(checked ? "ID_FS_autoDownloadCheck" : "ID_FS_autoDownloadUncheck")
         indicator: Rectangle {
             implicitWidth: 44
-            implicitHeight: 26
+            implicitHeight: 24
             x: 0
             y: 0
-            radius: 13
+            radius: 12
             color: monitorCheck.checked ? (monitorCheck.hovered ? Theme.chromeTop : Theme.chrome)
                                         : (monitorCheck.hovered ? Theme.trackOffHover : Theme.trackOff)
             border.width: 1
             border.color: monitorCheck.checked ? Theme.chromeDeep : Theme.trackOffEdge
             FocusRing {
                 control: monitorCheck
-                shapeRadius: 13
+                shapeRadius: 12
             }
             Rectangle {
-                x: monitorCheck.checked ? parent.width - width - 3 : 3
+                x: monitorCheck.checked ? parent.width - width - 2 : 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: 20
                 height: 20

@@ -1,4 +1,5 @@
-// The list of supported services, opened from the address bar.
+// The list of supported services, opened from the address bar. It opens over
+// the settings below the download list, so that the list stays in sight.
 import QtQuick
 import QtQuick.Controls.Basic
 import "../theme"
@@ -9,8 +10,7 @@ Popup {
     // Each with its name.
     required property var services
 
-    width: 300
-    padding: 16
+    padding: 14
     // Focused while open, so that Escape closes it.
     focus: true
 
@@ -41,24 +41,36 @@ Popup {
         }
     }
     Column {
-        spacing: 10
-        Label {
-            text: "Tarvik knows these services"
-            font.pixelSize: Theme.fontBody
-            font.weight: Font.Bold
-            color: Theme.ink
+        spacing: 8
+        Item {
+            width: popup.availableWidth
+            height: 18
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Tarvik knows these services"
+                font.pixelSize: Theme.fontBody
+                font.weight: Font.Bold
+                color: Theme.ink
+            }
+            Label {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Paste the address of the page that shows the video."
+                font.pixelSize: Theme.fontSmall
+                color: Theme.inkSoft
+            }
         }
-        Grid {
-            columns: 2
-            columnSpacing: 8
-            rowSpacing: 6
+        // Four to a row at the window's first size.
+        Flow {
+            width: popup.availableWidth
+            spacing: 8
             Repeater {
                 model: popup.services
                 delegate: Rectangle {
                     id: service
                     required property var modelData
-                    width: 130
-                    height: 26
+                    width: 131
+                    height: 24
                     radius: 7
                     color: Theme.tint
                     Label {
@@ -71,13 +83,6 @@ Popup {
                     }
                 }
             }
-        }
-        Label {
-            width: 268
-            wrapMode: Text.WordWrap
-            text: "Paste the address of the page that shows the video."
-            font.pixelSize: Theme.fontSmall
-            color: Theme.inkSoft
         }
     }
 }

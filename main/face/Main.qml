@@ -56,6 +56,8 @@ Control {
     property string downloadBtn: "1"
     property string downloadTab: "1"
     property string downloadBtnTab: ""
+    // What the status line says instead of its own words: a run's progress, a short notice.
+    property string statusText: ""
 
     // Where the program lays its download grid, in the face's coordinates. The
     // Download view keeps this rectangle free of controls.
@@ -210,6 +212,7 @@ Control {
         width: root.width
         running: root.running
         version: root.aboutLines[0]
+        message: root.statusText
     }
 
     // Last, so that it tabs after the view's controls.

@@ -3,10 +3,12 @@
 #include "queue/DownloadList.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListGrid.h"
+#include "queue/QueueLog.h"
 #include "queue/QueueRunner.h"
 #include "queue/QueueScreen.h"
 #include "resolve/SiteTable.h"
 
+#include <QString>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -69,14 +71,39 @@ ListCommands::ListCommands(DownloadList& list, QueueScreen& screen, QueueRunner&
 
 void ListCommands::AddUrlToList(const std::string& address)
 {
-    if (GetSiteId(address) == site::Unsupported)
-        m_list.AddItem(address, itemtexts::Error, "Link is not supported", itemtexts::UnknownSize);
-    else
-        m_list.AddItem(address, itemtexts::AutoDetect, itemtexts::Waiting, itemtexts::UnknownSize);
+    AddUrlsToList({ address });
+}
+
+ListCommands::Added ListCommands::AddUrlsToList(const std::vector<std::string>& addresses)
+{
+    Added result;
+    for (const std::string& address : addresses) {
+        if (m_list.contains(address)) {
+            ++result.alreadyListed;
+            continue;
+        }
+        const bool appended = GetSiteId(address) == site::Unsupported
+            ? m_list.AddItem(address, itemtexts::Error, itemtexts::NotSupported, itemtexts::UnknownSize)
+            : m_list.AddItem(address, itemtexts::AutoDetect, itemtexts::Waiting, itemtexts::UnknownSize);
+        ++(appended ? result.added : result.leftOut);
+    }
+    if (result.leftOut > 0) {
+        const std::string text = std::to_string(result.leftOut)
+            + (result.leftOut == 1 ? " address was" : " addresses were")
+            + " left out: the list holds at most " + std::to_string(DownloadList::MaxItems) + " items";
+        qCWarning(lcQueue).noquote() << QString::fromStdString(text);
+        m_screen.showNotice(text);
+    } else if (result.added == 0 && result.alreadyListed > 0) {
+        m_screen.showNotice(result.alreadyListed == 1
+                ? std::string("Already in the list")
+                : std::to_string(result.alreadyListed) + " addresses already in the list");
+    }
+    // Every add refreshes the view, as the single add always has.
     m_screen.refreshList();
     // The refresh rebuilt the rows; the run's row reference must follow.
     if (m_runner.Downloading())
         m_runner.FindCurrentRow();
+    return result;
 }
 
 void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)

@@ -3,6 +3,7 @@
 // The user's operations on the download list.
 
 #include <string>
+#include <vector>
 
 class DownloadList;
 class ListGrid;
@@ -13,9 +14,22 @@ class ListCommands {
 public:
     ListCommands(DownloadList& list, QueueScreen& screen, QueueRunner& runner);
 
+    // What a batch of addresses did to the list.
+    struct Added {
+        int added = 0;
+        int alreadyListed = 0;
+        // Beyond the list's 32,767 items.
+        int leftOut = 0;
+    };
+
     // Appends the address as it is: "Waiting" for a supported service, "Link is not
-    // supported" otherwise. An address already in the list is not added again.
+    // supported" otherwise. An address already in the list is not added again, which the
+    // screen is told.
     void AddUrlToList(const std::string& address);
+    // Appends every address of the batch in order, as AddUrlToList does, with one refresh of
+    // the view at the end. Addresses already listed, or left out because the list is full,
+    // are told to the screen once for the batch.
+    Added AddUrlsToList(const std::vector<std::string>& addresses);
 
     // The commands on what the grid shows and selects. They identify an item by
     // the ID in its row's first cell and need no run: a run finds its item again

@@ -6,18 +6,16 @@
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ProgressTexts.h"
+#include "queue/QueueLog.h"
 #include "queue/QueueScreen.h"
 #include "queue/TransferVerdict.h"
 #include "resolve/LinkResolver.h"
 #include "transfer/Download.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <exception>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcQueue, "tarvik.queue")
 
 namespace {
 

@@ -28,6 +28,9 @@ public:
     virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
     // A question with Yes and No buttons and no title of its own; true for Yes.
     virtual bool confirm(const std::string& text) = 0;
+    // A short word about what just happened to the list, such as an address already in it;
+    // the window shows it for a while in its status line.
+    virtual void showNotice(const std::string& text) { (void)text; }
     // Why the current item is about to end "ERROR", for a screen that has room to say so;
     // the list itself shows only the status.
     virtual void explainFailure(const std::string& reason) { (void)reason; }

@@ -15,7 +15,9 @@ inline constexpr char StartDownload[] = "_root.startDownload";
 inline constexpr char DownloadButton[] = "_root.downloadBtn";
 inline constexpr char DownloadTab[] = "_root.downloadTab";
 inline constexpr char DownloadButtonTab[] = "_root.downloadBtnTab";
+// The status line's text: the run's progress, a notice about the list; the line's own when empty.
+inline constexpr char StatusText[] = "_root.statusText";
 
 inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
-    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab };
+    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText };
 } // namespace facevariables

@@ -18,6 +18,9 @@ WindowScreen::WindowScreen(
     , m_prompt(prompt)
     , m_menu(std::move(menu))
 {
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(std::chrono::seconds(4));
+    QObject::connect(&m_noticeTimer, &QTimer::timeout, &m_noticeTimer, [this] { showStatusLine(); });
 }
 
 const char* WindowScreen::toggleCaption(RunState state)
@@ -93,4 +96,24 @@ bool WindowScreen::confirm(const std::string& text)
 void WindowScreen::explainFailure(const std::string& reason)
 {
     m_view.explainFailure(reason);
+}
+
+void WindowScreen::showNotice(const std::string& text)
+{
+    m_notice = text;
+    m_noticeTimer.start();
+    showStatusLine();
+}
+
+void WindowScreen::setStatusText(std::string text)
+{
+    if (text == m_statusText)
+        return;
+    m_statusText = std::move(text);
+    showStatusLine();
+}
+
+void WindowScreen::showStatusLine()
+{
+    m_flash.SetVariable(StatusText, shownStatus());
 }

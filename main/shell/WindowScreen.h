@@ -6,6 +6,7 @@
 
 #include "queue/QueueScreen.h"
 
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,12 @@ public:
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
     void explainFailure(const std::string& reason) override;
+    // In the status line for a few seconds.
+    void showNotice(const std::string& text) override;
+    // The status line's text when no notice is shown; empty for the line's own.
+    void setStatusText(std::string text);
+    // What the status line shows now: a notice, else the status text.
+    const std::string& shownStatus() const { return m_noticeTimer.isActive() ? m_notice : m_statusText; }
 
     // The view that the face reported last: empty at start, then "Download" or "About".
     void setCurrentView(std::string view) { m_currentView = std::move(view); }
@@ -40,6 +47,7 @@ public:
 
 private:
     void setVariables(std::initializer_list<const char*> names, const char* value);
+    void showStatusLine();
 
     DownloadListView& m_view;
     FlashHost& m_flash;
@@ -48,4 +56,7 @@ private:
     std::function<frmMenu*()> m_menu;
     RunState m_shownState = RunState::Idle;
     std::string m_currentView;
+    std::string m_statusText;
+    std::string m_notice;
+    QTimer m_noticeTimer;
 };

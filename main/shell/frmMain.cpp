@@ -166,6 +166,17 @@ void frmMain::Flash_FSCommand(const QString& command, const QString& args)
     m_fsCommands->Flash_FSCommand(command.toStdString(), args.toStdString());
 }
 
+void frmMain::addAddresses(const QStringList& addresses)
+{
+    if (m_ended || addresses.isEmpty())
+        return;
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(addresses.size()));
+    for (const QString& address : addresses)
+        texts.push_back(address.toStdString());
+    commands().AddUrlsToList(texts);
+}
+
 void frmMain::DragWindow()
 {
     QWindow* window = windowHandle();

@@ -65,6 +65,9 @@ public:
     bool Load(QString& error);
 
     void Flash_FSCommand(const QString& command, const QString& args);
+    // Adds the addresses to the list as one batch, with one refresh of the grid; nothing once
+    // the shutdown has begun.
+    void addAddresses(const QStringList& addresses);
     void SetMovieVariable(const std::string& name, const std::string& value);
 
     // The parts, for the clipboard intake and for tests.

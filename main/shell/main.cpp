@@ -68,14 +68,7 @@ int main(int argc, char** argv)
         prompt.warn(error.toStdString(), "Tarvik", Prompt::Icon::Critical);
         return 1;
     }
-    const auto add = [&window](const QStringList& list) {
-        // Adding lets events through; a shutdown among them ends the adding.
-        for (const QString& address : list) {
-            if (window.ended())
-                return;
-            window.commands().AddUrlToList(address.toStdString());
-        }
-    };
+    const auto add = [&window](const QStringList& list) { window.addAddresses(list); };
     QObject::connect(
         &channel, &InstanceChannel::addressesArrived, &window, [&window, add](const QStringList& list) {
             if (window.ended())

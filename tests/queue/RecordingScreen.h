@@ -67,6 +67,7 @@ public:
         return answer;
     }
     void explainFailure(const std::string& reason) override { failures.push_back(reason); }
+    void showNotice(const std::string& text) override { notices.push_back(text); }
 
     // Statuses written into the current row's cell, in order.
     std::vector<std::string> cellStatuses() const
@@ -98,6 +99,7 @@ public:
     std::vector<RunState> runStates;
     int refusedStarts = 0;
     std::vector<std::string> failures;
+    std::vector<std::string> notices;
     std::function<void(const std::string&)> onStatus;
     std::function<void()> onRefresh;
 

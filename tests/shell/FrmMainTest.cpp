@@ -275,6 +275,43 @@ TEST_F(ShellCommandTest, TheFacesAddButtonAddsWhatWasTyped)
     EXPECT_EQ(addresses(window.list()), std::vector<std::string> { Supported });
 }
 
+TEST_F(ShellCommandTest, AnAddressAlreadyListedSaysSoInTheStatusLine)
+{
+    frmMain& window = start();
+    EXPECT_EQ(faceVariable("statusText"), "");
+    for (int i = 0; i < 2; ++i) {
+        window.SetMovieVariable("_root.video_url", Supported);
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
+    }
+    EXPECT_EQ(window.list().count(), 1);
+    EXPECT_EQ(faceVariable("statusText"), "Already in the list");
+    QQuickItem* line = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Already in the list"));
+    // Briefly: the line has its own words again after a few seconds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return faceVariable("statusText").empty(); }, 8000));
+}
+
+// A second start's addresses come as one batch: listed together, the ones beyond the full
+// list counted in the status line, nothing at all once the shutdown has begun.
+TEST_F(ShellCommandTest, HandedOverAddressesAreListedAsOneBatch)
+{
+    frmMain& window = start();
+    QStringList batch;
+    for (int i = 0; i < DownloadList::MaxItems + 5; ++i)
+        batch << QString::fromStdString(Supported + std::to_string(i));
+    window.addAddresses(batch);
+
+    EXPECT_EQ(window.list().count(), DownloadList::MaxItems);
+    EXPECT_EQ(window.view().grid()->model()->rowCount(), DownloadList::MaxItems);
+    EXPECT_EQ(faceVariable("statusText"), "5 addresses were left out: the list holds at most 32767 items");
+
+    window.terminate();
+    window.list().RemoveItem(1);
+    window.addAddresses({ QStringLiteral("http://www.youtube.com/watch?v=late") });
+    EXPECT_FALSE(window.list().contains("http://www.youtube.com/watch?v=late"));
+}
+
 TEST_F(ShellCommandTest, ListCommandsActOnTheGrid)
 {
     frmMain& window = start();

@@ -8,6 +8,8 @@ Item {
 
     required property bool running
     required property string version
+    // The program's words for the line; the line's own when empty.
+    property string message: ""
 
     implicitHeight: 35
 
@@ -40,7 +42,10 @@ Item {
         y: 1
         height: 34
         verticalAlignment: Text.AlignVCenter
-        text: line.running ? "Downloading the list…" : "Ready"
+        width: line.width - x - 120
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        text: line.message !== "" ? line.message : (line.running ? "Downloading the list…" : "Ready")
         font.pixelSize: Theme.fontSmall
         font.weight: Font.Medium
         color: line.running ? Theme.ink : Theme.inkSoft

@@ -1,0 +1,3 @@
+#include "queue/QueueLog.h"
+
+Q_LOGGING_CATEGORY(lcQueue, "tarvik.queue")

@@ -72,12 +72,14 @@ done
 base="http://127.0.0.1:$port"
 
 # One timed run of a command: prints "wall cpu" in seconds. The command named
-# by $untimed (if any) runs first, outside the time.
+# by $untimed (if any) runs first, outside the time. A command that fails fails
+# the run: its time would mean nothing.
 timed() {
-  local TIMEFORMAT="%R %U %S"
+  local TIMEFORMAT="%R %U %S" times
   [ -z "${untimed:-}" ] || "$untimed"
   sync
-  { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
+  times=$({ time "$@" > /dev/null 2>&1; } 2>&1) || { echo "$* failed" >&2; return 1; }
+  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<< "$times"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

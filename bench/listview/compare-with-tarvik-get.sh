@@ -8,7 +8,8 @@
 #
 #   bench/listview/compare-with-tarvik-get.sh [BUILD_DIR] [RUNS]
 #
-# BUILD_DIR defaults to build/release. SIZE_MIB=64 makes the file smaller.
+# BUILD_DIR defaults to build/release. SIZE_MIB=64 makes the file smaller; COUNT=20
+# makes the adds, the fill and the removal that small.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,9 +22,9 @@ tarvik_get=$build/bin/tarvik-get
 source "$root/bench/lib.sh"
 export QT_QPA_PLATFORM=offscreen
 
-QT_QPA_PLATFORM=offscreen "$program" adds 1000 2>/dev/null
-QT_QPA_PLATFORM=offscreen "$program" fill 32767 2>/dev/null
-QT_QPA_PLATFORM=offscreen "$program" remove 8000 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$program" adds "${COUNT:-1000}" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$program" fill "${COUNT:-32767}" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$program" remove "${COUNT:-8000}" 2>/dev/null
 
 mkdir -p "$work/www/www.putfile.com" "$work/www/v"
 echo "making a $size_mib MiB file..."

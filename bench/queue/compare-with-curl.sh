@@ -4,7 +4,7 @@
 # means tarvik-get is the faster):
 #   1. one video page pointing at a 1 GiB file, against `curl -o` on the file itself;
 #   2. 200 items (a page and a 100 KiB file each), against one curl process
-#      fetching the same 200 pages and 200 files in sequence;
+#      fetching the same 200 pages and 200 files in sequence (ITEMS=20: 20 items);
 # then the peak resident memory of each during the 1 GiB transfer.
 #
 #   bench/queue/compare-with-curl.sh [BUILD_DIR] [RUNS]
@@ -17,6 +17,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-5}
 size_mib=${SIZE_MIB:-1024}
+items=${ITEMS:-200}
 program=$build/bin/tarvik-get
 ours_label=tarvik-get
 source "$root/bench/lib.sh"
@@ -26,12 +27,12 @@ mkdir -p "$work/www/www.putfile.com" "$work/www/v"
 # A video page in the simplest service's form: the first ".flv" and the "http" before it.
 page() { printf '<html><body><a href="%s/v/%s">watch</a></body></html>\n' "$base" "$2" > "$work/www/www.putfile.com/$1.html"; }
 
-echo "making a $size_mib MiB file and 200 files of 100 KiB..."
+echo "making a $size_mib MiB file and $items files of 100 KiB..."
 head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/v/large.flv"
 page large large.flv
 : > "$work/small-list"
 : > "$work/small-curl"
-for i in $(seq -w 1 200); do
+for i in $(seq -w 1 "$items"); do
   head -c $((100 * 1024)) /dev/urandom > "$work/www/v/small$i.flv"
   page "small$i" "small$i.flv"
   echo "$base/www.putfile.com/small$i.html" >> "$work/small-list"
@@ -59,7 +60,7 @@ run_large_curl; run_small_curl
 check curl
 
 compare "$size_mib MiB behind a video page" run_large_tarvik run_large_curl 0.7 "$size_mib"
-compare "200 items of a page and 100 KiB" run_small_tarvik run_small_curl 1.2
+compare "$items items of a page and 100 KiB" run_small_tarvik run_small_curl 1.2
 
 # Peak resident memory, in KiB as GNU time reports it; the goal is 32 MB for tarvik-get.
 if [ ! -x /usr/bin/time ]; then

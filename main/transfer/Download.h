@@ -153,11 +153,25 @@ private:
     // StartDownload after its information request: steps from opening the address on,
     // attempt after attempt.
     bool transfer();
-    // transfer() over one or more connections, for a file of announced length whose
-    // server offers ranges.
-    bool spreadTransfer(const std::shared_ptr<HttpSession>& session);
-    struct Attempt;
+    // How one attempt of a transfer ended.
+    struct Attempt {
+        enum class End { Completed, Cancelled, Failed, StartOver };
+        static Attempt ended(End end)
+        {
+            Attempt attempt;
+            attempt.end = end;
+            return attempt;
+        }
+        End end = End::Failed;
+        // For Failed: the component's error text, and whether it may pass.
+        std::string error;
+        bool mayPass = false;
+        std::optional<std::chrono::milliseconds> retryAfter;
+    };
     Attempt transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft);
+    // An attempt over one or more connections, for a file of announced length whose
+    // server offers ranges.
+    Attempt spreadOnce(HttpSession& session, bool retriesLeft);
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };
     WaitEnd waitBeforeRetry(std::chrono::milliseconds delay, int retry);
     std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }

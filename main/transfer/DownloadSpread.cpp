@@ -7,12 +7,20 @@
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
 #include "transfer/MessagePump.h"
+#include "transfer/PartFile.h"
 #include "transfer/RawHeaders.h"
 #include "transfer/SegmentedTransfer.h"
+#include "transfer/TransferLog.h"
 
-bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
+#include <algorithm>
+
+Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
 {
+    using End = Attempt::End;
     std::unique_ptr<LocalFileWriter> file;
+    bool isPart = false;
+    bool rejectionMayPass = false;
+    std::optional<std::chrono::milliseconds> retryAfter;
     const auto fileFailure = [&](const char* doing) {
         return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
     };
@@ -37,10 +45,31 @@ bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
             chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
         m_bodyHadOwnLength = !lengths.empty() || chunked;
         m_bodyLength = lengths.empty() ? -1 : RawHeaders::toByteCount(lengths.front()).value_or(-1);
+        // An answer that says to come back later is not the file while there are tries left.
+        if (RetryPolicy::statusMayPass(status) && retriesLeft) {
+            rejection = "Could not read URL";
+            m_failureDetail = "the server answered with status " + std::to_string(status);
+            rejectionMayPass = true;
+            if (const auto after = head.fieldValues("Retry-After"); !after.empty())
+                retryAfter = RetryPolicy::parseRetryAfter(after.front());
+            return false;
+        }
         pump();
         file = std::make_unique<LocalFileWriter>(m_LocalFile);
-        if (!file->open())
+        // The pieces land in the part at their places; its record says that only what a
+        // stop leaves in order from the start may be continued.
+        if (m_keepParts && status == 200 && file->openPart(partfile::partPathFor(m_LocalFile), false)) {
+            isPart = true;
+            std::optional<qint64> length;
+            if (!lengths.empty())
+                length = RawHeaders::toByteCount(lengths.front());
+            PartRecord record = freshRecord(head, length);
+            record.sequential = false;
+            if (!record.writeFor(m_LocalFile))
+                qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str();
+        } else if (!file->open()) {
             throw fileFailure("Cannot open");
+        }
         if (!lengths.empty()) {
             if (const auto length = RawHeaders::toByteCount(lengths.front()); length && overLimit(*length)) {
                 rejection = m_sizeLimitText;
@@ -67,23 +96,55 @@ bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
         return bCancel || tooLarge;
     };
 
-    SegmentedTransfer spread(*session, m_Url, m_announcedLength, m_connectionTuning, session->stallLimit(),
+    SegmentedTransfer spread(session, m_Url, m_announcedLength, m_connectionTuning, session.stallLimit(),
         std::move(hooks));
     SegmentedTransfer::End end;
     try {
         end = spread.run();
     } catch (...) {
-        CloseInternet();
+        if (file)
+            file->discard();
+        if (m_keepParts)
+            partfile::removeFor(m_LocalFile);
         throw;
     }
     m_connectionsUsed = std::max(1, spread.peakConnections());
     m_bytesReceived = spread.received();
     if (m_statusCode == 0)
         m_statusCode = spread.statusCode();
-    CloseInternet();
     const auto discard = [&] {
         if (file)
             file->discard();
+    };
+    // A stop keeps, of the pieces that arrived, those in order from the start: a later
+    // attempt continues from there over one connection.
+    const auto keepWhatIsInOrder = [&] {
+        if (!isPart) {
+            discard();
+            return;
+        }
+        qint64 inOrder = 0;
+        for (const ByteRange& range : spread.doneRanges()) {
+            if (range.begin != inOrder)
+                break;
+            inOrder = range.end;
+        }
+        file->keep();
+        auto record = PartRecord::readFor(m_LocalFile);
+        if (!record || !partfile::cutTo(m_LocalFile, inOrder)) {
+            partfile::removeFor(m_LocalFile);
+            return;
+        }
+        record->sequential = true;
+        record->done = inOrder;
+        record->writeFor(m_LocalFile);
+    };
+    const auto failed = [&](std::string text, std::string detail, bool passing) {
+        m_failureDetail = std::move(detail);
+        Attempt attempt;
+        attempt.error = std::move(text);
+        attempt.mayPass = passing;
+        return attempt;
     };
 
     switch (end) {
@@ -92,10 +153,8 @@ bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
         emit DownloadProgress(progressValue(m_bytesReceived));
         pump();
         if (bCancel) {
-            discard();
-            m_failureDetail = "cancelled";
-            emit DownloadCancelled(m_bytesReceived);
-            return false;
+            keepWhatIsInOrder();
+            return Attempt::ended(End::Cancelled);
         }
         if (!file) {
             file = std::make_unique<LocalFileWriter>(m_LocalFile);
@@ -106,38 +165,41 @@ bool Download::spreadTransfer(const std::shared_ptr<HttpSession>& session)
             if (!file->close())
                 throw fileFailure("Cannot write");
             m_heldFile = std::move(file);
-        } else if (!file->commit()) {
-            throw fileFailure("Cannot replace");
+            m_heldIsPart = isPart;
+        } else {
+            if (!file->commit(m_trashReplaced))
+                throw fileFailure("Cannot replace");
+            if (isPart)
+                partfile::removeFor(m_LocalFile);
         }
-        emit DownloadComplete();
-        return true;
+        return Attempt::ended(End::Completed);
     case SegmentedTransfer::End::NotFound:
         discard();
-        m_failureDetail = spread.failure();
-        emit DownloadError("Could not find URL");
-        return false;
+        // The server described this file a moment ago: what kept it from answering may pass.
+        return failed("Could not find URL", spread.failure(), true);
     case SegmentedTransfer::End::ReadFailed:
-        discard();
-        m_failureDetail = spread.failure();
-        emit DownloadError("Could not read URL");
-        return false;
+        keepWhatIsInOrder();
+        return failed("Could not read URL", spread.failure(), true);
     case SegmentedTransfer::End::WriteFailed: {
         const DownloadFailure failure = fileFailure("Cannot write");
         discard();
+        if (m_keepParts)
+            partfile::removeFor(m_LocalFile);
         throw failure;
     }
-    case SegmentedTransfer::End::Rejected:
+    case SegmentedTransfer::End::Rejected: {
         discard();
-        emit DownloadError(rejection);
-        return false;
-    case SegmentedTransfer::End::Cancelled:
-        discard();
-        m_failureDetail = tooLarge ? m_sizeLimitText : std::string("cancelled");
-        if (tooLarge)
-            emit DownloadError(m_sizeLimitText);
-        else
-            emit DownloadCancelled(m_bytesReceived);
-        return false;
+        Attempt attempt = failed(rejection, m_failureDetail, rejectionMayPass);
+        attempt.retryAfter = retryAfter;
+        return attempt;
     }
-    return false;
+    case SegmentedTransfer::End::Cancelled:
+        if (tooLarge) {
+            discard();
+            return failed(m_sizeLimitText, m_sizeLimitText, false);
+        }
+        keepWhatIsInOrder();
+        return Attempt::ended(End::Cancelled);
+    }
+    return failed("Could not read URL", spread.failure(), false);
 }

@@ -84,26 +84,16 @@ std::string validatorOf(const RawHeaders& head)
 
 } // namespace
 
-struct Download::Attempt {
-    enum class End { Completed, Cancelled, Failed, StartOver };
-    static Attempt ended(End end)
-    {
-        Attempt attempt;
-        attempt.end = end;
-        return attempt;
-    }
-    End end = End::Failed;
-    // For Failed: the component's error text, and whether it may pass.
-    std::string error;
-    bool mayPass = false;
-    std::optional<std::chrono::milliseconds> retryAfter;
-};
-
 std::optional<std::pair<PartRecord, qint64>> Download::continuablePart() const
 {
     auto record = PartRecord::readFor(m_LocalFile);
-    const auto size = partfile::partSize(m_LocalFile);
-    if (!record || !size || *size <= 0 || record->address != source() || !record->continuable())
+    auto size = partfile::partSize(m_LocalFile);
+    if (!record || !size || record->address != source() || !record->continuable())
+        return std::nullopt;
+    // Of a part written in pieces, only what its record names as done from the start counts.
+    if (!record->sequential)
+        size = std::min(*size, record->done);
+    if (*size <= 0)
         return std::nullopt;
     // A part as long as the file is one the last run did not get to put in place; asking for
     // nothing beyond it cannot show that it is still the same file.
@@ -136,16 +126,17 @@ bool Download::transfer()
     bool mayContinue = !m_startOver;
     m_startOver = false;
     m_connectionsUsed = 1;
-    // Only a file the server has just described: a page fetched after a video's
-    // information request must not be taken for that video. A part to continue
-    // goes on over one connection.
-    if (m_connectionTuning.limit > 1 && !m_acceptCompressed && m_rangesOffered && m_factsUrl == m_Url
-        && m_announcedLength > 0 && !(m_keepParts && mayContinue && continuablePart()))
-        return spreadTransfer(session);
     // A server that gives a range of another file is asked for the whole once, at once.
     bool startedOver = false;
     for (int retry = 0;;) {
-        const Attempt attempt = transferOnce(*session, mayContinue, retry < m_retry.retries());
+        // Only a file the server has just described: a page fetched after a video's
+        // information request must not be taken for that video. A part to continue
+        // goes on over one connection.
+        const bool spread = m_connectionTuning.limit > 1 && !m_acceptCompressed && m_rangesOffered
+            && m_factsUrl == m_Url && m_announcedLength > 0 && !(m_keepParts && mayContinue && continuablePart());
+        const bool retriesLeft = retry < m_retry.retries();
+        const Attempt attempt
+            = spread ? spreadOnce(*session, retriesLeft) : transferOnce(*session, mayContinue, retriesLeft);
         mayContinue = true;
         switch (attempt.end) {
         case Attempt::End::Completed:
@@ -223,11 +214,11 @@ Download::WaitEnd Download::waitBeforeRetry(std::chrono::milliseconds delay, int
 Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft)
 {
     using End = Attempt::End;
-    const auto failed = [this](std::string error, std::string detail, bool mayPass) {
+    const auto failed = [this](std::string text, std::string detail, bool passing) {
         m_failureDetail = std::move(detail);
         Attempt attempt;
-        attempt.error = std::move(error);
-        attempt.mayPass = mayPass;
+        attempt.error = std::move(text);
+        attempt.mayPass = passing;
         return attempt;
     };
 
@@ -236,6 +227,12 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
     std::optional<std::pair<PartRecord, qint64>> part;
     if (m_keepParts && mayContinue)
         part = continuablePart();
+    if (part && !part->first.sequential) {
+        // The pieces beyond what was in order go; from here on the part grows in order.
+        part->first.sequential = true;
+        if (!partfile::cutTo(m_LocalFile, part->second) || !part->first.writeFor(m_LocalFile))
+            part.reset();
+    }
     if (part)
         url->setRange(part->second, part->first.validator);
     // While the network keeps us waiting, the event loop runs and a cancel

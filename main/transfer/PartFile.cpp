@@ -75,6 +75,18 @@ std::optional<std::int64_t> partSize(const std::string& target)
     return static_cast<std::int64_t>(info->st_size);
 }
 
+bool cutTo(const std::string& target, std::int64_t size)
+{
+    const std::string path = partPathFor(target);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    const bool cut = ::fstat(fd, &info) == 0 && isOwnRegularFile(info) && ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return cut;
+}
+
 void removeFor(const std::string& target)
 {
     removeOwn(partPathFor(target));
@@ -149,6 +161,8 @@ std::optional<PartRecord> PartRecord::readFor(const std::string& target)
             lengthRead = true;
         } else if (key == "ranges")
             record.ranges = value == "bytes";
+        else if (key == "order")
+            record.sequential = value != "pieces";
         else if (key == "done") {
             // "0-N": the part is written from its start.
             if (!value.starts_with("0-"))
@@ -169,7 +183,8 @@ bool PartRecord::writeFor(const std::string& target) const
     if (!isOneLine(address) || !isOneLine(url) || !isOneLine(validator))
         return false;
     const std::string text = "tarvik-part 1\naddress " + address + "\nurl " + url + "\nvalidator " + validator
-        + "\nlength " + std::to_string(length) + "\nranges " + (ranges ? "bytes" : "none") + "\ndone 0-"
+        + "\nlength " + std::to_string(length) + "\nranges " + (ranges ? "bytes" : "none") + "\norder " + (sequential ? "sequential" : "pieces")
+        + "\ndone 0-"
         + std::to_string(done) + "\n";
     // Written beside and renamed into place: a reader never sees half a record,
     // and a link planted at the name is replaced, not written through.

@@ -20,6 +20,8 @@ std::string partPathFor(const std::string& target);
 std::string recordPathFor(const std::string& target);
 // The size of the part of target when it is a regular file of this user, else nullopt.
 std::optional<std::int64_t> partSize(const std::string& target);
+// Cuts the part of target to its first size bytes, when it is a regular file of this user.
+bool cutTo(const std::string& target, std::int64_t size);
 // Removes the part of target and its record, when they are regular files of this
 // user; what else stands at those names is left alone.
 void removeFor(const std::string& target);
@@ -37,9 +39,12 @@ struct PartRecord {
     std::int64_t length = -1;
     // The server answered with ranges or offers them.
     bool ranges = false;
-    // The bytes at the start of the part that were written when the record was last
-    // saved. The part is written in order, so its size is what a kill left behind.
+    // The bytes at the start of the part that were written when the record was last saved.
     std::int64_t done = 0;
+    // The part is written in order from its start, so that its size is what a kill left
+    // behind; a part written in pieces at their places (several connections) holds holes,
+    // and only done of it counts.
+    bool sequential = true;
 
     // The record of target's part; nullopt when there is none that this user wrote
     // (missing, a link, another user's, not a record).

@@ -280,6 +280,52 @@ TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
     }
 }
 
+// Several connections write their pieces at their places; a stop keeps what came in
+// order from the start, and the next transfer asks for the rest alone.
+TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsWhatCameInOrder)
+{
+    const std::string body = versionOf(4 << 20, 11);
+    ScriptedResponse answer;
+    answer.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nETag: \"s1\"\r\n"
+                  "Content-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n";
+    answer.body = body;
+    answer.servesRanges = true;
+    answer.bytesPerSecond = 2 << 20;
+    server.route("GET", "/v", answer);
+    ConnectionTuning tuning;
+    tuning.firstLook = 50ms;
+    tuning.worthAdding = 0ms;
+    tuning.measureFor = 100ms;
+    tuning.minPiece = 32 * 1024;
+    download.setConnectionTuning(tuning);
+    download.setConnectionLimit(4);
+    download.setUrl(server.url("/v"));
+    download.RequestInformation();
+    cancelAt(2 << 20);
+
+    EXPECT_FALSE(fetch());
+
+    EXPECT_GT(download.connectionsUsed(), 1);
+    const auto record = PartRecord::readFor(path());
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->sequential);
+    EXPECT_EQ(partfile::partSize(path()), record->done);
+    const std::string kept = readFile(partfile::partPathFor(path())).value_or("");
+    EXPECT_FALSE(kept.empty());
+    EXPECT_TRUE(kept == body.substr(0, kept.size())) << "what is kept is the file's start";
+
+    answer.bytesPerSecond = 0;
+    server.route("GET", "/v", answer);
+    events.onProgress = nullptr;
+    download.setConnectionLimit(1);
+    EXPECT_TRUE(fetch());
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_EQ(ranges().back(), "bytes=" + std::to_string(kept.size()) + "-");
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
 TEST_F(RetryAndContinueTest, ServiceUnavailableTwiceWithRetryAfterWaitsThenCompletes)
 {
     const ScriptedResponse busy

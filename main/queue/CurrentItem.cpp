@@ -62,15 +62,6 @@ void CurrentItem::setStatus(std::string status)
     m_list.setStatus(position, std::move(status));
 }
 
-void CurrentItem::setAddress(std::string address)
-{
-    const int position = locate();
-    if (position < 0)
-        return;
-    m_address = address;
-    m_list.setAddress(position, std::move(address));
-}
-
 void CurrentItem::setFileName(std::string fileName)
 {
     if (const int position = locate(); position >= 0)

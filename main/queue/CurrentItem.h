@@ -31,7 +31,6 @@ public:
     // Writes to the current item, which it is still known by afterwards. Nothing when
     // it has left the list.
     void setStatus(std::string status);
-    void setAddress(std::string address);
     void setFileName(std::string fileName);
     void setFileSize(std::string fileSize);
 

@@ -301,9 +301,10 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     }
     if (link == "0") {
+        // The item keeps the address that the user gave; the message is why it failed.
+        explainFailure(NoVideoMessage);
         m_current.setFileName(itemtexts::ProcessFailedName);
         m_current.setStatus(Error);
-        m_current.setAddress(NoVideoMessage);
         return "-1";
     }
     if (link == "-2") {

@@ -258,17 +258,23 @@ void frmMain::terminate()
 
 void frmMain::shutDown(bool askAboutTheRun)
 {
-    // From here on no command, tray click, address or second shutdown is taken, also while
-    // the question about the run waits for its answer.
+    // From here on no command, tray click, second start or second shutdown is taken, also
+    // while the question about the run waits for its answer.
     if (m_ended)
         return;
     m_ended = true;
+    if (askAboutTheRun && runner().Downloading()) {
+        runner().ToggleDownloading();
+        // No: the user wants the run, and with it the program, to go on.
+        if (runner().runState() == RunState::Running) {
+            m_ended = false;
+            return;
+        }
+    }
     runner().tmrDownload().stop();
     m_tmrend.stop();
     if (m_desktop.txtMonitor && m_intake)
         m_desktop.txtMonitor->disconnect(m_intake.get());
-    if (askAboutTheRun && runner().Downloading())
-        runner().ToggleDownloading();
     m_hooks->StopHook();
     Monitor(false);
     // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.

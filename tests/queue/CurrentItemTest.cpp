@@ -98,7 +98,7 @@ TEST_P(CurrentItemEdits, findTheItemWhereverTheEditPutIt)
         // The texts of a removed item go nowhere.
         const std::vector<std::string> before = addresses(list);
         current.setStatus("Complete");
-        current.setAddress("x");
+        current.setFileName("x");
         for (const DownloadItem& item : list.items())
             EXPECT_NE(item.Status, "Complete") << item.Video_URL;
         EXPECT_EQ(addresses(list), before);
@@ -112,18 +112,6 @@ INSTANTIATE_TEST_SUITE_P(Edits, CurrentItemEdits, ::testing::ValuesIn(editCases)
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
-
-TEST(CurrentItem, aNewAddressIsWhatTheItemIsKnownByAndWhatTheListKnows)
-{
-    DownloadList list = listOf({ "a", "b" });
-    CurrentItem current(list);
-    current.follow(0);
-    current.setAddress("message");
-    list.MoveItemDown(1);
-    EXPECT_EQ(current.locate(), 1);
-    EXPECT_TRUE(list.contains("message"));
-    EXPECT_FALSE(list.contains("a"));
-}
 
 TEST(CurrentItem, followsNothingUntilToldAndAfterStop)
 {

@@ -158,7 +158,7 @@ TEST_F(QueueRunnerTest, ResolutionFailuresEndInErrorAndTheRunGoesOn)
     };
     const Expected expected[] = {
         { unsupported, "Un supported link", "ERROR", "????" },
-        { NoVideoMessage, "Process failed.", "ERROR", "????" },
+        { empty, "Process failed.", "ERROR", "????" },
         { missing, "Waiting (Auto Detect)", "ERROR", "????" },
         { good, "good.flv", "Complete", FormatSize(5.0f) },
     };
@@ -168,9 +168,14 @@ TEST_F(QueueRunnerTest, ResolutionFailuresEndInErrorAndTheRunGoesOn)
         EXPECT_EQ(item(p).Status, expected[p].status) << p;
         EXPECT_EQ(item(p).FileSize, expected[p].fileSize) << p;
     }
-    // Only the page that could not be fetched needs a word beyond its texts.
+    // The page without a video keeps its address: the message is its reason.
     EXPECT_THAT(m_screen.failures,
-        ElementsAre("The page could not be fetched: Could not find URL (the server refused the connection)"));
+        ElementsAre(NoVideoMessage,
+            "The page could not be fetched: Could not find URL (the server refused the connection)"));
+    // And the address is what the list knows it by.
+    add(empty);
+    EXPECT_EQ(m_list.count(), 4);
+    EXPECT_THAT(m_screen.notices, ElementsAre("Already in the list"));
 }
 
 TEST_F(QueueRunnerTest, AnOldFileOfTheSameNameIsDeletedFirst)

@@ -617,17 +617,41 @@ TEST_F(ShellRunTest, TheTrayEntryDuringARunAsksAndCancels)
     EXPECT_EQ(faceVariable("downloadTab"), "1");
 }
 
-TEST_F(ShellRunTest, ClosingDuringARunEndsEvenWhenTheCancelIsDeclined)
+TEST_F(ShellRunTest, ClosingDuringARunAndDecliningTheCancelKeepsTheProgramAndItsRun)
 {
     frmMain& window = startWithItem();
     m_prompt.setNextAnswer(QMessageBox::No);
+    bool keptAfterNo = false;
+    atFirstPercentage(window, [&] {
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {});
+        keptAfterNo = !window.ended() && window.isVisible() && window.runner().Downloading() && m_quits == 0;
+    });
+
+    window.runner().ToggleDownloading();
+
+    ASSERT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    EXPECT_TRUE(keptAfterNo);
+    EXPECT_FALSE(window.ended());
+    EXPECT_EQ(window.list().at(0).Status, "Complete");
+    EXPECT_EQ(videoFolder(), QStringList { QStringLiteral("slow.flv") });
+    // The window goes on taking commands; a later close with Yes ends it as before.
+    m_prompt.setNextAnswer(QMessageBox::Yes);
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {});
+    EXPECT_TRUE(window.ended());
+    EXPECT_EQ(m_quits, 1);
+}
+
+TEST_F(ShellRunTest, ClosingDuringARunAndConfirmingTheCancelEndsIt)
+{
+    frmMain& window = startWithItem();
+    m_prompt.setNextAnswer(QMessageBox::Yes);
     atFirstPercentage(window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {}); });
 
     window.runner().ToggleDownloading();
 
     EXPECT_TRUE(window.ended()) << window.list().at(0).Status;
     ASSERT_EQ(m_prompt.asked().size(), 1u);
-    EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
     EXPECT_FALSE(window.runner().Downloading());
     EXPECT_EQ(window.list().at(0).Status, "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);

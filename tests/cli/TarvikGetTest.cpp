@@ -173,7 +173,10 @@ TEST_F(TarvikGetTest, AnItemThatFailsMakesTheExitStatusOne)
     EXPECT_THAT(lines(r.out),
         ElementsAre("1\tComplete\tgood.flv\t4 Bytes\t" + good,
             "2\tERROR\tUn supported link\t????\thttp://www.example.org/watch",
-            "3\tERROR\tProcess failed.\t????\tVideo may be inappropriate and can not be downloaded"));
+            "3\tERROR\tProcess failed.\t????\t" + empty));
+    // The message is the failed item's reason.
+    EXPECT_THAT(lines(r.err),
+        Contains("tarvik-get: [3/3] Video may be inappropriate and can not be downloaded"));
 }
 
 TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 
 DownloadGrid::DownloadGrid(QWidget* parent)
     : QTableView(parent)
@@ -75,4 +76,16 @@ void DownloadGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DownloadGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(font());
+    const QRect area = viewport()->rect().adjusted(24, 0, -24, 0);
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, QString::fromLatin1(EmptyListHint));
 }

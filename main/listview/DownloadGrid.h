@@ -38,6 +38,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // An empty list says what to do.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyLayout();
@@ -45,3 +47,8 @@ private:
 
     QList<Column> m_layout;
 };
+
+// What the grid shows while the list is empty.
+inline constexpr char EmptyListHint[] =
+    "The list is empty. Paste the address of a video page above and press Enter, or copy one while "
+    "the clipboard is watched.";

@@ -7,13 +7,18 @@
 #include "listview/DownloadRecordset.h"
 #include "listview/GridDelegate.h"
 #include "queue/ListCommands.h"
+#include "queue/ListGrid.h"
 #include "listview/ListViewLog.h"
 #include "transfer/MessagePump.h"
 #include "listview/Prompt.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <initializer_list>
 #include <exception>
 #include <new>
 #include <utility>
@@ -32,15 +37,32 @@ int pixels(int twips)
     return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
 }
 
-const QList<DownloadGrid::Column>& fullLayout()
+// The format's widths, with the row number and size columns widened where the grid's
+// font needs it for a row number up to 32,767 and a size such as "500 MB". The pixels
+// come from the address column, so that the grid's total width stays.
+QList<DownloadGrid::Column> fullLayout(const QWidget& grid)
 {
-    static const QList<DownloadGrid::Column> columns = {
+    QList<DownloadGrid::Column> columns = {
         { QStringLiteral(" "), pixels(300) },
         { QStringLiteral("Video URL"), pixels(3800) },
         { QStringLiteral("Local File Name"), pixels(1800) },
         { QStringLiteral("Download Status"), pixels(1700) },
         { QStringLiteral("File Size"), pixels(750) },
     };
+    const QFontMetrics metrics(grid.font());
+    // The style keeps a margin on either side of a cell's text rectangle, and draws the
+    // text inside the same margin again.
+    const int margins = 4 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+    const auto fit = [&](int column, std::initializer_list<const char*> widest) {
+        int needed = 0;
+        for (const char* text : widest)
+            needed = std::max(needed, metrics.horizontalAdvance(QLatin1String(text)) + margins);
+        const int more = std::max(0, needed - columns[column].width);
+        columns[column].width += more;
+        columns[ListGrid::UrlColumn].width -= more;
+    };
+    fit(ListGrid::IdColumn, { "32767" });
+    fit(ListGrid::FileSizeColumn, { "500 MB", "45.8 MB", "1023 KB" });
     return columns;
 }
 
@@ -267,7 +289,7 @@ void DownloadListView::applyFullFormat()
     m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
 
     bind(m_recordset.get());
-    m_grid->setColumnLayout(fullLayout());
+    m_grid->setColumnLayout(fullLayout(*m_grid));
 }
 
 void DownloadListView::bind(DownloadRecordset* records)

@@ -28,6 +28,9 @@ GridDelegate::GridDelegate(QObject* parent)
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Addresses differ at their end: the middle gives way.
+    if (index.column() == ListGrid::UrlColumn)
+        option->textElideMode = Qt::ElideMiddle;
     // The frame of the current cell is drawn here, in the grid's own colour.
     option->state &= ~QStyle::State_HasFocus;
     if (option->state & QStyle::State_Selected)

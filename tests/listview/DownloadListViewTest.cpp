@@ -1,3 +1,4 @@
+#include "listview/GridDelegate.h"
 #include "queue/ListGrid.h"
 #include "tests/listview/ViewFixture.h"
 
@@ -5,6 +6,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -26,17 +28,25 @@ TEST_F(DownloadListViewTest, TheFirstFillLaysTheGridOut)
     EXPECT_TRUE(m_view.GridFormatted());
 
     const char* captions[] = { " ", "Video URL", "Local File Name", "Download Status", "File Size" };
+    // The format's widths; the row numbers and sizes take what their texts need from the addresses.
     const int widths[] = { 20, 253, 120, 113, 50 };
+    int total = 0;
     for (int column = 0; column < 5; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(grid().model()->headerData(column, Qt::Horizontal).toString(),
             QString::fromLatin1(captions[column]));
-        EXPECT_EQ(grid().columnWidth(column), widths[column]);
+        total += grid().columnWidth(column);
+        if (column == Column::FileNameColumn || column == Column::StatusColumn) {
+            EXPECT_EQ(grid().columnWidth(column), widths[column]);
+        } else if (column != Column::UrlColumn) {
+            EXPECT_GE(grid().columnWidth(column), widths[column]);
+        }
         EXPECT_FALSE(grid().isColumnHidden(column));
         const Qt::ItemFlags flags = cell(0, column).flags();
         EXPECT_TRUE(flags & Qt::ItemIsSelectable);
         EXPECT_EQ(bool(flags & Qt::ItemIsEditable), column == Column::FileNameColumn);
     }
+    EXPECT_EQ(total, 556);
     EXPECT_EQ(text(0, Column::IdColumn), "1");
     EXPECT_EQ(text(0, Column::UrlColumn), "http://www.putfile.com/a");
     EXPECT_EQ(text(0, Column::FileNameColumn), "a.flv");
@@ -69,6 +79,69 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
     EXPECT_LT(darkest, 80);
     // Below the last row, the grid's background.
     EXPECT_EQ(at(QPoint(300, grid().height() - 4)), QStringLiteral("#cfdd63"));
+}
+
+// The widest texts of the narrow columns show whole: the delegate cuts none of them short.
+TEST_F(DownloadListViewTest, RowNumbersUpTo32767AndSizesSuchAs500MBFitTheirColumns)
+{
+    fillWith({ "Waiting" });
+    auto* delegate = qobject_cast<GridDelegate*>(grid().itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    // The widest texts, in cells of the grid's columns.
+    QStandardItemModel widest(1, 5);
+    widest.setItem(0, Column::IdColumn, new QStandardItem(QStringLiteral("32767")));
+    const auto fits = [&](int column, const QString& text) {
+        widest.setItem(0, column, new QStandardItem(text));
+        QStyleOptionViewItem option;
+        option.initFrom(grid().viewport());
+        option.font = grid().font();
+        option.fontMetrics = QFontMetrics(grid().font());
+        option.rect = QRect(0, 0, grid().columnWidth(column), grid().rowHeight(0));
+        return !delegate->isElided(option, widest.index(0, column), &grid());
+    };
+    EXPECT_TRUE(fits(Column::IdColumn, QStringLiteral("32767")));
+    for (const char* size : { "500 MB", "45.8 MB", "1023 KB" })
+        EXPECT_TRUE(fits(Column::FileSizeColumn, QString::fromLatin1(size))) << size;
+    // The check itself: a longer text is cut.
+    EXPECT_FALSE(fits(Column::FileSizeColumn, QStringLiteral("1023.5 Bytes")));
+}
+
+// Addresses that differ only at their end still look different: the middle is cut.
+TEST_F(DownloadListViewTest, ALongAddressGivesWayInTheMiddleSoThatItsEndShows)
+{
+    const std::string prefix = "http://www.youtube.com/watch/" + std::string(60, 'p') + "?v=";
+    m_list.AddItem(prefix + "first1", "a.flv", "Waiting", "????");
+    m_list.AddItem(prefix + "second", "b.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+    const QImage shot = grid().viewport()->grab().toImage();
+    const auto cellImage = [&](int row) {
+        QRect area = grid().visualRect(cell(row, Column::UrlColumn));
+        // The right part of the cell, where the ends are drawn.
+        area.setLeft(area.center().x());
+        const qreal scale = shot.devicePixelRatio();
+        return shot.copy(QRect(area.topLeft() * scale, area.size() * scale));
+    };
+    EXPECT_NE(cellImage(0), cellImage(1));
+}
+
+TEST_F(DownloadListViewTest, AnEmptyListSaysWhatToDo)
+{
+    const auto inkPixels = [&] {
+        const QImage shot = grid().viewport()->grab().toImage();
+        int dark = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y)
+                dark += shot.pixelColor(x, y).lightness() < 90 ? 1 : 0;
+        }
+        return dark;
+    };
+    EXPECT_GT(inkPixels(), 200) << "no hint while the list is empty";
+    fillWith({ "Waiting" });
+    m_view.SelectAll();
+    m_view.RemoveSelected();
+    EXPECT_EQ(m_list.count(), 0);
+    EXPECT_GT(inkPixels(), 200) << "no hint once the list was emptied";
+    EXPECT_EQ(QString::fromLatin1(EmptyListHint).left(17), QStringLiteral("The list is empty"));
 }
 
 TEST_F(DownloadListViewTest, AnEmptyListBindsNothingAndKeepsTheLastRecords)
@@ -110,7 +183,8 @@ TEST_F(DownloadListViewTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItem
     m_list.AddItem("http://www.putfile.com/z", "z.flv", "Waiting", "????");
     m_view.FillDownloadGrid();
     EXPECT_TRUE(m_view.GridFormatted());
-    EXPECT_EQ(grid().columnWidth(Column::UrlColumn), 253);
+    EXPECT_NE(grid().columnWidth(Column::UrlColumn), 300);
+    EXPECT_GE(grid().columnWidth(Column::UrlColumn), 200);
     EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), QStringLiteral(" "));
 }
 

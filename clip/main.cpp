@@ -5,6 +5,7 @@
 #include "clip/ClipAgent.h"
 #include "clip/ClipArgument.h"
 #include "clip/ClipPlatform.h"
+#include "platform/LeakSuppressions.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxSender.h"
 
@@ -13,15 +14,6 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <cstdio>
-
-#ifdef __SANITIZE_ADDRESS__
-// Qt's X11 platform asks the session bus about the desktop, and libdbus keeps
-// a buffer of that to the end; the leak check of sanitizer builds would blame us.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-#endif
 
 namespace {
 

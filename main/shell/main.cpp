@@ -7,6 +7,7 @@
 #include "shell/ClipMonitor.h"
 #include "monitor/ClipStarter.h"
 #include "shell/InstanceChannel.h"
+#include "platform/LeakSuppressions.h"
 #include "platform/MailboxReceiver.h"
 #include "listview/MessageBoxPrompt.h"
 #include "resolve/ParseFile.h"

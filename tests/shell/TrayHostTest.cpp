@@ -6,11 +6,15 @@
 #include "tests/shell/ShellFixture.h"
 #include "shell/SysTray.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
 
 namespace {
 
@@ -84,6 +88,40 @@ TEST_F(ShellTrayHostTest, ThePressOnTheTitleAreaMovesTheWindowWithTheMouse)
         QTest::qWait(50);
 
     EXPECT_EQ(window.frameGeometry().topLeft() - before, QPoint(120, 80));
+}
+
+// On a real X display, where Qt asks the session bus about the desktop: the program ended as a
+// logout ends it leaves nothing that the leak check of a sanitizer build reports.
+TEST(ShellOnTheDesktop, TheProgramEndsCleanlyWhenTheSystemAsksItTo)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1"));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner
+            | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // No clipboard agent, which would outlive a program that died.
+    QSettings(home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat)
+        .setValue(QStringLiteral("URL Mon"), QStringLiteral("False"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString channel = home.filePath(QStringLiteral("runtime/tarvik/name-Tarvik"));
+    for (int i = 0; i < 400 && !QFile::exists(channel); ++i)
+        QTest::qWait(25);
+    ASSERT_TRUE(QFile::exists(channel));
+    QTest::qWait(300);
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QLatin1String("LeakSanitizer"))) << errors.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "clip/ClipAgent.h"
 
 #include "clip/ClipArgument.h"
+#include "platform/AgentNotice.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxSender.h"
 #include "clip/MatchTexts.h"
@@ -27,10 +28,26 @@ void ClipAgent::startMonitoring()
     m_tmrMonitor.start();
 }
 
+void ClipAgent::setTargetHandle(qint32 handle)
+{
+    m_targetHandle = handle;
+    tellTargetAboutTheClipboard();
+}
+
+void ClipAgent::tellTargetAboutTheClipboard() const
+{
+    if (m_clipboardProblem.isEmpty())
+        return;
+    if (!platform::sendToMailbox(platform::MailboxAddress::fromHandle(m_targetHandle),
+            platform::agentnotice::make(m_clipboardProblem), SendTimeout))
+        qCInfo(lcClip) << "nobody took the notice at handle" << m_targetHandle;
+}
+
 void ClipAgent::tick()
 {
     const QString text = m_readClipboard();
-    if (text != m_lastClipText && GetPathType(text.toStdString()) != -1) {
+    // A copied text that would read as the agent's notice is not handed on.
+    if (text != m_lastClipText && GetPathType(text.toStdString()) != -1 && !platform::agentnotice::read(text)) {
         // The send waits until the main program has taken the address.
         if (!platform::sendToMailbox(platform::MailboxAddress::fromHandle(m_targetHandle), text, SendTimeout))
             qCInfo(lcClip) << "nobody took the address at handle" << m_targetHandle;
@@ -48,7 +65,7 @@ void ClipAgent::onNewHandleText(const QString& text)
     }
     // A text that is no handle leaves the target as it is.
     if (const std::optional<qint32> handle = platform::parseHandle(text))
-        m_targetHandle = *handle;
+        setTargetHandle(*handle);
 }
 
 } // namespace clip

@@ -31,7 +31,10 @@ public:
     // txtNewHandle: where later starts find the agent.
     platform::MailboxReceiver& txtNewHandle() { return m_txtNewHandle; }
 
-    void setTargetHandle(qint32 handle) { m_targetHandle = handle; }
+    // A new target is told at once when the agent cannot see the clipboard.
+    void setTargetHandle(qint32 handle);
+    // Why the agent cannot see the desktop's clipboard; empty when it can.
+    void setClipboardProblem(const QString& problem) { m_clipboardProblem = problem; }
     qint32 TargetHandle() const { return m_targetHandle; }
     const QString& LastClipText() const { return m_lastClipText; }
 
@@ -47,11 +50,14 @@ signals:
     void exitRequested();
 
 private:
+    void tellTargetAboutTheClipboard() const;
+
     ClipboardReader m_readClipboard;
     platform::MailboxReceiver m_txtNewHandle;
     QTimer m_tmrMonitor;
     qint32 m_targetHandle = 0;
     QString m_lastClipText;
+    QString m_clipboardProblem;
 };
 
 } // namespace clip

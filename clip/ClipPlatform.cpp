@@ -42,7 +42,7 @@ QString clipboardProblem(const QString& platformName, const PlatformEnvironment&
 {
     if (platformName.startsWith(QLatin1String("wayland")))
         return QStringLiteral(
-            "Clip: on Wayland, Qt cannot see the clipboard changes of a program without "
+            "on Wayland, Qt cannot see the clipboard changes of a program without "
             "focus, and X11 compatibility (DISPLAY) is not there; copied addresses will not "
             "be seen");
     static const QStringList withoutClipboard { QStringLiteral("offscreen"), QStringLiteral("minimal"),
@@ -51,10 +51,10 @@ QString clipboardProblem(const QString& platformName, const PlatformEnvironment&
     if (!withoutClipboard.contains(platformName))
         return {};
     if (environment.display.isEmpty() && environment.waylandDisplay.isEmpty())
-        return QStringLiteral("Clip: no display (DISPLAY and WAYLAND_DISPLAY unset): no clipboard can be "
+        return QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY unset): no clipboard can be "
                               "read; copied addresses will not be seen");
     return QStringLiteral(
-        "Clip: the platform \"%1\" has no desktop clipboard; copied addresses will not be seen")
+        "the platform \"%1\" has no desktop clipboard; copied addresses will not be seen")
         .arg(platformName);
 }
 

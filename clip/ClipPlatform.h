@@ -25,8 +25,8 @@ struct PlatformChoice {
 
 PlatformChoice choosePlatform(const PlatformEnvironment& environment);
 
-// Why no clipboard of the desktop can be read on platform, for one line on
-// standard error; empty where it can be read.
+// Why no clipboard of the desktop can be read on platform, for standard error and
+// for the window's status line; empty where it can be read.
 QString clipboardProblem(const QString& platformName, const PlatformEnvironment& environment);
 
 } // namespace clip

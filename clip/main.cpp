@@ -80,9 +80,11 @@ int main(int argc, char** argv)
     if (argument.kind == clip::ClipArgument::Kind::Exit)
         return 0;
 
+    // Said once here, and to every window that points the agent at itself.
     const QString problem = clip::clipboardProblem(QGuiApplication::platformName(), environment);
     if (!problem.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        std::fprintf(stderr, "Clip: %s\n", qPrintable(problem));
+    agent.setClipboardProblem(problem);
 
     agent.setTargetHandle(argument.handle);
     QObject::connect(&agent, &clip::ClipAgent::exitRequested, &app, [&agent] {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The folder that holds the user's mailboxes: "tarvik" under $XDG_RUNTIME_DIR,
-// or "tarvik-<uid>" under the temporary folder when that is unset. It must be
+// or "tarvik-mailbox" in the user's cache folder when that is unset. It must be
 // a real folder (not a link), owned by the user, and closed to everyone else.
 
 #include <QString>
@@ -11,9 +11,10 @@ namespace platform {
 
 // The user's mailbox folder, made (mode 0700) when missing; nullopt, with the reason
 // logged, when it cannot be made or is not safe to use.
-std::optional<QString> userMailboxFolder();
+// why, when given, receives the reason for the user.
+std::optional<QString> userMailboxFolder(QString* why = nullptr);
 
 // folder made when missing and checked as above; nullopt when unsafe.
-std::optional<QString> privateFolder(const QString& folder);
+std::optional<QString> privateFolder(const QString& folder, QString* why = nullptr);
 
 } // namespace platform

@@ -44,7 +44,9 @@ MailboxReceiver::~MailboxReceiver()
 MailboxReceiver::ListenResult MailboxReceiver::listen(const MailboxAddress& address)
 {
     close();
-    const std::optional<QString> folder = m_folder.isEmpty() ? userMailboxFolder() : privateFolder(m_folder);
+    m_error.clear();
+    const std::optional<QString> folder
+        = m_folder.isEmpty() ? userMailboxFolder(&m_error) : privateFolder(m_folder, &m_error);
     if (!folder)
         return ListenResult::Failed;
     const QString path = QDir(*folder).filePath(address.fileName());
@@ -54,6 +56,7 @@ MailboxReceiver::ListenResult MailboxReceiver::listen(const MailboxAddress& addr
     case MailboxLock::Result::Held:
         return ListenResult::Taken;
     case MailboxLock::Result::Failed:
+        m_error = QStringLiteral("the mailbox's lock file %1.lock cannot be made").arg(path);
         return ListenResult::Failed;
     case MailboxLock::Result::Acquired:
         break;
@@ -62,7 +65,8 @@ MailboxReceiver::ListenResult MailboxReceiver::listen(const MailboxAddress& addr
     QLocalServer::removeServer(path);
     auto server = std::make_unique<QLocalServer>();
     if (!server->listen(path)) {
-        qCWarning(lcMailbox) << "cannot listen on" << path << server->errorString();
+        m_error = QStringLiteral("cannot listen on %1: %2").arg(path, server->errorString());
+        qCWarning(lcMailbox).noquote() << m_error;
         return ListenResult::Failed;
     }
     ::chmod(QFile::encodeName(path).constData(), 0600);
@@ -83,6 +87,7 @@ MailboxReceiver::ListenResult MailboxReceiver::listenOnFreshHandle()
         if (result != ListenResult::Taken)
             return result;
     }
+    m_error = QStringLiteral("no free mailbox handle was found");
     return ListenResult::Failed;
 }
 

@@ -51,6 +51,8 @@ public:
     qint32 handle() const;
     // The socket file, empty when not listening.
     QString socketPath() const;
+    // Why the last listen failed, for the user; empty after one that did not.
+    const QString& errorString() const { return m_error; }
     // Stops listening and removes the socket and lock files.
     void close();
 
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<QLocalServer> m_server;
     MailboxLock m_lock;
     qint32 m_handle = 0;
+    QString m_error;
 };
 
 } // namespace platform

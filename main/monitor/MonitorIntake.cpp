@@ -1,7 +1,8 @@
 #include "monitor/MonitorIntake.h"
 
-#include "queue/ListCommands.h"
+#include "platform/AgentNotice.h"
 #include "platform/MailboxReceiver.h"
+#include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 
 MonitorIntake::Window MonitorIntake::windowOf(ListCommands& commands, QueueRunner& runner,
@@ -26,6 +27,10 @@ void MonitorIntake::onText(const QString& text)
 {
     if (text.isEmpty())
         return;
+    if (const std::optional<QString> notice = platform::agentnotice::read(text)) {
+        emit agentCannotWatch(*notice);
+        return;
+    }
     const std::string address = text.toStdString();
     m_window.AddUrlToList(address);
     m_window.SetMovieVariable("_root.video_url", address);

@@ -35,8 +35,13 @@ public:
     // Every text delivered to txtMonitor goes through onText.
     MonitorIntake(platform::MailboxReceiver& txtMonitor, Window window, QObject* parent = nullptr);
 
-    // One change of txtMonitor's text. Empty text (the mailbox cleared) adds nothing.
+    // One change of txtMonitor's text. Empty text (the mailbox cleared) adds nothing; the
+    // agent's notice is no address.
     void onText(const QString& text);
+
+signals:
+    // The agent says that it cannot see the clipboard, and why.
+    void agentCannotWatch(const QString& reason);
 
 private:
     Window m_window;

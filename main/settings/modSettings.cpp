@@ -99,7 +99,7 @@ void modSettings::SaveSettings()
 void modSettings::PushSettings()
 {
     step("Showing monitoring",
-        [&] { m_setMovieVariable("_root.autoToDownloadList_CB", m_monitorOn ? "1" : "0"); });
+        [&] { m_setMovieVariable("_root.autoToDownloadList_CB", monitorShownOn() ? "1" : "0"); });
     step("Showing the download option", [&] { m_setMovieVariable("_root.Download_CB", "1"); });
     step("Showing the convert option", [&] { m_setMovieVariable("_root.Convert_CB", "1"); });
     step("Showing the download folder",

@@ -30,6 +30,10 @@ public:
 
     bool MonitorOn() const { return m_monitorOn; }
     void setMonitorOn(bool on) { m_monitorOn = on; }
+    // Monitoring that is on but cannot bring addresses (no mailbox, no clipboard to see) is
+    // shown off; the stored setting keeps what the user chose.
+    void setMonitorWorking(bool working) { m_monitorWorking = working; }
+    bool monitorShownOn() const { return m_monitorOn && m_monitorWorking; }
     const QString& DownloadFolder() const { return m_downloadFolder; }
     void setDownloadFolderChanged(std::function<void(const QString&)> changed);
 
@@ -47,6 +51,7 @@ private:
     AgentSwitch m_monitor;
     std::function<void(const QString&)> m_downloadFolderChanged;
     bool m_monitorOn = false;
+    bool m_monitorWorking = true;
     QString m_downloadFolder;
     bool m_storeClosed = false;
 };

@@ -22,3 +22,12 @@ void ClipMonitor::Monitor(bool bState)
         qCWarning(lcShell) << "No mailbox for the clipboard agent: copied addresses will not arrive";
     m_agent.start(QString::number(m_txtMonitor.handle()));
 }
+
+QString ClipMonitor::whyNotWatching() const
+{
+    if (m_txtMonitor.isListening())
+        return {};
+    const QString reason = m_txtMonitor.errorString();
+    return reason.isEmpty() ? QStringLiteral("the program's mailbox cannot be used")
+                            : QStringLiteral("the program's mailbox cannot be used (%1)").arg(reason);
+}

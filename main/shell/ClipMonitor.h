@@ -16,6 +16,7 @@ public:
     ClipMonitor(AgentStarter& agent, platform::MailboxReceiver& txtMonitor);
 
     void Monitor(bool bState) override;
+    QString whyNotWatching() const override;
 
 private:
     AgentStarter& m_agent;

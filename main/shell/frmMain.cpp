@@ -82,10 +82,15 @@ frmMain::frmMain(Desktop desktop)
     connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
     connect(m_tray, &SysTray::leftButton, this, &frmMain::onTrayLeftButton);
 
-    if (m_desktop.txtMonitor)
+    if (m_desktop.txtMonitor) {
         m_intake = std::make_unique<MonitorIntake>(*m_desktop.txtMonitor,
             MonitorIntake::windowOf(commands(), runner(),
                 [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); }));
+        connect(m_intake.get(), &MonitorIntake::agentCannotWatch, this, [this](const QString& reason) {
+            if (m_settings.MonitorOn())
+                cannotWatch(reason);
+        });
+    }
 
     m_tmrend.setSingleShot(true);
     m_tmrend.setInterval(200);
@@ -244,6 +249,23 @@ void frmMain::Monitor(bool bState)
 {
     m_desktop.monitor.Monitor(bState);
     m_settings.setMonitorOn(bState);
+    m_settings.setMonitorWorking(true);
+    const QString why = bState ? m_desktop.monitor.whyNotWatching() : QString();
+    if (!why.isEmpty()) {
+        cannotWatch(why);
+    } else if (m_toldCannotWatch) {
+        m_toldCannotWatch = false;
+        SetMovieVariable("_root.statusNote", {});
+    }
+}
+
+void frmMain::cannotWatch(const QString& reason)
+{
+    qCWarning(lcShell).noquote() << "Copied addresses cannot arrive:" << reason;
+    m_settings.setMonitorWorking(false);
+    m_toldCannotWatch = true;
+    SetMovieVariable("_root.autoToDownloadList_CB", "0");
+    SetMovieVariable("_root.statusNote", tr("Clipboard watching is off: %1").arg(reason).toStdString());
 }
 
 void frmMain::EndMe()
@@ -307,7 +329,7 @@ void frmMain::onTrayRightButton()
     activateWindow();
     if (!m_menu)
         return;
-    m_menu->mnuMonitor()->setChecked(m_settings.MonitorOn());
+    m_menu->mnuMonitor()->setChecked(m_settings.monitorShownOn());
     m_menu->popup(QCursor::pos());
 }
 

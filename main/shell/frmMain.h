@@ -116,6 +116,9 @@ private:
     void onMenuMonitor(bool bState);
     void onRunStarted();
     void onRunEnded();
+    // Monitoring is on, but no copied address can arrive: the switch shows it off and the
+    // status line says why.
+    void cannotWatch(const QString& reason);
 
     // The members' order matters: each is built from those above it and goes before them.
     // The widgets that the window shows are its Qt children and owned by it alone (held here
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<MonitorIntake> m_intake;
     QTimer m_tmrend;
     bool m_ended = false;
+    bool m_toldCannotWatch = false;
     int m_finishedBeforeRun = 0;
     int m_failedBeforeRun = 0;
 };

@@ -1,6 +1,7 @@
 // The agent program itself: real Clip processes, real mailboxes, and a real X
 // clipboard on a private Xvfb, written by xclip.
 
+#include "platform/AgentNotice.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"
@@ -155,6 +156,16 @@ TEST_F(ClipAgentTest, withoutAClipboardItSaysSoOnceAndGoesOn)
     QProcess& agent = startAgent(target);
     QTest::qWait(TwoTicksMs);
     EXPECT_TRUE(agentRunning());
+    // The window it sends to is told too, as a notice and not as an address; so is every
+    // window that points the agent at itself later.
+    ASSERT_THAT(target.texts, ::testing::SizeIs(1));
+    const std::optional<QString> notice = platform::agentnotice::read(target.texts[0]);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->contains(QLatin1String("no clipboard can be read"))) << notice->toStdString();
+    Target later;
+    EXPECT_TRUE(endsWithStatusZero(startClip({ later.handle() })));
+    ASSERT_TRUE(later.waitForTexts(1));
+    EXPECT_EQ(later.texts, target.texts);
     ASSERT_TRUE(platform::sendToMailbox(agentName(), QStringLiteral("Exit"), 5s));
     ASSERT_TRUE(endsWithStatusZero(agent));
     const QString errors = QString::fromLocal8Bit(agent.readAllStandardError());

@@ -15,7 +15,11 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 #include "tests/clip/XvfbDisplay.h"
+#include "shell/SysTray.h"
 #include "shell/frmMain.h"
+#include "shell/frmMenu.h"
+
+#include <QAction>
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +67,38 @@ protected:
     }
     static bool agentRunning() { return platform::sendToMailbox(agentName(), QString(), 2s); }
     QString videos() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloaded Videos")); }
+
+    // The window as the program builds it, loaded and shown.
+    std::unique_ptr<frmMain> startWindow(platform::MailboxReceiver& txtMonitor, MonitorPort& monitor)
+    {
+        auto window = std::make_unique<frmMain>(frmMain::Desktop {
+            QCoreApplication::applicationDirPath(),
+            m_prompt,
+            monitor,
+            [](QWidget*, const QString&) { return QString(); },
+            [](const QUrl&) { return false; },
+            [] { return true; },
+            m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
+            &txtMonitor,
+            [] {},
+        });
+        QString error;
+        EXPECT_TRUE(window->Load(error)) << error.toStdString();
+        window->show();
+        return window;
+    }
+    static QString statusNote(frmMain& window) { return QString::fromStdString(window.flash().GetVariable("_root.statusNote")); }
+    static std::string switchShown(frmMain& window) { return window.flash().GetVariable("_root.autoToDownloadList_CB"); }
+    static bool trayShowsMonitoring(frmMain& window)
+    {
+        // As a right click on the icon pops the menu up.
+        emit window.tray().rightButton();
+        const bool checked = window.menu().mnuMonitor()->isChecked();
+        window.menu().hide();
+        return checked;
+    }
+
+    MessageBoxPrompt m_prompt { nullptr, QStringLiteral("Tarvik") };
 
     XvfbDisplay m_display;
     QTemporaryDir m_home;
@@ -141,6 +177,49 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
     window.close();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(QTest::qWaitFor([] { return !agentRunning(); }, 10000));
+}
+
+// No display for the agent: it starts, cannot see a clipboard and tells the window, which shows
+// watching off and says why where the user looks. The stored choice stays on.
+TEST_F(MonitorDesktopTest, anAgentThatCannotSeeTheClipboardIsShownOffWithTheReason)
+{
+    qunsetenv("DISPLAY");
+    platform::MailboxReceiver txtMonitor;
+    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
+    ClipStarter clip;
+    ClipMonitor monitor(clip, txtMonitor);
+    std::unique_ptr<frmMain> window = startWindow(txtMonitor, monitor);
+    EXPECT_EQ(switchShown(*window), "1");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !statusNote(*window).isEmpty(); }, 10000));
+    EXPECT_TRUE(statusNote(*window).startsWith(QLatin1String("Clipboard watching is off: ")));
+    EXPECT_TRUE(statusNote(*window).contains(QLatin1String("no clipboard can be read")));
+    EXPECT_EQ(switchShown(*window), "0");
+    EXPECT_FALSE(window->settings().monitorShownOn());
+    EXPECT_TRUE(window->settings().MonitorOn());
+    // Nothing was added for the notice.
+    EXPECT_EQ(window->list().count(), 0);
+    window->close();
+}
+
+// A mailbox folder that is not the user's alone, as another user could make it first: the
+// window has no mailbox for the agent, and says so instead of showing watching on.
+TEST_F(MonitorDesktopTest, withoutAMailboxTheSwitchShowsOffAndTheStatusLineSaysWhy)
+{
+    const QString folder = m_home.filePath(QStringLiteral(".runtime/tarvik"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    platform::MailboxReceiver txtMonitor;
+    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Failed);
+    ClipStarter clip;
+    ClipMonitor monitor(clip, txtMonitor);
+    std::unique_ptr<frmMain> window = startWindow(txtMonitor, monitor);
+
+    EXPECT_EQ(switchShown(*window), "0");
+    EXPECT_TRUE(statusNote(*window).startsWith(QLatin1String("Clipboard watching is off: ")));
+    EXPECT_TRUE(statusNote(*window).contains(folder)) << statusNote(*window).toStdString();
+    EXPECT_FALSE(trayShowsMonitoring(*window));
+    window->close();
 }
 
 } // namespace

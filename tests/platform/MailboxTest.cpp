@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -117,16 +118,33 @@ TEST_F(MailboxTest, theFolderIsMadeForTheUserAlone)
     EXPECT_EQ(modeOf(folder()) & 0777, 0700u);
 }
 
-TEST_F(MailboxTest, withoutARuntimeFolderTheTemporaryFolderServes)
+// Without a runtime folder the mailboxes go where no other user can claim the name first, as
+// one could in the shared temporary folder.
+TEST_F(MailboxTest, withoutARuntimeFolderTheUsersCacheFolderServes)
 {
     qunsetenv("XDG_RUNTIME_DIR");
     const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(m_runtime.path()));
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const QString tmp = m_runtime.filePath(QStringLiteral("tmp"));
+    const QString cache = m_runtime.filePath(QStringLiteral("home/.cache"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    // Taken by someone else where the name in the shared folder would be.
+    ASSERT_EQ(::mkdir(QFile::encodeName(tmp + QStringLiteral("/tarvik-") + QString::number(::geteuid())).constData(), 0755), 0);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    // The user's real folders, as the program sees them (here the test's own).
+    QStandardPaths::setTestModeEnabled(false);
     const std::optional<QString> made = platform::userMailboxFolder();
+    MailboxReceiver receiver;
+    const auto listening = receiver.listenOnFreshHandle();
+    QStandardPaths::setTestModeEnabled(true);
     qputenv("TMPDIR", oldTmp);
+    qputenv("XDG_CACHE_HOME", oldCache);
     ASSERT_TRUE(made);
-    EXPECT_EQ(*made, m_runtime.filePath(QStringLiteral("tarvik-") + QString::number(::geteuid())));
+    EXPECT_EQ(*made, cache + QStringLiteral("/tarvik-mailbox"));
     EXPECT_EQ(modeOf(*made) & 0777, 0700u);
+    EXPECT_EQ(listening, MailboxReceiver::ListenResult::Listening);
+    EXPECT_TRUE(receiver.socketPath().startsWith(*made));
 }
 
 TEST_F(MailboxTest, anUnsafeFolderIsNotUsed)

@@ -255,7 +255,7 @@ void frmMain::Monitor(bool bState)
         cannotWatch(why);
     } else if (m_toldCannotWatch) {
         m_toldCannotWatch = false;
-        SetMovieVariable("_root.statusNote", {});
+        m_screen->setStatusText({});
     }
 }
 
@@ -265,7 +265,7 @@ void frmMain::cannotWatch(const QString& reason)
     m_settings.setMonitorWorking(false);
     m_toldCannotWatch = true;
     SetMovieVariable("_root.autoToDownloadList_CB", "0");
-    SetMovieVariable("_root.statusNote", tr("Clipboard watching is off: %1").arg(reason).toStdString());
+    m_screen->setStatusText(tr("Clipboard watching is off: %1").arg(reason).toStdString());
 }
 
 void frmMain::EndMe()

@@ -22,6 +22,7 @@
 #include <QAction>
 
 #include <QDir>
+#include <QQuickItem>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,7 +88,12 @@ protected:
         window->show();
         return window;
     }
-    static QString statusNote(frmMain& window) { return QString::fromStdString(window.flash().GetVariable("_root.statusNote")); }
+    // What the face's status line shows.
+    static QString statusNote(frmMain& window)
+    {
+        auto* line = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"));
+        return line ? line->property("text").toString() : QStringLiteral("(no status line)");
+    }
     static std::string switchShown(frmMain& window) { return window.flash().GetVariable("_root.autoToDownloadList_CB"); }
     static bool trayShowsMonitoring(frmMain& window)
     {
@@ -190,8 +196,9 @@ TEST_F(MonitorDesktopTest, anAgentThatCannotSeeTheClipboardIsShownOffWithTheReas
     ClipMonitor monitor(clip, txtMonitor);
     std::unique_ptr<frmMain> window = startWindow(txtMonitor, monitor);
     EXPECT_EQ(switchShown(*window), "1");
+    const QString idle = statusNote(*window);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !statusNote(*window).isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusNote(*window) != idle; }, 10000));
     EXPECT_TRUE(statusNote(*window).startsWith(QLatin1String("Clipboard watching is off: ")));
     EXPECT_TRUE(statusNote(*window).contains(QLatin1String("no clipboard can be read")));
     EXPECT_EQ(switchShown(*window), "0");

@@ -1,5 +1,7 @@
 #include "platform/MailboxFolder.h"
 
+#include "platform/MailboxLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcMailbox, "tarvik.mailbox")
 
 namespace platform {
 

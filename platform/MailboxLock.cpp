@@ -1,5 +1,7 @@
 #include "platform/MailboxLock.h"
 
+#include "platform/MailboxLog.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <cerrno>
@@ -8,8 +10,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMailbox)
 
 namespace platform {
 

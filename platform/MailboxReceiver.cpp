@@ -2,6 +2,7 @@
 
 #include "platform/MailboxFolder.h"
 #include "platform/MailboxFrame.h"
+#include "platform/MailboxLog.h"
 #include "platform/PeerCredentials.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QRandomGenerator>
 #include <limits>
 #include <sys/stat.h>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMailbox)
 
 namespace platform {
 

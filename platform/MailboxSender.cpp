@@ -2,14 +2,13 @@
 
 #include "platform/MailboxFolder.h"
 #include "platform/MailboxFrame.h"
+#include "platform/MailboxLog.h"
 #include "platform/PeerCredentials.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMailbox)
 
 namespace platform {
 

@@ -1,13 +1,10 @@
 #include "settings/ConnectionsSetting.h"
 
 #include "settings/CRegister.h"
+#include "settings/SettingsLog.h"
 #include "settings/SettingsNames.h"
 
 #include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcConnections, "tarvik.settings")
-}
 
 namespace connectionssetting {
 
@@ -28,7 +25,8 @@ int load(const CRegister& reg)
         return defaultLimit;
     const std::optional<int> limit = parse(text);
     if (!limit)
-        qCWarning(lcConnections) << "The Connections setting is no number from 1 to" << mostAllowed << ":" << text;
+        qCWarning(lcSettings) << "The Connections setting is no number from 1 to" << mostAllowed << ":"
+                              << text;
     return limit.value_or(defaultLimit);
 }
 

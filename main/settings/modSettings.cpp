@@ -2,14 +2,13 @@
 
 #include "settings/CRegister.h"
 #include "settings/DownloadFolderSetting.h"
+#include "settings/SettingsLog.h"
 #include "settings/SettingsNames.h"
 
 #include <QLoggingCategory>
 #include <cmath>
 #include <exception>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcSettings, "tarvik.settings")
 
 namespace {
 constexpr auto User = CRegister::RootKey::CurrentUser;

@@ -2,13 +2,12 @@
 
 #include "transfer/HttpSession.h"
 #include "transfer/RawHeaders.h"
+#include "transfer/TransferLog.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSpread, "tarvik.transfer")
 
 constexpr std::chrono::milliseconds pollSlice { 4 };
 
@@ -139,8 +138,8 @@ bool SegmentedTransfer::judgeRange(Worker& worker)
     const std::optional<ContentRange> range = contentRangeOf(worker.fetch->head());
     if (worker.fetch->statusCode() != 206 || !range || range->first != worker.fetch->from()
         || range->total != m_length) {
-        qCInfo(lcSpread) << "no further connections: a range was answered with status"
-                         << worker.fetch->statusCode();
+        qCInfo(lcTransfer) << "no further connections: a range was answered with status"
+                           << worker.fetch->statusCode();
         return false;
     }
     m_plan.setReach(worker.pieceId, range->last + 1);
@@ -167,7 +166,7 @@ bool SegmentedTransfer::look(Worker& worker)
         fetch.accept();
     }
     if (fetch.stalled(std::chrono::steady_clock::now(), m_stallLimit)) {
-        qCInfo(lcSpread) << "a connection stalled";
+        qCInfo(lcTransfer) << "a connection stalled";
         fetch.stop();
         if (first || !m_spread) {
             m_failure = "nothing arrived within the time allowed";
@@ -193,7 +192,7 @@ bool SegmentedTransfer::look(Worker& worker)
             return false;
         }
         // A connection that breaks is one the server would not keep: no more of them.
-        qCInfo(lcSpread) << "a connection failed; its piece waits for another";
+        qCInfo(lcTransfer) << "a connection failed; its piece waits for another";
         lose(worker);
         return true;
     case RangeFetch::State::Finished:
@@ -278,7 +277,7 @@ SegmentedTransfer::End SegmentedTransfer::run()
             return End::Complete;
         }
         if (active() == 0) {
-            qCInfo(lcSpread) << "every connection is gone with" << m_plan.missing() << "bytes missing";
+            qCInfo(lcTransfer) << "every connection is gone with" << m_plan.missing() << "bytes missing";
             m_failure = "every connection to the server failed";
             return End::ReadFailed;
         }

@@ -1,0 +1,3 @@
+#include "platform/MailboxLog.h"
+
+Q_LOGGING_CATEGORY(lcMailbox, "tarvik.mailbox")

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         return get.resolve(line.addresses.front());
     std::string folder = line.folder;
     if (folder.empty())
-        folder = downloadfolder::load(CRegister()).toStdString();
+        folder = downloadfolder::resolve(downloadfolder::load(CRegister())).toStdString();
     // A setting stored empty would put the videos at the root of the file system.
     if (folder.empty())
         folder = downloadfolder::defaultFolder().toStdString();

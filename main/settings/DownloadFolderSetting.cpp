@@ -22,4 +22,19 @@ QString load(const CRegister& reg)
         QLatin1String(settingsnames::DownloadDir), defaultFolder());
 }
 
+QString resolve(const QString& written)
+{
+    const QString folder = written.trimmed();
+    if (folder.isEmpty())
+        return {};
+    const QDir home = QDir::home();
+    if (folder == QLatin1String("~"))
+        return home.path();
+    if (folder.startsWith(QLatin1String("~/")))
+        return home.filePath(folder.mid(2));
+    if (QDir::isRelativePath(folder))
+        return home.filePath(folder);
+    return folder;
+}
+
 } // namespace downloadfolder

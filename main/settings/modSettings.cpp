@@ -33,7 +33,13 @@ void modSettings::setDownloadFolder(const QString& folder)
 {
     m_downloadFolder = folder;
     if (m_downloadFolderChanged)
-        m_downloadFolderChanged(folder);
+        m_downloadFolderChanged(resolvedDownloadFolder());
+}
+
+QString modSettings::resolvedDownloadFolder() const
+{
+    const QString folder = downloadfolder::resolve(m_downloadFolder);
+    return folder.isEmpty() ? downloadfolder::defaultFolder() : folder;
 }
 
 void modSettings::step(const char* what, const std::function<void()>& run)
@@ -74,7 +80,7 @@ void modSettings::LoadSettings()
     step("Reading the download folder", [&] {
         QString folder = downloadfolder::load(reg);
         // A folder stored empty would put the videos at the root of the file system.
-        if (folder.isEmpty())
+        if (folder.trimmed().isEmpty())
             folder = downloadfolder::defaultFolder();
         setDownloadFolder(folder);
     });

@@ -34,7 +34,11 @@ public:
     // shown off; the stored setting keeps what the user chose.
     void setMonitorWorking(bool working) { m_monitorWorking = working; }
     bool monitorShownOn() const { return m_monitorOn && m_monitorWorking; }
+    // The folder as the user wrote it, which is what is stored and shown.
     const QString& DownloadFolder() const { return m_downloadFolder; }
+    // The folder that the videos go into (see downloadfolder::resolve).
+    QString resolvedDownloadFolder() const;
+    // Told the folder that the videos go into whenever it changes.
     void setDownloadFolderChanged(std::function<void(const QString&)> changed);
 
     // The product web site from the "Web Site" setting; empty when there is none.

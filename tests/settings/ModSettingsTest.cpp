@@ -124,6 +124,48 @@ TEST_F(ModSettingsTest, FolderStoredEmptyFallsBackToTheDefault)
     EXPECT_EQ(m_settings.DownloadFolder(), downloadfolder::defaultFolder());
 }
 
+// The folder the videos go into, for a "Download Dir" as a person may write it; what is
+// stored and shown stays as written.
+TEST_F(ModSettingsTest, TheFolderIsTakenAsTheUserMeantIt)
+{
+    const QString home = QDir::homePath();
+    const struct {
+        const char* written;
+        QString folder;
+    } cases[] = {
+        { "/srv/videos", QStringLiteral("/srv/videos") },
+        { "~/vids", home + QStringLiteral("/vids") },
+        { "~", home },
+        { "~/", home },
+        { "reldir", home + QStringLiteral("/reldir") },
+        { "reldir/sub", home + QStringLiteral("/reldir/sub") },
+        { "/srv/videos\n", QStringLiteral("/srv/videos") },
+        { "  ~/vids \r\n", home + QStringLiteral("/vids") },
+        { "\t/srv/my videos ", QStringLiteral("/srv/my videos") },
+        // Only the home folder's own sign: "~name" is a folder of that name.
+        { "~name/x", home + QStringLiteral("/~name/x") },
+        { " \n", downloadfolder::defaultFolder() },
+    };
+    for (const auto& c : cases) {
+        const QString written = QString::fromUtf8(c.written);
+        SCOPED_TRACE(c.written);
+        store(QStringLiteral("Download Dir"), written);
+        QString announced;
+        m_settings.setDownloadFolderChanged([&](const QString& folder) { announced = folder; });
+        m_writes.clear();
+        m_settings.LoadSettings();
+
+        EXPECT_EQ(announced, c.folder);
+        EXPECT_EQ(m_settings.resolvedDownloadFolder(), c.folder);
+        if (!written.trimmed().isEmpty()) {
+            EXPECT_EQ(m_settings.DownloadFolder(), written);
+            EXPECT_EQ(m_writes.back(), (Write { "_root.download_dir", written.toStdString() }));
+            m_settings.SaveSettings();
+            EXPECT_EQ(stored(QStringLiteral("Download Dir")), written);
+        }
+    }
+}
+
 TEST_F(ModSettingsTest, WebSiteIsEmptyUntilSet)
 {
     EXPECT_TRUE(modSettings::webSite().isEmpty());

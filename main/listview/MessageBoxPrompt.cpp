@@ -1,7 +1,13 @@
 #include "listview/MessageBoxPrompt.h"
 
+#include "face/ThemeColours.h"
 #include "listview/ListViewLog.h"
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <utility>
 
 namespace {
@@ -21,7 +27,59 @@ QMessageBox::Icon boxIcon(Prompt::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+struct Answers {
+    const char* question;
+    const char* yes;
+    const char* no;
+};
+
+// The questions Tarvik asks, with buttons named for what each answer does; any
+// other question keeps Yes and No.
+constexpr Answers NamedAnswers[] = {
+    { "Are you sure that you want to cancel downloading?", "Stop downloading", "Keep downloading" },
+};
+
+QString colour(QRgb rgb)
+{
+    return QColor(rgb).name();
+}
+
+// The face's look: its surface, ink and buttons, whatever the desktop's palette, so that
+// a box is readable under a dark one too. The default button is filled, as the face's
+// main action is.
+QString boxStyle()
+{
+    return QStringLiteral(
+        "QMessageBox { background: %1; }"
+        "QMessageBox QLabel { color: %2; font-size: 10pt; }"
+        "QMessageBox QPushButton { background: %3; color: %4; border: 1px solid %5; border-radius: 8px;"
+        " padding: 6px 16px; min-width: 72px; }"
+        "QMessageBox QPushButton:hover { background: %6; border-color: %7; }"
+        "QMessageBox QPushButton:pressed { background: %8; }"
+        "QMessageBox QPushButton:focus { border: 2px solid %9; }"
+        "QMessageBox QPushButton:default { background: %10; color: %11; border-color: %12; }"
+        "QMessageBox QPushButton:default:hover { background: %13; }"
+        "QMessageBox QPushButton:default:focus { border: 2px solid %9; }")
+        .arg(colour(theme::surface), colour(theme::ink), colour(theme::card), colour(theme::chromeDeep),
+            colour(theme::cardLine), colour(theme::tint), colour(theme::cardLineHover), colour(theme::tintPressed),
+            colour(theme::focusLight))
+        .arg(colour(theme::chrome), colour(theme::chromeText), colour(theme::chromeDeep), colour(theme::chromeTop));
+}
+
 } // namespace
+
+QString MessageBoxPrompt::answerText(const QString& question, QMessageBox::StandardButton button)
+{
+    for (const Answers& answers : NamedAnswers) {
+        if (question == QLatin1String(answers.question)) {
+            if (button == QMessageBox::Yes)
+                return QString::fromLatin1(answers.yes);
+            if (button == QMessageBox::No)
+                return QString::fromLatin1(answers.no);
+        }
+    }
+    return {};
+}
 
 MessageBoxPrompt::MessageBoxPrompt(QWidget* parent, QString title)
     : m_parent(parent)
@@ -66,6 +124,22 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::Standa
         return defaultButton;
     }
     QMessageBox message(box.icon, box.title, box.text, box.buttons, m_parent);
+    message.setTextFormat(Qt::PlainText);
+    QFont font = message.font();
+    // The face's typeface where it is installed.
+    font.setFamilies({ QStringLiteral("Inter"), font.family() });
+    message.setFont(font);
+    message.setStyleSheet(boxStyle());
+    for (QAbstractButton* button : message.buttons()) {
+        const QString named = answerText(box.text, message.standardButton(button));
+        if (!named.isEmpty())
+            button->setText(named);
+        QFont bold = font;
+        bold.setWeight(QFont::DemiBold);
+        button->setFont(bold);
+        // The box sizes its buttons for the standard captions; a named one needs its own width.
+        button->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(button->text()) + 40);
+    }
     message.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(message.exec());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The message boxes as QMessageBox shows them. A test queues the answers of
+// The message boxes as QMessageBox shows them, in the face's colours, with the
+// buttons of a known question named for what they do. A test queues the answers of
 // the next boxes and reads back what was asked: a box with a queued answer is
 // never shown, and with showing switched off no box is ever shown, so that a
 // test cannot block on a box that nobody answers.
@@ -36,6 +37,9 @@ public:
     void setShowing(bool showing);
     // Every box asked for so far, in order, whether shown or answered.
     const std::vector<Asked>& asked() const { return m_asked; }
+    // The caption of a question's button where it is named for what it does
+    // ("Stop downloading" for Yes to the cancel question); empty where Yes or No serve.
+    static QString answerText(const QString& question, QMessageBox::StandardButton button);
 
 private:
     QMessageBox::StandardButton ask(Asked box, QMessageBox::StandardButton defaultButton);

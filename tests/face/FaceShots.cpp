@@ -1,7 +1,8 @@
 // Draws the face as the window shows it, into PNG files, so that its look can be
 // judged without a desktop: the Download view idle and during a run, the list of
 // supported sites open, keyboard focus and a tooltip, and the About view, with
-// the program's own grid laid over it with a few rows.
+// the program's own grid laid over it with a few rows; and the question asked
+// when a run is stopped.
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
@@ -12,9 +13,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -102,12 +106,30 @@ int main(int argc, char** argv)
 
     QQuickItem* sites = root->findChild<QQuickItem*>(QStringLiteral("sitesButton"));
     QMetaObject::invokeMethod(sites, "clicked");
-    grid->hide();
     shoot(QStringLiteral("download-sites"));
     QObject* popup = root->findChild<QObject*>(QStringLiteral("sitesPopup"));
     QMetaObject::invokeMethod(popup, "close");
 
     root->setProperty("shownView", QStringLiteral("About"));
     shoot(QStringLiteral("about-idle"));
+    root->setProperty("shownView", QStringLiteral("Download"));
+
+    // The question a stop during a run asks, as the program shows it.
+    MessageBoxPrompt asking(&window, QStringLiteral("Tarvik"));
+    QTimer::singleShot(300, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            std::fprintf(stderr, "no question box\n");
+            std::exit(1);
+        }
+        const QString path = QDir(dir).filePath(QStringLiteral("question") + suffix + QStringLiteral(".png"));
+        if (!box->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        std::printf("%s\n", qPrintable(path));
+        box->button(QMessageBox::No)->click();
+    });
+    asking.confirm("Are you sure that you want to cancel downloading?");
     return 0;
 }

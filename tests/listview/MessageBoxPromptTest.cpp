@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,6 +72,71 @@ TEST(MessageBoxPrompt, AShownBoxTakesTheButtonThatThePersonPresses)
     });
     EXPECT_TRUE(prompt.confirm("Cancel?"));
     EXPECT_EQ(shownText, QStringLiteral("Cancel?"));
+}
+
+// The cancel question keeps its words; its buttons say what each answer does, and
+// the one that keeps the run is the default.
+TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
+{
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    const QString question = QStringLiteral("Are you sure that you want to cancel downloading?");
+    for (const bool stop : { true, false }) {
+        SCOPED_TRACE(stop ? "stop" : "keep");
+        QStringList captions;
+        QString shownText;
+        QString defaultCaption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            box->adjustSize();
+            for (QAbstractButton* button : box->buttons()) {
+                captions.append(button->text());
+                // The whole caption shows.
+                EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+            }
+            defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
+            box->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(prompt.confirm(question.toStdString()), stop);
+        EXPECT_EQ(shownText, question);
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList { QStringLiteral("Keep downloading"), QStringLiteral("Stop downloading") }));
+        EXPECT_EQ(defaultCaption, QStringLiteral("Keep downloading"));
+    }
+    // Any other question keeps Yes and No.
+    EXPECT_EQ(MessageBoxPrompt::answerText(QStringLiteral("Cancel?"), QMessageBox::Yes), QString());
+}
+
+// Under a dark desktop palette the box keeps the face's dark ink on its light surface.
+TEST(MessageBoxPrompt, ABoxIsReadableUnderADarkPalette)
+{
+    const QPalette previous = QApplication::palette();
+    QPalette dark = previous;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(dark);
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    QImage shot;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shot = box->grab().toImage();
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompt.warn("Please add video URL's first.", "Empty List", Prompt::Icon::Warning);
+    QApplication::setPalette(previous);
+    ASSERT_FALSE(shot.isNull());
+    // The corner is the face's light surface, and the text is drawn dark on it.
+    EXPECT_GT(shot.pixelColor(2, 2).lightness(), 200);
+    int darkest = 255;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height() / 2; ++y)
+            darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+    }
+    EXPECT_LT(darkest, 60);
 }
 
 } // namespace

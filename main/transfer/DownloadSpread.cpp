@@ -86,12 +86,15 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         if (!tooLarge)
             emit DownloadProgress(progressValue(received));
     };
+    auto lastPass = std::chrono::steady_clock::now();
     hooks.pass = [&] {
-        // While nothing arrives the loop runs at once; while bytes flow, now and then.
-        if (m_bytesReceived == seen)
+        // While nothing arrives the loop runs at once; while bytes flow, every few
+        // milliseconds: one step may carry megabytes.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_bytesReceived == seen || now - lastPass >= std::chrono::milliseconds(4)) {
             m_pump->passNow();
-        else
-            m_pump->pump();
+            lastPass = std::chrono::steady_clock::now();
+        }
         seen = m_bytesReceived;
         return bCancel || tooLarge;
     };

@@ -62,6 +62,7 @@ bool RangeFetch::start()
     if (!m_handle || m_added)
         return false;
     m_lastActivity = std::chrono::steady_clock::now();
+    m_lastByte = m_lastActivity;
     m_added = m_session.add(m_handle);
     if (!m_added)
         m_state = State::Failed;
@@ -174,6 +175,7 @@ std::size_t RangeFetch::take(const char* data, std::size_t size)
     if (m_state != State::Receiving)
         return 0;
     m_lastActivity = std::chrono::steady_clock::now();
+    m_lastByte = m_lastActivity;
     const qint64 offset = from() + m_received;
     switch (m_sink(offset, std::string_view(data, size))) {
     case Taken::Continue:

@@ -70,6 +70,8 @@ public:
     qint64 received() const { return m_received; }
     // libcurl's result once the transfer has ended.
     CURLcode result() const { return m_result; }
+    // When the last body byte came; the start of the request before the first.
+    std::chrono::steady_clock::time_point lastByteAt() const { return m_lastByte; }
     bool stalled(std::chrono::steady_clock::time_point now, std::chrono::milliseconds limit) const;
 
     // From the session that drove the connections: libcurl has ended the transfer.
@@ -100,4 +102,5 @@ private:
     std::string m_head;
     qint64 m_received = 0;
     std::chrono::steady_clock::time_point m_lastActivity;
+    std::chrono::steady_clock::time_point m_lastByte;
 };

@@ -51,7 +51,7 @@ bool RangePlan::canTake(qint64 minSize) const
     return false;
 }
 
-std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize)
+std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::function<bool(int id)>& quiet)
 {
     // Waiting work first, lowest first: it needs no cut of another request.
     for (Piece& waiting : m_pieces) {
@@ -62,9 +62,23 @@ std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize)
         }
     }
     Piece* largest = nullptr;
+    Piece* largestQuiet = nullptr;
     for (Piece& candidate : m_pieces) {
-        if (candidate.owned && (!largest || candidate.end - candidate.next > largest->end - largest->next))
+        const qint64 left = candidate.end - candidate.next;
+        if (!candidate.owned || left == 0)
+            continue;
+        if (!largest || left > largest->end - largest->next)
             largest = &candidate;
+        if (quiet && quiet(candidate.id) && (!largestQuiet || left > largestQuiet->end - largestQuiet->next))
+            largestQuiet = &candidate;
+    }
+    // A connection that has gone quiet would leave its rest to the end: a busy one takes it all.
+    if (largestQuiet) {
+        const Piece rest { m_nextId++, largestQuiet->next, largestQuiet->next, largestQuiet->end,
+            largestQuiet->end, true };
+        largestQuiet->end = largestQuiet->next;
+        m_pieces.push_back(rest);
+        return rest;
     }
     minSize = std::max<qint64>(minSize, 1);
     if (!largest || largest->end - largest->next < 2 * minSize)

@@ -7,6 +7,7 @@
 // fetched, so that no slow tail is left to one connection.
 
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,10 +35,11 @@ public:
         bool owned = false;
     };
 
-    // Work for a free connection: a waiting piece, whole; else the upper half of the
-    // largest piece being fetched, when each half keeps at least minSize bytes. The
-    // piece returned is owned from now on; nullopt when there is nothing to take.
-    std::optional<Piece> take(qint64 minSize);
+    // Work for a free connection: a waiting piece, whole; else what is left of the largest
+    // piece whose connection has gone quiet (quiet(id) says which), whole; else the upper
+    // half of the largest piece being fetched, when each half keeps at least minSize bytes.
+    // The piece returned is owned from now on; nullopt when there is nothing to take.
+    std::optional<Piece> take(qint64 minSize, const std::function<bool(int id)>& quiet = {});
     // Whether take(minSize) would find work.
     bool canTake(qint64 minSize) const;
     // Sets how far the request fetching piece id would deliver.

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds pollSlice { 4 };
+// How many received bytes of one connection are gathered into one write.
+constexpr std::size_t writeBatch = 512 * 1024;
 
 // The first and last byte and the total of a "Content-Range: bytes A-B/TOTAL" header.
 struct ContentRange {
@@ -42,9 +44,17 @@ std::optional<ContentRange> contentRangeOf(const std::string& head)
 
 struct SegmentedTransfer::Worker {
     int pieceId = 0;
+    // Which addition brought it: 0 for the first connection.
+    int batch = 0;
     bool whole = false;
     bool judged = false;
+    // Its connection failed or was refused: this place takes no more work.
+    bool lost = false;
     std::unique_ptr<RangeFetch> fetch;
+    // Bytes received and not yet written: libcurl hands over 16 KiB at a time, and one
+    // write per piece of that size would cost more than the transfer itself.
+    std::string pending;
+    qint64 pendingAt = 0;
     bool live() const { return fetch && !fetch->ended(); }
 };
 
@@ -75,14 +85,42 @@ int SegmentedTransfer::starting() const
         m_workers, [](const auto& worker) { return worker->live() && worker->fetch->received() == 0; }));
 }
 
+bool SegmentedTransfer::flush(Worker& worker)
+{
+    if (worker.pending.empty())
+        return true;
+    const bool written = m_hooks.write(worker.pendingAt, worker.pending);
+    worker.pending.clear();
+    if (!written)
+        m_writeFailed = true;
+    return written;
+}
+
+bool SegmentedTransfer::flushAll()
+{
+    bool written = true;
+    for (const auto& worker : m_workers)
+        written = flush(*worker) && written;
+    return written;
+}
+
 RangeFetch::Sink SegmentedTransfer::sinkFor(Worker& worker)
 {
     return [this, &worker](qint64 offset, std::string_view bytes) {
         qint64 within = qint64(bytes.size());
         if (m_spread)
             within = m_plan.advance(worker.pieceId, within);
-        if (within > 0 && !m_hooks.write(offset, bytes.substr(0, std::size_t(within))))
-            return RangeFetch::Taken::Failed;
+        if (within > 0) {
+            if (!worker.pending.empty() && worker.pendingAt + qint64(worker.pending.size()) != offset && !flush(worker))
+                return RangeFetch::Taken::Failed;
+            if (worker.pending.empty()) {
+                worker.pending.reserve(writeBatch);
+                worker.pendingAt = offset;
+            }
+            worker.pending.append(bytes.substr(0, std::size_t(within)));
+            if (worker.pending.size() >= writeBatch && !flush(worker))
+                return RangeFetch::Taken::Failed;
+        }
         m_received += within;
         // Bytes beyond the piece belong to another connection now.
         return within < qint64(bytes.size()) ? RangeFetch::Taken::Enough : RangeFetch::Taken::Continue;
@@ -108,7 +146,9 @@ void SegmentedTransfer::lose(Worker& worker)
 {
     if (worker.fetch)
         worker.fetch->stop();
+    flush(worker);
     worker.fetch.reset();
+    worker.lost = true;
     m_plan.release(worker.pieceId);
     m_governor.refused();
     m_allowed = std::max(1, active());
@@ -148,10 +188,17 @@ bool SegmentedTransfer::judgeRange(Worker& worker)
 
 bool SegmentedTransfer::look(Worker& worker)
 {
-    if (!worker.fetch)
+    if (!worker.fetch) {
+        // Free, with nothing to take when it last looked: a connection may have gone quiet since.
+        if (!worker.lost && m_spread)
+            takeWork(worker);
         return true;
+    }
     RangeFetch& fetch = *worker.fetch;
     const bool first = worker.whole && m_status == 0;
+    // Its rest was taken by a busier connection.
+    if (m_spread && fetch.state() == RangeFetch::State::Receiving && m_plan.finished(worker.pieceId))
+        fetch.stop();
     if (fetch.state() == RangeFetch::State::Answered && !worker.judged) {
         worker.judged = true;
         if (worker.whole) {
@@ -197,6 +244,10 @@ bool SegmentedTransfer::look(Worker& worker)
         return true;
     case RangeFetch::State::Finished:
     case RangeFetch::State::Stopped:
+        if (!flush(worker)) {
+            m_end = End::WriteFailed;
+            return false;
+        }
         if (!m_spread) {
             m_ended = true;
             return true;
@@ -209,12 +260,36 @@ bool SegmentedTransfer::look(Worker& worker)
     return true;
 }
 
+std::chrono::steady_clock::duration SegmentedTransfer::quietOfOld(std::chrono::steady_clock::time_point now) const
+{
+    std::optional<std::chrono::steady_clock::time_point> latest;
+    for (const auto& worker : m_workers) {
+        if (!worker->live() || worker->fetch->received() == 0 || (m_batch > 0 && worker->batch >= m_batch))
+            continue;
+        if (!latest || worker->fetch->lastByteAt() > *latest)
+            latest = worker->fetch->lastByteAt();
+    }
+    return latest ? now - *latest : std::chrono::steady_clock::duration {};
+}
+
+bool SegmentedTransfer::pieceQuiet(int id, std::chrono::steady_clock::time_point now) const
+{
+    for (const auto& worker : m_workers) {
+        if (worker->pieceId == id && worker->live())
+            return worker->fetch->state() == RangeFetch::State::Receiving && worker->fetch->received() > 0
+                && now - worker->fetch->lastByteAt() >= m_governor.tuning().takeOverQuiet;
+    }
+    return false;
+}
+
 void SegmentedTransfer::takeWork(Worker& worker)
 {
-    // A free connection takes what waits, or half of the largest piece.
+    // A free connection takes what waits, the rest of a quiet one's piece, or half of the largest.
     if (active() >= m_allowed || m_plan.complete())
         return;
-    if (const std::optional<RangePlan::Piece> next = m_plan.take(m_governor.tuning().minPiece))
+    const auto now = std::chrono::steady_clock::now();
+    if (const std::optional<RangePlan::Piece> next
+        = m_plan.take(m_governor.tuning().minPiece, [&](int id) { return pieceQuiet(id, now); }))
         startFetch(worker, *next, false);
 }
 
@@ -223,7 +298,11 @@ void SegmentedTransfer::addConnections()
     if (!m_spread || !m_governor.adding())
         return;
     const auto now = std::chrono::steady_clock::now();
-    const int wanted = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting());
+    if (!m_answerTimed && !m_workers.empty() && m_workers.front()->fetch && m_workers.front()->fetch->received() > 0) {
+        m_answerTimed = true;
+        m_governor.setAnswerTime(m_workers.front()->fetch->lastByteAt() - m_started);
+    }
+    const int wanted = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting(), quietOfOld(now));
     if (wanted <= 0)
         return;
     int opened = 0;
@@ -232,11 +311,14 @@ void SegmentedTransfer::addConnections()
         if (!piece)
             break;
         auto worker = std::make_unique<Worker>();
+        worker->batch = m_batch + 1;
         startFetch(*worker, *piece, false);
         if (worker->fetch)
             ++opened;
         m_workers.push_back(std::move(worker));
     }
+    if (opened > 0)
+        ++m_batch;
     m_governor.opened(now, opened);
 }
 
@@ -250,6 +332,16 @@ void SegmentedTransfer::stopAll()
 
 SegmentedTransfer::End SegmentedTransfer::run()
 {
+    const End end = steps();
+    stopAll();
+    // Whatever the end, the bytes counted as arrived are in the file: a later attempt
+    // may continue from them.
+    return flushAll() ? end : End::WriteFailed;
+}
+
+SegmentedTransfer::End SegmentedTransfer::steps()
+{
+    m_started = std::chrono::steady_clock::now();
     std::optional<RangePlan::Piece> whole = m_plan.take(m_governor.tuning().minPiece);
     m_workers.push_back(std::make_unique<Worker>());
     startFetch(*m_workers.front(), whole.value_or(RangePlan::Piece {}), true);
@@ -261,10 +353,8 @@ SegmentedTransfer::End SegmentedTransfer::run()
         m_session.perform();
         // Workers are added while looking: index, not iterators.
         for (std::size_t i = 0; i < m_workers.size(); ++i) {
-            if (!look(*m_workers[i])) {
-                stopAll();
+            if (!look(*m_workers[i]))
                 return m_end;
-            }
         }
         const bool done = m_spread ? m_plan.complete() : m_ended;
         if (m_received != reported) {
@@ -272,20 +362,16 @@ SegmentedTransfer::End SegmentedTransfer::run()
             if (m_hooks.progress)
                 m_hooks.progress(m_received);
         }
-        if (done) {
-            stopAll();
+        if (done)
             return End::Complete;
-        }
         if (active() == 0) {
             qCInfo(lcTransfer) << "every connection is gone with" << m_plan.missing() << "bytes missing";
             m_failure = "every connection to the server failed";
             return End::ReadFailed;
         }
         addConnections();
-        if (m_hooks.pass && m_hooks.pass()) {
-            stopAll();
+        if (m_hooks.pass && m_hooks.pass())
             return End::Cancelled;
-        }
         m_session.poll(pollSlice);
     }
 }

@@ -73,9 +73,13 @@ public:
 private:
     struct Worker;
 
+    End steps();
     // Puts a request for the piece into worker (the whole file when whole).
     void startFetch(Worker& worker, const RangePlan::Piece& piece, bool whole);
     RangeFetch::Sink sinkFor(Worker& worker);
+    // Writes what the worker has gathered; false when that fails.
+    bool flush(Worker& worker);
+    bool flushAll();
     // Returns false when the transfer has to end (m_end says how).
     bool look(Worker& worker);
     bool judgeFirst(Worker& worker);
@@ -85,6 +89,10 @@ private:
     void takeWork(Worker& worker);
     void addConnections();
     void stopAll();
+    // How long the connections open before the last addition have all received nothing.
+    std::chrono::steady_clock::duration quietOfOld(std::chrono::steady_clock::time_point now) const;
+    // Whether the connection fetching piece id has gone quiet, so that a free one takes its rest.
+    bool pieceQuiet(int id, std::chrono::steady_clock::time_point now) const;
     int active() const;
     int starting() const;
 
@@ -110,5 +118,9 @@ private:
     std::string m_firstHead;
     qint64 m_received = 0;
     int m_peak = 0;
+    std::chrono::steady_clock::time_point m_started;
+    bool m_answerTimed = false;
+    // How many times connections were added.
+    int m_batch = 0;
     int m_requests = 0;
 };

@@ -102,7 +102,10 @@ TEST(ConnectionGovernor, WaitsForAddedConnectionsToDeliverBeforeJudging)
         EXPECT_EQ(governor.toAdd(now, 2'000'000 + 200'000 * (i + 1), 1'000'000'000, 2, 1), 0);
     }
     EXPECT_TRUE(governor.adding());
+    // It answered after 2 s: its speed is judged over four times that, not sooner.
     governor.toAdd(now, 6'000'000, 1'000'000'000, 2, 0);
     now += 1s;
-    EXPECT_EQ(governor.toAdd(now, 10'000'000, 1'000'000'000, 2, 0), 2) << "4 MB/s against 2 MB/s before";
+    EXPECT_EQ(governor.toAdd(now, 10'000'000, 1'000'000'000, 2, 0), 0);
+    now += 7s;
+    EXPECT_EQ(governor.toAdd(now, 38'000'000, 1'000'000'000, 2, 0), 2) << "4 MB/s against 2 MB/s before";
 }

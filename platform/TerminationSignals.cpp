@@ -58,6 +58,11 @@ bool TerminationSignals::install()
     return true;
 }
 
+int TerminationSignals::pendingDescriptor()
+{
+    return g_pipe[0];
+}
+
 void TerminationSignals::readPipe()
 {
     unsigned char byte = 0;

@@ -17,6 +17,12 @@ public:
     // False when the pipe or the handlers could not be set up.
     bool install();
 
+    // Turns readable when a signal has arrived and is not yet delivered, for a wait outside
+    // the event loop; -1 when not installed.
+    static int pendingDescriptor();
+    // Emits received for the signals that arrived, without waiting for the event loop.
+    void deliverPending() { readPipe(); }
+
 signals:
     // After the first one, the signals have their default effect again, so that
     // a second Ctrl-C ends a program that does not wind down.

@@ -50,12 +50,16 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
     for (const std::string& address : line.addresses)
         m_leftOut += add(address) ? 0 : 1;
     for (const std::string& file : line.batchFiles) {
-        const auto addresses = batchfile::read(file);
-        if (!addresses) {
+        const batchfile::Batch batch = batchfile::read(file, TerminationSignals::pendingDescriptor());
+        if (batch.outcome == batchfile::Batch::Outcome::Interrupted) {
+            m_signals.deliverPending();
+            break;
+        }
+        if (batch.outcome == batchfile::Batch::Outcome::Unreadable) {
             std::fprintf(m_messages, "tarvik-get: cannot read the batch file %s\n", file.c_str());
             return 2;
         }
-        for (const std::string& address : *addresses)
+        for (const std::string& address : batch.addresses)
             m_leftOut += add(address) ? 0 : 1;
     }
     if (m_leftOut > 0)

@@ -1,7 +1,7 @@
 // tarvik-get where a shell, the file system or a server makes life hard:
 // standard descriptors closed or full, more addresses than the list holds, a
 // folder in which another user's file cannot be replaced, figures that pass
-// the range of int.
+// the range of int, a batch on standard input that never ends.
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,6 +201,44 @@ TEST_F(TarvikGetRobustnessTest, TheLiveBarGoesOnPastAPercentageBeyondInt)
     for (auto match = figures.globalMatch(QString::fromStdString(r.err)); match.hasNext();)
         largest = std::max(largest, match.next().captured(1).replace(u',', u'.').toDouble());
     EXPECT_GE(largest, 28.0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+}
+
+// "-a -" reads the batch from a terminal, or from a pipe whose writer says nothing: a signal
+// ends the reading as it ends a run, with 128 + its number.
+TEST_F(TarvikGetRobustnessTest, ASignalEndsTheReadingOfABatchThatNeverEnds)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const QString terminalPath = QString::fromLocal8Bit(::ptsname(terminal));
+    const struct {
+        int signalNumber;
+        bool fromTerminal;
+    } cases[] = { { SIGINT, true }, { SIGTERM, true }, { SIGINT, false }, { SIGTERM, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.fromTerminal ? "terminal, signal " : "silent pipe, signal ") + std::to_string(c.signalNumber));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.filePath(QStringLiteral("config")));
+        program.setProcessEnvironment(env);
+        if (c.fromTerminal)
+            program.setStandardInputFile(terminalPath);
+        program.start(QStringLiteral(TARVIK_GET_PATH),
+            { QStringLiteral("--dir"), folder("videos"), QStringLiteral("-a"), QStringLiteral("-") });
+        ASSERT_TRUE(program.waitForStarted());
+        if (!c.fromTerminal)
+            program.write("http://www.youtube.com/watch?v=1\n");
+        // Well into the read.
+        program.waitForFinished(500);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(program.processId()), c.signalNumber);
+        ASSERT_TRUE(program.waitForFinished(5000)) << "still reading after the signal";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + c.signalNumber) << program.readAllStandardError().toStdString();
+    }
+    ::close(terminal);
 }
 
 } // namespace

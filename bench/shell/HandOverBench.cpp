@@ -44,13 +44,13 @@ int main(int argc, char** argv)
     for (const int count : counts) {
         QTemporaryDir home;
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
         MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
         prompt.setShowing(false);
         NoAgent agent;
         frmMain window(frmMain::Desktop { QString::fromLocal8Bit(TARVIK_PROGRAM_DIR), prompt, agent,
             [](QWidget*, const QString&) { return QString(); }, [](const QUrl&) { return true; },
-            [] { return true; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, [] {} });
+            [] { return true; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, [] {},
+            home.filePath(QStringLiteral("data")) });
         QString error;
         if (!window.Load(error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

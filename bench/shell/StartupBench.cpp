@@ -81,7 +81,8 @@ int main(int argc, char** argv)
     NoAgent agent;
     frmMain window(frmMain::Desktop { QString::fromLocal8Bit(TARVIK_PROGRAM_DIR), prompt, agent,
         [](QWidget*, const QString&) { return QString(); }, [](const QUrl&) { return true; },
-        [] { return true; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, {} });
+        [] { return true; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, {},
+        home.filePath(QStringLiteral("data")) });
     QString error;
     if (!window.Load(error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

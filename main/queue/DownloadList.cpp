@@ -20,6 +20,7 @@ bool DownloadList::AddItem(const std::string& url, const std::string& fileName, 
     item.FileSize = fileSize.empty() ? std::string(itemtexts::UnknownSize) : fileSize;
     m_items.push_back(std::move(item));
     indexAddress(url);
+    changed();
     return true;
 }
 
@@ -55,6 +56,7 @@ bool DownloadList::RemoveItem(int id)
         }
         if (m_items.empty())
             releaseStorage();
+        changed();
         return true;
     }
     // Rebuilding through AddItem renumbers the rest and lets only the first of equal addresses survive.
@@ -65,6 +67,7 @@ bool DownloadList::RemoveItem(int id)
         if (item.ID != id)
             AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
     }
+    changed();
     return true;
 }
 
@@ -75,6 +78,7 @@ void DownloadList::MoveItemUp(int id)
             std::swap(m_items[p - 1], m_items[p]);
             --m_items[p - 1].ID;
             ++m_items[p].ID;
+            changed();
             return;
         }
     }
@@ -87,6 +91,7 @@ void DownloadList::MoveItemDown(int id)
             std::swap(m_items[p], m_items[p + 1]);
             ++m_items[p + 1].ID;
             --m_items[p].ID;
+            changed();
             return;
         }
     }
@@ -104,20 +109,26 @@ bool DownloadList::contains(const std::string& url) const
 
 void DownloadList::setStatus(int position, std::string status)
 {
-    if (DownloadItem* item = itemAt(position))
+    if (DownloadItem* item = itemAt(position)) {
         item->Status = std::move(status);
+        changed();
+    }
 }
 
 void DownloadList::setFileName(int position, std::string fileName)
 {
-    if (DownloadItem* item = itemAt(position))
+    if (DownloadItem* item = itemAt(position)) {
         item->FileName = std::move(fileName);
+        changed();
+    }
 }
 
 void DownloadList::setFileSize(int position, std::string fileSize)
 {
-    if (DownloadItem* item = itemAt(position))
+    if (DownloadItem* item = itemAt(position)) {
         item->FileSize = std::move(fileSize);
+        changed();
+    }
 }
 
 void DownloadList::setAddress(int position, std::string url)
@@ -128,6 +139,7 @@ void DownloadList::setAddress(int position, std::string url)
     unindexAddress(item->Video_URL);
     item->Video_URL = std::move(url);
     indexAddress(item->Video_URL);
+    changed();
 }
 
 DownloadItem* DownloadList::itemAt(int position)

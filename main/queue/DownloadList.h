@@ -10,6 +10,7 @@
 #include "queue/DownloadItem.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     void setFileSize(int position, std::string fileSize);
     void setAddress(int position, std::string url);
 
+    // Called after each change of the list: an item added, removed or moved, a field written.
+    void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+
     // Positional access for the runner and the view. A reference is good until the next
     // call that adds, removes or moves items.
     int count() const { return static_cast<int>(m_items.size()); }
@@ -53,8 +57,14 @@ private:
     void indexAddress(const std::string& url);
     void unindexAddress(const std::string& url);
     void releaseStorage();
+    void changed()
+    {
+        if (m_changed)
+            m_changed();
+    }
 
     std::vector<DownloadItem> m_items;
+    std::function<void()> m_changed;
     // How many items hold each address, so that the duplicate test never walks the list.
     std::unordered_map<std::string, int> m_addressCount;
     // Items whose address an earlier item holds too (an address given to an item later).

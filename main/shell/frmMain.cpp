@@ -59,6 +59,7 @@ frmMain::frmMain(Desktop desktop)
               return *m_screen;
           },
           m_desktop.isConnected)
+    , m_store(m_queue.list(), m_desktop.listFolder)
     , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](bool on) { Monitor(on); })
     , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
@@ -97,7 +98,10 @@ frmMain::frmMain(Desktop desktop)
     connect(&m_tmrend, &QTimer::timeout, this, &frmMain::EndMe);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    list().setChangeListener({});
+}
 
 bool frmMain::Load(QString& error)
 {
@@ -123,6 +127,14 @@ bool frmMain::Load(QString& error)
     m_settings.LoadSettings();
     m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
     m_hooks->StartHook();
+
+    // The list as the last start left it, before any address of this start.
+    const std::string restored = m_store.restore();
+    list().setChangeListener([this] { m_store.listChanged(); });
+    if (!list().IsListEmpty())
+        m_view->refreshList();
+    if (!restored.empty())
+        m_screen->showNotice(restored);
 
     // Centred on the screen at the first show.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -302,9 +314,11 @@ void frmMain::shutDown(bool askAboutTheRun)
     // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.
     m_settings.closeStore();
     m_menu.reset();
-    // A transfer still under way is given up, its partial file with it.
+    // A transfer still under way is given up; its item is taken again at the next start.
     if (runner().Downloading())
         runner().abandonRun();
+    m_store.save();
+    m_store.close();
     m_tray->setIntray(false);
     hide();
     if (m_desktop.quit)

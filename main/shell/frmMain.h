@@ -6,6 +6,7 @@
 // face asks of the window itself. What each part does lives in that part.
 
 #include "queue/DownloadQueue.h"
+#include "queue/ListStore.h"
 #include "settings/modSettings.h"
 #include "shell/FlashCommands.h"
 #include "shell/WindowActions.h"
@@ -55,6 +56,8 @@ public:
         platform::MailboxReceiver* txtMonitor = nullptr;
         // Ends the program's event loop with status 0; QCoreApplication::exit when empty.
         std::function<void()> quit;
+        // Where the download list is kept between starts; the user's data folder when empty.
+        QString listFolder = {};
     };
 
     explicit frmMain(Desktop desktop);
@@ -74,6 +77,7 @@ public:
     DownloadList& list() { return m_queue.list(); }
     QueueRunner& runner() { return m_queue.runner(); }
     ListCommands& commands() { return m_queue.commands(); }
+    ListStore& store() { return m_store; }
     DownloadListView& view() { return *m_view; }
     WindowScreen& screen() { return *m_screen; }
     FlashHost& flash() { return *m_flash; }
@@ -130,6 +134,7 @@ private:
     std::unique_ptr<DownloadListView> m_view;
     std::unique_ptr<WindowScreen> m_screen;
     DownloadQueue m_queue;
+    ListStore m_store;
     modSettings m_settings;
     std::unique_ptr<FlashCommands> m_fsCommands;
     std::unique_ptr<frmMenu> m_menu;

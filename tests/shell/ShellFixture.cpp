@@ -48,6 +48,7 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
         nullptr,
         [this] { ++m_quits; },
+        m_home.filePath(QStringLiteral("data/Quillon Tarvik")),
     });
     m_monitor.window = window.get();
     return window;

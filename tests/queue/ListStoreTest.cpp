@@ -1,0 +1,241 @@
+// The list kept on disk: real files in a temporary folder.
+#include "queue/DownloadList.h"
+#include "queue/ListStore.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+struct Entry {
+    std::string url, fileName, status, fileSize;
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << e.url << " | " << e.fileName << " | " << e.status << " | " << e.fileSize;
+}
+
+std::vector<Entry> entries(const DownloadList& list)
+{
+    std::vector<Entry> result;
+    for (const DownloadItem& item : list.items())
+        result.push_back({ item.Video_URL, item.FileName, item.Status, item.FileSize });
+    return result;
+}
+
+class ListStoreTest : public ::testing::Test {
+protected:
+    QString folder() const { return m_tmp.filePath(QStringLiteral("Quillon Tarvik")); }
+    QString path(const char* name) const { return folder() + QLatin1Char('/') + QLatin1String(name); }
+
+    // Writes list through a store and gives what a fresh store reads back, with its word.
+    std::vector<Entry> roundTrip(const DownloadList& list, std::string* said = nullptr)
+    {
+        DownloadList written;
+        for (const DownloadItem& item : list.items())
+            written.AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+        ListStore writer(written, folder());
+        writer.listChanged();
+        EXPECT_TRUE(writer.save());
+        return restored(said);
+    }
+    std::vector<Entry> restored(std::string* said = nullptr)
+    {
+        DownloadList read;
+        ListStore reader(read, folder());
+        const std::string word = reader.restore();
+        if (said)
+            *said = word;
+        return entries(read);
+    }
+    void writeList(std::vector<Entry> items)
+    {
+        DownloadList list;
+        for (const Entry& e : items)
+            list.AddItem(e.url, e.fileName, e.status, e.fileSize);
+        ListStore store(list, folder());
+        store.listChanged();
+        ASSERT_TRUE(store.save());
+    }
+
+    QTemporaryDir m_tmp;
+};
+
+TEST_F(ListStoreTest, everyItemComesBackAndWhatWasUnderWayComesBackCancelled)
+{
+    struct Case {
+        const char* written;
+        const char* restored;
+    };
+    const Case cases[] = {
+        { "Waiting", "Waiting" },
+        { "Complete", "Complete" },
+        { "ERROR", "ERROR" },
+        { "Cancelled", "Cancelled" },
+        { "Link is not supported", "Link is not supported" },
+        { "Preparing (0%)", "Cancelled" },
+        { "Preparing (45%)", "Cancelled" },
+        { "Preparing...", "Cancelled" },
+        { "Start Downloading...", "Cancelled" },
+        { "45", "Cancelled" },
+        { "1.2 MBso far..", "Cancelled" },
+        { "Retrying in 4 s (2 of 5)", "Cancelled" },
+    };
+    DownloadList list;
+    std::vector<Entry> expected;
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string url = "http://www.youtube.com/watch?v=" + std::to_string(++number) + "\t\"é\"";
+        list.AddItem(url, "name " + std::to_string(number) + ".flv", c.written, "1.5 MB");
+        expected.push_back({ url, "name " + std::to_string(number) + ".flv", c.restored, "1.5 MB" });
+    }
+    std::string said;
+    EXPECT_EQ(roundTrip(list, &said), expected);
+    EXPECT_EQ(said, "");
+    // Only the user can read the list.
+    EXPECT_EQ(QFile::permissions(path("list.json")) & 0x0077, QFileDevice::Permissions());
+}
+
+// A server's name may hold any bytes; the file must read back whatever the list holds.
+TEST_F(ListStoreTest, textsThatAreNotPlainComeBack)
+{
+    DownloadList list;
+    list.AddItem("http://a/\\\"quoted\"\x01\x1f/", "tab\tnew\nline \xe2\x82\xac.flv", "Waiting", "????");
+    list.AddItem("http://b", "not utf-8 \xff\xfe.flv", "Complete", "1 KB");
+    const std::vector<Entry> back = roundTrip(list);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], (Entry { list.at(0).Video_URL, list.at(0).FileName, "Waiting", "????" }));
+    EXPECT_EQ(back[1].fileName, "not utf-8 \xef\xbf\xbd\xef\xbf\xbd.flv");
+}
+
+TEST_F(ListStoreTest, nothingKeptIsAnEmptyListWithoutAWord)
+{
+    std::string said = "unset";
+    EXPECT_THAT(restored(&said), IsEmpty());
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(QFile::exists(path("list.json")));
+}
+
+TEST_F(ListStoreTest, anUnreadableFileIsSetAsideAndTheBackupUsed)
+{
+    const std::vector<Entry> older { { "http://a", "a.flv", "Complete", "1 KB" } };
+    writeList(older);
+    writeList({ { "http://a", "a.flv", "Complete", "1 KB" }, { "http://b", "b.flv", "Waiting", "????" } });
+    ASSERT_TRUE(QFile::exists(path("list.json.bak")));
+
+    struct Damage {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Damage damages[] = {
+        { "garbage", "\x01\x02 not a list", "damaged" },
+        { "cut short", R"({"format":"tarvik-download-list","version":1,"items":[{"url":"http://a")", "damaged" },
+        { "another version", R"({"format":"tarvik-download-list","version":7,"items":[]})", "another version" },
+        { "another program's", R"({"items":[]})", "no download list" },
+        { "an item without its texts", R"({"format":"tarvik-download-list","version":1,"items":[{"url":"x"}]})",
+            "damaged" },
+    };
+    int number = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(writeFile(path("list.json"), d.bytes));
+        std::string said;
+        EXPECT_EQ(restored(&said), older);
+        EXPECT_THAT(said, HasSubstr(d.reason));
+        EXPECT_THAT(said, HasSubstr("its backup was used"));
+        // Kept aside as it was, each under a name of its own.
+        const QString aside = ++number == 1 ? path("list.json.broken")
+                                            : path("list.json.broken.") + QString::number(number);
+        EXPECT_EQ(readFile(aside), d.bytes.toStdString());
+        EXPECT_FALSE(QFile::exists(path("list.json")));
+    }
+}
+
+TEST_F(ListStoreTest, withoutAUsableBackupTheListStartsEmpty)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(writeFile(path("list.json"), QByteArray("garbage")));
+    ASSERT_TRUE(writeFile(path("list.json.bak"), QByteArray("more garbage")));
+    std::string said;
+    EXPECT_THAT(restored(&said), IsEmpty());
+    EXPECT_THAT(said, HasSubstr("the list starts empty"));
+    EXPECT_EQ(readFile(path("list.json.broken")), "garbage");
+    EXPECT_EQ(readFile(path("list.json.bak.broken")), "more garbage");
+}
+
+TEST_F(ListStoreTest, aLinkInTheListsPlaceIsNeitherReadNorWrittenThrough)
+{
+    const QString elsewhere = m_tmp.filePath(QStringLiteral("elsewhere.json"));
+    writeList({ { "http://kept", "k.flv", "Waiting", "????" } });
+    ASSERT_TRUE(QFile::rename(path("list.json"), elsewhere));
+    QFile::remove(path("list.json.bak"));
+    const std::string before = readFile(elsewhere).value_or("");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path("list.json")).constData()), 0);
+
+    DownloadList list;
+    ListStore store(list, folder());
+    const std::string said = store.restore();
+    EXPECT_TRUE(list.IsListEmpty());
+    EXPECT_THAT(said, HasSubstr("link"));
+    list.AddItem("http://new", "", "", "");
+    store.listChanged();
+    ASSERT_TRUE(store.save());
+
+    EXPECT_EQ(readFile(elsewhere), before);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path("list.json")).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+TEST_F(ListStoreTest, aFileOfAnotherUsersIsNotRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    writeList({ { "http://planted", "p.flv", "Waiting", "????" } });
+    QFile::remove(path("list.json.bak"));
+    ASSERT_EQ(::chown(QFile::encodeName(path("list.json")).constData(), 65534, 65534), 0);
+    std::string said;
+    EXPECT_THAT(restored(&said), IsEmpty());
+    EXPECT_THAT(said, HasSubstr("not a file of this user's"));
+}
+
+TEST_F(ListStoreTest, changesAreGatheredIntoOneWriteWithinASecond)
+{
+    DownloadList list;
+    ListStore store(list, folder());
+    list.setChangeListener([&store] { store.listChanged(); });
+    for (int i = 0; i < 500; ++i)
+        list.AddItem("http://www.youtube.com/watch?v=" + std::to_string(i), "", "", "");
+    for (int i = 0; i < 500; ++i)
+        list.setStatus(0, std::to_string(i));
+    EXPECT_TRUE(store.writePending());
+    EXPECT_EQ(store.writes(), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.writes() > 0; }, 3000));
+    EXPECT_EQ(store.writes(), 1);
+    EXPECT_FALSE(store.writePending());
+    EXPECT_EQ(restored().size(), 500u);
+
+    // Nothing changed: nothing written. After close, nothing written at all.
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(store.writes(), 1);
+    store.close();
+    list.setStatus(0, "Complete");
+    EXPECT_FALSE(store.writePending());
+}
+
+} // namespace

@@ -41,7 +41,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             .arg(connectionssetting::mostAllowed)
             .arg(connectionssetting::defaultLimit),
         QStringLiteral("N"));
-    parser.addOptions({ dir, batch, resolve, connections });
+    const QCommandLineOption noContinue(QStringLiteral("no-continue"),
+        QStringLiteral("Start every transfer over, even where an earlier run left part of the file."));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+        QStringLiteral("Replace a file of the same name in the folder instead of moving it to the trash."));
+    parser.addOptions({ dir, batch, resolve, connections, noContinue, replace });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -95,6 +99,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         }
         line.connections = *limit;
     }
+    line.continueParts = !parser.isSet(noContinue);
+    line.replace = parser.isSet(replace);
     if (line.addresses.empty() && line.batchFiles.empty()) {
         line.error = "No address given.";
         return line;

@@ -14,6 +14,8 @@ struct CommandLine {
     std::vector<std::string> batchFiles;
     std::string folder; // empty: the "Download Dir" setting
     int connections = 0; // connections to one file at most; 0: the "Connections" setting
+    bool continueParts = true; // false: --no-continue, every transfer starts over
+    bool replace = false; // --replace: a same-named file is replaced, not put in the trash
     std::string error; // for a usage error
     std::string helpText;
 

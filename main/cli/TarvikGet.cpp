@@ -3,6 +3,8 @@
 #include "cli/BatchFile.h"
 #include "queue/ItemTexts.h"
 #include "cli/PrintableText.h"
+#include "transfer/Download.h"
+#include "transfer/RetryPolicy.h"
 
 #include <QDir>
 #include <cerrno>
@@ -20,6 +22,8 @@ TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* mes
 {
     connect(&m_signals, &TerminationSignals::received, this, &TarvikGet::onSignal);
     m_signals.install();
+    // What may pass is asked again; a file replaced goes to the trash unless --replace says.
+    m_queue.download().setRetryPolicy(RetryPolicy::standard());
 }
 
 void TarvikGet::onSignal(int signalNumber)
@@ -70,6 +74,8 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
     if (!QDir().mkpath(QString::fromStdString(folder)))
         std::fprintf(m_messages, "tarvik-get: cannot create the folder %s\n", folder.c_str());
     m_queue.runner().setDownloadFolder(folder);
+    m_queue.runner().setContinueParts(line.continueParts);
+    m_queue.download().setTrashReplaced(!line.replace);
 
     m_screen->beginRun();
     if (m_signalNumber == 0)

@@ -77,6 +77,11 @@ std::string TerminalScreen::phaseOf(const std::string& status)
         return Transferring;
     if (reading.kind() == ItemStatus::Kind::PageFetch)
         return "Preparing";
+    // One line a retry, not one a second: "Retrying (2 of 5)"; the live line counts down.
+    if (reading.kind() == ItemStatus::Kind::Retrying) {
+        const auto attempt = status.rfind(" (");
+        return "Retrying" + (attempt == std::string::npos ? std::string() : status.substr(attempt));
+    }
     return status;
 }
 
@@ -130,6 +135,8 @@ void TerminalScreen::showCurrentRowStatus(const std::string&)
     report(position);
     if (m_live && m_reported[static_cast<std::size_t>(position)] == Transferring)
         drawBar(m_list.at(position));
+    else if (m_live && ItemStatus(m_list.at(position).Status).kind() == ItemStatus::Kind::Retrying)
+        drawText(m_list.at(position));
 }
 
 void TerminalScreen::report(int position)
@@ -219,6 +226,17 @@ void TerminalScreen::drawBar(const DownloadItem& item)
         line = cutToColumns(head + name + graph + figures, columns);
     }
     std::fprintf(m_out, "\r\033[K%s", line.c_str());
+    std::fflush(m_out);
+    m_barShown = true;
+}
+
+void TerminalScreen::drawText(const DownloadItem& item)
+{
+    const std::string line = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] "
+        + item.Status + " " + item.FileName;
+    const int columns = terminalColumns(m_out) - 1;
+    const std::string shown = printableText(line, '?');
+    std::fprintf(m_out, "\r\033[K%s", (columns > 0 ? cutToColumns(shown, columns) : shown).c_str());
     std::fflush(m_out);
     m_barShown = true;
 }

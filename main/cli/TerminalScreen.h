@@ -41,6 +41,8 @@ private:
     void report(int position);
     void printLine(int position, const std::string& phase);
     void drawBar(const DownloadItem& item);
+    // The status itself as the live line, for a wait before a retry.
+    void drawText(const DownloadItem& item);
     void clearBar();
 
     const DownloadList& m_list;

@@ -319,7 +319,7 @@ void DownloadListView::RemoveSelected()
 {
     const auto released = qScopeGuard([this] { m_adapter->releaseSelection(); });
     m_adapter->holdSelection();
-    ListCommands::RemoveSelected(m_list, *m_adapter);
+    ListCommands::RemoveSelected(m_list, *m_adapter, m_removedItem);
 }
 
 void DownloadListView::SelectAll()

@@ -16,6 +16,7 @@
 
 class DownloadGrid;
 class DownloadGridAdapter;
+struct DownloadItem;
 class DownloadList;
 class DownloadRecordset;
 class GridDelegate;
@@ -64,6 +65,11 @@ public:
     // The list commands on the grid's selection; each ends with a refresh but SelectAll.
     void ClearCompleted();
     void RemoveSelected();
+    // Sees each item that RemoveSelected takes out, just before it goes (its part file goes too).
+    void setRemovedItemHandler(std::function<void(const DownloadItem&)> handler)
+    {
+        m_removedItem = std::move(handler);
+    }
     void SelectAll();
     void MoveSelectedUp();
     void MoveSelectedDown();
@@ -72,6 +78,8 @@ public:
     void scrollOneLine(int direction);
 
 private:
+    std::function<void(const DownloadItem&)> m_removedItem;
+
     void bind(DownloadRecordset* records);
     void LayoutReady();
     void applyFullFormat();

@@ -67,6 +67,8 @@ ItemStatus::ItemStatus(std::string_view text)
         m_kind = Kind::PageFetch;
     } else if (text.ends_with(itemtexts::SoFarSuffix)) {
         m_kind = Kind::BytesSoFar;
+    } else if (text.starts_with(itemtexts::RetryingPrefix) && text.ends_with(')')) {
+        m_kind = Kind::Retrying;
     } else if (text == itemtexts::Complete) {
         m_kind = Kind::Complete;
     } else if (text == itemtexts::Error) {

@@ -15,6 +15,7 @@ public:
         Number, // "45", " 62 ", "45.5": reads as a decimal number
         PageFetch, // "Preparing (45%)", "Preparing..."
         BytesSoFar, // "1.2 MB so far.."
+        Retrying, // "Retrying in 4 s (2 of 5)": waiting to ask the server again
         Complete,
         Error,
         Cancelled,

@@ -17,6 +17,9 @@ inline constexpr char StartDownloading[] = "Start Downloading...";
 inline constexpr char PreparingPrefix[] = "Preparing";
 // Ends the status of a transfer whose size is unknown: "1.2 MBso far..".
 inline constexpr char SoFarSuffix[] = "so far..";
+// Begins the status of an item whose request waits to be asked again:
+// "Retrying in 4 s (2 of 5)".
+inline constexpr char RetryingPrefix[] = "Retrying in ";
 // The FileName of a supported address until the server's answer names the file.
 inline constexpr char AutoDetect[] = "Waiting (Auto Detect)";
 // The FileName of an item that resolution found unsupported, or without a video in its page.

@@ -117,7 +117,8 @@ void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)
     finishRemoval(list, grid);
 }
 
-void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid)
+void ListCommands::RemoveSelected(
+    DownloadList& list, ListGrid& grid, const std::function<void(const DownloadItem&)>& removed)
 {
     // A row with any cell selected gets its address cell selected too, so
     // that one test below finds every such row.
@@ -137,8 +138,13 @@ void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid)
     if (grid.lastRow() == -1)
         return;
     walkBackwards(grid, [&](int row) {
-        if (grid.isRowSelected(row) || grid.isCellSelected({ row, ListGrid::UrlColumn }))
+        if (grid.isRowSelected(row) || grid.isCellSelected({ row, ListGrid::UrlColumn })) {
+            if (removed) {
+                if (const std::optional<std::int16_t> id = rowId(grid, row); id && *id >= 1 && *id <= list.count())
+                    removed(list.at(*id - 1));
+            }
             removeRow(list, grid, row);
+        }
     });
     finishRemoval(list, grid);
 }

@@ -2,9 +2,11 @@
 
 // The user's operations on the download list.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+struct DownloadItem;
 class DownloadList;
 class ListGrid;
 class QueueRunner;
@@ -38,8 +40,10 @@ public:
 
     // Removes the items whose status is "Complete".
     static void ClearCompleted(DownloadList& list, ListGrid& grid);
-    // Removes every item of which the grid shows a cell or the row selected.
-    static void RemoveSelected(DownloadList& list, ListGrid& grid);
+    // Removes every item of which the grid shows a cell or the row selected; removed sees
+    // each item just before it goes.
+    static void RemoveSelected(
+        DownloadList& list, ListGrid& grid, const std::function<void(const DownloadItem&)>& removed = {});
     // Selects every row; nothing is rebuilt.
     static void SelectAll(ListGrid& grid);
     // Moves the item of the first selected cell, and that one only.

@@ -22,4 +22,10 @@ std::string bytesSoFar(std::int64_t bytes)
     return FormatSize(static_cast<float>(bytes)) + itemtexts::SoFarSuffix;
 }
 
+std::string retrying(std::int64_t seconds, int retry, int retries)
+{
+    return itemtexts::RetryingPrefix + std::to_string(seconds) + " s (" + std::to_string(retry) + " of "
+        + std::to_string(retries) + ")";
+}
+
 } // namespace progresstexts

@@ -14,4 +14,6 @@ std::string preparing(std::int64_t progress);
 std::string transferred(std::int64_t progress);
 // The formatted byte count followed directly by "so far..".
 std::string bytesSoFar(std::int64_t bytes);
+// "Retrying in 4 s (2 of 5)": the wait before retry of retries.
+std::string retrying(std::int64_t seconds, int retry, int retries);
 } // namespace progresstexts

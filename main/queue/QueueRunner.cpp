@@ -55,6 +55,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     connect(&m_tmrDownload, &QTimer::timeout, this, &QueueRunner::onTmrDownloadTick);
     connect(&m_download, &Download::DownloadComplete, this, &QueueRunner::onDownloadComplete);
     connect(&m_download, &Download::DownloadProgress, this, &QueueRunner::onDownloadProgress);
+    connect(&m_download, &Download::DownloadRetrying, this, &QueueRunner::onDownloadRetrying);
 }
 
 bool QueueRunner::IsConnected() const
@@ -207,12 +208,18 @@ bool QueueRunner::transferCurrent(const std::string& link)
     m_download.setLocalFile(path);
     FindCurrentRow();
 
-    // The transfer goes into a temporary file; only an item that ends Complete puts it in
-    // the place of whatever the folder held under that name, which otherwise stays.
+    // The transfer goes into a part file beside it; only an item that ends Complete puts it in
+    // the place of whatever the folder held under that name, which otherwise stays. A cancel
+    // keeps the part, and the item's next transfer continues it.
     m_download.setHoldCompletedFile(true);
+    m_download.setKeepParts(true);
+    m_download.setSourceAddress(address);
+    m_download.setStartOver(!m_continueParts);
     const auto undecided = qScopeGuard([this] {
         m_download.discardLocalFile();
         m_download.setHoldCompletedFile(false);
+        m_download.setKeepParts(false);
+        m_download.setSourceAddress({});
     });
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
@@ -384,6 +391,25 @@ void QueueRunner::onDownloadComplete()
         return;
     if (currentItem())
         m_current.setStatus(itemtexts::StartDownloading);
+}
+
+void QueueRunner::onDownloadRetrying(qint64 secondsLeft, int retry, int retries)
+{
+    if (m_cancelRequested) {
+        m_download.CancelDownload();
+        return;
+    }
+    try {
+        // An item that left the list waits for nothing.
+        if (!currentItem()) {
+            m_download.abandonRetry();
+            return;
+        }
+        showCurrentStatus(progresstexts::retrying(secondsLeft, retry, retries));
+        refreshList();
+    } catch (...) {
+        logPassedOver("Showing a retry");
+    }
 }
 
 void QueueRunner::onDownloadProgress(qint64 lProgress)

@@ -59,6 +59,9 @@ public:
     bool hasCurrentRow() const { return m_hasCurrentRow; }
 
     void setDownloadFolder(std::string folder) { m_downloadFolder = std::move(folder); }
+    // Whether a video's transfer continues the part that an earlier one left (the default),
+    // or starts over.
+    void setContinueParts(bool continueParts) { m_continueParts = continueParts; }
     const std::string& DownloadFolder() const { return m_downloadFolder; }
     // The download folder and a file name, joined by one "/".
     std::string localPath(const std::string& fileName) const;
@@ -72,6 +75,7 @@ signals:
 private:
     void onDownloadComplete();
     void onDownloadProgress(qint64 lProgress);
+    void onDownloadRetrying(qint64 secondsLeft, int retry, int retries);
     void onTmrDownloadTick();
 
     void setRunState(RunState state);
@@ -103,6 +107,7 @@ private:
     bool m_cancelRequested = false;
     bool m_hasCurrentRow = false;
     std::string m_downloadFolder;
+    bool m_continueParts = true;
     CurrentItem m_current;
 
     // Local path of every file that a run finished, with the address of its item.

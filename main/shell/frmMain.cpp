@@ -16,6 +16,9 @@
 #include "shell/modhook.h"
 #include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
+#include "transfer/Download.h"
+#include "transfer/PartFile.h"
+#include "transfer/RetryPolicy.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -126,6 +129,9 @@ bool frmMain::Load(QString& error)
 
     m_settings.LoadSettings();
     m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
+    // What may pass is asked again; a file that a finished one replaces goes to the trash.
+    m_queue.download().setRetryPolicy(RetryPolicy::standard());
+    m_queue.download().setTrashReplaced(true);
     m_hooks->StartHook();
 
     // The list as the last start left it, before any address of this start.
@@ -159,6 +165,9 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
     connect(m_flash, &FlashHost::gridPlaceChanged, m_view->grid(),
         [this] { m_view->grid()->setGeometry(m_flash->gridPlace()); });
     m_view->FormatDownloadGrid(true);
+    // A removed item takes the part of its unfinished transfer with it.
+    m_view->setRemovedItemHandler(
+        [this](const DownloadItem& item) { partfile::removeFor(runner().localPath(item.FileName)); });
     SetMovieVariable(facevariables::AboutText, aboutText());
 }
 

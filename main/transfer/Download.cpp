@@ -43,11 +43,15 @@ void Download::commitLocalFile()
 {
     if (!m_heldFile)
         throw DownloadFailure("No completed transfer waits for " + m_LocalFile);
-    const std::unique_ptr<LocalFileWriter> file = std::move(m_heldFile);
-    if (!file->commit(m_trashReplaced))
-        throw DownloadFailure("Cannot replace " + file->path() + ": " + file->errorString().toStdString());
+    std::unique_ptr<LocalFileWriter> file = std::move(m_heldFile);
+    const bool committed = file->commit(m_trashReplaced);
+    const std::string why = file->errorString().toStdString();
+    // Either way the part is done with: in place, or failed for good.
+    file.reset();
     if (m_heldIsPart)
         partfile::removeFor(m_LocalFile);
+    if (!committed)
+        throw DownloadFailure("Cannot replace " + m_LocalFile + ": " + why);
 }
 
 void Download::discardLocalFile()

@@ -1,8 +1,8 @@
 #include "transfer/LocalFileWriter.h"
 
 #include "transfer/TransferLog.h"
+#include "transfer/Trash.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -208,9 +208,8 @@ bool LocalFileWriter::commit(bool trashReplaced)
         return fail(ENOENT);
     struct stat existing { };
     if (trashReplaced && ::lstat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        const QString replaced = QString::fromStdString(m_path);
-        if (!QFile::moveToTrash(replaced))
-            qCInfo(lcTransfer) << "No trash for" << replaced << "- the new file replaces it";
+        if (!trash::moveToTrash(m_path))
+            qCInfo(lcTransfer) << "No trash for" << m_path.c_str() << "- the new file replaces it";
     }
     // rename() replaces the name itself: whatever was put there meanwhile, a
     // link included, is replaced, never written through.

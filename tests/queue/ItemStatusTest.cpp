@@ -38,6 +38,8 @@ const KindCase kindCases[] = {
     { "Preparing...", Kind::PageFetch },
     { "1.2 MB so far..", Kind::BytesSoFar },
     { "512 Bytes so far..", Kind::BytesSoFar },
+    { "Retrying in 4 s (2 of 5)", Kind::Retrying },
+    { "Retrying in 120 s (5 of 5)", Kind::Retrying },
     { "Complete", Kind::Complete },
     { "ERROR", Kind::Error },
     { "Cancelled", Kind::Cancelled },

@@ -5,6 +5,8 @@
 #include "tests/queue/RunnerFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
+#include "queue/ItemStatus.h"
+#include "transfer/RetryPolicy.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using ::testing::UnorderedElementsAreArray;
 
 namespace {
@@ -227,6 +231,69 @@ TEST_F(RunnerFilesTest, AFailureThatTheRunPassesOverIsLogged)
 
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_THAT(logged, ElementsAre(HasSubstr("Showing progress failed: stoi")));
+}
+
+} // namespace
+
+namespace {
+
+// A server that is busy for a moment: the item waits, saying so, and then completes; one
+// that always cuts its answer ends ERROR without a part left behind.
+TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
+{
+    RetryPolicy quick;
+    quick.delays = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(10));
+    m_download.setRetryPolicy(quick);
+    const ScriptedResponse busy = ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy");
+    m_server.routeInTurn("GET", "/v/busy.flv", { busy, busy, ScriptedResponse::ok("the video", "video/x-flv") });
+    m_server.route("HEAD", "/v/busy.flv", ScriptedResponse::ok("the video", "video/x-flv"));
+    ServedFile cutting;
+    cutting.body = std::string(100000, 'c');
+    cutting.cutEachAnswerAfter = 1000;
+    m_server.serveFile("/v/cut.flv", cutting);
+    m_commands.AddUrlToList(servePutFilePage(m_server, "busy", "/v/busy.flv"));
+    m_commands.AddUrlToList(servePutFilePage(m_server, "cut", "/v/cut.flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(readFile(folder() + u"/busy.flv"), "the video");
+    const auto seen = m_screen.statusesAtRefresh(0);
+    EXPECT_THAT(seen, Contains("Retrying in 1 s (1 of 5)"));
+    EXPECT_THAT(seen, Contains("Retrying in 1 s (2 of 5)"));
+    EXPECT_EQ(item(1).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures, Contains(HasSubstr("the connection ended before the whole answer had arrived")));
+    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("busy.flv")));
+}
+
+// A cancelled item keeps its part; the next run continues it, asking only for the rest.
+TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
+{
+    ServedFile file;
+    file.body = std::string(2 << 20, 'v');
+    for (std::size_t i = 0; i < file.body.size(); ++i)
+        file.body[i] = static_cast<char>(i * 31 % 251);
+    m_server.serveFile("/v/long.flv", file);
+    m_download.setConnectionLimit(1);
+    m_commands.AddUrlToList(servePutFilePage(m_server, "long", "/v/long.flv"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && ItemStatus(status).isNumber() && m_download.bytesReceived() > (1 << 20)) {
+            asked = true;
+            m_runner.ToggleDownloading();
+        }
+    };
+    m_runner.ToggleDownloading();
+    ASSERT_EQ(item(0).Status, "Cancelled");
+    m_screen.onStatus = nullptr;
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_TRUE(readFile(folder() + u"/long.flv") == file.body);
+    const RecordedRequest last = m_server.requests().back();
+    EXPECT_THAT(last.header("Range"), StartsWith("bytes="));
+    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 
 } // namespace

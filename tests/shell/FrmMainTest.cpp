@@ -655,8 +655,8 @@ TEST_F(ShellRunTest, ClosingDuringARunAndConfirmingTheCancelEndsIt)
     EXPECT_FALSE(window.runner().Downloading());
     EXPECT_EQ(window.list().at(0).Status, "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);
-    // The transfer given up leaves nothing half-written behind.
-    EXPECT_TRUE(videoFolder().isEmpty()) << videoFolder().join(QLatin1Char(' ')).toStdString();
+    // The transfer given up leaves no video half-written, only its part for the next run to continue.
+    EXPECT_EQ(videoFolder(), (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
 }
 
 TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
@@ -670,7 +670,7 @@ TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
     EXPECT_TRUE(m_prompt.asked().empty());
     EXPECT_EQ(window.list().at(0).Status, "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);
-    EXPECT_TRUE(videoFolder().isEmpty()) << videoFolder().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(videoFolder(), (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
 }
 
 TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)

@@ -5,6 +5,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SharedPlace.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 
@@ -43,14 +44,17 @@ protected:
     QString folder(const char* name) const { return m_tmp.filePath(QString::fromLatin1(name)); }
 
     // The program in a home of its own, so that no real settings are read.
-    ChildSetup setup(const std::vector<std::string>& arguments) const
+    ChildSetup setup(const std::vector<std::string>& arguments, const QString& inHome = {},
+        const QString& program = QStringLiteral(TARVIK_GET_PATH)) const
     {
         ChildSetup child;
-        child.arguments.push_back(TARVIK_GET_PATH);
+        child.arguments.push_back(program.toStdString());
         child.arguments.insert(child.arguments.end(), arguments.begin(), arguments.end());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.filePath(QStringLiteral("config")));
+        const QString homeFolder = inHome.isEmpty() ? home() : inHome;
+        env.insert(QStringLiteral("HOME"), homeFolder);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+            inHome.isEmpty() ? m_tmp.filePath(QStringLiteral("config")) : QDir(inHome).filePath(QStringLiteral(".config")));
         for (const QString& entry : env.toStringList())
             child.environment.push_back(entry.toStdString());
         return child;
@@ -140,12 +144,21 @@ TEST_F(TarvikGetRobustnessTest, AnotherUsersFileInAStickyFolderIsNeitherOverwrit
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
+    // The build and the test's folder may lie where the other user cannot go (root's home, a
+    // private temporary folder): it runs a copy, in a folder that it can reach.
+    QString why;
+    const std::unique_ptr<QTemporaryDir> place = sharedplace::makeFolder(&why);
+    if (!place)
+        GTEST_SKIP() << "cannot run the program as another user: " << why.toStdString();
+    const QString program = sharedplace::copyProgram(QStringLiteral(TARVIK_GET_PATH), place->path(), &why);
+    ASSERT_FALSE(program.isEmpty()) << why.toStdString();
     // Like /tmp: everyone may write into the folder, nobody may replace another's file. The
     // old file may be written into by all, so the earlier in-place writes could spoil it.
     constexpr uid_t owner = 65534;
     constexpr uid_t runner = 65533;
-    ASSERT_EQ(::chmod(m_tmp.path().toLocal8Bit().constData(), 0755), 0);
-    const QString shared = folder("shared");
+    const QString shared = place->filePath(QStringLiteral("shared"));
+    const QString runnerHome = place->filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(runnerHome));
     ASSERT_TRUE(QDir().mkpath(shared));
     ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 01777), 0);
     const std::string old(100000, 'o');
@@ -153,10 +166,10 @@ TEST_F(TarvikGetRobustnessTest, AnotherUsersFileInAStickyFolderIsNeitherOverwrit
     const QByteArray oldPath = QString(shared + u"/clip.flv").toLocal8Bit();
     ASSERT_EQ(::chown(oldPath.constData(), owner, owner), 0);
     ASSERT_EQ(::chmod(oldPath.constData(), 0666), 0);
-    ASSERT_EQ(::chmod(home().toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(runnerHome.toLocal8Bit().constData(), 0777), 0);
     const std::string address = serveVideoPage(m_server, "clip.flv", "short new video");
 
-    ChildSetup child = setup({ "--dir", shared.toStdString(), address });
+    ChildSetup child = setup({ "--dir", shared.toStdString(), address }, runnerHome, program);
     child.user = runner;
     child.group = runner;
     const ChildResult r = runChild(child);

@@ -3,6 +3,7 @@
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"
 #include "tests/platform/PeerProcess.h"
+#include "tests/support/SharedPlace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -397,12 +398,25 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to run a peer as another user";
+        // The build may lie where nobody cannot go (root's home): nobody runs a copy.
+        QString why;
+        m_shared = sharedplace::makeFolder(&why);
+        if (!m_shared)
+            GTEST_SKIP() << "cannot run a peer as another user: " << why.toStdString();
+        m_peerCopy = sharedplace::copyProgram(QStringLiteral(TARVIK_MAILBOX_PEER), m_shared->path(), &why);
+        ASSERT_FALSE(m_peerCopy.isEmpty()) << why.toStdString();
+        if (!sharedplace::reachableByOthers(QFileInfo(m_runtime.path()).path(), &why))
+            GTEST_SKIP() << "the test's runtime folder is out of another user's reach: " << why.toStdString();
     }
     std::unique_ptr<PeerProcess> nobodyPeer()
     {
-        return peer({ QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--") });
+        return std::make_unique<PeerProcess>(m_peerCopy,
+            QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--") });
     }
+
+    std::unique_ptr<QTemporaryDir> m_shared;
+    QString m_peerCopy;
     static void setMode(const QString& path, mode_t mode)
     {
         ::chmod(QFile::encodeName(path).constData(), mode);

@@ -118,11 +118,7 @@ bool frmMain::Load(QString& error)
     }
 
     m_menu = std::make_unique<frmMenu>();
-    connect(m_menu.get(), &frmMenu::showWindowChosen, this, [this] {
-        show();
-        raise();
-        activateWindow();
-    });
+    connect(m_menu.get(), &frmMenu::showWindowChosen, this, &frmMain::bringBack);
     connect(m_menu.get(), &frmMenu::downloadChosen, this, &frmMain::onMenuDownload);
     connect(m_menu.get(), &frmMenu::monitorChosen, this, &frmMain::onMenuMonitor);
     connect(m_menu.get(), &frmMenu::exitChosen, &m_tmrend, qOverload<>(&QTimer::start));
@@ -358,8 +354,24 @@ void frmMain::onTrayRightButton()
 
 void frmMain::onTrayLeftButton()
 {
-    if (!m_ended && !isVisible())
-        show();
+    if (m_ended)
+        return;
+    if (isVisible() && !isMinimized())
+        hideToTray();
+    else
+        bringBack();
+}
+
+void frmMain::bringBack()
+{
+    if (m_ended)
+        return;
+    // A window still marked minimized would be mapped minimized again, also after the window
+    // manager restored it behind Qt's back; one kept maximized stays so.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmMain::onMenuDownload()

@@ -115,7 +115,10 @@ private:
     void ChooseDownloadFolder() override;
 
     void onTrayRightButton();
+    // Shows the window when hidden or minimized, hides it to the tray when shown.
     void onTrayLeftButton();
+    // Brings the window back from the tray, from minimized, from wherever it is.
+    void bringBack();
     void onMenuDownload();
     void onMenuMonitor(bool bState);
     void onRunStarted();

@@ -502,7 +502,7 @@ TEST_F(ShellTrayTest, RightButtonSetsTheCheckMarkFromMonitoring)
     window.menu().hide();
 }
 
-TEST_F(ShellTrayTest, LeftButtonShowsAHiddenWindowAndLeavesAMinimizedOneAlone)
+TEST_F(ShellTrayTest, LeftButtonBringsTheWindowBackAndPutsItAway)
 {
     frmMain& window = start();
     auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
@@ -512,10 +512,19 @@ TEST_F(ShellTrayTest, LeftButtonShowsAHiddenWindowAndLeavesAMinimizedOneAlone)
 
     window.showMinimized();
     settle();
-    emit icon->activated(QSystemTrayIcon::Trigger);
-    EXPECT_TRUE(window.isMinimized());
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(window.isMinimized());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+
+    // Shown, it goes away; with no tray host here to click again, it is minimized.
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isMinimized());
+    // The menu's "Tarvik" brings it back as well.
+    window.menu().mnuTarvik()->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 }
 
 TEST_F(ShellTrayTest, MonitorEntrySwitchesWithoutStoringAndTheFaceFollows)

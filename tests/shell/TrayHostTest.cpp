@@ -5,6 +5,11 @@
 #include "shell/FlashHost.h"
 #include "tests/shell/ShellFixture.h"
 #include "shell/SysTray.h"
+#include "shell/frmMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <functional>
 
 #include <QFile>
 #include <QProcess>
@@ -88,6 +93,73 @@ TEST_F(ShellTrayHostTest, ThePressOnTheTitleAreaMovesTheWindowWithTheMouse)
         QTest::qWait(50);
 
     EXPECT_EQ(window.frameGeometry().topLeft() - before, QPoint(120, 80));
+}
+
+// Whether the X server shows the window, as the window manager left it.
+bool mappedOnScreen(const QWidget& window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window.winId()) });
+    info.waitForFinished(5000);
+    return info.readAllStandardOutput().contains("IsViewable");
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 100 && !condition(); ++i)
+        QTest::qWait(50);
+    return condition();
+}
+
+// A click on the icon, or its menu's "Tarvik", brings the window back from every state a
+// person can put it in, and a click on the icon of a shown window puts it away.
+TEST_F(ShellTrayHostTest, TheTrayBringsTheWindowBackFromEveryState)
+{
+    ASSERT_TRUE(waitForTrayHost()) << "trayer did not come up";
+    frmMain& window = start();
+    auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    ASSERT_TRUE(waitUntil([&] { return mappedOnScreen(window); }));
+    QRect place;
+    ASSERT_TRUE(waitUntil([&] { return (place = icon->geometry()).isValid(); }));
+    const auto clickIcon = [&] {
+        // Two clicks in quick succession would be a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        ASSERT_EQ(runTool({ QStringLiteral("mousemove"), QString::number(place.center().x()),
+                      QString::number(place.center().y()), QStringLiteral("click"), QStringLiteral("1") }),
+            0);
+    };
+    const auto shown = [&] { return mappedOnScreen(window) && window.isVisible() && !window.isMinimized(); };
+    const QString id = QString::number(window.winId());
+
+    // Minimized by the face's button.
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Minimize"), {});
+    ASSERT_TRUE(waitUntil([&] { return !mappedOnScreen(window); }));
+    clickIcon();
+    EXPECT_TRUE(waitUntil(shown)) << "not back from minimized";
+
+    // Shown: a click puts it in the tray, the next brings it back.
+    clickIcon();
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible() && !mappedOnScreen(window); }));
+    clickIcon();
+    EXPECT_TRUE(waitUntil(shown)) << "not back from the tray";
+
+    // Minimized and restored by the window manager behind the program's back, then put in
+    // the tray by the face's button.
+    runTool({ QStringLiteral("windowminimize"), id });
+    ASSERT_TRUE(waitUntil([&] { return !mappedOnScreen(window); }));
+    runTool({ QStringLiteral("windowmap"), id });
+    runTool({ QStringLiteral("windowactivate"), id });
+    waitUntil([&] { return mappedOnScreen(window); });
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Tray"), {});
+    ASSERT_TRUE(waitUntil([&] { return !mappedOnScreen(window); }));
+    clickIcon();
+    EXPECT_TRUE(waitUntil(shown)) << "not back after the window manager restored it";
+
+    // The menu's entry, from minimized.
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Minimize"), {});
+    ASSERT_TRUE(waitUntil([&] { return !mappedOnScreen(window); }));
+    window.menu().mnuTarvik()->trigger();
+    EXPECT_TRUE(waitUntil(shown)) << "not back through the menu";
 }
 
 // On a real X display, where Qt asks the session bus about the desktop: the program ended as a

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -135,6 +136,7 @@ void QueueRunner::StartDownloading()
 
     m_cancelRequested = false;
     m_downloading = true;
+    m_summary = {};
     emit runStarted();
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
@@ -144,6 +146,8 @@ void QueueRunner::StartDownloading()
         // A cancelled run has wound down; the toggle showed the cancel already.
         if (m_runState == RunState::Cancelling)
             setRunState(RunState::Idle);
+        m_summary.cancelled = m_cancelRequested;
+        m_screen.showRunSummary(m_summary);
         emit runEnded();
     });
 
@@ -159,7 +163,9 @@ void QueueRunner::StartDownloading()
         }
         m_current.follow(i);
         m_progressFailureLogged = false;
+        m_transferClock.invalidate();
         FindCurrentRow();
+        showProgress();
 
         std::string link;
         try {
@@ -168,7 +174,7 @@ void QueueRunner::StartDownloading()
             // The page could not be kept, or the server's answer could not be read.
             if (currentItem()) {
                 explainFailure(failure.what());
-                m_current.setStatus(Error);
+                finishCurrent(Error);
             }
             link = "-1";
         }
@@ -223,6 +229,8 @@ bool QueueRunner::transferCurrent(const std::string& link)
     });
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
+    m_transferClock.start();
+    m_sinceProgressShown.start();
     try {
         if (!m_download.StartDownload())
             failure = "The video could not be downloaded: " + m_resolver.sPageResult()
@@ -248,7 +256,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     }
     if (!failure.empty())
         explainFailure(failure);
-    m_current.setStatus(failure.empty() ? Complete : Error);
+    finishCurrent(failure.empty() ? Complete : Error);
     refreshList();
     return true;
 }
@@ -272,6 +280,33 @@ void QueueRunner::explainFailure(const std::string& reason)
     } catch (...) {
         // The item's status says enough.
         logPassedOver("Explaining a failure");
+    }
+}
+
+void QueueRunner::finishCurrent(const char* status)
+{
+    if (!currentItem())
+        return;
+    m_current.setStatus(status);
+    ++(std::string_view(status) == Complete ? m_summary.complete : m_summary.failed);
+}
+
+void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total)
+{
+    RunProgress progress;
+    progress.item = m_current.position() + 1;
+    progress.items = m_list.count();
+    const std::int64_t elapsed = m_transferClock.isValid() ? m_transferClock.elapsed() : 0;
+    if (m_downloading && m_transferClock.isValid() && elapsed > 0) {
+        progress.bytesPerSecond = m_download.bytesReceived() * 1000 / elapsed;
+        if (total > 0 && progress.bytesPerSecond > 0)
+            progress.secondsLeft = std::max<std::int64_t>(0, total - bytesDone) / progress.bytesPerSecond;
+    }
+    m_sinceProgressShown.start();
+    try {
+        m_screen.showRunProgress(progress);
+    } catch (...) {
+        logPassedOver("Showing the run's progress");
     }
 }
 
@@ -303,7 +338,7 @@ std::string QueueRunner::ProcessItem(int position)
     if (!item)
         return "-1";
     if (link == "-1") {
-        m_current.setStatus(Error);
+        finishCurrent(Error);
         m_current.setFileName(itemtexts::UnsupportedLinkName);
         return "-1";
     }
@@ -311,12 +346,12 @@ std::string QueueRunner::ProcessItem(int position)
         // The item keeps the address that the user gave; the message is why it failed.
         explainFailure(NoVideoMessage);
         m_current.setFileName(itemtexts::ProcessFailedName);
-        m_current.setStatus(Error);
+        finishCurrent(Error);
         return "-1";
     }
     if (link == "-2") {
         explainFailure(m_resolver.failureReason());
-        m_current.setStatus(Error);
+        finishCurrent(Error);
         return "-1";
     }
 
@@ -328,7 +363,7 @@ std::string QueueRunner::ProcessItem(int position)
     if (const long code = m_download.informationStatus(); code == 404 || code == 410) {
         m_current.setFileSize(info.SizeText);
         explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
-        m_current.setStatus(Error);
+        finishCurrent(Error);
         return "-1";
     }
     // A name that the user typed meanwhile stays.
@@ -427,6 +462,13 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
             status = progresstexts::bytesSoFar(lProgress);
         else
             status = progresstexts::transferred(lProgress);
+        // Speed and time left, twice a second at most.
+        if (!m_resolver.bFetchingPage() && m_sinceProgressShown.isValid() && m_sinceProgressShown.elapsed() >= 500) {
+            // The component reports a percentage when it knows the size, else the bytes.
+            const bool percentage = m_download.FileSize() > 0;
+            const std::int64_t total = percentage ? m_download.announcedLength() : -1;
+            showProgress(percentage ? (total > 0 ? lProgress * total / 100 : -1) : lProgress, total);
+        }
         // An unchanged text is not written again.
         if (status == item->Status)
             return;

@@ -7,9 +7,11 @@
 
 #include "queue/CurrentItem.h"
 #include "queue/FileNameInfo.h"
+#include "queue/RunProgress.h"
 #include "queue/RunState.h"
 #include "resolve/SiteTable.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -94,6 +96,10 @@ private:
     void showCurrentStatus(std::string status);
     // The run stops at a confirmed cancel: its item shows "Cancelled".
     void endCurrentCancelled();
+    // The current item ends "Complete" or "ERROR", which the run's summary counts.
+    void finishCurrent(const char* status);
+    // Where the run is; bytesDone of total of the current file, when known.
+    void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1);
 
     DownloadList& m_list;
     Download& m_download;
@@ -113,4 +119,8 @@ private:
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;
     bool m_progressFailureLogged = false;
+    RunSummary m_summary;
+    // Since the current transfer began, and since the progress was last shown.
+    QElapsedTimer m_transferClock;
+    QElapsedTimer m_sinceProgressShown;
 };

@@ -3,6 +3,7 @@
 // What the queue runner needs of the screen that shows the list: the window
 // draws it with its grid, face and message boxes, the terminal with text.
 
+#include "queue/RunProgress.h"
 #include "queue/RunState.h"
 
 #include <string>
@@ -28,6 +29,10 @@ public:
     virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
     // A question with Yes and No buttons and no title of its own; true for Yes.
     virtual bool confirm(const std::string& text) = 0;
+    // Where the run is: at each item, and now and then during its transfer.
+    virtual void showRunProgress(const RunProgress& progress) { (void)progress; }
+    // What the run did, when it has ended.
+    virtual void showRunSummary(const RunSummary& summary) { (void)summary; }
     // A short word about what just happened to the list, such as an address already in it;
     // the window shows it for a while in its status line.
     virtual void showNotice(const std::string& text) { (void)text; }

@@ -15,6 +15,7 @@ public:
     bool intray() const { return m_icon->isVisible(); }
     void setIntray(bool shown) { m_icon->setVisible(shown); }
     QString traytip() const { return m_icon->toolTip(); }
+    void setTraytip(const QString& tip) { m_icon->setToolTip(tip); }
     // False where the desktop has no notification area to show the icon in.
     static bool hostAvailable();
     void notify(const QString& title, const QString& text);

@@ -1,6 +1,7 @@
 #include "shell/WindowScreen.h"
 
 #include "listview/DownloadListView.h"
+#include "format/FormatSize.h"
 #include "listview/Prompt.h"
 #include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
@@ -116,4 +117,47 @@ void WindowScreen::setStatusText(std::string text)
 void WindowScreen::showStatusLine()
 {
     m_flash.SetVariable(StatusText, shownStatus());
+}
+
+namespace {
+
+// 0:42, 12:05, 1:02:09.
+std::string duration(std::int64_t seconds)
+{
+    const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    if (seconds >= 3600)
+        return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+    return std::to_string(seconds / 60) + ":" + two(seconds % 60);
+}
+
+} // namespace
+
+std::string WindowScreen::progressText(const RunProgress& progress)
+{
+    std::string text = "Item " + std::to_string(progress.item) + " of " + std::to_string(progress.items);
+    if (progress.bytesPerSecond >= 0)
+        text += " \u00b7 " + FormatSize(static_cast<float>(progress.bytesPerSecond)) + "/s";
+    if (progress.secondsLeft >= 0)
+        text += " \u00b7 " + duration(progress.secondsLeft) + " left";
+    return text;
+}
+
+std::string WindowScreen::summaryText(const RunSummary& summary)
+{
+    return std::string(summary.cancelled ? "Stopped: " : "") + std::to_string(summary.complete) + " complete, "
+        + std::to_string(summary.failed) + " failed";
+}
+
+void WindowScreen::showRunProgress(const RunProgress& progress)
+{
+    setStatusText(progressText(progress));
+    if (m_setTrayTip)
+        m_setTrayTip("Tarvik: " + m_statusText);
+}
+
+void WindowScreen::showRunSummary(const RunSummary& summary)
+{
+    setStatusText(summaryText(summary));
+    if (m_setTrayTip)
+        m_setTrayTip("Tarvik: " + m_statusText);
 }

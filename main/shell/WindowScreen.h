@@ -34,6 +34,16 @@ public:
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
     void explainFailure(const std::string& reason) override;
+    // In the status line and the tray's tooltip: "Item 2 of 5 · 1.2 MB/s · 0:42 left".
+    void showRunProgress(const RunProgress& progress) override;
+    // "4 complete, 1 failed", until the next run.
+    void showRunSummary(const RunSummary& summary) override;
+    // The tray icon's tooltip follows the run.
+    void setTrayTip(std::function<void(const std::string&)> setTip) { m_setTrayTip = std::move(setTip); }
+    // The texts of the status line for a run.
+    static std::string progressText(const RunProgress& progress);
+    static std::string summaryText(const RunSummary& summary);
+
     // In the status line for a few seconds.
     void showNotice(const std::string& text) override;
     // The status line's text when no notice is shown; empty for the line's own.
@@ -56,6 +66,7 @@ private:
     std::function<frmMenu*()> m_menu;
     RunState m_shownState = RunState::Idle;
     std::string m_currentView;
+    std::function<void(const std::string&)> m_setTrayTip;
     std::string m_statusText;
     std::string m_notice;
     QTimer m_noticeTimer;

@@ -83,6 +83,7 @@ frmMain::frmMain(Desktop desktop)
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
     connect(&runner(), &QueueRunner::runStarted, this, &frmMain::onRunStarted);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
+    m_screen->setTrayTip([this](const std::string& tip) { m_tray->setTraytip(QString::fromStdString(tip)); });
     connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
     connect(m_tray, &SysTray::leftButton, this, &frmMain::onTrayLeftButton);
 

@@ -651,6 +651,59 @@ INSTANTIATE_TEST_SUITE_P(Edits, FollowingTest,
         EditCase { Edit::RemoveCurrentAndEarlier, { "next.flv Complete" } }),
     editName);
 
+// The run tells where it is at each item, and at its end what it did.
+TEST_F(QueueRunnerTest, TheRunSaysWhereItIsAndWhatItDid)
+{
+    add(videoItem("one.flv", "one"));
+    add("http://www.example.org/not-a-site");
+    add(videoItem("three.flv", "three"));
+
+    m_runner.ToggleDownloading();
+
+    std::vector<std::pair<int, int>> items;
+    for (const RunProgress& progress : m_screen.progresses)
+        items.emplace_back(progress.item, progress.items);
+    EXPECT_THAT(items, ElementsAre(std::pair(1, 3), std::pair(2, 3), std::pair(3, 3)));
+    ASSERT_EQ(m_screen.summaries.size(), 1u);
+    EXPECT_EQ(m_screen.summaries[0].complete, 2);
+    EXPECT_EQ(m_screen.summaries[0].failed, 1);
+    EXPECT_FALSE(m_screen.summaries[0].cancelled);
+}
+
+TEST_F(QueueRunnerTest, ALongTransferShowsItsSpeedAndTimeLeft)
+{
+    ScriptedResponse slow = ScriptedResponse::ok(videoBytes(400000), "video/x-flv");
+    slow.stallAfterBodyBytes = 100000;
+    slow.stallFor = 800ms;
+    m_server.route("GET", "/v/slow.flv", slow);
+    m_server.route("HEAD", "/v/slow.flv", ScriptedResponse::ok(videoBytes(400000), "video/x-flv"));
+    add(putFilePage("slow.flv", "/v/slow.flv"));
+    add(videoItem("second.flv", "second"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    const auto timed = std::find_if(m_screen.progresses.begin(), m_screen.progresses.end(),
+        [](const RunProgress& p) { return p.bytesPerSecond > 0; });
+    ASSERT_NE(timed, m_screen.progresses.end());
+    EXPECT_EQ(timed->item, 1);
+    EXPECT_GE(timed->secondsLeft, 0);
+    ASSERT_EQ(m_screen.summaries.size(), 1u);
+    EXPECT_EQ(m_screen.summaries[0].complete, 2);
+}
+
+TEST_F(QueueRunnerTest, ACancelledRunSaysSoInItsSummary)
+{
+    add(videoItem("first.flv", videoBytes(200000)));
+    atFirstTransferProgress([this] { m_runner.ToggleDownloading(); });
+
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(m_screen.summaries.size(), 1u);
+    EXPECT_TRUE(m_screen.summaries[0].cancelled);
+    EXPECT_EQ(m_screen.summaries[0].complete, 0);
+}
+
 TEST_F(QueueRunnerTest, AddingAnAddress)
 {
     add(m_server.url("/www.putfile.com/a"));

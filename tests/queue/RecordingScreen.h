@@ -68,6 +68,8 @@ public:
     }
     void explainFailure(const std::string& reason) override { failures.push_back(reason); }
     void showNotice(const std::string& text) override { notices.push_back(text); }
+    void showRunProgress(const RunProgress& progress) override { progresses.push_back(progress); }
+    void showRunSummary(const RunSummary& summary) override { summaries.push_back(summary); }
 
     // Statuses written into the current row's cell, in order.
     std::vector<std::string> cellStatuses() const
@@ -100,6 +102,8 @@ public:
     int refusedStarts = 0;
     std::vector<std::string> failures;
     std::vector<std::string> notices;
+    std::vector<RunProgress> progresses;
+    std::vector<RunSummary> summaries;
     std::function<void(const std::string&)> onStatus;
     std::function<void()> onRefresh;
 

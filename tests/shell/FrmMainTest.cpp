@@ -626,6 +626,35 @@ TEST_F(ShellRunTest, TheTrayEntryDuringARunAsksAndCancels)
     EXPECT_EQ(faceVariable("downloadTab"), "1");
 }
 
+// Pages without a video end ERROR and keep their own addresses, so that a removal takes
+// exactly the rows selected and no others that once showed the same message.
+TEST_F(ShellRunTest, DeleteRemovesExactlyTheSelectedRowsAmongFailedItems)
+{
+    frmMain& window = start();
+    window.settings().ChooseDownloadFolder(m_home.filePath(QStringLiteral("videos")));
+    std::vector<std::string> failed;
+    for (const char* name : { "a", "b", "c" }) {
+        const std::string target = std::string("/www.putfile.com/") + name;
+        m_server.route("GET", target, ScriptedResponse::ok("<html>no video here</html>"));
+        failed.push_back(m_server.url(target));
+    }
+    window.addAddresses({ QString::fromStdString(failed[0]), QString::fromStdString(Supported + "x"),
+        QString::fromStdString(failed[1]), QString::fromStdString(failed[2]) });
+    window.list().setStatus(1, "Complete");
+    window.runner().ToggleDownloading();
+    for (int position : { 0, 2, 3 })
+        ASSERT_EQ(window.list().at(position).Status, "ERROR") << position;
+    EXPECT_EQ(addresses(window.list()), (std::vector<std::string> { failed[0], Supported + "x", failed[1], failed[2] }));
+
+    DownloadGrid* grid = window.view().grid();
+    grid->setFocus();
+    grid->selectionModel()->select(grid->model()->index(1, 1), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid, Qt::Key_Delete);
+
+    EXPECT_EQ(addresses(window.list()), (std::vector<std::string> { failed[0], failed[1], failed[2] }));
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+}
+
 TEST_F(ShellRunTest, TheStatusLineAndTheTrayFollowTheRun)
 {
     frmMain& window = startWithItem();

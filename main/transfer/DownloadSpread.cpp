@@ -14,6 +14,22 @@
 
 #include <algorithm>
 
+namespace {
+
+// How many bytes from the file's start have arrived without a gap.
+qint64 inOrderBytes(const std::vector<ByteRange>& done)
+{
+    qint64 inOrder = 0;
+    for (const ByteRange& range : done) {
+        if (range.begin != inOrder)
+            break;
+        inOrder = range.end;
+    }
+    return inOrder;
+}
+
+} // namespace
+
 Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
 {
     using End = Attempt::End;
@@ -80,7 +96,23 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         return true;
     };
     hooks.write = [&](qint64 offset, std::string_view bytes) { return file && file->writeAt(offset, bytes); };
+    // The record of a part written in pieces follows what is in order now and then, so that
+    // a kill leaves it continuable from there.
+    SegmentedTransfer* running = nullptr;
+    auto lastSave = std::chrono::steady_clock::now();
+    const auto saveInOrder = [&] {
+        if (!isPart || !running)
+            return;
+        auto record = PartRecord::readFor(m_LocalFile);
+        if (!record)
+            return;
+        record->done = inOrderBytes(running->doneRanges());
+        record->writeFor(m_LocalFile);
+        lastSave = std::chrono::steady_clock::now();
+    };
     hooks.progress = [&](qint64 received) {
+        if (std::chrono::steady_clock::now() - lastSave > std::chrono::seconds(1))
+            saveInOrder();
         m_bytesReceived = received;
         tooLarge = overLimit(received);
         if (!tooLarge)
@@ -101,6 +133,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
 
     SegmentedTransfer spread(session, m_Url, m_announcedLength, m_connectionTuning, session.stallLimit(),
         std::move(hooks));
+    running = &spread;
     SegmentedTransfer::End end;
     try {
         end = spread.run();
@@ -126,12 +159,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
             discard();
             return;
         }
-        qint64 inOrder = 0;
-        for (const ByteRange& range : spread.doneRanges()) {
-            if (range.begin != inOrder)
-                break;
-            inOrder = range.end;
-        }
+        const qint64 inOrder = inOrderBytes(spread.doneRanges());
         file->keep();
         auto record = PartRecord::readFor(m_LocalFile);
         if (!record || !partfile::cutTo(m_LocalFile, inOrder)) {

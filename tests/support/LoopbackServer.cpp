@@ -595,6 +595,7 @@ std::shared_ptr<const ScriptedResponse> LoopbackServer::Impl::answerFile(
         cut = *file.cutEachAnswerAfter;
     response->closeAfterBodyBytes = cut;
     response->resetAtClose = file.resetAtCut;
+    response->bytesPerSecond = file.bytesPerSecond;
     return response;
 }
 

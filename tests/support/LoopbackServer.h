@@ -89,6 +89,8 @@ struct ServedFile {
     std::optional<std::size_t> cutEachAnswerAfter;
     // With a cut: reset the connection there (RST) instead of closing it in order.
     bool resetAtCut = false;
+    // Send each answer's body at most this fast (0: as fast as it goes).
+    std::size_t bytesPerSecond = 0;
 };
 
 struct RecordedRequest {

@@ -1,0 +1,113 @@
+// tarvik-get stopped half way, by a signal or a kill that it cannot see, and
+// run again with the same address and folder: it continues where it stopped.
+
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+struct StopCase {
+    int signalNumber;
+    const char* connections;
+    // Bytes sent in all, per byte of the file, at most.
+    double mostSentPerByte;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out)
+{
+    *out << "signal " << c.signalNumber << ", " << c.connections << " connections";
+}
+
+class TarvikGetContinueTest : public ::testing::TestWithParam<StopCase> {
+protected:
+    QString home() const { return m_tmp.filePath(QStringLiteral("home")); }
+    QString out() const { return m_tmp.filePath(QStringLiteral("out")); }
+
+    void start(QProcess& process, const QStringList& arguments) const
+    {
+        QDir().mkpath(home());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TARVIK_GET_PATH), arguments);
+    }
+
+    QTemporaryDir m_tmp;
+    LoopbackServer m_server;
+};
+
+TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
+{
+    const StopCase& c = GetParam();
+    ServedFile file;
+    file.body.resize(16 << 20);
+    for (std::size_t i = 0; i < file.body.size(); ++i)
+        file.body[i] = static_cast<char>((i * 31 + i / 4093) % 251);
+    file.bytesPerSecond = 4 << 20;
+    m_server.serveFile("/v/long.flv", file);
+    const std::string address = servePutFilePage(m_server, "long", "/v/long.flv");
+    const QStringList arguments { QStringLiteral("--dir"), out(), QStringLiteral("--connections"),
+        QString::fromLatin1(c.connections), QString::fromStdString(address) };
+    const QString part = out() + QStringLiteral("/.long.flv.part");
+
+    {
+        QProcess first;
+        start(first, arguments);
+        ASSERT_TRUE(first.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            first.kill();
+            first.waitForFinished();
+        });
+        // Half way, as far as the disk shows.
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(part).size() < qint64(file.body.size() / 2) && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_GE(QFileInfo(part).size(), qint64(file.body.size() / 2));
+        ::kill(static_cast<pid_t>(first.processId()), c.signalNumber);
+        ASSERT_TRUE(first.waitForFinished(20000));
+        if (c.signalNumber == SIGKILL)
+            EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+        else
+            EXPECT_EQ(first.exitCode(), 128 + c.signalNumber);
+    }
+    EXPECT_FALSE(QFileInfo::exists(out() + QStringLiteral("/long.flv")));
+    EXPECT_TRUE(QFileInfo::exists(part));
+
+    file.bytesPerSecond = 0;
+    m_server.serveFile("/v/long.flv", file);
+    QProcess second;
+    start(second, arguments);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    EXPECT_TRUE(readFile(out() + QStringLiteral("/long.flv")) == file.body) << "byte-exact";
+    EXPECT_LE(double(m_server.bodyBytesSent()), c.mostSentPerByte * double(file.body.size()))
+        << m_server.bodyBytesSent() << " bytes sent for " << file.body.size();
+    EXPECT_THAT(QDir(out()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
+}
+
+// One connection writes in order: what a kill loses is what waited in the writer's
+// buffer. Several write in pieces: a kill keeps what was in order at the last record.
+INSTANTIATE_TEST_SUITE_P(Stops, TarvikGetContinueTest,
+    ::testing::Values(StopCase { SIGKILL, "1", 1.1 }, StopCase { SIGINT, "1", 1.05 }, StopCase { SIGTERM, "1", 1.05 },
+        StopCase { SIGKILL, "8", 1.35 }, StopCase { SIGINT, "8", 1.35 }));
+
+} // namespace

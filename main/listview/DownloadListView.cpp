@@ -14,6 +14,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -331,12 +332,30 @@ void DownloadListView::SelectAll()
 
 void DownloadListView::MoveSelectedUp()
 {
-    ListCommands::MoveSelectedUp(m_list, *m_adapter);
+    moveSelected(-1);
 }
 
 void DownloadListView::MoveSelectedDown()
 {
-    ListCommands::MoveSelectedDown(m_list, *m_adapter);
+    moveSelected(+1);
+}
+
+void DownloadListView::moveSelected(int step)
+{
+    const std::vector<ListGrid::Cell> selected = m_adapter->selectedCells();
+    if (step < 0)
+        ListCommands::MoveSelectedUp(m_list, *m_adapter);
+    else
+        ListCommands::MoveSelectedDown(m_list, *m_adapter);
+    if (selected.empty() || !m_grid || !m_grid->model())
+        return;
+    // The refresh rebuilt the rows: the moved one is selected again where it went and kept in
+    // view, so that the next press moves it on.
+    const ListGrid::Cell moved = selected.front();
+    const int row = std::clamp(moved.row + step, 0, m_grid->model()->rowCount() - 1);
+    const QModelIndex cell = m_grid->model()->index(row, moved.column);
+    m_grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    m_grid->scrollTo(cell);
 }
 
 void DownloadListView::scrollOneLine(int direction)

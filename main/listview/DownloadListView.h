@@ -85,6 +85,8 @@ private:
     void applyFullFormat();
     void fillFailed(int number, const QString& description);
     void onFileNameEdited(int id, const QString& name);
+    // Moves the first selected row one step (-1 up, +1 down), which stays selected and in view.
+    void moveSelected(int step);
 
     DownloadList& m_list;
     Prompt& m_prompt;

@@ -4,6 +4,7 @@
 #include "listview/DownloadListView.h"
 #include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
+#include "shell/KeyboardPaths.h"
 #include "queue/ItemTexts.h"
 #include "platform/MailboxReceiver.h"
 #include "monitor/MonitorIntake.h"
@@ -80,6 +81,7 @@ frmMain::frmMain(Desktop desktop)
 
     m_settings.setDownloadFolderChanged(
         [this](const QString& folder) { runner().setDownloadFolder(folder.toStdString()); });
+    new KeyboardPaths(*this, *m_flash, *m_view->grid());
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
     connect(&runner(), &QueueRunner::runStarted, this, &frmMain::onRunStarted);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);

@@ -5,8 +5,12 @@
 #include "listview/DownloadListView.h"
 #include "shell/FlashHost.h"
 #include "tests/shell/ShellFixture.h"
+#include "queue/DownloadList.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QQuickWindow>
+#include <algorithm>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,6 +91,96 @@ TEST_F(WindowListTest, MovedRowsStaySelectedAndInView)
     clickCell(window, 0, 2);
     QTest::keyClick(&grid(window), Qt::Key_Up, Qt::ControlModifier);
     expectOnlySelectedAndInView(window, 0);
+}
+
+// Keys as a person types them, to whatever has the focus in the window.
+void press(frmMain& window, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window.windowHandle(), static_cast<Qt::Key>(key), modifiers);
+    QCoreApplication::processEvents();
+}
+
+bool gridHasFocus(frmMain& window)
+{
+    return QApplication::focusWidget() == window.view().grid();
+}
+
+QQuickItem* faceFocus(frmMain& window)
+{
+    return QApplication::focusWidget() == &window.flash() ? window.flash().quickWindow()->activeFocusItem() : nullptr;
+}
+
+QList<int> selectedRows(frmMain& window)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : window.view().grid()->selectionModel()->selectedIndexes())
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// From the address field to the list and through it with keys alone.
+TEST_F(WindowListTest, TheListIsWorkedFromTheKeyboardAlone)
+{
+    frmMain& window = startWithItems(6);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"))->hasActiveFocus());
+
+    // Tab goes round the face's controls and then into the list.
+    int tabs = 0;
+    while (!gridHasFocus(window) && tabs < 60) {
+        press(window, Qt::Key_Tab);
+        ++tabs;
+    }
+    ASSERT_TRUE(gridHasFocus(window)) << "Tab never reached the list";
+    // Out again to the face's first control, and back with Shift+Tab.
+    press(window, Qt::Key_Tab);
+    ASSERT_NE(faceFocus(window), nullptr);
+    press(window, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(gridHasFocus(window));
+    press(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(faceFocus(window), nullptr);
+    for (int i = 0; i < tabs && !gridHasFocus(window); ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_TRUE(gridHasFocus(window));
+
+    // Arrows move, Shift+arrows select, Ctrl+Up/Down move the item.
+    DownloadGrid& g = grid(window);
+    g.setCurrentIndex(g.model()->index(0, 1));
+    press(window, Qt::Key_Down);
+    press(window, Qt::Key_Down);
+    EXPECT_EQ(selectedRows(window), QList<int> { 2 });
+    press(window, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selectedRows(window), (QList<int> { 2, 3 }));
+    press(window, Qt::Key_Up);
+    const std::string third = addressAt(window, 2);
+    press(window, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(addressAt(window, 1), third);
+    EXPECT_EQ(selectedRows(window), QList<int> { 1 });
+
+    // Delete removes the selected row, and only it.
+    press(window, Qt::Key_Delete);
+    ASSERT_EQ(window.list().count(), 5);
+    for (const DownloadItem& item : window.list().items())
+        EXPECT_NE(item.Video_URL, third);
+
+    // F2 edits the file name of the current row.
+    g.setFocus();
+    g.setCurrentIndex(g.model()->index(0, 2));
+    press(window, Qt::Key_F2);
+    const QWidget* editor = QApplication::focusWidget();
+    EXPECT_TRUE(editor && editor != &g && g.isAncestorOf(editor)) << "no editor in the list";
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(gridHasFocus(window));
+
+    // Ctrl+A selects every row; Ctrl+L jumps to the address field from the list.
+    press(window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(window), (QList<int> { 0, 1, 2, 3, 4 }));
+    press(window, Qt::Key_L, Qt::ControlModifier);
+    QQuickItem* field = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"));
+    EXPECT_EQ(faceFocus(window), field);
 }
 
 } // namespace

@@ -123,9 +123,9 @@ TEST_F(GridCommandsTest, MovesPastTheEndsChangeNothingButRefresh)
     EXPECT_EQ(listLetters(), "abc");
     EXPECT_NE(records(), before);
 
-    // Nothing selected after the refresh: nothing moves.
+    // Still selected after the refresh: the next move takes it.
     m_view.MoveSelectedUp();
-    EXPECT_EQ(listLetters(), "abc");
+    EXPECT_EQ(listLetters(), "acb");
 }
 
 TEST_F(GridCommandsTest, CommandsOnAnEmptyGridChangeNothing)

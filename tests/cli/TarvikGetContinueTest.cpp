@@ -34,7 +34,7 @@ void PrintTo(const StopCase& c, std::ostream* out)
     *out << "signal " << c.signalNumber << ", " << c.connections << " connections";
 }
 
-class TarvikGetContinueTest : public ::testing::TestWithParam<StopCase> {
+class TarvikGetRunTest : public ::testing::Test {
 protected:
     QString home() const { return m_tmp.filePath(QStringLiteral("home")); }
     QString out() const { return m_tmp.filePath(QStringLiteral("out")); }
@@ -49,9 +49,61 @@ protected:
         process.start(QStringLiteral(TARVIK_GET_PATH), arguments);
     }
 
+    int run(const QStringList& arguments) const
+    {
+        QProcess process;
+        start(process, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
     QTemporaryDir m_tmp;
     LoopbackServer m_server;
 };
+
+class TarvikGetContinueTest : public TarvikGetRunTest, public ::testing::WithParamInterface<StopCase> { };
+
+// A file of the item's name that stood in the folder goes to the trash, unless --replace says
+// to replace it.
+TEST_F(TarvikGetRunTest, AReplacedFileGoesToTheTrashUnlessReplaceIsGiven)
+{
+    const std::string address = serveVideoPage(m_server, "clip.flv", "the new video");
+    const QString trashed = home() + QStringLiteral("/.local/share/Trash/files/clip.flv");
+    const QString video = out() + QStringLiteral("/clip.flv");
+    ASSERT_TRUE(writeFile(video, "the old video"));
+
+    EXPECT_EQ(run({ QStringLiteral("--dir"), out(), QString::fromStdString(address) }), 0);
+    EXPECT_EQ(readFile(video), "the new video");
+    EXPECT_EQ(readFile(trashed), "the old video");
+
+    ASSERT_TRUE(writeFile(video, "another old video"));
+    EXPECT_EQ(run({ QStringLiteral("--dir"), out(), QStringLiteral("--replace"), QString::fromStdString(address) }), 0);
+    EXPECT_EQ(readFile(video), "the new video");
+    EXPECT_EQ(readFile(trashed), "the old video") << "nothing more went to the trash";
+    EXPECT_EQ(QDir(home() + QStringLiteral("/.local/share/Trash/files")).entryList(QDir::Files).size(), 1);
+}
+
+// --no-continue starts over whatever part an earlier run left.
+TEST_F(TarvikGetRunTest, NoContinueStartsOver)
+{
+    ServedFile file;
+    file.body = std::string(300000, 'n');
+    m_server.serveFile("/v/long.flv", file);
+    const std::string address = servePutFilePage(m_server, "long", "/v/long.flv");
+    QDir().mkpath(out());
+    ASSERT_TRUE(writeFile(out() + QStringLiteral("/.long.flv.part"), std::string(1000, 'n')));
+    ASSERT_TRUE(writeFile(out() + QStringLiteral("/.long.flv.part-info"),
+        "tarvik-part 1\naddress " + address + "\nurl " + m_server.url("/v/long.flv")
+            + "\nvalidator \"v1\"\nlength 300000\nranges bytes\norder sequential\ndone 0-1000\n"));
+
+    EXPECT_EQ(run({ QStringLiteral("--dir"), out(), QStringLiteral("--no-continue"), QStringLiteral("--connections"),
+                  QStringLiteral("1"), QString::fromStdString(address) }),
+        0);
+
+    EXPECT_TRUE(readFile(out() + QStringLiteral("/long.flv")) == file.body);
+    for (const RecordedRequest& request : m_server.requests())
+        EXPECT_EQ(request.header("Range"), "") << request.target;
+}
 
 TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
 {

@@ -60,6 +60,23 @@ TEST_F(GridCommandsTest, ACellInRowsOneAndThreeRemovesBothItems)
     EXPECT_EQ(gridLetters(), "bd");
 }
 
+// The window takes a removed item's unfinished part with it: it hears of each item removed.
+TEST_F(GridCommandsTest, EachRemovedItemIsToldBeforeItGoes)
+{
+    fillWith({ "Waiting", "Cancelled", "Waiting", "Waiting" });
+    std::vector<std::string> told;
+    m_view.setRemovedItemHandler([&](const DownloadItem& item) { told.push_back(item.Video_URL); });
+    const std::string second = m_list.at(1).Video_URL;
+    const std::string third = m_list.at(2).Video_URL;
+    click(1, Column::StatusColumn);
+    click(2, Column::FileSizeColumn, Qt::ControlModifier);
+
+    m_view.RemoveSelected();
+
+    EXPECT_EQ(listLetters(), "ad");
+    EXPECT_EQ(told, (std::vector<std::string> { third, second }));
+}
+
 TEST_F(GridCommandsTest, RowsSelectedByTheirHeadersAndRangesAreRemoved)
 {
     fillWith({ "Waiting", "Waiting", "Waiting", "Waiting", "Waiting" });

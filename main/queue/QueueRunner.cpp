@@ -136,7 +136,7 @@ void QueueRunner::StartDownloading()
 
     m_cancelRequested = false;
     m_downloading = true;
-    m_summary = {};
+    m_meter.startRun();
     emit runStarted();
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
@@ -146,8 +146,7 @@ void QueueRunner::StartDownloading()
         // A cancelled run has wound down; the toggle showed the cancel already.
         if (m_runState == RunState::Cancelling)
             setRunState(RunState::Idle);
-        m_summary.cancelled = m_cancelRequested;
-        m_screen.showRunSummary(m_summary);
+        m_screen.showRunSummary(m_meter.summary(m_cancelRequested));
         emit runEnded();
     });
 
@@ -163,7 +162,7 @@ void QueueRunner::StartDownloading()
         }
         m_current.follow(i);
         m_progressFailureLogged = false;
-        m_transferClock.invalidate();
+        m_meter.startItem();
         FindCurrentRow();
         showProgress();
 
@@ -229,8 +228,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     });
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
-    m_transferClock.start();
-    m_sinceProgressShown.start();
+    m_meter.startTransfer();
     try {
         if (!m_download.StartDownload())
             failure = "The video could not be downloaded: " + m_resolver.sPageResult()
@@ -288,23 +286,14 @@ void QueueRunner::finishCurrent(const char* status)
     if (!currentItem())
         return;
     m_current.setStatus(status);
-    ++(std::string_view(status) == Complete ? m_summary.complete : m_summary.failed);
+    m_meter.countEnded(std::string_view(status) == Complete);
 }
 
 void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total)
 {
-    RunProgress progress;
-    progress.item = m_current.position() + 1;
-    progress.items = m_list.count();
-    const std::int64_t elapsed = m_transferClock.isValid() ? m_transferClock.elapsed() : 0;
-    if (m_downloading && m_transferClock.isValid() && elapsed > 0) {
-        progress.bytesPerSecond = m_download.bytesReceived() * 1000 / elapsed;
-        if (total > 0 && progress.bytesPerSecond > 0)
-            progress.secondsLeft = std::max<std::int64_t>(0, total - bytesDone) / progress.bytesPerSecond;
-    }
-    m_sinceProgressShown.start();
     try {
-        m_screen.showRunProgress(progress);
+        m_screen.showRunProgress(m_meter.progress(
+            m_current.position() + 1, m_list.count(), m_download.bytesReceived(), bytesDone, total));
     } catch (...) {
         logPassedOver("Showing the run's progress");
     }
@@ -463,7 +452,7 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         else
             status = progresstexts::transferred(lProgress);
         // Speed and time left, twice a second at most.
-        if (!m_resolver.bFetchingPage() && m_sinceProgressShown.isValid() && m_sinceProgressShown.elapsed() >= 500) {
+        if (!m_resolver.bFetchingPage() && m_meter.progressDue()) {
             // The component reports a percentage when it knows the size, else the bytes.
             const bool percentage = m_download.FileSize() > 0;
             const std::int64_t total = percentage ? m_download.announcedLength() : -1;

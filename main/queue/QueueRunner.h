@@ -7,11 +7,10 @@
 
 #include "queue/CurrentItem.h"
 #include "queue/FileNameInfo.h"
-#include "queue/RunProgress.h"
+#include "queue/RunMeter.h"
 #include "queue/RunState.h"
 #include "resolve/SiteTable.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -119,8 +118,5 @@ private:
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;
     bool m_progressFailureLogged = false;
-    RunSummary m_summary;
-    // Since the current transfer began, and since the progress was last shown.
-    QElapsedTimer m_transferClock;
-    QElapsedTimer m_sinceProgressShown;
+    RunMeter m_meter;
 };

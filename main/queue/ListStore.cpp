@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QByteArrayView>
 #include <QJsonDocument>
@@ -135,6 +136,8 @@ QString ListStore::backupPath() const
 
 std::string ListStore::restore()
 {
+    if (QFileInfo::exists(m_folder) && !folderIsOurs(false))
+        return "The download list cannot be kept: " + m_folder.toStdString() + " is not a folder of this user's";
     std::string reason;
     bool exists = false;
     isOwnRegularFile(filePath(), exists);
@@ -246,8 +249,9 @@ bool ListStore::folderIsOurs(bool create)
 {
     if (create && !QDir().mkpath(m_folder))
         return false;
+    // The user may have linked the folder elsewhere; what counts is whose folder it is.
     struct stat info {};
-    if (::lstat(QFile::encodeName(m_folder).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(m_folder).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }

@@ -213,6 +213,21 @@ TEST_F(ListStoreTest, aFileOfAnotherUsersIsNotRead)
     EXPECT_THAT(said, HasSubstr("not a file of this user's"));
 }
 
+TEST_F(ListStoreTest, aFolderOfAnotherUsersIsNeitherReadNorWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    writeList({ { "http://planted", "p.flv", "Waiting", "????" } });
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0);
+    DownloadList list;
+    ListStore store(list, folder());
+    EXPECT_THAT(store.restore(), HasSubstr("is not a folder of this user's"));
+    EXPECT_TRUE(list.IsListEmpty());
+    list.AddItem("http://mine", "", "", "");
+    store.listChanged();
+    EXPECT_FALSE(store.save());
+}
+
 TEST_F(ListStoreTest, changesAreGatheredIntoOneWriteWithinASecond)
 {
     DownloadList list;

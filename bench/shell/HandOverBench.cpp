@@ -9,6 +9,7 @@
 #include "listview/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
+#include "platform/LeakSuppressions.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "listview/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
+#include "platform/LeakSuppressions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -136,8 +136,14 @@ HttpRequest::~HttpRequest()
 void HttpRequest::setAcceptCompressed(bool accept)
 {
     // Set either way, so that libcurl decodes an answer whose server ignored what we asked.
-    if (m_handle)
-        curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
+    if (!m_handle)
+        return;
+    curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
+    // While a transfer is paused, libcurl keeps what one received block decodes to: a block of a
+    // compressed page is kept small, so that a page made to inflate a thousandfold stays a few
+    // megabytes in memory until the size limit ends it.
+    if (accept)
+        curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, 16L * 1024);
 }
 
 void HttpRequest::setRange(std::int64_t offset, const std::string& validator)

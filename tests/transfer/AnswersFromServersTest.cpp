@@ -120,6 +120,19 @@ TEST_F(AnswersFromServersTest, AnEncodedAnswerIsDecodedOrFails)
     }
 }
 
+// A small compressed answer that decodes to more than the limit is cut off by it.
+TEST_F(AnswersFromServersTest, APageThatInflatesPastTheSizeLimitFails)
+{
+    server.route("GET", "/v", encoded("gzip", gzipOf(std::string(40 << 20, '\0'))));
+    download.setAcceptCompressed(true);
+    download.setSizeLimit(32 << 20, "The page is larger than 32 MiB");
+
+    EXPECT_FALSE(fetch("/v"));
+
+    EXPECT_EQ(events.lines().back(), "error The page is larger than 32 MiB");
+    EXPECT_TRUE(entries().empty());
+}
+
 // Every byte resets the stall limit; the low-speed limit catches a server that
 // sends just enough to pass it.
 TEST_F(AnswersFromServersTest, ADripUnderTheLowSpeedLimitFails)

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     prompt.setShowing(false);
     NoAgent agent;
     frmMain window(frmMain::Desktop { QString::fromLocal8Bit(TARVIK_PROGRAM_DIR), prompt, agent,
-        [](QWidget*, const QString&) { return QString(); }, [](const QUrl&) { return true; },
+        [](QWidget*, const QString&, const QString&) { return QString(); }, [](const QUrl&) { return true; },
         [] { return true; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, {},
         home.filePath(QStringLiteral("data")) });
     QString error;

@@ -4,6 +4,7 @@
 #include "listview/DownloadListView.h"
 #include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
+#include "shell/HelpWindow.h"
 #include "shell/KeyboardPaths.h"
 #include "queue/ItemTexts.h"
 #include "platform/MailboxReceiver.h"
@@ -238,30 +239,46 @@ void frmMain::ShowDownloadGrid()
 
 void frmMain::openHelp()
 {
-    const QUrl help = QUrl::fromLocalFile(QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html")));
-    if (!m_desktop.openUrl(help))
-        qCDebug(lcShell) << "The help could not be opened:" << help;
+    showHelp({});
+}
+
+void frmMain::showHelp(const QString& section)
+{
+    if (!m_help) {
+        const QUrl document
+            = QUrl::fromLocalFile(QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html")));
+        m_help = std::make_unique<HelpWindow>(document, m_desktop.openUrl);
+        m_help->setWindowIcon(windowIcon());
+    }
+    if (!m_help->showAt(section)) {
+        qCWarning(lcShell) << "The help cannot be read:" << QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html"));
+        m_screen->showNotice(tr("The help cannot be read: Help.html is missing beside the program").toStdString());
+    }
 }
 
 void frmMain::openWebSite()
 {
-    QUrl site(modSettings::webSite(), QUrl::StrictMode);
+    const QUrl site(modSettings::webSite(), QUrl::StrictMode);
     // The setting names a web page; any other kind of address would start who knows what.
     if (!site.isValid()
         || (site.scheme() != QLatin1String("https") && site.scheme() != QLatin1String("http"))) {
         if (!modSettings::webSite().isEmpty())
             qCWarning(lcShell) << "The web site setting is no web address:" << modSettings::webSite();
-        site = QUrl::fromLocalFile(QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html")));
-        site.setFragment(QStringLiteral("about"));
+        showHelp(QStringLiteral("about"));
+        return;
     }
-    if (!m_desktop.openUrl(site))
-        qCDebug(lcShell) << "The web site could not be opened:" << site;
+    if (!m_desktop.openUrl(site)) {
+        qCWarning(lcShell) << "The web site could not be opened:" << site;
+        m_screen->showNotice(
+            tr("The web site %1 could not be opened: no web browser answered").arg(site.toDisplayString()).toStdString());
+    }
 }
 
 void frmMain::ChooseDownloadFolder()
 {
-    const QString path = m_desktop.browseForFolder(
-        this, QStringLiteral("Please select the desired Download directory then press Ok."));
+    const QString path = m_desktop.browseForFolder(this,
+        QStringLiteral("Please select the desired Download directory then press Ok."),
+        m_settings.resolvedDownloadFolder());
     m_settings.ChooseDownloadFolder(path);
 }
 

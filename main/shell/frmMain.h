@@ -20,6 +20,7 @@
 
 class DownloadListView;
 class FlashHost;
+class HelpWindow;
 class MonitorIntake;
 class MonitorPort;
 class Prompt;
@@ -44,8 +45,8 @@ public:
         QString programDir;
         Prompt& prompt;
         MonitorPort& monitor;
-        // The folder chooser: the chosen path, or empty when cancelled.
-        std::function<QString(QWidget* owner, const QString& title)> browseForFolder;
+        // The folder chooser, opened at startFolder: the chosen path, or empty when cancelled.
+        std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)> browseForFolder;
         // Opens a document or web address in the user's program for it.
         std::function<bool(const QUrl&)> openUrl;
         // Whether the machine is connected; the system's own answer when empty.
@@ -85,6 +86,8 @@ public:
     frmMenu& menu() { return *m_menu; }
     SysTray& tray() { return *m_tray; }
     modhook& hooks() { return *m_hooks; }
+    // The help window once it has been opened; null before.
+    HelpWindow* help() const { return m_help.get(); }
     QTimer& tmrend() { return m_tmrend; }
     bool ended() const { return m_ended; }
     bool menuLoaded() const { return m_menu != nullptr; }
@@ -111,6 +114,8 @@ private:
     void hideDownloadGrid() override;
     void ShowDownloadGrid() override;
     void openHelp() override;
+    // The help window, at section when one is named.
+    void showHelp(const QString& section);
     void openWebSite() override;
     void ChooseDownloadFolder() override;
 
@@ -144,6 +149,7 @@ private:
     SysTray* m_tray;
     std::unique_ptr<modhook> m_hooks;
     std::unique_ptr<MonitorIntake> m_intake;
+    std::unique_ptr<HelpWindow> m_help;
     QTimer m_tmrend;
     bool m_ended = false;
     bool m_toldCannotWatch = false;

@@ -13,11 +13,11 @@
 #include "resolve/ParseFile.h"
 #include "shell/ShellLog.h"
 #include "platform/TerminationSignals.h"
+#include "shell/FolderChooser.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QQuickWindow>
 
 int main(int argc, char** argv)
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         QCoreApplication::applicationDirPath(),
         prompt,
         monitor,
-        [](QWidget* owner, const QString& title) { return QFileDialog::getExistingDirectory(owner, title); },
+        &FolderChooser::choose,
         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
         {},
         ParseFile::defaultPath(),

@@ -331,26 +331,6 @@ TEST_F(ShellCommandTest, ListCommandsActOnTheGrid)
     EXPECT_TRUE(window.list().IsListEmpty());
 }
 
-TEST_F(ShellCommandTest, HelpAndWebSiteOpenTheirAddresses)
-{
-    frmMain& window = start();
-    const QUrl help
-        = QUrl::fromLocalFile(QDir(QStringLiteral(TARVIK_PROGRAM_DIR)).filePath(QStringLiteral("Help.html")));
-    QUrl about = help;
-    about.setFragment(QStringLiteral("about"));
-
-    window.Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {});
-    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
-    storeSetting(QStringLiteral("Web Site"), QStringLiteral("https://tarvik.example/"));
-    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
-    // A setting that names something else than a web page opens the help's own page.
-    storeSetting(QStringLiteral("Web Site"), QStringLiteral("file:///usr/bin/xterm"));
-    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
-
-    EXPECT_EQ(m_opened,
-        (std::vector<QUrl> { help, about, QUrl(QStringLiteral("https://tarvik.example/")), about }));
-}
-
 TEST_F(ShellCommandTest, BrowseShowsAndStoresTheChosenFolder)
 {
     frmMain& window = start();

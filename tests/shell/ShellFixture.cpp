@@ -34,7 +34,8 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         programDir.isEmpty() ? QStringLiteral(TARVIK_PROGRAM_DIR) : programDir,
         m_prompt,
         m_monitor,
-        [this](QWidget*, const QString& title) {
+        [this](QWidget*, const QString& title, const QString& startFolder) {
+            m_browseStarts.push_back(startFolder);
             m_browseTitles.push_back(title);
             if (m_onBrowse)
                 m_onBrowse();
@@ -42,7 +43,7 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         },
         [this](const QUrl& url) {
             m_opened.push_back(url);
-            return true;
+            return m_openAnswers;
         },
         [this] { return m_connected; },
         m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),

@@ -55,7 +55,10 @@ protected:
     // Runs while the folder chooser is open, as the user's other clicks would.
     std::function<void()> m_onBrowse;
     std::vector<QString> m_browseTitles;
+    std::vector<QString> m_browseStarts;
     std::vector<QUrl> m_opened;
+    // Whether a browser answers what is opened.
+    bool m_openAnswers = true;
     bool m_connected = true;
     // How often the window ended the event loop.
     int m_quits = 0;

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's help, read inside the program: a window of its own that shows the
+// help document beside the program, so that no browser is needed. Its links into
+// the document are followed in place; links to the web go to the user's browser.
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class QTextBrowser;
+
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    HelpWindow(QUrl document, std::function<bool(const QUrl&)> openUrl, QWidget* parent = nullptr);
+
+    // Shows the document, at the section named by fragment when one is given; false when the
+    // document cannot be read.
+    bool showAt(const QString& fragment = {});
+
+    QTextBrowser& browser() const { return *m_browser; }
+
+private:
+    void follow(const QUrl& link);
+
+    QUrl m_document;
+    std::function<bool(const QUrl&)> m_openUrl;
+    QTextBrowser* m_browser;
+};

@@ -1,0 +1,116 @@
+// The window's own parts beside the face: the folder chooser and the help window.
+
+#include "shell/FlashHost.h"
+#include "shell/FolderChooser.h"
+#include "shell/HelpWindow.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs answer on the chooser once it is up, as a person would.
+void whenTheChooserIsUp(const std::function<void(QFileDialog&)>& answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(*dialog);
+                return;
+            }
+        }
+    });
+    poll->start(20);
+}
+
+TEST(FolderChooserTest, OpensAtTheFolderInUseAndItsAcceptButtonSaysOk)
+{
+    QTemporaryDir home;
+    const QString videos = home.filePath(QStringLiteral("videos"));
+    ASSERT_TRUE(QDir().mkpath(videos));
+    const QString title = QStringLiteral("Please select the desired Download directory then press Ok.");
+    for (const QString& start : QStringList { videos, videos + QStringLiteral("/not/made/yet") }) {
+        SCOPED_TRACE(start.toStdString());
+        QString shownAt;
+        QString acceptText;
+        QString shownTitle;
+        whenTheChooserIsUp([&](QFileDialog& dialog) {
+            shownAt = dialog.directory().absolutePath();
+            shownTitle = dialog.windowTitle();
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            QAbstractButton* accept = nullptr;
+            for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    accept = button;
+            if (!accept) {
+                dialog.reject();
+                return;
+            }
+            acceptText = accept->text();
+            QTest::mouseClick(accept, Qt::LeftButton);
+        });
+        // Ok on the folder it opened at chooses that folder.
+        EXPECT_EQ(FolderChooser::choose(nullptr, title, start), videos);
+        EXPECT_EQ(shownAt, videos);
+        EXPECT_EQ(shownTitle, title);
+        EXPECT_EQ(acceptText.remove(u'&'), QStringLiteral("Ok"));
+    }
+}
+
+using WindowPartsTest = ShellTest;
+
+TEST_F(WindowPartsTest, TheChooserOpensAtTheDownloadFolder)
+{
+    storeSetting(QStringLiteral("Download Dir"), QStringLiteral("/srv/videos"));
+    frmMain& window = start();
+    window.Flash_FSCommand(QStringLiteral("ID_FS_downloadBrowse"), {});
+    ASSERT_EQ(m_browseStarts.size(), 1u);
+    EXPECT_EQ(m_browseStarts[0], QStringLiteral("/srv/videos"));
+}
+
+TEST_F(WindowPartsTest, HelpOpensInsideTheProgramAndTheWebSiteInTheBrowser)
+{
+    frmMain& window = start();
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {});
+    ASSERT_NE(window.help(), nullptr);
+    EXPECT_TRUE(window.help()->isVisible());
+    EXPECT_EQ(window.help()->browser().source().adjusted(QUrl::RemoveFragment),
+        QUrl::fromLocalFile(QDir(QStringLiteral(TARVIK_PROGRAM_DIR)).filePath(QStringLiteral("Help.html"))));
+    EXPECT_FALSE(window.help()->browser().toPlainText().isEmpty());
+    EXPECT_TRUE(m_opened.empty()) << "the help went to a browser";
+
+    // No web site set, or one that is no web page: the help's own About section.
+    window.help()->hide();
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+    EXPECT_TRUE(window.help()->isVisible());
+    storeSetting(QStringLiteral("Web Site"), QStringLiteral("file:///usr/bin/xterm"));
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+    EXPECT_TRUE(m_opened.empty());
+
+    // A web site goes to the browser; when none answers, the status line says so.
+    storeSetting(QStringLiteral("Web Site"), QStringLiteral("https://tarvik.example/"));
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+    EXPECT_EQ(m_opened, std::vector<QUrl> { QUrl(QStringLiteral("https://tarvik.example/")) });
+    m_openAnswers = false;
+    window.Flash_FSCommand(QStringLiteral("ID_FS_webSite"), {});
+    auto* line = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->property("text").toString().contains(QLatin1String("could not be opened")))
+        << line->property("text").toString().toStdString();
+}
+
+} // namespace

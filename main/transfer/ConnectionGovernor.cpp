@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcGovernor, "tarvik.transfer.connections")
+Q_LOGGING_CATEGORY(lcGovernor, "tarvik.transfer.connections", QtInfoMsg)
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::chrono::milliseconds pollSlice { 4 };
 // How many received bytes of one connection are gathered into one write.
-constexpr std::size_t writeBatch = 512 * 1024;
+constexpr std::size_t writeBatch = 1024 * 1024;
 
 // The first and last byte and the total of a "Content-Range: bytes A-B/TOTAL" header.
 struct ContentRange {

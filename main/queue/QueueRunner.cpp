@@ -12,6 +12,7 @@
 #include "resolve/LinkResolver.h"
 #include "transfer/Download.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <algorithm>
@@ -50,6 +51,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_screen(screen)
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
     , m_current(list)
+    , m_preparer(download)
 {
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
@@ -140,6 +142,7 @@ void QueueRunner::StartDownloading()
     emit runStarted();
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
+        m_preparer.drop();
         m_current.stop();
         m_hasCurrentRow = false;
         m_downloading = false;
@@ -226,6 +229,8 @@ bool QueueRunner::transferCurrent(const std::string& link)
         m_download.setKeepParts(false);
         m_download.setSourceAddress({});
     });
+    // The next item's page and HEAD come on other connections while this one transfers.
+    prepareNext();
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
@@ -321,7 +326,18 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
     std::string address = item->Video_URL;
-    const std::string link = m_resolver.GetDownloadLink(address);
+    m_prepared = takePrepared(position, address);
+    const auto forgetPrepared = qScopeGuard([this] { m_prepared.reset(); });
+    std::string link;
+    if (m_prepared) {
+        link = m_resolver.GetDownloadLinkFromPage(address, m_prepared->page, m_prepared->pageStatus);
+        // As a page fetch that completes says it.
+        if (currentItem())
+            m_current.setStatus(itemtexts::StartDownloading);
+        refreshList();
+    } else {
+        link = m_resolver.GetDownloadLink(address);
+    }
 
     item = currentItem();
     if (!item)
@@ -364,8 +380,12 @@ std::string QueueRunner::ProcessItem(int position)
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
-    m_download.setUrl(link);
-    m_download.RequestInformation();
+    if (m_prepared && m_prepared->head && m_prepared->link == link)
+        m_download.useInformation(link, *m_prepared->head, m_prepared->headStatus);
+    else {
+        m_download.setUrl(link);
+        m_download.RequestInformation();
+    }
 
     FileNameInfo info;
     info.SizeText = transferverdict::sizeText(m_download.FileSize(), m_download.FileExists());
@@ -436,10 +456,32 @@ void QueueRunner::onDownloadRetrying(qint64 secondsLeft, int retry, int retries)
     }
 }
 
+void QueueRunner::prepareNext()
+{
+    for (int next = m_current.position() + 1; next < m_list.count(); ++next) {
+        const DownloadItem& item = m_list.at(next);
+        if (ItemStatus(item.Status).isFinished())
+            continue;
+        m_preparer.prepare(next, item.Video_URL);
+        return;
+    }
+    m_preparer.drop();
+}
+
+std::optional<NextItemPreparer::Prepared> QueueRunner::takePrepared(int position, const std::string& address)
+{
+    return m_preparer.take(position, address, [this] {
+        QCoreApplication::processEvents();
+        return m_cancelRequested;
+    });
+}
+
 void QueueRunner::onDownloadProgress(qint64 lProgress)
 {
     if (m_cancelRequested)
         m_download.CancelDownload();
+    if (!m_resolver.bFetchingPage())
+        m_preparer.advance();
     try {
         const DownloadItem* item = currentItem();
         if (!item)

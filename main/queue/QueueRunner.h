@@ -8,12 +8,14 @@
 #include "queue/CurrentItem.h"
 #include "queue/FileNameInfo.h"
 #include "queue/RunMeter.h"
+#include "queue/NextItemPreparer.h"
 #include "queue/RunState.h"
 #include "resolve/SiteTable.h"
 
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -99,6 +101,10 @@ private:
     void finishCurrent(const char* status);
     // Where the run is; bytesDone of total of the current file, when known.
     void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1);
+    // Starts preparing the item after the current one that the run will take next.
+    void prepareNext();
+    // The prepared page and HEAD of the item at position, when they are still good.
+    std::optional<NextItemPreparer::Prepared> takePrepared(int position, const std::string& address);
 
     DownloadList& m_list;
     Download& m_download;
@@ -114,6 +120,9 @@ private:
     std::string m_downloadFolder;
     bool m_continueParts = true;
     CurrentItem m_current;
+    NextItemPreparer m_preparer;
+    // The HEAD answer prepared for the link being resolved, used instead of asking again.
+    std::optional<NextItemPreparer::Prepared> m_prepared;
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;

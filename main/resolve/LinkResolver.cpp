@@ -1,6 +1,7 @@
 #include "resolve/LinkResolver.h"
 
 #include "transfer/Download.h"
+#include "transfer/LocalFileWriter.h"
 #include "resolve/Extractors.h"
 #include "resolve/ParseFile.h"
 #include "resolve/SiteTable.h"
@@ -80,14 +81,43 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
     }
 
     // Handlers run during the fetch may have changed the address; take it as it is now.
+    return linkFromParseFile(sLink);
+}
+
+std::string LinkResolver::linkFromParseFile(const std::string& sLink)
+{
     std::string link;
-    if (const Extractor extract = extractor::forSite(GetSiteId(sLink))) {
-        try {
-            link = extract(parseFile.read(), sLink);
-        } catch (const std::exception& failure) {
-            // A ParseFile that cannot be read holds no link.
-            qCWarning(lcResolve) << "The fetched page cannot be read:" << failure.what();
-        }
+    try {
+        link = linkInPage(sLink, ParseFile(m_parseFilePath).read());
+    } catch (const std::exception& failure) {
+        // A ParseFile that cannot be read holds no link.
+        qCWarning(lcResolve) << "The fetched page cannot be read:" << failure.what();
     }
     return link.empty() ? "0" : link;
+}
+
+std::string LinkResolver::linkInPage(const std::string& sLink, const std::string& page)
+{
+    if (const Extractor extract = extractor::forSite(GetSiteId(sLink)))
+        return extract(page, sLink);
+    return {};
+}
+
+std::string LinkResolver::GetDownloadLinkFromPage(std::string& sLink, const std::string& page, long status)
+{
+    m_failureReason.clear();
+    if (GetSiteId(sLink) == site::Unsupported)
+        return "-1";
+    const ParseFile parseFile(m_parseFilePath);
+    parseFile.remove();
+    // Written as a fetch writes it: beside, then renamed into place.
+    LocalFileWriter file(m_parseFilePath);
+    if (!file.open() || !file.append(page) || !file.commit())
+        throw ParseFileError("cannot write " + m_parseFilePath + ": " + file.errorString().toStdString());
+    m_sPageResult = Completed;
+    if (status < 200 || status > 299) {
+        m_failureReason = "The page could not be fetched: the server answered with status " + std::to_string(status);
+        return "-2";
+    }
+    return linkFromParseFile(sLink);
 }

@@ -21,6 +21,13 @@ public:
     // propagate.
     std::string GetDownloadLink(std::string& sLink);
 
+    // GetDownloadLink for a page that was fetched beforehand (beside another transfer): the
+    // page is written to the ParseFile now, then read as GetDownloadLink reads it. status is
+    // the answer's status.
+    std::string GetDownloadLinkFromPage(std::string& sLink, const std::string& page, long status);
+    // The video file's address that the service's extractor finds in page; "" when none.
+    static std::string linkInPage(const std::string& sLink, const std::string& page);
+
     // Outcome of the last transfer of the component, whoever started it:
     // "1" after DownloadComplete, the error text after DownloadError. GetDownloadLink
     // empties it before its fetch; a cancelled transfer leaves it as it was.
@@ -32,6 +39,9 @@ public:
     const std::string& failureReason() const { return m_failureReason; }
 
 private:
+    // The ParseFile just written, read for the link; "0" when none is found.
+    std::string linkFromParseFile(const std::string& sLink);
+
     Download& m_download;
     std::string m_parseFilePath;
     std::string m_sPageResult;

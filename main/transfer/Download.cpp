@@ -267,6 +267,27 @@ void Download::RequestInformation()
         CloseInternet();
 }
 
+std::shared_ptr<HttpSession> Download::sideSession()
+{
+    if (!m_connections)
+        m_connections = HttpConnectionPool::create();
+    std::shared_ptr<HttpSession> session = HttpSession::open(m_connections, agentText, m_connectLimit, m_stallLimit);
+    if (session)
+        session->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
+    return session;
+}
+
+void Download::useInformation(const std::string& url, const std::string& block, long status)
+{
+    m_Url = url;
+    bInfoRequested = true;
+    m_informationStatus = status;
+    std::string buffer(std::max(headerBufferSize, block.size() + 1), ' ');
+    buffer.replace(0, block.size(), block);
+    buffer[block.size()] = '\0';
+    readFacts(buffer, status);
+}
+
 void Download::readFacts(const std::string& buffer, long statusCode)
 {
     const RawHeaders headers(buffer);

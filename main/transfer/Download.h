@@ -92,6 +92,13 @@ public:
     // Makes the running transfer stop and emit DownloadCancelled, or a running information
     // request stop with nothing known; no effect on a later operation.
     void CancelDownload();
+    // A session of its own over this component's connections, for requests made beside
+    // its transfers (the next item's page and HEAD); null when none can be opened.
+    std::shared_ptr<HttpSession> sideSession();
+    // Takes the facts of an answer to a HEAD request for url made beside (a header block
+    // as headerBlock gives it, and its status) as RequestInformation would have read them,
+    // and sets Url to url. Throws as RequestInformation does.
+    void useInformation(const std::string& url, const std::string& block, long status);
     // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
     // Throws DownloadFailure when the Content-Length value is no number, or when the answer
     // gives two different ones.

@@ -32,8 +32,10 @@ RangeFetch::RangeFetch(HttpSession& session, std::string url, qint64 from, qint6
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &RangeFetch::onBody);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
-    // Over HTTP/2 the requests of one server share one connection rather than wait for it.
-    curl_easy_setopt(m_handle, CURLOPT_PIPEWAIT, 1L);
+    // Over HTTP/2 (https) the requests of one server share one connection rather than open
+    // more; over plain HTTP waiting for that would only hold a request back.
+    if (startsWithNoCase(m_url, "https://"))
+        curl_easy_setopt(m_handle, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(m_handle, CURLOPT_URL, m_url.c_str());
     // A video as stored: a coded body has no byte ranges of the file in it.
     curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "identity");

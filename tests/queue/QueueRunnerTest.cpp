@@ -445,7 +445,10 @@ TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
     EXPECT_THAT(m_screen.questions, ElementsAre("Are you sure that you want to cancel downloading?"));
     EXPECT_EQ(item(0).Status, "Cancelled");
     EXPECT_EQ(item(1).Status, "Waiting");
-    EXPECT_FALSE(requested("/www.putfile.com/second.flv"));
+    // Its page may have been fetched ahead, beside the first transfer; its video never is.
+    const auto requests = m_server.requests();
+    EXPECT_FALSE(std::any_of(requests.begin(), requests.end(),
+        [](const RecordedRequest& r) { return r.method == "GET" && r.target == "/v/second.flv"; }));
     EXPECT_LT(readFile(videoPath("first.flv")).value_or("").size(), 200000u);
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_EQ(m_runner.runState(), RunState::Idle);

@@ -40,7 +40,7 @@ TerminationSignals::~TerminationSignals()
     if (!m_notifier)
         return;
     setHandler(SIG_DFL);
-    delete m_notifier;
+    m_notifier.reset();
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
@@ -52,8 +52,8 @@ bool TerminationSignals::install()
         return false;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     setHandler(&onSignal);
     return true;
 }

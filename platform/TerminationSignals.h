@@ -5,8 +5,9 @@
 // notifier reads it there.
 
 #include <QObject>
+#include <QSocketNotifier>
 
-class QSocketNotifier;
+#include <memory>
 
 class TerminationSignals : public QObject {
     Q_OBJECT
@@ -31,5 +32,6 @@ signals:
 private:
     void readPipe();
 
-    QSocketNotifier* m_notifier = nullptr;
+    // Held here, not by the Qt parent: it must go before the pipe it watches is closed.
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -2,6 +2,7 @@
 
 #include "resolve/LinkResolver.h"
 #include "transfer/Download.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/SideRequest.h"
 
 namespace {
@@ -74,7 +75,8 @@ std::optional<NextItemPreparer::Prepared> NextItemPreparer::take(
         return std::nullopt;
     }
     askHead();
-    if (!m_page->succeeded()) {
+    // An answer that says to come back later is asked again the usual way, with its waits.
+    if (!m_page->succeeded() || RetryPolicy::statusMayPass(m_page->statusCode())) {
         usedUp();
         return std::nullopt;
     }
@@ -82,7 +84,8 @@ std::optional<NextItemPreparer::Prepared> NextItemPreparer::take(
     prepared.page = m_page->body();
     prepared.pageStatus = m_page->statusCode();
     prepared.link = m_link;
-    if (m_head && (m_head->done() || m_head->finish(pass)) && m_head->succeeded()) {
+    if (m_head && (m_head->done() || m_head->finish(pass)) && m_head->succeeded()
+        && !RetryPolicy::statusMayPass(m_head->statusCode())) {
         prepared.head = m_head->headerBlock();
         prepared.headStatus = m_head->statusCode();
     }

@@ -86,3 +86,23 @@ TEST_F(NextItemTest, AnItemWhoseAddressChangedIsPreparedAnew)
     EXPECT_EQ(count("GET", "/v/second.flv"), 0u);
     EXPECT_EQ(count("GET", "/www.putfile.com/third.flv"), 1u);
 }
+
+TEST_F(NextItemTest, AHeadAnsweredComeBackLaterAheadIsAskedAgainAtItsTurn)
+{
+    slowFirstVideo();
+    const std::string second = serveVideoPage(m_server, "second.flv", videoBytes(3000));
+    ScriptedResponse later
+        = ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", {}, { "Retry-After: 0" });
+    ScriptedResponse head = ScriptedResponse::ok(videoBytes(3000), "video/x-flv");
+    head.body.clear();
+    head.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: 3000\r\n\r\n";
+    m_server.routeInTurn("HEAD", "/v/second.flv", { later, head });
+    m_commands.AddUrlToList(second);
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(1).FileSize, "2.9 KB");
+    EXPECT_EQ(count("HEAD", "/v/second.flv"), 2u) << "the 503 ahead, then the answer at its turn";
+    EXPECT_EQ(count("GET", "/www.putfile.com/second.flv"), 1u) << "the page fetched ahead was still used";
+}

@@ -86,9 +86,19 @@ QString headerStyle()
                           "QHeaderView::section:horizontal { background: %1; color: %2; border: none;"
                           " border-right: 1px solid %3; padding: 0 3px; font-size: 8pt; }"
                           "QHeaderView::section:vertical { background: %1; border: none;"
-                          " border-bottom: 1px solid %3; }"
-                          "QTableCornerButton::section { background: %1; border: none; }")
+                          " border-bottom: 1px solid %3; }")
         .arg(colours::Header.name(), colours::HeaderText.name(), colours::Background.name());
+}
+
+// The grid's own sheet reaches the corner above the row selectors, which belongs to the
+// view and not to a header, and the tooltips the grid opens, which then look like the
+// face's: ink with white text.
+QString gridStyle()
+{
+    return QStringLiteral("QTableCornerButton::section { background: %1; border: none; }"
+                          "QToolTip { background: %2; color: %3; border: 1px solid %2; padding: 4px 6px;"
+                          " font-family: Inter; font-size: 9pt; }")
+        .arg(colours::Header.name(), QColor(theme::tipBack).name(), QColor(theme::tipText).name());
 }
 
 QString scrollBarStyle()
@@ -284,6 +294,7 @@ void DownloadListView::applyFullFormat()
     m_grid->setAutoFillBackground(true);
     m_grid->viewport()->setBackgroundRole(QPalette::Window);
     m_grid->viewport()->setAutoFillBackground(true);
+    m_grid->setStyleSheet(gridStyle());
     m_grid->horizontalHeader()->setStyleSheet(headerStyle());
     m_grid->verticalHeader()->setStyleSheet(headerStyle());
     m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle());

@@ -63,6 +63,8 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
 
     const QRect header = grid().horizontalHeader()->geometry();
     EXPECT_EQ(at(header.topLeft() + QPoint(60, 2)), QStringLiteral("#547912"));
+    // The corner above the row selectors is the header's, not the system's button face.
+    EXPECT_EQ(at(QPoint(2, 2)), QStringLiteral("#547912"));
     const QRect row = grid().visualRect(cell(0, Column::UrlColumn)).translated(grid().viewport()->pos());
     EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), QStringLiteral("#9cb863"));
     const QRect selected = grid().visualRect(cell(1, Column::UrlColumn)).translated(grid().viewport()->pos());
@@ -222,6 +224,19 @@ TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
     EXPECT_EQ(tooltipAt(1, Column::StatusColumn), QString());
     // The records' own tooltip comes first: for an address, the whole address.
     EXPECT_EQ(tooltipAt(0, Column::UrlColumn), QStringLiteral("http://www.putfile.com/a"));
+    // In the face's colours: white on its ink, whatever the system's palette.
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QLabel") && widget->isVisible())
+            tip = widget;
+    }
+    ASSERT_NE(tip, nullptr);
+    const QImage shot = tip->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2).name(), QStringLiteral("#1f2b0b"));
+    int lightest = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        lightest = std::max(lightest, shot.pixelColor(x, shot.height() / 2).lightness());
+    EXPECT_GT(lightest, 200);
     QToolTip::hideText();
 }
 

@@ -11,10 +11,27 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int FocusFrameWidth = 2;
+
+// Lines of whole device pixels: at a scale such as 1.25 a line of one logical pixel would
+// be one device pixel under some rows and two under others.
+struct DevicePixels {
+    qreal ratio;
+
+    qreal snap(qreal logical) const { return std::round(logical * ratio) / ratio; }
+    // At least one device pixel, and whole ones.
+    qreal thickness(int logical) const { return std::max<qreal>(1, std::round(logical * ratio)) / ratio; }
+    QRectF snap(const QRect& rect) const
+    {
+        return QRectF(QPointF(snap(rect.left()), snap(rect.top())),
+            QPointF(snap(rect.right() + 1), snap(rect.bottom() + 1)));
+    }
+};
 
 } // namespace
 
@@ -62,19 +79,20 @@ void GridDelegate::paint(
         QStyledItemDelegate::paint(painter, option, index);
     }
 
-    painter->save();
+    const DevicePixels device { painter->device() ? painter->device()->devicePixelRatioF() : 1.0 };
+    const QRectF cell = device.snap(option.rect);
     // A light line under each row keeps long lists readable without a grid.
-    painter->setPen(option.palette.color(QPalette::Window));
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    const qreal line = device.thickness(1);
+    painter->fillRect(QRectF(cell.left(), cell.bottom() - line, cell.width(), line),
+        option.palette.color(QPalette::Window));
     if (option.state & QStyle::State_HasFocus) {
-        QPen frame(m_focusColour, FocusFrameWidth);
-        frame.setJoinStyle(Qt::MiterJoin);
-        painter->setPen(frame);
-        painter->setBrush(Qt::NoBrush);
-        const qreal half = FocusFrameWidth / 2.0;
-        painter->drawRect(QRectF(option.rect).adjusted(half, half, -half, -half));
+        const qreal w = device.thickness(FocusFrameWidth);
+        const QColor frame = m_focusColour;
+        painter->fillRect(QRectF(cell.left(), cell.top(), cell.width(), w), frame);
+        painter->fillRect(QRectF(cell.left(), cell.bottom() - w, cell.width(), w), frame);
+        painter->fillRect(QRectF(cell.left(), cell.top() + w, w, cell.height() - 2 * w), frame);
+        painter->fillRect(QRectF(cell.right() - w, cell.top() + w, w, cell.height() - 2 * w), frame);
     }
-    painter->restore();
 }
 
 QWidget* GridDelegate::createEditor(

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,68 @@ TEST_F(GridDelegateTest, OtherStatusesAndOtherColumnsArePaintedAsText)
     const QImage id = render(QStringLiteral("62"), Column::IdColumn);
     EXPECT_EQ(digitPixels(id, Bar, 0, CellRect.width()), 0);
     EXPECT_EQ(above(id, CellRect.width() / 2), Rows);
+}
+
+// At a scale such as 1.25 the rows' edges fall between device pixels; the line under
+// each row, and the frame of the current cell, stay whole device pixels all the same.
+TEST_F(GridDelegateTest, RowLinesAndTheFocusFrameAreEvenAtAFractionalScale)
+{
+    const QColor line(0xCF, 0xDD, 0x63);
+    const QColor focus(0x1C, 0x4F, 0x70);
+    for (const qreal ratio : { 1.0, 1.25, 1.5, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        constexpr int RowHeight = 22;
+        constexpr int RowCount = 6;
+        QImage image(QSize(40, RowHeight * RowCount) * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        {
+            QPainter painter(&image);
+            for (int row = 0; row < RowCount; ++row) {
+                QStyleOptionViewItem option;
+                option.rect = QRect(0, row * RowHeight, 40, RowHeight);
+                option.state = QStyle::State_Enabled | QStyle::State_Active;
+                if (row == 3)
+                    option.state |= QStyle::State_HasFocus;
+                option.palette.setColor(QPalette::Base, QColor(0x9C, 0xB8, 0x63));
+                option.palette.setColor(QPalette::Window, line);
+                m_model.setData(m_model.index(0, Column::FileNameColumn), QString());
+                m_delegate.paint(&painter, option, m_model.index(0, Column::FileNameColumn));
+            }
+        }
+        const int expected = std::max(1, qRound(ratio));
+        const int x = image.width() / 2;
+        int run = 0;
+        std::vector<int> lines;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) == line) {
+                ++run;
+            } else if (run > 0) {
+                lines.push_back(run);
+                run = 0;
+            }
+        }
+        if (run > 0)
+            lines.push_back(run);
+        // Every row but the framed one ends in a line.
+        ASSERT_EQ(lines.size(), std::size_t(RowCount - 1));
+        for (const int thickness : lines)
+            EXPECT_EQ(thickness, expected);
+        // The frame's four sides are equally thick.
+        const int top = qRound(3 * RowHeight * ratio);
+        const int bottom = qRound(4 * RowHeight * ratio) - 1;
+        const auto side = [&](QPoint from, QPoint step) {
+            int count = 0;
+            for (QPoint at = from; image.valid(at) && image.pixelColor(at) == focus; at += step)
+                ++count;
+            return count;
+        };
+        const int frame = std::max(1, qRound(2 * ratio));
+        EXPECT_EQ(side({ x, top }, { 0, 1 }), frame);
+        EXPECT_EQ(side({ x, bottom }, { 0, -1 }), frame);
+        EXPECT_EQ(side({ 0, (top + bottom) / 2 }, { 1, 0 }), frame);
+        EXPECT_EQ(side({ image.width() - 1, (top + bottom) / 2 }, { -1, 0 }), frame);
+    }
 }
 
 TEST(ProgressBarPainter, TheFilledWidthIsRoundedHalfToEven)

@@ -410,6 +410,24 @@ protected:
     {
         QTest::mouseClick(face.get(), Qt::RightButton, {}, centreOf("addressField"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return menuOpen(); }, 1000));
+        expectClearOfTheGrid();
+    }
+
+    // The program's grid lies over gridPlace and would hide any part of the menu there.
+    void expectClearOfTheGrid()
+    {
+        auto* frame = qvariant_cast<QQuickItem*>(menu()->property("background"));
+        ASSERT_NE(frame, nullptr);
+        const QRectF area = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        EXPECT_FALSE(area.intersects(gridPlace()))
+            << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+        EXPECT_GE(area.top(), 0);
+        // All five entries show.
+        for (const char* entry : { "undoItem", "cutItem", "copyItem", "pasteItem", "selectAllItem" }) {
+            QQuickItem* it = item(entry);
+            const QRectF at = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+            EXPECT_TRUE(area.contains(at)) << entry;
+        }
     }
 
     void choose(const char* entry)
@@ -465,6 +483,7 @@ TEST_F(FaceEditMenuTest, TheMenuKeyOpensItFromTheKeyboard)
     EXPECT_EQ(focusName(), QStringLiteral("addressField"));
     key(Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menuOpen(); }, 1000));
+    expectClearOfTheGrid();
 }
 
 bool interactive(const QQuickItem* it)

@@ -9,14 +9,24 @@ Menu {
     id: menu
 
     required property T.TextField field
+    // A line in the window that the menu does not reach below. The program lays its
+    // grid over the face, and the grid would hide whatever part of the menu lies under it.
+    property real floor: Infinity
 
-    padding: 5
+    padding: 4
     // The field keeps the keyboard: a closed menu gives it back.
     onClosed: field.forceActiveFocus()
+
+    // At (x, y) of the field, raised as far as the floor needs.
+    function openAt(x, y) {
+        const top = field.mapToItem(null, x, y).y;
+        const over = top + implicitHeight + 2 - floor;
+        popup(field, x, over > 0 ? y - over : y);
+    }
     // Where the pointer is, or below the field's text cursor when asked from the keyboard.
     function openAtCursor() {
         const at = field.cursorRectangle;
-        popup(field, at.x, at.y + at.height);
+        openAt(at.x, at.y + at.height);
     }
 
     component EditItem: MenuItem {
@@ -25,7 +35,7 @@ Menu {
         property string keys
 
         implicitWidth: 190
-        implicitHeight: 30
+        implicitHeight: 26
         leftPadding: 12
         rightPadding: 12
         contentItem: Item {
@@ -67,6 +77,7 @@ Menu {
         onTriggered: menu.field.undo()
     }
     MenuSeparator {
+        verticalPadding: 3
         contentItem: Rectangle {
             implicitHeight: 1
             color: Theme.cardLine
@@ -94,6 +105,7 @@ Menu {
         onTriggered: menu.field.paste()
     }
     MenuSeparator {
+        verticalPadding: 3
         contentItem: Rectangle {
             implicitHeight: 1
             color: Theme.cardLine

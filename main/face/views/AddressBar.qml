@@ -16,6 +16,8 @@ Item {
     readonly property alias sitesButton: sitesButton
     // Whether the list of supported sites shows, for the button's arrow.
     property bool sitesOpen: false
+    // Where the grid begins, in the window: the field's menu stays above it.
+    property real listTop: Infinity
 
     signal command(string name)
     signal addressEdited(string text)
@@ -89,12 +91,13 @@ Item {
             anchors.fill: parent
             acceptedButtons: Qt.RightButton
             cursorShape: Qt.IBeamCursor
-            onPressed: mouse => editMenu.popup(addressField, mouse.x, mouse.y)
+            onPressed: mouse => editMenu.openAt(mouse.x, mouse.y)
         }
         EditMenu {
             id: editMenu
             objectName: "addressMenu"
             field: addressField
+            floor: bar.listTop
         }
         background: Rectangle {
             radius: Theme.radiusField

@@ -33,6 +33,7 @@ Item {
         running: view.running
         canStop: view.canStop
         sitesOpen: view.sitesOpen
+        listTop: view.gridPlace.y - 3
         onCommand: name => view.command(name)
         onAddressEdited: text => view.addressEdited(text)
         onSitesWanted: view.sitesWanted()

@@ -541,6 +541,39 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
     EXPECT_EQ(takeCommands(), QStringList());
 }
 
+// Start is disabled while a run goes and Stop when it ends; the keyboard's focus goes from
+// one to the other, ring and all, rather than to nowhere.
+TEST_F(FaceTest, AKeyboardRunMovesTheFocusToStopAndBackToStart)
+{
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("startButton"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_startDownload") });
+    setRun(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("stopButton"); }, 1000))
+        << qPrintable(focusName());
+    EXPECT_TRUE(item("stopButton")->property("visualFocus").toBool());
+    setRun(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("startButton"); }, 1000))
+        << qPrintable(focusName());
+    EXPECT_TRUE(item("startButton")->property("visualFocus").toBool());
+
+    // A run that the mouse started moves the focus without a ring.
+    click("addressField");
+    click("startButton");
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_startDownload") });
+    setRun(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("stopButton"); }, 1000))
+        << qPrintable(focusName());
+    EXPECT_FALSE(item("stopButton")->property("visualFocus").toBool());
+    // Space stops the run from where the focus went.
+    key(Qt::Key_Space);
+    EXPECT_EQ(takeCommands(), QStringList { QStringLiteral("IDC_FS_stopDownload") });
+    setRun(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("startButton"); }, 1000));
+}
+
 TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)
 {
     item("browseButton")->forceActiveFocus();

@@ -18,6 +18,8 @@ Item {
     property bool sitesOpen: false
     // Where the grid begins, in the window: the field's menu stays above it.
     property real listTop: Infinity
+    // Whether the keyboard brought the focus to Start or Stop, for settleRunFocus.
+    property bool runFocusShown: false
 
     signal command(string name)
     signal addressEdited(string text)
@@ -29,6 +31,25 @@ Item {
     function focusAddress() {
         addressField.forceActiveFocus();
         addressField.selectAll();
+    }
+
+    // A run disables Start and a run's end disables Stop, and a disabled button loses the
+    // keyboard focus. The other button takes it, with its ring if the ring showed, so that a
+    // run started from the keyboard can be stopped from it and Start has the focus back at
+    // the end. From the event loop: the program writes Start's and Stop's states one by one.
+    function settleRunFocus() {
+        for (const [from, to] of [[startButton, stopButton], [stopButton, startButton]]) {
+            if (from.focus && !from.enabled && to.enabled) {
+                to.forceActiveFocus(runFocusShown ? Qt.TabFocusReason : Qt.OtherFocusReason);
+                return;
+            }
+        }
+    }
+
+    Timer {
+        id: settleLater
+        interval: 0
+        onTriggered: bar.settleRunFocus()
     }
 
     function add() {
@@ -169,6 +190,8 @@ Item {
         width: 122
         height: 46
         enabled: !bar.running
+        onEnabledChanged: settleLater.restart()
+        onActiveFocusChanged: if (activeFocus) bar.runFocusShown = visualFocus
         hoverEnabled: true
         text: bar.running ? "Downloading" : "Start"
         font.pixelSize: bar.running ? Theme.fontBody : Theme.fontHeading
@@ -240,6 +263,8 @@ Item {
         width: 46
         height: 46
         enabled: bar.canStop
+        onEnabledChanged: settleLater.restart()
+        onActiveFocusChanged: if (activeFocus) bar.runFocusShown = visualFocus
         hoverEnabled: true
         opacity: enabled ? 1 : 0.55
         Accessible.name: "Stop downloading"

@@ -33,7 +33,10 @@ void MonitorIntake::onText(const QString& text)
     }
     const std::string address = text.toStdString();
     m_window.AddUrlToList(address);
-    m_window.SetMovieVariable("_root.video_url", address);
+    if (!m_addressFieldInUse || !m_addressFieldInUse(m_lastShown)) {
+        m_window.SetMovieVariable("_root.video_url", address);
+        m_lastShown = address;
+    }
     // During a run the new item simply waits its turn.
     if (!m_window.Downloading())
         m_window.startTmrDownload();

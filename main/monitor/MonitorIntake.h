@@ -35,6 +35,14 @@ public:
     // Every text delivered to txtMonitor goes through onText.
     MonitorIntake(platform::MailboxReceiver& txtMonitor, Window window, QObject* parent = nullptr);
 
+    // Whether the address field is in the user's hands: focused, with text the user typed
+    // and has not added. lastShown: what the intake last put there. The intake then adds
+    // the address without writing it over the user's text.
+    void setAddressFieldInUse(std::function<bool(const std::string& lastShown)> inUse)
+    {
+        m_addressFieldInUse = std::move(inUse);
+    }
+
     // One change of txtMonitor's text. Empty text (the mailbox cleared) adds nothing; the
     // agent's notice is no address.
     void onText(const QString& text);
@@ -45,4 +53,6 @@ signals:
 
 private:
     Window m_window;
+    std::function<bool(const std::string&)> m_addressFieldInUse;
+    std::string m_lastShown;
 };

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QScreen>
 #include <QTableView>
 #include <QWindow>
@@ -94,6 +95,7 @@ frmMain::frmMain(Desktop desktop)
         m_intake = std::make_unique<MonitorIntake>(*m_desktop.txtMonitor,
             MonitorIntake::windowOf(commands(), runner(),
                 [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); }));
+        m_intake->setAddressFieldInUse([this](const std::string& lastShown) { return addressFieldInUse(lastShown); });
         connect(m_intake.get(), &MonitorIntake::agentCannotWatch, this, [this](const QString& reason) {
             if (m_settings.MonitorOn())
                 cannotWatch(reason);
@@ -294,6 +296,19 @@ void frmMain::Monitor(bool bState)
         m_toldCannotWatch = false;
         m_screen->setStatusText({});
     }
+}
+
+bool frmMain::addressFieldInUse(const std::string& lastShown) const
+{
+    QObject* root = m_flash->rootObject();
+    const auto* field = root ? root->findChild<QQuickItem*>(QStringLiteral("addressField")) : nullptr;
+    // The field keeps its focus, and the face the window's, while the user copies in another
+    // program: the window's focus widget is the one it had when it was left.
+    if (!field || !field->hasFocus() || focusWidget() != m_flash)
+        return false;
+    const QString text = field->property("text").toString().trimmed();
+    return !text.isEmpty() && text != QString::fromStdString(lastShown).trimmed()
+        && !m_queue.list().contains(text.toStdString());
 }
 
 void frmMain::cannotWatch(const QString& reason)

@@ -131,6 +131,8 @@ private:
     // Monitoring is on, but no copied address can arrive: the switch shows it off and the
     // status line says why.
     void cannotWatch(const QString& reason);
+    // The address field holds text that the user typed and has not added (see MonitorIntake).
+    bool addressFieldInUse(const std::string& lastShown) const;
 
     // The members' order matters: each is built from those above it and goes before them.
     // The widgets that the window shows are its Qt children and owned by it alone (held here

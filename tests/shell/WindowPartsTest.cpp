@@ -3,6 +3,12 @@
 #include "shell/FlashHost.h"
 #include "shell/FolderChooser.h"
 #include "shell/HelpWindow.h"
+#include "listview/DownloadListView.h"
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxReceiver.h"
+#include "platform/MailboxSender.h"
+#include "queue/DownloadList.h"
+#include "listview/DownloadGrid.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QApplication>
@@ -15,6 +21,9 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QSettings>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +120,66 @@ TEST_F(WindowPartsTest, HelpOpensInsideTheProgramAndTheWebSiteInTheBrowser)
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->property("text").toString().contains(QLatin1String("could not be opened")))
         << line->property("text").toString().toStdString();
+}
+
+// The clipboard agent's hand-in while the user is typing an address of their own.
+TEST(WindowIntakeTest, ACopiedAddressLeavesWhatTheUserIsTypingAlone)
+{
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    platform::MailboxReceiver txtMonitor(home.filePath(QStringLiteral("mailbox")));
+    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
+    RecordingMonitor monitor;
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    prompt.setShowing(false);
+    frmMain window(frmMain::Desktop { QStringLiteral(TARVIK_PROGRAM_DIR), prompt, monitor,
+        [](QWidget*, const QString&, const QString&) { return QString(); }, [](const QUrl&) { return true; },
+        [] { return false; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), &txtMonitor, [] {} });
+    QString error;
+    ASSERT_TRUE(window.Load(error)) << error.toStdString();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QQuickItem* field = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"));
+    ASSERT_NE(field, nullptr);
+    const auto handIn = [&](const QString& address) {
+        // As the agent sends: from another process, here another thread, waiting for the answer.
+        std::atomic<bool> sent = false;
+        std::atomic<bool> done = false;
+        std::thread agent([&] {
+            sent = platform::sendToMailbox(platform::MailboxAddress::fromHandle(txtMonitor.handle()), address,
+                std::chrono::seconds(5), home.filePath(QStringLiteral("mailbox")));
+            done = true;
+        });
+        // The window answers from its event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+        agent.join();
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(window.list().contains(address.toStdString()));
+    };
+    const QString copiedFirst = QStringLiteral("http://www.youtube.com/watch?v=copied1");
+    const QString copiedSecond = QStringLiteral("http://www.youtube.com/watch?v=copied2");
+
+    // Half an address typed into the focused field.
+    field->forceActiveFocus();
+    for (const char c : std::string("http://www.youtu"))
+        QTest::keyClick(window.windowHandle(), c);
+    ASSERT_EQ(field->property("text").toString(), QStringLiteral("http://www.youtu"));
+    handIn(copiedFirst);
+    EXPECT_TRUE(window.list().contains(copiedFirst.toStdString()));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://www.youtu"));
+
+    // Elsewhere in the window, the field shows what was copied.
+    window.view().grid()->setFocus();
+    QCoreApplication::processEvents();
+    handIn(copiedSecond);
+    EXPECT_EQ(field->property("text").toString(), copiedSecond);
+    // Focused again, but holding what the intake put there: the next one replaces it.
+    field->forceActiveFocus();
+    handIn(QStringLiteral("http://www.youtube.com/watch?v=copied3"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://www.youtube.com/watch?v=copied3"));
+    window.close();
 }
 
 } // namespace

@@ -312,8 +312,12 @@ void DownloadListView::bind(DownloadRecordset* records)
 
 void DownloadListView::LayoutReady()
 {
-    // Every binding hooks the status bars in again.
+    // Every binding hooks the status bars in again, and brings a selection model of its own.
     m_grid->setItemDelegate(m_delegate);
+    if (QItemSelectionModel* selection = m_grid->selectionModel())
+        connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+            emit currentFailureChanged(m_recordset && current.isValid() ? m_recordset->failureShown(current.row()) : QString());
+        });
 }
 
 void DownloadListView::onFileNameEdited(int id, const QString& name)

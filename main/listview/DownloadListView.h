@@ -77,6 +77,10 @@ public:
     // One line toward the first row (direction < 0) or toward the last (> 0).
     void scrollOneLine(int direction);
 
+signals:
+    // The current row changed: why its item failed, empty when it did not fail.
+    void currentFailureChanged(const QString& reason);
+
 private:
     std::function<void(const DownloadItem&)> m_removedItem;
 

@@ -59,8 +59,18 @@ void DownloadRecordset::setFailureReason(int row, const QString& reason)
     if (row < 0 || row >= rowCount())
         return;
     m_records[static_cast<std::size_t>(row)].failureReason = reason;
-    const QModelIndex cell = index(row, ListGrid::StatusColumn);
-    emit dataChanged(cell, cell, { Qt::ToolTipRole });
+    // Every cell of the row tells it.
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), { Qt::ToolTipRole });
+}
+
+QString DownloadRecordset::failureShown(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Record& record = m_records[static_cast<std::size_t>(row)];
+    if (record.failureReason.isEmpty() || ItemStatus(record.Status.toStdString()).kind() != ItemStatus::Kind::Error)
+        return {};
+    return record.failureReason;
 }
 
 int DownloadRecordset::rowCount(const QModelIndex& parent) const
@@ -94,11 +104,12 @@ QVariant DownloadRecordset::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::ToolTipRole) {
+        // A failed item's reason is found on whichever cell of its row the pointer rests.
+        const QString reason = failureShown(index.row());
         if (index.column() == ListGrid::UrlColumn && !record.fullUrl.isEmpty())
-            return record.fullUrl;
-        if (index.column() == ListGrid::StatusColumn && !record.failureReason.isEmpty()
-            && ItemStatus(record.Status.toStdString()).kind() == ItemStatus::Kind::Error)
-            return record.failureReason;
+            return reason.isEmpty() ? record.fullUrl : record.fullUrl + QLatin1Char('\n') + reason;
+        if (!reason.isEmpty())
+            return reason;
         return {};
     }
     return {};

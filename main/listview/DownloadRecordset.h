@@ -44,6 +44,8 @@ public:
     // The status cell of a row, written without rebuilding: one cell changes.
     void setStatus(int row, const QString& status);
     void setFailureReason(int row, const QString& reason);
+    // Why the row's item failed, while it shows ERROR; empty otherwise.
+    QString failureShown(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

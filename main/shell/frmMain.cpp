@@ -84,6 +84,10 @@ frmMain::frmMain(Desktop desktop)
     m_settings.setDownloadFolderChanged(
         [this](const QString& folder) { runner().setDownloadFolder(folder.toStdString()); });
     new KeyboardPaths(*this, *m_flash, *m_view->grid());
+    // A failed item's reason stands in the status line while its row is the current one.
+    connect(m_view.get(), &DownloadListView::currentFailureChanged, this, [this](const QString& reason) {
+        m_screen->setStatusText((reason.isEmpty() ? m_watchNote : reason).toStdString());
+    });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
     connect(&runner(), &QueueRunner::runStarted, this, &frmMain::onRunStarted);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
@@ -294,6 +298,7 @@ void frmMain::Monitor(bool bState)
         cannotWatch(why);
     } else if (m_toldCannotWatch) {
         m_toldCannotWatch = false;
+        m_watchNote.clear();
         m_screen->setStatusText({});
     }
 }
@@ -317,7 +322,8 @@ void frmMain::cannotWatch(const QString& reason)
     m_settings.setMonitorWorking(false);
     m_toldCannotWatch = true;
     SetMovieVariable("_root.autoToDownloadList_CB", "0");
-    m_screen->setStatusText(tr("Clipboard watching is off: %1").arg(reason).toStdString());
+    m_watchNote = tr("Clipboard watching is off: %1").arg(reason);
+    m_screen->setStatusText(m_watchNote.toStdString());
 }
 
 void frmMain::EndMe()

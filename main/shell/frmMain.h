@@ -155,6 +155,7 @@ private:
     QTimer m_tmrend;
     bool m_ended = false;
     bool m_toldCannotWatch = false;
+    QString m_watchNote;
     int m_finishedBeforeRun = 0;
     int m_failedBeforeRun = 0;
 };

@@ -183,4 +183,31 @@ TEST_F(WindowListTest, TheListIsWorkedFromTheKeyboardAlone)
     EXPECT_EQ(faceFocus(window), field);
 }
 
+TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLineWhenSelected)
+{
+    frmMain& window = startWithItems(3);
+    const std::string reason = "The server says the video is not there (status 404)";
+    // As the runner ends an item that failed.
+    window.list().setStatus(1, "ERROR");
+    window.view().refreshList();
+    ASSERT_TRUE(window.view().findCurrentRow(2));
+    window.view().explainFailure(reason);
+    window.view().forgetCurrentRow();
+
+    DownloadGrid& g = grid(window);
+    for (int column = 0; column < g.model()->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(g.model()->index(1, column).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(reason)));
+        EXPECT_FALSE(g.model()->index(0, column).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(reason)));
+    }
+
+    auto* line = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"));
+    ASSERT_NE(line, nullptr);
+    const QString idle = line->property("text").toString();
+    clickCell(window, 1, 2);
+    EXPECT_EQ(line->property("text").toString(), QString::fromStdString(reason));
+    press(window, Qt::Key_Up);
+    EXPECT_EQ(line->property("text").toString(), idle);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "listview/Prompt.h"
 #include "shell/ShellLog.h"
 #include "shell/SysTray.h"
+#include "shell/WindowPlacement.h"
 #include "shell/WindowScreen.h"
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
@@ -148,9 +149,9 @@ bool frmMain::Load(QString& error)
     if (!restored.empty())
         m_screen->showNotice(restored);
 
-    // Centred on the screen at the first show.
+    // Centred on the screen at the first show, its title row always on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        move(windowplacement::topLeftFor(screen->availableGeometry(), frameGeometry().size()));
     return true;
 }
 

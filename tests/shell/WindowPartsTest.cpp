@@ -3,6 +3,7 @@
 #include "shell/FlashHost.h"
 #include "shell/FolderChooser.h"
 #include "shell/HelpWindow.h"
+#include "shell/WindowPlacement.h"
 #include "listview/DownloadListView.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
@@ -180,6 +181,27 @@ TEST(WindowIntakeTest, ACopiedAddressLeavesWhatTheUserIsTypingAlone)
     handIn(QStringLiteral("http://www.youtube.com/watch?v=copied3"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://www.youtube.com/watch?v=copied3"));
     window.close();
+}
+
+// At scale 1.25 a 1024x600 screen is 819x480 device-independent pixels, less its panel.
+TEST(WindowPlacementTest, TheTitleRowIsAlwaysOnTheScreen)
+{
+    const struct {
+        QRect available;
+        QSize window;
+        QPoint expected;
+    } cases[] = {
+        { QRect(0, 0, 1280, 1024), QSize(630, 535), QPoint(325, 244) },
+        { QRect(0, 24, 819, 456), QSize(630, 535), QPoint(94, 24) },
+        { QRect(100, 30, 500, 400), QSize(630, 535), QPoint(100, 30) },
+        // A second screen to the left and above.
+        { QRect(-1024, -600, 1024, 576), QSize(630, 535), QPoint(-827, -580) },
+    };
+    for (const auto& c : cases) {
+        const QPoint place = windowplacement::topLeftFor(c.available, c.window);
+        EXPECT_EQ(place, c.expected);
+        EXPECT_TRUE(c.available.contains(place));
+    }
 }
 
 } // namespace

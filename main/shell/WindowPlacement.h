@@ -1,0 +1,13 @@
+#pragma once
+
+// Where the window goes on a screen: centred in the screen's available area (the
+// screen less panels and docks), but never with its title row above or left of that
+// area, so that a window larger than a small screen can still be grabbed and moved.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace windowplacement {
+QPoint topLeftFor(const QRect& available, const QSize& window);
+} // namespace windowplacement

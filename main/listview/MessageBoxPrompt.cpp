@@ -1,12 +1,14 @@
 #include "listview/MessageBoxPrompt.h"
 
 #include "face/ThemeColours.h"
+#include "listview/BoxIcon.h"
 #include "listview/ListViewLog.h"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QPushButton>
 #include <utility>
 
@@ -130,7 +132,12 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::Standa
     font.setFamilies({ QStringLiteral("Inter"), font.family() });
     message.setFont(font);
     message.setStyleSheet(boxStyle());
+    const qreal ratio = m_parent ? m_parent->devicePixelRatioF() : message.devicePixelRatioF();
+    message.setIconPixmap(BoxIcon::pixmap(box.icon, ratio));
     for (QAbstractButton* button : message.buttons()) {
+        // Some styles give Yes and No pictures of their own: coloured balls that say
+        // nothing once the buttons are named.
+        button->setIcon(QIcon());
         const QString named = answerText(box.text, message.standardButton(button));
         if (!named.isEmpty())
             button->setText(named);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPalette>
 #include <QPushButton>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -106,6 +108,63 @@ TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
     }
     // Any other question keeps Yes and No.
     EXPECT_EQ(MessageBoxPrompt::answerText(QStringLiteral("Cancel?"), QMessageBox::Yes), QString());
+}
+
+// Desktops whose style puts pictures on Yes and No buttons, as X11's does.
+class ButtonsWithPictures : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* data) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// The named buttons carry no style pictures, and the box's own picture is drawn in the
+// face's colours at the box's density rather than taken from the style's bitmaps.
+TEST(MessageBoxPrompt, TheBoxesPicturesAreTheFacesOwn)
+{
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new ButtonsWithPictures);
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    struct Case {
+        Prompt::Icon icon;
+        const char* colour; // at the middle of the picture's left half
+    };
+    const Case cases[] = {
+        { Prompt::Icon::Question, "#547912" },
+        { Prompt::Icon::Information, "#547912" },
+        { Prompt::Icon::Critical, "#c4412f" },
+        { Prompt::Icon::Warning, "#ffc700" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        QPixmap picture;
+        QList<QIcon> icons;
+        qreal ratio = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            picture = box->iconPixmap();
+            ratio = box->devicePixelRatioF();
+            for (QAbstractButton* button : box->buttons())
+                icons.append(button->icon());
+            box->buttons().first()->click();
+        });
+        if (c.icon == Prompt::Icon::Question)
+            prompt.confirm("Are you sure that you want to cancel downloading?");
+        else
+            prompt.warn("Something to say.", "", c.icon);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.devicePixelRatio(), ratio);
+        const QImage image = picture.toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 4, image.height() * 2 / 3).name(), QLatin1String(c.colour));
+        for (const QIcon& icon : icons)
+            EXPECT_TRUE(icon.isNull());
+    }
+    QApplication::setStyle(styleName);
 }
 
 // Under a dark desktop palette the box keeps the face's dark ink on its light surface.

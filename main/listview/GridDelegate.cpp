@@ -39,6 +39,7 @@ GridDelegate::GridDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
     , m_focusColour(theme::gridFocus)
     , m_idColour(theme::gridNumber)
+    , m_errorColour(theme::gridError)
 {
 }
 
@@ -55,6 +56,12 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     option->backgroundBrush = option->palette.base();
     if (index.column() == ListGrid::IdColumn)
         option->palette.setColor(QPalette::Text, m_idColour);
+    // A failure stands out from a long list of finished and waiting items.
+    if (index.column() == ListGrid::StatusColumn
+        && ItemStatus(option->text.toStdString()).kind() == ItemStatus::Kind::Error) {
+        option->palette.setColor(QPalette::Text, m_errorColour);
+        option->font.setWeight(QFont::Bold);
+    }
 }
 
 void GridDelegate::paint(

@@ -1,10 +1,10 @@
 #pragma once
 
 // Paints the cells of the download grid: each row in the rows' colour with a
-// light line beneath, the ID in its own colour, the current cell framed,
-// and in the status column a number as a progress bar in the highlight
-// colours. Every other status text is painted as any other cell. The editor
-// of a file name is a line edit in the face's editor colours.
+// light line beneath, the ID in its own colour, a failed item's status in bold
+// red, the current cell framed, and in the status column a number as a progress
+// bar in the highlight colours. Every other status text is painted as any other
+// cell. The editor of a file name is a line edit in the face's editor colours.
 
 #include "listview/ProgressBarPainter.h"
 
@@ -32,7 +32,9 @@ protected:
 
 private:
     ProgressBarPainter m_bar;
-    // The frame around the current cell, and the ID column's numbers outside a selection.
+    // The frame around the current cell, and outside a selection the ID column's numbers
+    // and a failed item's status.
     QColor m_focusColour;
     QColor m_idColour;
+    QColor m_errorColour;
 };

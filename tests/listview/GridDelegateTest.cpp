@@ -147,7 +147,7 @@ TEST_F(GridDelegateTest, ASelectedCellIsOneBlockOfTheSelectionWithoutABar)
 TEST_F(GridDelegateTest, OtherStatusesAndOtherColumnsArePaintedAsText)
 {
     for (const char* status :
-        { "Preparing (45%)", "Preparing...", "Complete", "1.2 MB so far..", "ERROR", "Waiting" }) {
+        { "Preparing (45%)", "Preparing...", "Complete", "1.2 MB so far..", "Waiting" }) {
         SCOPED_TRACE(status);
         EXPECT_EQ(render(QString::fromLatin1(status), Column::StatusColumn),
             render(QString::fromLatin1(status), Column::FileNameColumn));
@@ -158,6 +158,20 @@ TEST_F(GridDelegateTest, OtherStatusesAndOtherColumnsArePaintedAsText)
     const QImage id = render(QStringLiteral("62"), Column::IdColumn);
     EXPECT_EQ(digitPixels(id, Bar, 0, CellRect.width()), 0);
     EXPECT_EQ(above(id, CellRect.width() / 2), Rows);
+}
+
+// A failure stands out in a long list: its status is written in red, 4.9:1 on the rows,
+// and in the selection's colours once selected, as any other text.
+TEST_F(GridDelegateTest, AFailedItemsStatusIsWrittenInRed)
+{
+    const QColor red(0x7A, 0x14, 0x0C);
+    const auto redPixels = [&](const QImage& image) { return digitPixels(image, red, 0, CellRect.width()); };
+    EXPECT_GT(redPixels(render(QStringLiteral("ERROR"))), 0);
+    EXPECT_EQ(redPixels(render(QStringLiteral("ERROR"), Column::FileNameColumn)), 0);
+    EXPECT_EQ(redPixels(render(QStringLiteral("Complete"))), 0);
+    EXPECT_EQ(redPixels(render(QStringLiteral("ERROR"), Column::StatusColumn, true)), 0);
+    EXPECT_EQ(render(QStringLiteral("ERROR"), Column::StatusColumn, true),
+        render(QStringLiteral("ERROR"), Column::FileNameColumn, true));
 }
 
 // At a scale such as 1.25 the rows' edges fall between device pixels; the line under

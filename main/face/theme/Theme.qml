@@ -77,6 +77,8 @@ QtObject {
     readonly property color gridHeaderText: chromeText
     readonly property color gridText: ink
     readonly property color gridNumber: "#24380A"
+    // A failed item's status, 4.9:1 on the rows.
+    readonly property color gridError: "#7A140C"
     readonly property color gridSelection: accent
     readonly property color gridOnSelection: outline
     readonly property color gridFocus: focusLight

@@ -6,6 +6,7 @@
 #include "queue/DownloadList.h"
 #include "listview/DownloadRecordset.h"
 #include "listview/GridDelegate.h"
+#include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/ListGrid.h"
 #include "listview/ListViewLog.h"
@@ -322,6 +323,19 @@ void DownloadListView::LayoutReady()
 
 void DownloadListView::onFileNameEdited(int id, const QString& name)
 {
+    const int position = id - 1;
+    if (position >= 0 && position < m_list.count() && m_list.at(position).Status == itemtexts::Complete
+        && m_renameFile) {
+        const QString old = QString::fromStdString(m_list.at(position).FileName);
+        const QString refused = old == name ? QString() : m_renameFile(old, name);
+        if (!refused.isEmpty()) {
+            // The file keeps its name, and so does the item.
+            if (m_recordset)
+                m_recordset->setFileName(position, old);
+            m_prompt.warn(refused.toStdString(), "Tarvik", Prompt::Icon::Warning);
+            return;
+        }
+    }
     // The cell shows the cleaned name already; the list follows without a refresh.
     m_list.SetItem(id, "", name.toStdString(), "", "");
 }

@@ -77,6 +77,12 @@ public:
     // One line toward the first row (direction < 0) or toward the last (> 0).
     void scrollOneLine(int direction);
 
+    // Renames a finished item's file on disk: empty when done, else why not.
+    using FileRenamer = std::function<QString(const QString& oldName, const QString& newName)>;
+    // A new name given to a Complete item is given to its file too; one that cannot be is
+    // refused with the reason, and the item keeps its name.
+    void setFileRenamer(FileRenamer renamer) { m_renameFile = std::move(renamer); }
+
 signals:
     // The current row changed: why its item failed, empty when it did not fail.
     void currentFailureChanged(const QString& reason);
@@ -96,6 +102,7 @@ private:
     Prompt& m_prompt;
     MessagePump& m_pump;
     RecordsetFactory m_makeRecordset;
+    FileRenamer m_renameFile;
     // Owned by the view; gone already when its parent went first.
     QPointer<DownloadGrid> m_grid;
     std::unique_ptr<DownloadGridAdapter> m_adapter;

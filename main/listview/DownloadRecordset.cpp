@@ -54,6 +54,15 @@ void DownloadRecordset::setStatus(int row, const QString& status)
     emit dataChanged(cell, cell, { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole });
 }
 
+void DownloadRecordset::setFileName(int row, const QString& name)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_records[static_cast<std::size_t>(row)].FileName = name;
+    const QModelIndex cell = index(row, ListGrid::FileNameColumn);
+    emit dataChanged(cell, cell, { Qt::DisplayRole, Qt::EditRole });
+}
+
 void DownloadRecordset::setFailureReason(int row, const QString& reason)
 {
     if (row < 0 || row >= rowCount())

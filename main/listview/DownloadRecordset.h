@@ -43,6 +43,8 @@ public:
 
     // The status cell of a row, written without rebuilding: one cell changes.
     void setStatus(int row, const QString& status);
+    // Shows name in the row's file name cell, as the list holds it; not announced.
+    void setFileName(int row, const QString& name);
     void setFailureReason(int row, const QString& reason);
     // Why the row's item failed, while it shows ERROR; empty otherwise.
     QString failureShown(int row) const;

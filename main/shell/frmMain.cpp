@@ -3,6 +3,7 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "shell/FaceVariables.h"
+#include "shell/CompletedFileRename.h"
 #include "shell/FlashHost.h"
 #include "shell/HelpWindow.h"
 #include "shell/KeyboardPaths.h"
@@ -85,6 +86,9 @@ frmMain::frmMain(Desktop desktop)
     m_settings.setDownloadFolderChanged(
         [this](const QString& folder) { runner().setDownloadFolder(folder.toStdString()); });
     new KeyboardPaths(*this, *m_flash, *m_view->grid());
+    m_view->setFileRenamer([this](const QString& oldName, const QString& newName) {
+        return completedfile::rename(QString::fromStdString(runner().DownloadFolder()), oldName, newName);
+    });
     // A failed item's reason stands in the status line while its row is the current one.
     connect(m_view.get(), &DownloadListView::currentFailureChanged, this, [this](const QString& reason) {
         m_screen->setStatusText((reason.isEmpty() ? m_watchNote : reason).toStdString());

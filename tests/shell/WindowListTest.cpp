@@ -5,9 +5,12 @@
 #include "listview/DownloadListView.h"
 #include "shell/FlashHost.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/TestFiles.h"
 #include "queue/DownloadList.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QQuickWindow>
 #include <algorithm>
@@ -208,6 +211,56 @@ TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLine
     EXPECT_EQ(line->property("text").toString(), QString::fromStdString(reason));
     press(window, Qt::Key_Up);
     EXPECT_EQ(line->property("text").toString(), idle);
+}
+
+// F2 on a finished item's file name, a new name typed, Enter.
+TEST_F(WindowListTest, RenamingAFinishedItemRenamesItsFileOrSaysWhyNot)
+{
+    const QString videos = m_home.filePath(QStringLiteral("videos"));
+    ASSERT_TRUE(QDir().mkpath(videos));
+    storeSetting(QStringLiteral("Download Dir"), videos);
+    frmMain& window = startWithItems(3);
+    const auto finish = [&](int position, const char* name, const char* content) {
+        window.list().setStatus(position, "Complete");
+        window.list().setFileName(position, name);
+        writeFile(QDir(videos).filePath(QString::fromLatin1(name)), content);
+    };
+    finish(0, "first.flv", "first video");
+    finish(1, "second.flv", "second video");
+    window.view().refreshList();
+    const auto rename = [&](int row, const QString& typed) {
+        clickCell(window, row, 2);
+        press(window, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && grid(window).isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+
+    rename(0, QStringLiteral("renamed.flv"));
+    EXPECT_EQ(window.list().at(0).FileName, "renamed.flv");
+    EXPECT_EQ(readFile(QDir(videos).filePath(QStringLiteral("renamed.flv"))), "first video");
+    EXPECT_FALSE(QFile::exists(QDir(videos).filePath(QStringLiteral("first.flv"))));
+
+    // Never over another file: refused, with a message, and nothing changes.
+    rename(1, QStringLiteral("renamed.flv"));
+    EXPECT_EQ(window.list().at(1).FileName, "second.flv");
+    EXPECT_EQ(grid(window).model()->index(1, 2).data().toString(), QStringLiteral("second.flv"));
+    EXPECT_EQ(readFile(QDir(videos).filePath(QStringLiteral("renamed.flv"))), "first video");
+    EXPECT_EQ(readFile(QDir(videos).filePath(QStringLiteral("second.flv"))), "second video");
+    ASSERT_FALSE(m_prompt.asked().empty());
+    EXPECT_TRUE(m_prompt.asked().back().text.contains(QLatin1String("already")));
+
+    // The same name rules as ever: no way out of the folder.
+    rename(1, QStringLiteral("../escaped.flv"));
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("escaped.flv"))));
+    EXPECT_EQ(QDir(videos).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // A waiting item's name is only the list's: no file to rename.
+    rename(2, QStringLiteral("later.flv"));
+    EXPECT_EQ(window.list().at(2).FileName, "later.flv");
 }
 
 } // namespace

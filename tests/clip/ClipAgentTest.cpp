@@ -5,7 +5,7 @@
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"
-#include "tests/clip/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,10 +5,10 @@
 // agent with it.
 
 #include "tests/install/InstalledTree.h"
+#include "tests/install/TestUser.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
-#include "tests/install/TestUser.h"
-#include "tests/install/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_tree.ok()) << m_tree.log();
-        ASSERT_TRUE(m_display.ok()) << m_display.error().toStdString();
+        ASSERT_TRUE(m_display.isRunning()) << m_display.error().toStdString();
         ASSERT_TRUE(m_home.isValid() && m_runtime.isValid() && m_logs.isValid());
     }
 
@@ -106,7 +106,7 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("DISPLAY"), m_display.name());
+        env.insert(QStringLiteral("DISPLAY"), m_display.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // On a real X display, Qt's cache of the face's SVG images and libdbus still hold
@@ -197,7 +197,7 @@ TEST_F(InstalledWindowTest, DownloadsACopiedAddressAndKeepsThePageInTheUsersCach
     const QString copied = m_home.filePath(QStringLiteral("copied.txt"));
     ASSERT_TRUE(writeFile(copied, server.url("/www.putfile.com/copied")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display.name());
+    env.insert(QStringLiteral("DISPLAY"), m_display.display());
     m_clipboard.setProcessEnvironment(env);
     m_clipboard.setStandardOutputFile(QProcess::nullDevice());
     m_clipboard.start(QStringLiteral("xclip"),

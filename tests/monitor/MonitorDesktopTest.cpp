@@ -2,28 +2,27 @@
 // started from the program's folder, a real X clipboard on a private Xvfb
 // written by xclip, and videos served by the loopback server.
 
-#include "shell/ClipMonitor.h"
+#include "listview/MessageBoxPrompt.h"
 #include "monitor/ClipStarter.h"
-#include "queue/DownloadList.h"
-#include "shell/FlashHost.h"
-#include "tests/support/LoopbackServer.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"
-#include "listview/MessageBoxPrompt.h"
+#include "queue/DownloadList.h"
 #include "queue/QueueRunner.h"
-#include "tests/support/TestFiles.h"
-#include "tests/support/VideoPages.h"
-#include "tests/clip/XvfbDisplay.h"
+#include "shell/ClipMonitor.h"
+#include "shell/FlashHost.h"
 #include "shell/SysTray.h"
 #include "shell/frmMain.h"
 #include "shell/frmMenu.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QAction>
-
 #include <QDir>
-#include <QQuickItem>
 #include <QFile>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

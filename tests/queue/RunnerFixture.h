@@ -6,8 +6,8 @@
 // temporary folder.
 
 #include "queue/DownloadQueue.h"
-#include "tests/queue/RecordingScreen.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/RecordingScreen.h"
 
 #include <QString>
 #include <QTemporaryDir>

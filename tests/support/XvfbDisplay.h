@@ -1,7 +1,8 @@
 #pragma once
 
-// A private X display for a test, and what a desktop does to the windows on it:
-// find one by its title, take its picture, ask it to close.
+// A private X server (Xvfb) for a test: its clipboard, through xclip, and what a
+// desktop does to the windows on it: find one by its title, take its picture,
+// ask it to close.
 
 #include <QImage>
 #include <QProcess>
@@ -21,10 +22,14 @@ public:
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
     // False when the server or the connection to it could not be had; error() says why.
-    bool ok() const { return m_connection != nullptr; }
+    bool isRunning() const { return m_connection != nullptr; }
     const QString& error() const { return m_error; }
     // ":N", for DISPLAY.
-    QString name() const { return m_name; }
+    const QString& display() const { return m_name; }
+
+    // Makes text the clipboard's content, owned by an xclip process; true once the
+    // clipboard reads back as text.
+    bool copy(const QString& text);
 
     // A mapped top-level window with this title, waited for.
     std::optional<std::uint32_t> waitForWindow(const QString& title, std::chrono::milliseconds timeout);

@@ -1,7 +1,10 @@
-#include "tests/install/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QRect>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +28,13 @@ template <typename T> Reply<T> reply(T* pointer)
 
 XvfbDisplay::XvfbDisplay()
 {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        m_error = QStringLiteral("Xvfb is needed (scripts/install-deps installs it)");
+        return;
+    }
     // The server picks a free display itself and names it on standard output.
-    m_server.start(QStringLiteral("Xvfb"),
+    m_server.start(xvfb,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     if (!m_server.waitForStarted()) {
@@ -57,6 +65,7 @@ XvfbDisplay::XvfbDisplay()
 
 XvfbDisplay::~XvfbDisplay()
 {
+    // The xclip owners end with the server they are connected to.
     if (m_connection)
         xcb_disconnect(m_connection);
     if (m_server.state() != QProcess::NotRunning) {
@@ -66,6 +75,38 @@ XvfbDisplay::~XvfbDisplay()
             m_server.waitForFinished();
         }
     }
+}
+
+bool XvfbDisplay::copy(const QString& text)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
+        m_error = QStringLiteral("xclip is needed (scripts/install-deps installs it)");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    const QStringList selection { QStringLiteral("-selection"), QStringLiteral("clipboard") };
+
+    QProcess owner;
+    owner.setProcessEnvironment(environment);
+    // xclip stays in the background to serve the clipboard; its output is not ours to wait for.
+    owner.setStandardOutputFile(QProcess::nullDevice());
+    owner.setStandardErrorFile(QProcess::nullDevice());
+    owner.start(QStringLiteral("xclip"), selection + QStringList { QStringLiteral("-i") });
+    owner.write(text.toUtf8());
+    owner.closeWriteChannel();
+    if (!owner.waitForFinished(10000))
+        return false;
+
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QProcess reader;
+        reader.setProcessEnvironment(environment);
+        reader.start(QStringLiteral("xclip"), selection + QStringList { QStringLiteral("-o") });
+        if (reader.waitForFinished(5000) && QString::fromUtf8(reader.readAllStandardOutput()) == text)
+            return true;
+    }
+    return false;
 }
 
 std::uint32_t XvfbDisplay::atom(const char* name)

@@ -7,6 +7,7 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "listview/MessageBoxPrompt.h"
+#include "platform/LeakSuppressions.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 #include "platform/LeakSuppressions.h"

@@ -5,6 +5,7 @@
 #include "listview/DownloadListView.h"
 #include "shell/FlashHost.h"
 #include "listview/MessageBoxPrompt.h"
+#include "platform/LeakSuppressions.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 #include "platform/LeakSuppressions.h"

@@ -13,6 +13,7 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <QProcess>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -37,7 +38,17 @@ struct TestDesktop {
                 QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
                 QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
                 QStringLiteral("24") });
-        return windowManager.waitForStarted() && trayHost.waitForStarted();
+        // A window shown before the window manager runs is not managed: no minimizing, no moves.
+        return windowManager.waitForStarted() && trayHost.waitForStarted()
+            && display.waitForWindowManager(std::chrono::seconds(20));
+    }
+
+    ~TestDesktop()
+    {
+        for (QProcess* program : { &trayHost, &windowManager }) {
+            program->terminate();
+            program->waitForFinished(5000);
+        }
     }
 };
 

@@ -154,6 +154,24 @@ std::optional<std::uint32_t> XvfbDisplay::waitForWindow(
     return std::nullopt;
 }
 
+bool XvfbDisplay::waitForWindowManager(std::chrono::milliseconds timeout)
+{
+    if (!m_connection)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const auto answer = reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (answer && xcb_get_property_value_length(answer.get()) > 0)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    } while (waited.elapsed() < timeout.count());
+    return false;
+}
+
 QRect XvfbDisplay::geometry(std::uint32_t window)
 {
     const auto answer

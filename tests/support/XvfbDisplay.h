@@ -33,6 +33,8 @@ public:
 
     // A mapped top-level window with this title, waited for.
     std::optional<std::uint32_t> waitForWindow(const QString& title, std::chrono::milliseconds timeout);
+    // True once a window manager has taken the display (it names itself on the root window).
+    bool waitForWindowManager(std::chrono::milliseconds timeout);
     QRect geometry(std::uint32_t window);
     // The class half of WM_CLASS, by which an X11 task bar finds the window's desktop entry.
     QString windowClass(std::uint32_t window);

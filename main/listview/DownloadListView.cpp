@@ -148,6 +148,10 @@ DownloadListView::DownloadListView(
     m_grid->setFont(font);
 
     connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListView::LayoutReady);
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_following && !m_isFilling)
+            m_sinceUserScrolled.start();
+    });
     connect(m_grid, &DownloadGrid::selectAllRequested, this, &DownloadListView::SelectAll);
     connect(m_grid, &DownloadGrid::removeSelectedRequested, this, &DownloadListView::RemoveSelected);
     connect(m_grid, &DownloadGrid::moveUpRequested, this, &DownloadListView::MoveSelectedUp);
@@ -184,10 +188,22 @@ bool DownloadListView::findCurrentRow(int id)
     for (int row = grid.firstRow(); row != -1; row = grid.sibling(row, ListGrid::Sibling::Next)) {
         if (grid.cellText({ row, ListGrid::IdColumn }) == shown) {
             m_currentRow = row;
+            followCurrentRow();
             return true;
         }
     }
     return false;
+}
+
+void DownloadListView::followCurrentRow()
+{
+    if (!m_grid || !m_grid->model() || m_currentRow >= m_grid->model()->rowCount())
+        return;
+    if (m_sinceUserScrolled.isValid() && m_sinceUserScrolled.elapsed() < m_followPause.count())
+        return;
+    m_following = true;
+    m_grid->scrollTo(m_grid->model()->index(m_currentRow, ListGrid::UrlColumn));
+    m_following = false;
 }
 
 void DownloadListView::forgetCurrentRow()

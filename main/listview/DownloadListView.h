@@ -6,7 +6,9 @@
 // constructs it, places and shows the grid, and hands the runner's grid
 // calls to it.
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <chrono>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,8 +47,11 @@ public:
 
     // The runner's grid calls.
     void refreshList() { FillDownloadGrid(); }
-    // Keeps the row whose first cell shows id; false when no row shows it.
+    // Keeps the row whose first cell shows id, and brings it into view unless the user
+    // scrolled the list within the follow pause; false when no row shows it.
     bool findCurrentRow(int id);
+    // How long a scroll of the user's keeps the list from following the run.
+    void setFollowPause(std::chrono::milliseconds pause) { m_followPause = pause; }
     void forgetCurrentRow();
     // Writes the kept row's status cell; repaints that cell only.
     void showCurrentRowStatus(const std::string& status);
@@ -95,6 +100,8 @@ private:
     void applyFullFormat();
     void fillFailed(int number, const QString& description);
     void onFileNameEdited(int id, const QString& name);
+    // The run's row into view, unless the user scrolled a moment ago.
+    void followCurrentRow();
     // Moves the first selected row one step (-1 up, +1 down), which stays selected and in view.
     void moveSelected(int step);
 
@@ -109,6 +116,10 @@ private:
     GridDelegate* m_delegate;
     std::unique_ptr<DownloadRecordset> m_recordset;
     bool m_isFilling = false;
+    // Set while the view scrolls by itself, so that it is not taken for the user's scroll.
+    bool m_following = false;
+    std::chrono::milliseconds m_followPause { 4000 };
+    QElapsedTimer m_sinceUserScrolled;
     bool m_gridFormatted = false;
     // The row that the runner writes to, -1 for none.
     int m_currentRow = -1;

@@ -263,4 +263,32 @@ TEST_F(WindowListTest, RenamingAFinishedItemRenamesItsFileOrSaysWhyNot)
     EXPECT_EQ(window.list().at(2).FileName, "later.flv");
 }
 
+// The runner finds each item's row as it starts it; the list shows it, unless the user has
+// just scrolled to look at something else.
+TEST_F(WindowListTest, TheListFollowsTheRunningItemUnlessTheUserJustScrolled)
+{
+    frmMain& window = startWithItems(40);
+    DownloadGrid& g = grid(window);
+    const auto inView = [&](int row) {
+        return g.viewport()->rect().contains(g.visualRect(g.model()->index(row, 1)));
+    };
+    ASSERT_FALSE(inView(30));
+    ASSERT_TRUE(window.view().findCurrentRow(31));
+    EXPECT_TRUE(inView(30));
+
+    // The user scrolls back to the top with the wheel.
+    window.view().setFollowPause(std::chrono::milliseconds(300));
+    for (int turn = 0; turn < 40; ++turn)
+        window.view().scrollOneLine(-1);
+    ASSERT_TRUE(inView(0));
+    ASSERT_TRUE(window.view().findCurrentRow(33));
+    EXPECT_TRUE(inView(0)) << "the list jumped away from where the user looks";
+    EXPECT_FALSE(inView(32));
+
+    // A moment later it follows again.
+    QTest::qWait(400);
+    ASSERT_TRUE(window.view().findCurrentRow(34));
+    EXPECT_TRUE(inView(33));
+}
+
 } // namespace

@@ -574,6 +574,23 @@ TEST_F(FaceTest, AKeyboardRunMovesTheFocusToStopAndBackToStart)
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("startButton"); }, 1000));
 }
 
+// Start's tip says what a press does; once the button says Downloading the tip goes,
+// rather than contradict it while the pointer rests there.
+TEST_F(FaceTest, StartsTipGoesWhileTheButtonSaysDownloading)
+{
+    QObject* tip = nullptr;
+    for (QObject* child : item("startButton")->findChildren<QObject*>()) {
+        if (child->inherits("QQuickToolTip"))
+            tip = child;
+    }
+    ASSERT_NE(tip, nullptr);
+    QTest::mouseMove(face.get(), centreOf("startButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 2000));
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Download the list"));
+    setRun(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 1000));
+}
+
 TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)
 {
     item("browseButton")->forceActiveFocus();

@@ -197,9 +197,10 @@ Item {
         font.pixelSize: bar.running ? Theme.fontBody : Theme.fontHeading
         font.weight: Font.Bold
         Accessible.name: bar.running ? "Downloading" : "Start downloading"
+        // Not while the button says Downloading: the tip would contradict it.
         Tip {
             text: "Download the list"
-            visible: startButton.hovered
+            visible: startButton.hovered && !bar.running
         }
         onClicked: bar.command("IDC_FS_startDownload")
         contentItem: Item {

@@ -2,13 +2,22 @@
 // judged without a desktop: the Download view idle and during a run, the list of
 // supported sites open, keyboard focus and a tooltip, and the About view, with
 // the program's own grid laid over it with a few rows; and the question asked
-// when a run is stopped.
+// when a run is stopped. Then the real window, in an empty home of its own, after
+// a run against a loopback server in which one page held no video: the failed
+// item's row current, its reason in the status line and its tooltip; and, where
+// the window can be made larger, the same list in a larger window.
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
 #include "queue/DownloadList.h"
 #include "listview/DownloadListView.h"
 #include "listview/MessageBoxPrompt.h"
+#include "queue/ListGrid.h"
+#include "shell/FlashHost.h"
+#include "shell/MonitorPort.h"
+#include "shell/frmMain.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/VideoPages.h"
 #include "transfer/MessagePump.h"
 
 #include <QApplication>
@@ -16,10 +25,112 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QQuickItem>
+#include <QPainter>
 #include <QQuickWidget>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
+
+namespace {
+
+class NoAgent : public MonitorPort {
+public:
+    void Monitor(bool) override { }
+};
+
+void save(const QImage& image, const QString& path)
+{
+    if (!image.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The window as it shows on the screen, with the tooltip that floats over it.
+QImage withTooltip(QWidget& window)
+{
+    QImage image = window.grab().toImage();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) {
+            QPainter painter(&image);
+            painter.drawPixmap(widget->pos() - window.pos(), widget->grab());
+        }
+    }
+    return image;
+}
+
+// The real window after a run in which one page held no video. home is an empty
+// folder that stands in for the user's home.
+void shootWindow(const QString& dir, const QString& suffix, const QString& home, const QString& programDir)
+{
+    LoopbackServer server;
+    const std::string lake = serveVideoPage(server, "holiday-at-the-lake.flv", videoBytes(300 * 1024));
+    const std::string kite = serveVideoPage(server, "kite-festival.flv", videoBytes(700 * 1024));
+    // A page without a video in it: the item fails, and says why.
+    const std::string skate = server.url("/www.putfile.com/skate-park");
+    server.route("GET", "/www.putfile.com/skate-park", ScriptedResponse::ok("<html>Nothing to see</html>"));
+    const std::string river = serveVideoPage(server, "river-at-dawn.flv", videoBytes(120 * 1024));
+
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    prompt.setShowing(false);
+    NoAgent agent;
+    frmMain window(frmMain::Desktop {
+        programDir,
+        prompt,
+        agent,
+        [](QWidget*, const QString&, const QString&) { return QString(); },
+        [](const QUrl&) { return false; },
+        [] { return true; },
+        QString(home + QStringLiteral("/Parse.qpx")).toStdString(),
+        nullptr,
+        [] {},
+        QString(home + QStringLiteral("/data")),
+    });
+    QString error;
+    if (!window.Load(error)) {
+        std::fprintf(stderr, "the window did not load: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    window.show();
+    QTest::qWait(100);
+    QStringList addresses;
+    for (const std::string& address : { lake, kite, skate, river })
+        addresses.append(QString::fromStdString(address));
+    window.addAddresses(addresses);
+    QTimer::singleShot(0, &window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {}); });
+    QTest::qWait(50);
+    if (!QTest::qWaitFor([&] { return window.runner().runState() == RunState::Idle; }, 20000)) {
+        std::fprintf(stderr, "the run did not end\n");
+        std::exit(1);
+    }
+    // The list is filled once more after the run.
+    QTest::qWait(1500);
+
+    // The failed row current, as a click on its status makes it, and the pointer resting there.
+    DownloadGrid* grid = window.view().grid();
+    const QModelIndex failed = grid->model()->index(2, ListGrid::StatusColumn);
+    const QPoint at = grid->visualRect(failed).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid->viewport(), &help);
+    QTest::qWait(200);
+    save(withTooltip(window), QDir(dir).filePath(QStringLiteral("download-failed") + suffix + u".png"));
+    QToolTip::hideText();
+
+    if (window.minimumSize() == window.maximumSize()) {
+        std::printf("the window keeps one size: no picture of a larger one\n");
+        return;
+    }
+    window.resize(900, 640);
+    QTest::qWait(200);
+    save(window.grab().toImage(), QDir(dir).filePath(QStringLiteral("download-larger") + suffix + u".png"));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,6 +140,12 @@ int main(int argc, char** argv)
     }
     const QByteArray scale = argc > 2 ? QByteArray(argv[2]) : QByteArray("1");
     qputenv("QT_SCALE_FACTOR", scale);
+    // The real window reads and writes settings, the list and downloads: in a home of its own.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/home-XXXXXX"));
+    if (!home.isValid())
+        return 1;
+    for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(name, home.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
@@ -131,5 +248,10 @@ int main(int argc, char** argv)
         box->button(QMessageBox::No)->click();
     });
     asking.confirm("Are you sure that you want to cancel downloading?");
+
+    window.hide();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    shootWindow(dir, suffix, home.path(), QStringLiteral(TARVIK_FACE_DIR));
     return 0;
 }

@@ -86,8 +86,9 @@ QString headerStyle()
     return QStringLiteral("QHeaderView { background: %1; border: none; }"
                           "QHeaderView::section:horizontal { background: %1; color: %2; border: none;"
                           " border-right: 1px solid %3; padding: 0 3px; font-size: 8pt; }"
-                          "QHeaderView::section:vertical { background: %1; border: none;"
-                          " border-bottom: 1px solid %3; }")
+                          // One even strip beside the rows: a line between its sections
+                          // would be one device pixel or two at a scale such as 1.25.
+                          "QHeaderView::section:vertical { background: %1; border: none; }")
         .arg(colours::Header.name(), colours::HeaderText.name(), colours::Background.name());
 }
 

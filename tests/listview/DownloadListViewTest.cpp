@@ -63,8 +63,12 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
 
     const QRect header = grid().horizontalHeader()->geometry();
     EXPECT_EQ(at(header.topLeft() + QPoint(60, 2)), QStringLiteral("#547912"));
-    // The corner above the row selectors is the header's, not the system's button face.
+    // The corner above the row selectors is the header's, not the system's button face,
+    // and the row selectors are one strip of it, without lines between the rows.
     EXPECT_EQ(at(QPoint(2, 2)), QStringLiteral("#547912"));
+    const QRect selectors = grid().verticalHeader()->geometry();
+    for (int y = selectors.top(); y < selectors.top() + 2 * grid().rowHeight(0); ++y)
+        ASSERT_EQ(at(QPoint(selectors.center().x(), y)), QStringLiteral("#547912")) << y;
     const QRect row = grid().visualRect(cell(0, Column::UrlColumn)).translated(grid().viewport()->pos());
     EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), QStringLiteral("#9cb863"));
     const QRect selected = grid().visualRect(cell(1, Column::UrlColumn)).translated(grid().viewport()->pos());

@@ -591,6 +591,25 @@ TEST_F(FaceTest, StartsTipGoesWhileTheButtonSaysDownloading)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 1000));
 }
 
+// The status line cuts a long message at its end; resting the pointer on it shows the whole.
+TEST_F(FaceTest, ALongStatusMessageShowsWholeInItsTip)
+{
+    auto* tip = root->findChild<QObject*>(QStringLiteral("statusTip"));
+    ASSERT_NE(tip, nullptr);
+    root->setProperty("statusText", QStringLiteral("Ready to go"));
+    QTest::mouseMove(face.get(), item("statusText")->mapToScene(QPointF(10, 17)).toPoint());
+    QTest::qWait(900);
+    EXPECT_FALSE(tip->property("visible").toBool()) << "a message that fits needs no tip";
+
+    const QString reason = QStringLiteral("The server answered the video's address with status 503 "
+                                          "Service Unavailable after five tries over two minutes");
+    root->setProperty("statusText", reason);
+    EXPECT_TRUE(item("statusText")->property("truncated").toBool());
+    QTest::mouseMove(face.get(), item("statusText")->mapToScene(QPointF(12, 18)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 2000));
+    EXPECT_EQ(tip->property("text").toString(), reason);
+}
+
 TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)
 {
     item("browseButton")->forceActiveFocus();

@@ -13,11 +13,14 @@ ToolTip {
     timeout: 6000
     padding: 7
     font.pixelSize: Theme.fontSmall
-    y: above ? -implicitHeight - 6 : (parent ? parent.height : 0) + 6
+    y: above ? -height - 6 : (parent ? parent.height : 0) + 6
+    // A long text wraps rather than run past the window.
+    width: Math.min(implicitWidth, 440)
     contentItem: Label {
         text: tip.text
         color: Theme.tipText
         font: tip.font
+        wrapMode: Text.Wrap
     }
     background: Rectangle {
         radius: Theme.radiusSmall

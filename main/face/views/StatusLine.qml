@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import "../theme"
+import "../controls"
 
 Item {
     id: line
@@ -37,6 +38,7 @@ Item {
         }
     }
     Label {
+        id: statusText
         objectName: "statusText"
         x: 40
         y: 1
@@ -49,6 +51,15 @@ Item {
         font.pixelSize: Theme.fontSmall
         font.weight: Font.Medium
         color: line.running ? Theme.ink : Theme.inkSoft
+        HoverHandler { id: statusHover }
+        // A long message, such as a failure's reason, is cut at the line's end; the
+        // pointer resting on it reads the whole.
+        Tip {
+            objectName: "statusTip"
+            above: true
+            text: statusText.text
+            visible: statusHover.hovered && statusText.truncated
+        }
     }
     Label {
         x: line.width - width - 24

@@ -12,15 +12,6 @@ namespace {
 // How long one wait for the network lasts before the waiter runs again.
 constexpr std::chrono::milliseconds pollSlice { 4 };
 
-std::string_view withoutLineEnd(std::string_view line)
-{
-    if (line.ends_with('\n'))
-        line.remove_suffix(1);
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
-}
-
 // Every header of an answer is read up to this size; content delivery networks send
 // a dozen cookies and long names, but no honest answer needs more.
 constexpr std::size_t headLimit = 256 * 1024;
@@ -181,7 +172,7 @@ HttpRequest::Outcome HttpRequest::open(const std::string& url, const Waiter& wai
 {
     if (!start(url))
         return Outcome::Failed;
-    switch (waitForAnswer([this] { return m_headerBlock.has_value(); }, waiter)) {
+    switch (waitForAnswer([this] { return m_head.final().has_value(); }, waiter)) {
     case WaitEnd::Ready:
         return Outcome::Ok;
     case WaitEnd::Finished:
@@ -274,7 +265,7 @@ std::string HttpRequest::failureText() const
         return std::string("a malformed answer (") + curl_easy_strerror(m_result) + ")";
     case CURLE_OPERATION_TIMEDOUT:
         // libcurl's two clocks: the connect limit, or the low-speed limit once connected.
-        if (m_currentHead.empty() && !m_headerBlock) {
+        if (m_head.current().empty() && !m_head.final()) {
             curl_off_t connected = 0;
             curl_easy_getinfo(m_handle, CURLINFO_CONNECT_TIME_T, &connected);
             if (connected == 0 && m_openedSocket)
@@ -284,7 +275,7 @@ std::string HttpRequest::failureText() const
             + " bytes a second for " + secondsText(m_session.lowSpeed().over);
     case CURLE_OUT_OF_MEMORY:
         // What libcurl says of a header line too long to hold.
-        if (!m_headerBlock)
+        if (!m_head.final())
             return "a malformed answer (a header line too long)";
         return curl_easy_strerror(m_result);
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -311,7 +302,7 @@ void HttpRequest::finished(CURLcode result)
         long count = 0;
         curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &count);
         curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_URL, &redirect);
-        m_redirectRefused = count > 0 || redirect != nullptr || m_currentHasLocation;
+        m_redirectRefused = count > 0 || redirect != nullptr || m_head.currentHasLocation();
     }
 }
 
@@ -336,7 +327,7 @@ HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& rea
     // Only a request that went over a kept connection alone: one that could not
     // connect, or failed on a connection of its own, would fail the same again.
     if (end != WaitEnd::Finished || m_result == CURLE_OK || m_openedSocket
-        || m_result == CURLE_COULDNT_RESOLVE_HOST || !m_currentHead.empty() || m_headerBlock
+        || m_result == CURLE_COULDNT_RESOLVE_HOST || !m_head.current().empty() || m_head.final()
         || !m_body.empty())
         return end;
     // A connection kept from an earlier request can be spoiled by what its server
@@ -347,8 +338,7 @@ HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& rea
     m_added = false;
     m_done = false;
     m_result = CURLE_OK;
-    m_currentHead.clear();
-    m_currentHasLocation = false;
+    m_head.restart();
     curl_easy_setopt(m_handle, CURLOPT_FRESH_CONNECT, 1L);
     m_added = m_session.add(m_handle);
     if (!m_added)
@@ -399,29 +389,18 @@ bool HttpRequest::stalled() const
 bool HttpRequest::noteHeaderLine(std::string_view line)
 {
     m_lastActivity = std::chrono::steady_clock::now();
-    if (line.starts_with("HTTP/")) {
-        // A new answer: an interim one or the next of a redirection chain.
-        m_currentHead.clear();
-        m_currentHasLocation = false;
-    }
-    const std::string_view text = withoutLineEnd(line);
-    if (m_currentHead.size() + text.size() + 2 > headLimit) {
+    switch (m_head.take(line, headLimit)) {
+    case AnswerHead::Taken::TooLong:
         m_failure = "a malformed answer (its head is longer than " + std::to_string(headLimit / 1024) + " KiB)";
         return false;
-    }
-    m_currentHead.append(text);
-    m_currentHead.append("\r\n");
-    if (startsWithNoCase(text, "location:") && text.find_first_not_of(" \t", 9) != std::string_view::npos)
-        m_currentHasLocation = true;
-    if (!text.empty())
+    case AnswerHead::Taken::Line:
         return true;
-
+    case AnswerHead::Taken::Ended:
+        break;
+    }
     long code = 0;
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &code);
-    const bool interim = code >= 100 && code < 200;
-    const bool redirected = code >= 300 && code < 400 && m_currentHasLocation;
-    if (!interim && !redirected)
-        m_headerBlock = m_currentHead;
+    m_head.settle(code);
     return true;
 }
 

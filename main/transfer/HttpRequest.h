@@ -5,6 +5,7 @@
 // between passes of the caller's waiter, so the event loop keeps running and
 // the caller can give up at once.
 
+#include "transfer/AnswerHead.h"
 #include "transfer/HttpTransfer.h"
 
 #include <chrono>
@@ -67,7 +68,7 @@ public:
         const std::string* password, const Waiter& waiter);
     // The final answer's status line and header lines as sent, each ending in CR LF,
     // then an empty line; nullopt when no complete head arrived.
-    const std::optional<std::string>& headerBlock() const { return m_headerBlock; }
+    const std::optional<std::string>& headerBlock() const { return m_head.final(); }
     // The final answer's status code; 0 when none arrived.
     long statusCode() const;
     // Why the request failed, in a few words ("too many redirects", "the server sent
@@ -107,10 +108,7 @@ private:
     bool m_redirectRefused = false;
     bool m_stalled = false;
 
-    // Head of the answer being received; moved to m_headerBlock once it is the final one.
-    std::string m_currentHead;
-    bool m_currentHasLocation = false;
-    std::optional<std::string> m_headerBlock;
+    AnswerHead m_head;
 
     // Body bytes received but not yet read; the network is driven only when it is drained.
     std::string m_body;

@@ -5,15 +5,6 @@
 
 namespace {
 
-std::string_view withoutLineEnd(std::string_view line)
-{
-    if (line.ends_with('\n'))
-        line.remove_suffix(1);
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
-}
-
 } // namespace
 
 RangeFetch::RangeFetch(HttpSession& session, std::string url, qint64 from, qint64 to, Sink sink)
@@ -147,25 +138,10 @@ void RangeFetch::finished(CURLcode result)
 void RangeFetch::noteHeaderLine(std::string_view line)
 {
     m_lastActivity = std::chrono::steady_clock::now();
-    if (line.starts_with("HTTP/")) {
-        m_currentHead.clear();
-        m_currentHasLocation = false;
-    }
-    const std::string_view text = withoutLineEnd(line);
-    m_currentHead.append(text);
-    m_currentHead.append("\r\n");
-    if (startsWithNoCase(text, "location:") && text.find_first_not_of(" \t", 9) != std::string_view::npos)
-        m_currentHasLocation = true;
-    if (!text.empty())
+    if (m_head.take(line) != AnswerHead::Taken::Ended)
         return;
-    const long code = statusCode();
-    const bool interim = code >= 100 && code < 200;
-    const bool redirected = code >= 300 && code < 400 && m_currentHasLocation;
-    if (!interim && !redirected) {
-        m_head = m_currentHead;
-        if (m_state == State::Asking)
-            m_state = State::Answered;
-    }
+    if (m_head.settle(statusCode()) && m_state == State::Asking)
+        m_state = State::Answered;
 }
 
 std::size_t RangeFetch::take(const char* data, std::size_t size)

@@ -7,6 +7,7 @@
 // caller has judged the answer's head (accept()), and stops where the sink
 // says its piece ends.
 
+#include "transfer/AnswerHead.h"
 #include "transfer/HttpTransfer.h"
 
 #include <QtGlobal>
@@ -60,7 +61,7 @@ public:
     void stop();
 
     // The final answer's head as sent, each line ending in CR LF; valid from Answered on.
-    const std::string& head() const { return m_head; }
+    const std::string& head() const { return m_head.final() ? *m_head.final() : m_noHead; }
     long statusCode() const;
     // The address that answered in the end, redirections followed.
     std::string effectiveUrl() const;
@@ -97,9 +98,8 @@ private:
     bool m_bodyless = false;
     State m_state = State::Asking;
     CURLcode m_result = CURLE_OK;
-    std::string m_currentHead;
-    bool m_currentHasLocation = false;
-    std::string m_head;
+    AnswerHead m_head;
+    const std::string m_noHead;
     qint64 m_received = 0;
     std::chrono::steady_clock::time_point m_lastActivity;
     std::chrono::steady_clock::time_point m_lastByte;

@@ -9,15 +9,6 @@ namespace {
 
 constexpr std::chrono::milliseconds pollSlice { 4 };
 
-std::string_view withoutLineEnd(std::string_view line)
-{
-    if (line.ends_with('\n'))
-        line.remove_suffix(1);
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
-}
-
 } // namespace
 
 SideRequest::SideRequest(std::shared_ptr<HttpSession> session, Kind kind, const std::string& url, qint64 maxBytes)
@@ -63,14 +54,14 @@ bool SideRequest::finish(const std::function<bool()>& pass)
     if (!m_added)
         return false;
     auto lastActivity = std::chrono::steady_clock::now();
-    std::size_t seen = m_body.size() + m_currentHead.size();
+    std::size_t seen = m_body.size() + m_head.current().size();
     while (!m_done) {
         m_session->perform();
         if (m_done)
             break;
         if (pass && pass())
             return false;
-        const std::size_t now = m_body.size() + m_currentHead.size();
+        const std::size_t now = m_body.size() + m_head.current().size();
         if (now != seen) {
             seen = now;
             lastActivity = std::chrono::steady_clock::now();
@@ -98,22 +89,8 @@ void SideRequest::finished(CURLcode result)
 
 void SideRequest::noteHeaderLine(std::string_view line)
 {
-    if (line.starts_with("HTTP/")) {
-        m_currentHead.clear();
-        m_currentHasLocation = false;
-    }
-    const std::string_view text = withoutLineEnd(line);
-    m_currentHead.append(text);
-    m_currentHead.append("\r\n");
-    if (startsWithNoCase(text, "location:") && text.find_first_not_of(" \t", 9) != std::string_view::npos)
-        m_currentHasLocation = true;
-    if (!text.empty())
-        return;
-    const long code = statusCode();
-    const bool interim = code >= 100 && code < 200;
-    const bool redirected = code >= 300 && code < 400 && m_currentHasLocation;
-    if (!interim && !redirected)
-        m_headerBlock = m_currentHead;
+    if (m_head.take(line) == AnswerHead::Taken::Ended)
+        m_head.settle(statusCode());
 }
 
 std::size_t SideRequest::onHeader(char* data, std::size_t size, std::size_t count, void* self)

@@ -5,6 +5,7 @@
 // on whenever anything drives the connections (the running transfer does, all
 // the time), and never waits by itself unless asked to finish.
 
+#include "transfer/AnswerHead.h"
 #include "transfer/HttpTransfer.h"
 
 #include <QtGlobal>
@@ -29,13 +30,13 @@ public:
     bool started() const { return m_added; }
     bool done() const { return m_done; }
     // Done, with an answer whose head arrived whole.
-    bool succeeded() const { return m_done && m_result == CURLE_OK && m_headerBlock.has_value(); }
+    bool succeeded() const { return m_done && m_result == CURLE_OK && m_head.final().has_value(); }
     // Drives the connections until done, letting pass() run between waits; false when
     // pass() asked to stop or nothing came within the session's stall limit.
     bool finish(const std::function<bool()>& pass);
 
     // The final answer's status line and header lines, each ending in CR LF, then an empty line.
-    const std::optional<std::string>& headerBlock() const { return m_headerBlock; }
+    const std::optional<std::string>& headerBlock() const { return m_head.final(); }
     long statusCode() const;
     const std::string& body() const { return m_body; }
 
@@ -53,8 +54,6 @@ private:
     bool m_added = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
-    std::string m_currentHead;
-    bool m_currentHasLocation = false;
-    std::optional<std::string> m_headerBlock;
+    AnswerHead m_head;
     std::string m_body;
 };

@@ -610,6 +610,24 @@ TEST_F(FaceTest, ALongStatusMessageShowsWholeInItsTip)
     EXPECT_EQ(tip->property("text").toString(), reason);
 }
 
+// A long download folder is cut in its middle and shows whole in the face's own tip.
+TEST_F(FaceTest, ALongFolderShowsWholeInTheFacesTip)
+{
+    auto* tip = root->findChild<QObject*>(QStringLiteral("folderTip"));
+    ASSERT_NE(tip, nullptr);
+    const QString folder = QStringLiteral("/home/ada/a-very-long-folder-name/with/several/levels/of/folders/"
+                                          "inside/it/until/the/videos");
+    root->setProperty("download_dir", folder);
+    ASSERT_TRUE(item("downloadDirText")->property("truncated").toBool());
+    QTest::mouseMove(face.get(), centreOf("downloadDirText"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 2000));
+    EXPECT_EQ(tip->property("text").toString(), folder);
+    // Below the folder, where the program's grid cannot cover it.
+    auto* shape = qvariant_cast<QQuickItem*>(tip->property("background"));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_FALSE(shape->mapRectToScene(QRectF(0, 0, shape->width(), shape->height())).intersects(gridPlace()));
+}
+
 TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)
 {
     item("browseButton")->forceActiveFocus();

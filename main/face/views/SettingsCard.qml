@@ -45,9 +45,14 @@ Rectangle {
         font.pixelSize: Theme.fontBody
         font.weight: Font.Medium
         color: card.downloadDir !== "" ? Theme.ink : Theme.inkFaint
-        ToolTip.visible: folderHover.hovered && folderText.truncated
-        ToolTip.text: card.downloadDir
         HoverHandler { id: folderHover }
+        // A long folder is cut in its middle; the pointer resting on it reads the whole,
+        // below it, where the grid cannot cover the tip.
+        Tip {
+            objectName: "folderTip"
+            text: card.downloadDir
+            visible: folderHover.hovered && folderText.truncated
+        }
     }
     PlainButton {
         id: browseButton

@@ -39,6 +39,24 @@ void Download::setHoldCompletedFile(bool hold)
     m_holdCompletedFile = hold;
 }
 
+void Download::completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart)
+{
+    const auto failure = [&](const char* doing) {
+        return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
+    };
+    if (m_holdCompletedFile) {
+        if (!file->close())
+            throw failure("Cannot write");
+        m_heldFile = std::move(file);
+        m_heldIsPart = isPart;
+        return;
+    }
+    if (!file->commit(m_trashReplaced))
+        throw failure("Cannot replace");
+    if (isPart)
+        partfile::removeFor(m_LocalFile);
+}
+
 void Download::commitLocalFile()
 {
     if (!m_heldFile)

@@ -179,6 +179,9 @@ private:
     // An attempt over one or more connections, for a file of announced length whose
     // server offers ranges.
     Attempt spreadOnce(HttpSession& session, bool retriesLeft);
+    // A file received whole: held for the owner's verdict, or put in place now. A
+    // failure leaves the file with the caller, which discards it.
+    void completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart);
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };
     WaitEnd waitBeforeRetry(std::chrono::milliseconds delay, int retry);
     std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }

@@ -192,17 +192,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
             if (!file->open())
                 throw fileFailure("Cannot open");
         }
-        if (m_holdCompletedFile) {
-            if (!file->close())
-                throw fileFailure("Cannot write");
-            m_heldFile = std::move(file);
-            m_heldIsPart = isPart;
-        } else {
-            if (!file->commit(m_trashReplaced))
-                throw fileFailure("Cannot replace");
-            if (isPart)
-                partfile::removeFor(m_LocalFile);
-        }
+        completeFile(file, isPart);
         return Attempt::ended(End::Completed);
     case SegmentedTransfer::End::NotFound:
         discard();

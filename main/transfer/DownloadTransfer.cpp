@@ -400,17 +400,7 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
             pump();
             if (last) {
                 url.reset();
-                if (m_holdCompletedFile) {
-                    if (!file->close())
-                        throw fileFailure("Cannot write");
-                    m_heldFile = std::move(file);
-                    m_heldIsPart = isPart;
-                } else {
-                    if (!file->commit(m_trashReplaced))
-                        throw fileFailure("Cannot replace");
-                    if (isPart)
-                        partfile::removeFor(m_LocalFile);
-                }
+                completeFile(file, isPart);
                 return Attempt::ended(End::Completed);
             }
         }

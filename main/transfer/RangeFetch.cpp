@@ -3,10 +3,6 @@
 #include "transfer/AsciiCase.h"
 #include "transfer/HttpSession.h"
 
-namespace {
-
-} // namespace
-
 RangeFetch::RangeFetch(HttpSession& session, std::string url, qint64 from, qint64 to, Sink sink)
     : m_session(session)
     , m_handle(session.newHandle())

@@ -141,6 +141,16 @@ DownloadListView::DownloadListView(
     m_grid->horizontalHeader()->setMinimumSectionSize(12);
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grid->horizontalHeader()->setFixedHeight(24);
+    // The scroll bar would run beside the header too, its handle at the top merging with the
+    // header's green: a piece of the header stands there instead, and the bar begins level
+    // with the rows.
+    auto* headerEnd = new QWidget;
+    headerEnd->setFixedHeight(24);
+    headerEnd->setAutoFillBackground(true);
+    QPalette headerEndPalette = headerEnd->palette();
+    headerEndPalette.setColor(QPalette::Window, colours::Header);
+    headerEnd->setPalette(headerEndPalette);
+    m_grid->addScrollBarWidget(headerEnd, Qt::AlignTop);
     m_grid->setShowGrid(false);
     m_grid->setFrameShape(QFrame::NoFrame);
     QFont font = m_grid->font();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -85,6 +86,20 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
     EXPECT_LT(darkest, 80);
     // Below the last row, the grid's background.
     EXPECT_EQ(at(QPoint(300, grid().height() - 4)), QStringLiteral("#cfdd63"));
+}
+
+// With more rows than the grid shows, the scroll bar begins level with the rows; beside
+// the header the header's green goes on.
+TEST_F(DownloadListViewTest, TheScrollBarBeginsBelowTheHeader)
+{
+    fillWith(std::vector<std::string>(20, "Waiting"));
+    QTest::qWait(20);
+    ASSERT_TRUE(grid().verticalScrollBar()->isVisible());
+    const QRect bar(grid().verticalScrollBar()->mapTo(&grid(), QPoint(0, 0)), grid().verticalScrollBar()->size());
+    EXPECT_GE(bar.top(), grid().horizontalHeader()->geometry().bottom());
+    const QImage shot = grid().grab().toImage();
+    for (int y = 1; y < 22; ++y)
+        ASSERT_EQ(shot.pixelColor(bar.center().x(), y).name(), QStringLiteral("#547912")) << y;
 }
 
 // The widest texts of the narrow columns show whole: the delegate cuts none of them short.

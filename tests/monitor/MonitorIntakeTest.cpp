@@ -1,11 +1,13 @@
 #include "monitor/MonitorIntake.h"
 
 #include "platform/MailboxReceiver.h"
+#include "queue/ListStore.h"
 #include "queue/QueueRunner.h"
 #include "tests/queue/RunnerFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -70,6 +72,31 @@ TEST_F(MonitorIntakeTest, anAddressHandedInIsListedShownAndDownloadedSoonAfter)
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(m_list.at(0).Status, "Complete");
     EXPECT_EQ(video("first.flv"), "first video");
+}
+
+// At its first look the agent hands in whatever the clipboard holds, often an address the
+// kept list already has: it is not listed again, and the run takes the kept item.
+TEST_F(MonitorIntakeTest, anAddressHandedInThatTheKeptListHoldsIsNotListedAgain)
+{
+    const std::string address = serveVideoPage(m_server, "kept.flv", "kept video");
+    const QString listFolder = m_tmp.filePath(QStringLiteral("list"));
+    ASSERT_TRUE(QDir().mkpath(listFolder));
+    ASSERT_TRUE(writeFile(listFolder + QStringLiteral("/list.json"),
+        R"({"format":"tarvik-download-list","version":1,"items":[{"url":")" + address
+            + R"(","fileName":"kept.flv","status":"37","fileSize":"10 Bytes"}]})"));
+    ListStore store(m_list, listFolder);
+    ASSERT_EQ(store.restore(), "");
+    ASSERT_THAT(addresses(), ElementsAre(address));
+    ASSERT_EQ(m_list.at(0).Status, "Cancelled");
+    QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
+
+    m_intake.onText(QString::fromStdString(address));
+
+    EXPECT_THAT(addresses(), ElementsAre(address));
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_THAT(addresses(), ElementsAre(address));
+    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(video("kept.flv"), "kept video");
 }
 
 TEST_F(MonitorIntakeTest, theClearedMailboxAddsNothing)

@@ -149,7 +149,7 @@ void QueueRunner::StartDownloading()
         // A cancelled run has wound down; the toggle showed the cancel already.
         if (m_runState == RunState::Cancelling)
             setRunState(RunState::Idle);
-        m_screen.showRunSummary(m_meter.summary(m_cancelRequested));
+        m_screen.showRunSummary(runSummary());
         emit runEnded();
     });
 

@@ -58,6 +58,8 @@ public:
     RunState runState() const { return m_runState; }
     bool Downloading() const { return m_downloading; }
     bool CancelRequested() const { return m_cancelRequested; }
+    // What the last run did, or the run going on has done so far.
+    RunSummary runSummary() const { return m_meter.summary(m_cancelRequested); }
     int CurrentIndex() const { return m_current.position(); }
     bool hasCurrentRow() const { return m_hasCurrentRow; }
 

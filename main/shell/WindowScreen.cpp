@@ -144,8 +144,11 @@ std::string WindowScreen::progressText(const RunProgress& progress)
 
 std::string WindowScreen::summaryText(const RunSummary& summary)
 {
-    return std::string(summary.cancelled ? "Stopped: " : "") + std::to_string(summary.complete) + " complete, "
-        + std::to_string(summary.failed) + " failed";
+    std::string text = std::string(summary.cancelled ? "Stopped: " : "") + std::to_string(summary.complete) + " complete";
+    // "0 failed" is no news.
+    if (summary.failed > 0)
+        text += ", " + std::to_string(summary.failed) + " failed";
+    return text;
 }
 
 void WindowScreen::showRunProgress(const RunProgress& progress)

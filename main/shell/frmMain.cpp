@@ -94,7 +94,6 @@ frmMain::frmMain(Desktop desktop)
         m_screen->setStatusText((reason.isEmpty() ? m_watchNote : reason).toStdString());
     });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
-    connect(&runner(), &QueueRunner::runStarted, this, &frmMain::onRunStarted);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
     m_screen->setTrayTip([this](const std::string& tip) { m_tray->setTraytip(QString::fromStdString(tip)); });
     connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
@@ -435,34 +434,10 @@ void frmMain::onMenuMonitor(bool bState)
     m_settings.PushSettings();
 }
 
-namespace {
-void countEnded(const DownloadList& list, int& complete, int& failed)
-{
-    complete = failed = 0;
-    for (const DownloadItem& item : list.items()) {
-        if (item.Status == itemtexts::Complete)
-            ++complete;
-        else if (item.Status == itemtexts::Error)
-            ++failed;
-    }
-}
-} // namespace
-
-void frmMain::onRunStarted()
-{
-    countEnded(list(), m_finishedBeforeRun, m_failedBeforeRun);
-}
-
 void frmMain::onRunEnded()
 {
     if (m_ended || (isVisible() && !isMinimized()) || !m_tray->intray())
         return;
-    int complete = 0;
-    int failed = 0;
-    countEnded(list(), complete, failed);
-    complete = std::max(0, complete - m_finishedBeforeRun);
-    failed = std::max(0, failed - m_failedBeforeRun);
-    const QString text = runner().CancelRequested() ? tr("Downloading stopped: %1 completed, %2 failed.")
-                                                    : tr("Downloads finished: %1 completed, %2 failed.");
-    m_tray->notify(QStringLiteral("Tarvik"), text.arg(complete).arg(failed));
+    // The run's summary, as the status line and the tray's tip show it.
+    m_tray->notify(QStringLiteral("Tarvik"), QString::fromStdString(WindowScreen::summaryText(runner().runSummary())));
 }

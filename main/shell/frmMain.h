@@ -126,7 +126,6 @@ private:
     void bringBack();
     void onMenuDownload();
     void onMenuMonitor(bool bState);
-    void onRunStarted();
     void onRunEnded();
     // Monitoring is on, but no copied address can arrive: the switch shows it off and the
     // status line says why.
@@ -156,6 +155,4 @@ private:
     bool m_ended = false;
     bool m_toldCannotWatch = false;
     QString m_watchNote;
-    int m_finishedBeforeRun = 0;
-    int m_failedBeforeRun = 0;
 };

@@ -644,8 +644,8 @@ TEST_F(ShellRunTest, TheStatusLineAndTheTrayFollowTheRun)
     window.runner().ToggleDownloading();
 
     EXPECT_EQ(during.rfind("Item 1 of 1", 0), 0u) << during;
-    EXPECT_EQ(faceVariable("statusText"), "1 complete, 0 failed");
-    EXPECT_EQ(window.tray().traytip(), QStringLiteral("Tarvik: 1 complete, 0 failed"));
+    EXPECT_EQ(faceVariable("statusText"), "1 complete");
+    EXPECT_EQ(window.tray().traytip(), QStringLiteral("Tarvik: 1 complete"));
 }
 
 TEST(WindowScreenTexts, sayWhereTheRunIsAndWhatItDid)
@@ -664,7 +664,8 @@ TEST(WindowScreenTexts, sayWhereTheRunIsAndWhatItDid)
     for (const Case& c : cases)
         EXPECT_EQ(WindowScreen::progressText(c.progress), c.text);
     EXPECT_EQ(WindowScreen::summaryText({ 4, 1, false }), "4 complete, 1 failed");
-    EXPECT_EQ(WindowScreen::summaryText({ 0, 0, true }), "Stopped: 0 complete, 0 failed");
+    EXPECT_EQ(WindowScreen::summaryText({ 0, 0, true }), "Stopped: 0 complete");
+    EXPECT_EQ(WindowScreen::summaryText({ 3, 0, false }), "3 complete");
 }
 
 TEST_F(ShellRunTest, ClosingDuringARunAndDecliningTheCancelKeepsTheProgramAndItsRun)
@@ -762,7 +763,7 @@ TEST_F(ShellRunTest, ARunThatEndsOutOfSightIsToldInTheTray)
     window.runner().ToggleDownloading();
 
     ASSERT_EQ(notified.size(), 1);
-    EXPECT_EQ(notified[0][1].toString().toStdString(), "Downloads finished: 1 completed, 0 failed.")
+    EXPECT_EQ(notified[0][1].toString().toStdString(), "1 complete")
         << window.list().at(2).Status;
 }
 

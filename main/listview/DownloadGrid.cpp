@@ -4,6 +4,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 DownloadGrid::DownloadGrid(QWidget* parent)
     : QTableView(parent)
@@ -31,17 +34,40 @@ void DownloadGrid::bind(QAbstractItemModel* model)
 void DownloadGrid::setColumnLayout(const QList<Column>& columns)
 {
     m_layout = columns;
+    m_fittedWidth = width();
     applyLayout();
 }
 
 void DownloadGrid::keepLayout()
 {
     // Widths that the user has dragged are part of the layout.
+    fitGrowingColumn();
     QAbstractItemModel* current = model();
     if (!current || current->columnCount() != m_layout.size())
         return;
     for (int column = 0; column < m_layout.size(); ++column)
         m_layout[column].width = columnWidth(column);
+}
+
+void DownloadGrid::resizeEvent(QResizeEvent* event)
+{
+    fitGrowingColumn();
+    QTableView::resizeEvent(event);
+}
+
+void DownloadGrid::fitGrowingColumn()
+{
+    // From the width the columns were fitted to, whenever this runs: a hidden grid gets its
+    // resize events late. Without a binding the layout itself follows.
+    const int gained = width() - m_fittedWidth;
+    m_fittedWidth = width();
+    if (m_growing < 0 || m_growing >= m_layout.size() || gained == 0)
+        return;
+    QAbstractItemModel* current = model();
+    if (current && current->columnCount() == m_layout.size())
+        setColumnWidth(m_growing, std::max(MinimumGrowingWidth, columnWidth(m_growing) + gained));
+    else
+        m_layout[m_growing].width = std::max(MinimumGrowingWidth, m_layout[m_growing].width + gained);
 }
 
 void DownloadGrid::applyLayout()

@@ -24,9 +24,12 @@ public:
 
     // Binds the grid to model, or to nothing; the layout carries over.
     void bind(QAbstractItemModel* model);
-    // The layout for this binding and the following ones.
+    // The layout for this binding and the following ones, its widths for the grid's width now.
     void setColumnLayout(const QList<Column>& columns);
     QList<Column> columnLayout() const { return m_layout; }
+    // The column that takes what the grid gains or loses in width, so that the columns
+    // keep filling it; -1 for none.
+    void setGrowingColumn(int column) { m_growing = column; }
 
 signals:
     void selectAllRequested();
@@ -40,12 +43,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // An empty list says what to do.
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyLayout();
     void keepLayout();
+    void fitGrowingColumn();
+
+    // The narrowest that the growing column becomes when the grid narrows.
+    static constexpr int MinimumGrowingWidth = 40;
 
     QList<Column> m_layout;
+    int m_growing = -1;
+    // The grid's width that the columns' widths were last fitted to.
+    int m_fittedWidth = 0;
 };
 
 // What the grid shows while the list is empty.

@@ -330,6 +330,8 @@ void DownloadListView::applyFullFormat()
 
     bind(m_recordset.get());
     m_grid->setColumnLayout(fullLayout(*m_grid));
+    // A wider window gives its width to the addresses.
+    m_grid->setGrowingColumn(ListGrid::UrlColumn);
 }
 
 void DownloadListView::bind(DownloadRecordset* records)

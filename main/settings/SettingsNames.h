@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the program keeps its two settings, and their value names.
+// Where the program keeps its settings, and their value names.
 
 namespace settingsnames {
 inline constexpr char Section[] = "Software\\Quillon Tarvik\\Settings";
@@ -10,4 +10,6 @@ inline constexpr char UrlMon[] = "URL Mon";
 inline constexpr char WebSite[] = "Web Site";
 // How many connections a transfer may open to one file; 8 when missing, 1 for one.
 inline constexpr char Connections[] = "Connections";
+// The window's size at the last shutdown, "<width>x<height>"; the default size when missing.
+inline constexpr char WindowSize[] = "Window Size";
 } // namespace settingsnames

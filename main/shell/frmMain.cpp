@@ -14,12 +14,14 @@
 #include "listview/Prompt.h"
 #include "shell/ShellLog.h"
 #include "shell/SysTray.h"
+#include "shell/WindowEdges.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowScreen.h"
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
 #include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
+#include "settings/WindowSizeSetting.h"
 #include "transfer/Download.h"
 #include "transfer/PartFile.h"
 #include "transfer/RetryPolicy.h"
@@ -32,7 +34,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTableView>
 #include <QWindow>
 
@@ -75,7 +79,8 @@ frmMain::frmMain(Desktop desktop)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarvik"));
     setWindowIcon(programIcon(m_desktop.programDir));
-    setFixedSize(Width, Height);
+    // Larger and maximized as the user likes, never smaller than the face's own layout.
+    setMinimumSize(Width, Height);
 
     m_fsCommands = std::make_unique<FlashCommands>(
         FlashCommands::Parts { *this, [this](const std::string& name) { return m_flash->GetVariable(name); },
@@ -161,9 +166,10 @@ bool frmMain::Load(QString& error)
 void frmMain::LayoutWindow(QString& error, bool& loaded)
 {
     m_tray->setIntray(true);
-    m_flash->setGeometry(0, 0, Width, Height);
-    m_flash->raise();
+    // Laid out at the default size first, where the face and the grid's columns are designed.
     resize(Width, Height);
+    m_flash->setGeometry(rect());
+    m_flash->raise();
 
     loaded = m_flash->LoadMovie(QDir(m_desktop.programDir).filePath(QStringLiteral("Main.qml")), error);
     if (!loaded)
@@ -179,6 +185,52 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
     m_view->setRemovedItemHandler(
         [this](const DownloadItem& item) { partfile::removeFor(runner().localPath(item.FileName)); });
     SetMovieVariable(facevariables::AboutText, aboutText());
+    resize(startSize());
+    m_flash->setGeometry(rect());
+}
+
+QSize frmMain::startSize()
+{
+    // The size of the last shutdown, inside the screen's available area where that is larger than the default.
+    QSize size = windowsizesetting::load(CRegister()).value_or(QSize(Width, Height));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size.expandedTo(minimumSize());
+}
+
+void frmMain::keepSize()
+{
+    const QSize size = (isMaximized() || isFullScreen()) ? normalGeometry().size() : this->size();
+    if (!size.isValid())
+        return;
+    // Nothing stored stands for the default size: a window never resized writes nothing.
+    CRegister reg;
+    if (windowsizesetting::load(reg).value_or(QSize(Width, Height)) != size)
+        windowsizesetting::save(reg, size);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    // The face takes the whole window and lays itself out, and the grid with it, around gridPlace.
+    m_flash->setGeometry(QRect(QPoint(0, 0), event->size()));
+    QWidget::resizeEvent(event);
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    // No frame to pull: the window's own edges resize it. Its native window exists from the
+    // first show on (made earlier, the window manager would not move it from the title row).
+    if (!m_edges && windowHandle())
+        m_edges = new WindowEdges(windowHandle());
+    QWidget::showEvent(event);
+}
+
+void frmMain::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
 }
 
 std::string frmMain::aboutText()
@@ -215,6 +267,14 @@ void frmMain::addAddresses(const QStringList& addresses)
 
 void frmMain::DragWindow()
 {
+    // A second press on the title row within a double-click's time maximizes or restores.
+    if (m_titlePress.isValid()
+        && m_titlePress.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        m_titlePress.invalidate();
+        toggleMaximized();
+        return;
+    }
+    m_titlePress.start();
     QWindow* window = windowHandle();
     if (!window || !window->startSystemMove())
         qCDebug(lcShell) << "The window system cannot move the window with the mouse";
@@ -360,6 +420,7 @@ void frmMain::shutDown(bool askAboutTheRun)
     if (m_desktop.txtMonitor && m_intake)
         m_desktop.txtMonitor->disconnect(m_intake.get());
     m_hooks->StopHook();
+    keepSize();
     Monitor(false);
     // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.
     m_settings.closeStore();

@@ -12,6 +12,8 @@
 #include "shell/WindowActions.h"
 #include "transfer/MessagePump.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -28,6 +30,7 @@ class SysTray;
 class WindowScreen;
 class frmMenu;
 class modhook;
+class WindowEdges;
 
 namespace platform {
 class MailboxReceiver;
@@ -101,10 +104,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void LayoutWindow(QString& error, bool& loaded);
     void shutDown(bool askAboutTheRun);
+    // The size to start at: the kept one, fitted to the screen, never below the default.
+    QSize startSize();
+    // Keeps the window's size, as it is when restored, for the next start.
+    void keepSize();
+    void toggleMaximized();
     static std::string aboutText();
 
     // WindowActions
@@ -152,6 +162,9 @@ private:
     std::unique_ptr<MonitorIntake> m_intake;
     std::unique_ptr<HelpWindow> m_help;
     QTimer m_tmrend;
+    // When the title row was last pressed, to tell a double-click from two presses.
+    QElapsedTimer m_titlePress;
+    QPointer<WindowEdges> m_edges;
     bool m_ended = false;
     bool m_toldCannotWatch = false;
     QString m_watchNote;

@@ -30,8 +30,8 @@ QString format(const QSize& size)
 
 std::optional<QSize> load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::WindowSize), QString());
+    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
+        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::WindowSize), QString());
     if (text.isEmpty())
         return std::nullopt;
     const std::optional<QSize> size = parse(text);

@@ -49,7 +49,8 @@ bool WindowEdges::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
-        const Qt::Edges edges = pullable ? edgesAt(press->position().toPoint(), m_window->size()) : Qt::Edges();
+        const Qt::Edges edges
+            = pullable ? edgesAt(press->position().toPoint(), m_window->size()) : Qt::Edges();
         if (press->button() != Qt::LeftButton || !edges)
             return false;
         if (!m_window->startSystemResize(edges))

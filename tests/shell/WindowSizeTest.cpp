@@ -11,10 +11,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QQuickItem>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
-
 #include <map>
 
 namespace {
@@ -106,7 +105,8 @@ TEST_F(WindowSizeTest, ALargerWindowGrowsTheListByAsMuchAndLaysTheFaceAroundIt)
         EXPECT_FALSE(after.intersects(grid.geometry())) << name;
         EXPECT_TRUE(window.rect().contains(after)) << name;
     }
-    EXPECT_EQ(placeOf(window, "closeButton").topLeft() - before["closeButton"].topLeft(), QPoint(gained.width(), 0));
+    EXPECT_EQ(placeOf(window, "closeButton").topLeft() - before["closeButton"].topLeft(),
+        QPoint(gained.width(), 0));
     EXPECT_EQ(placeOf(window, "statusText").y() - before["statusText"].y(), gained.height());
 
     // And back: the default layout as it was.
@@ -186,7 +186,8 @@ TEST_F(WindowSizeTest, AKeptSizeIsFittedToTheScreenAndNeverBelowTheDefault)
         storeSetting(QStringLiteral("Window Size"), QString::fromLatin1(c.stored));
         frmMain& window = start();
         EXPECT_EQ(window.size(), c.expected) << c.stored;
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window.frameGeometry())) << c.stored;
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window.frameGeometry()))
+            << c.stored;
         EXPECT_EQ(window.view().grid()->size(), DefaultGrid.size() + (c.expected - Default)) << c.stored;
         m_window.reset();
         settle();
@@ -226,7 +227,8 @@ TEST_F(WindowSizeTest, APressOnTheEdgeIsTheWindowManagersAndNotTheFaces)
 
     // Over the bottom edge the pointer shows the way; inside it is the window's own again.
     QTest::mouseMove(handle, QPoint(300, 533));
-    EXPECT_EQ(QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+    EXPECT_EQ(
+        QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor,
         Qt::SizeVerCursor);
     QTest::mouseMove(handle, QPoint(300, 300));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -148,5 +148,14 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::Standa
         button->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(button->text()) + 40);
     }
     message.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(message.exec());
+    m_open = &message;
+    const auto answer = static_cast<QMessageBox::StandardButton>(message.exec());
+    m_open = nullptr;
+    return answer;
+}
+
+void MessageBoxPrompt::dismiss()
+{
+    if (m_open)
+        m_open->defaultButton()->click();
 }

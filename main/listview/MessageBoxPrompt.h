@@ -29,6 +29,7 @@ public:
 
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
+    void dismiss() override;
 
     // The next box is answered with button without being shown.
     void setNextAnswer(QMessageBox::StandardButton button);
@@ -49,4 +50,6 @@ private:
     std::deque<QMessageBox::StandardButton> m_answers;
     std::vector<Asked> m_asked;
     bool m_showing = true;
+    // The box on screen, while its answer is awaited.
+    QMessageBox* m_open = nullptr;
 };

@@ -17,4 +17,7 @@ public:
     virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
     // A question with Yes and No buttons under the program's own title; true for Yes.
     virtual bool confirm(const std::string& text) = 0;
+    // Closes a box that waits for its answer as if its default were chosen: for a
+    // session that ends while a question is open. Nothing when no box is open.
+    virtual void dismiss() = 0;
 };

@@ -404,13 +404,22 @@ void frmMain::shutDown(bool askAboutTheRun)
 {
     // From here on no command, tray click, second start or second shutdown is taken, also
     // while the question about the run waits for its answer.
-    if (m_ended)
+    if (m_ended) {
+        // The session ends while the question waits: the box goes, and the shutdown
+        // that asked it goes on whatever its answer.
+        if (!askAboutTheRun && m_askingAboutRun) {
+            m_endRegardless = true;
+            m_desktop.prompt.dismiss();
+        }
         return;
+    }
     m_ended = true;
     if (askAboutTheRun && runner().Downloading()) {
+        m_askingAboutRun = true;
         runner().ToggleDownloading();
+        m_askingAboutRun = false;
         // No: the user wants the run, and with it the program, to go on.
-        if (runner().runState() == RunState::Running) {
+        if (!m_endRegardless && runner().runState() == RunState::Running) {
             m_ended = false;
             return;
         }

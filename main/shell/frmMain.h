@@ -166,6 +166,9 @@ private:
     QElapsedTimer m_titlePress;
     QPointer<WindowEdges> m_edges;
     bool m_ended = false;
+    // The shutdown is asking about the run; a termination meanwhile ends the program anyway.
+    bool m_askingAboutRun = false;
+    bool m_endRegardless = false;
     bool m_toldCannotWatch = false;
     QString m_watchNote;
 };

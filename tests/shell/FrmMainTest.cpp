@@ -724,6 +724,25 @@ TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
     EXPECT_EQ(videoFolder(), (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
 }
 
+// The session ends (SIGTERM) while the close's question about the run is on screen.
+TEST_F(ShellRunTest, ATerminationWhileTheQuestionAboutTheRunWaitsStillEndsTheProgram)
+{
+    frmMain& window = startWithItem();
+    m_prompt.setShowing(true);
+    atFirstPercentage(window, [&] {
+        QTimer::singleShot(100, &window, [&] { window.terminate(); });
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_Close"), {});
+    });
+
+    window.runner().ToggleDownloading();
+
+    EXPECT_TRUE(window.ended());
+    EXPECT_EQ(m_quits, 1);
+    ASSERT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_FALSE(window.runner().Downloading());
+    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+}
+
 TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)
 {
     frmMain& window = startWithItem();

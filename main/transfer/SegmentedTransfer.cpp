@@ -362,8 +362,12 @@ SegmentedTransfer::End SegmentedTransfer::steps()
             if (m_hooks.progress)
                 m_hooks.progress(m_received);
         }
-        if (done)
+        if (done) {
+            // libcurl ends a fetch whose last bytes it handed over only at its next turn; one
+            // removed before that loses its connection, which the next request must open anew.
+            m_session.perform();
             return End::Complete;
+        }
         if (active() == 0) {
             qCInfo(lcTransfer) << "every connection is gone with" << m_plan.missing() << "bytes missing";
             m_failure = "every connection to the server failed";

@@ -79,6 +79,34 @@ TEST_F(ConnectionReuseTest, EveryRequestOfEveryItemGoesOverOneConnection)
     EXPECT_EQ(connectionsOf(requests), std::set<int> { 1 });
 }
 
+// A server that offers ranges lets the file come over several connections; a small file
+// stays on one, which must be left open for the next request, also when its head and
+// body come in one piece (as from a far server).
+TEST_F(ConnectionReuseTest, AFileWhoseServerOffersRangesLeavesItsConnectionForTheNextItem)
+{
+    LoopbackServer server;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string body = bodyOf(3000, char(i));
+        server.route("GET", "/page" + n, ScriptedResponse::ok(pageFor("/v/" + n + ".flv")));
+        ScriptedResponse video;
+        video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n";
+        video.body = body;
+        video.servesRanges = true;
+        server.route("GET", "/v/" + n + ".flv", video);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        takeItem(server.url("/page" + n), server.url("/v/" + n + ".flv"), "item" + n);
+        EXPECT_EQ(readFile(localPath("item" + n + ".flv")), bodyOf(3000, char(i)));
+    }
+
+    EXPECT_EQ(server.requestCount("GET"), 6u);
+    EXPECT_EQ(connectionsOf(server.requests()), std::set<int> { 1 });
+}
+
 TEST_F(ConnectionReuseTest, EachServerKeepsItsOwnConnection)
 {
     // Pages on one server, videos on another, as with a site and its file host.

@@ -12,8 +12,9 @@
 # BUILD_DIR defaults to build/release. nginx is installed with apt-get when missing.
 #
 # tarvik-get asks three questions an item (page, HEAD, file) where curl asks
-# two, so with every connection kept open the ratio cannot fall below about 1.5;
-# each new connection costs either side one round trip more.
+# two, but while one video transfers it prepares the next few items (page, then
+# HEAD) on other connections, so that an item's turn costs about one round trip.
+# Measured here: 0.56 (2.89 s against 5.18 s); one item ahead gave 1.22.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -71,4 +72,4 @@ check tarvik-get
 run_curl
 check curl
 
-compare "$items items at a ${delay_ms} ms delay each way" run_tarvik run_curl 1.4
+compare "$items items at a ${delay_ms} ms delay each way" run_tarvik run_curl 0.80

@@ -229,8 +229,8 @@ bool QueueRunner::transferCurrent(const std::string& link)
         m_download.setKeepParts(false);
         m_download.setSourceAddress({});
     });
-    // The next item's page and HEAD come on other connections while this one transfers.
-    prepareNext();
+    // The next items' pages and HEADs come on other connections while this one transfers.
+    m_preparer.prepareAfter(m_list, m_current.position());
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
@@ -456,18 +456,6 @@ void QueueRunner::onDownloadRetrying(qint64 secondsLeft, int retry, int retries)
     }
 }
 
-void QueueRunner::prepareNext()
-{
-    for (int next = m_current.position() + 1; next < m_list.count(); ++next) {
-        const DownloadItem& item = m_list.at(next);
-        if (ItemStatus(item.Status).isFinished())
-            continue;
-        m_preparer.prepare(next, item.Video_URL);
-        return;
-    }
-    m_preparer.drop();
-}
-
 std::optional<NextItemPreparer::Prepared> QueueRunner::takePrepared(int position, const std::string& address)
 {
     return m_preparer.take(position, address, [this] {
@@ -480,8 +468,6 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
 {
     if (m_cancelRequested)
         m_download.CancelDownload();
-    if (!m_resolver.bFetchingPage())
-        m_preparer.advance();
     try {
         const DownloadItem* item = currentItem();
         if (!item)

@@ -103,8 +103,6 @@ private:
     void finishCurrent(const char* status);
     // Where the run is; bytesDone of total of the current file, when known.
     void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1);
-    // Starts preparing the item after the current one that the run will take next.
-    void prepareNext();
     // The prepared page and HEAD of the item at position, when they are still good.
     std::optional<NextItemPreparer::Prepared> takePrepared(int position, const std::string& address);
 

@@ -85,6 +85,8 @@ void SideRequest::finished(CURLcode result)
 {
     m_done = true;
     m_result = result;
+    if (m_onDone)
+        m_onDone();
 }
 
 void SideRequest::noteHeaderLine(std::string_view line)

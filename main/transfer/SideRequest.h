@@ -40,6 +40,10 @@ public:
     long statusCode() const;
     const std::string& body() const { return m_body; }
 
+    // Called once the request has ended, from whatever drives the connections, outside
+    // libcurl's own callbacks (so it may start other requests).
+    void setOnDone(std::function<void()> onDone) { m_onDone = std::move(onDone); }
+
     void finished(CURLcode result) override;
 
 private:
@@ -56,4 +60,5 @@ private:
     CURLcode m_result = CURLE_OK;
     AnswerHead m_head;
     std::string m_body;
+    std::function<void()> m_onDone;
 };

@@ -23,7 +23,7 @@ protected:
             [&](const RecordedRequest& r) { return r.method == method && r.target == target; }));
     }
 
-    // A first video that pauses half way, long enough for the next item's page and HEAD.
+    // A video that pauses half way, long enough for the next items' pages and HEADs.
     void slowFirstVideo()
     {
         ScriptedResponse slow = ScriptedResponse::ok(videoBytes(100000), "video/x-flv");
@@ -60,6 +60,41 @@ TEST_F(NextItemTest, TheNextItemsPageAndHeadAreAskedDuringTheTransferAndUsedAtIt
     EXPECT_THAT(statuses, Contains("Start Downloading..."));
     // The ParseFile is written when the item's turn comes: it holds the second page.
     EXPECT_THAT(readFile(m_tmp.filePath(QStringLiteral("Parse.qpx"))).value_or(""), ::testing::HasSubstr("/v/second.flv"));
+}
+
+TEST_F(NextItemTest, ARunThatMovesQuicklyPreparesSeveralItemsAheadAndUsesEach)
+{
+    // The first two items set a quick pace; while the slow one transfers, the three after
+    // it are prepared at once.
+    m_commands.AddUrlToList(serveVideoPage(m_server, "quick.flv", videoBytes(2000)));
+    slowFirstVideo();
+    const std::vector<std::string> later = { "c", "d", "e" };
+    for (std::size_t i = 0; i < later.size(); ++i)
+        m_commands.AddUrlToList(serveVideoPage(m_server, later[i] + ".flv", videoBytes(3000 + i)));
+
+    m_runner.ToggleDownloading();
+
+    const auto requests = m_server.requests();
+    const auto at = [&](const std::string& method, const std::string& target) {
+        return std::find_if(requests.begin(), requests.end(),
+            [&](const RecordedRequest& r) { return r.method == method && r.target == target; });
+    };
+    const auto firstLaterVideo = at("GET", "/v/c.flv");
+    ASSERT_NE(firstLaterVideo, requests.end());
+    for (std::size_t i = 0; i < later.size(); ++i) {
+        SCOPED_TRACE(later[i]);
+        const std::string page = "/www.putfile.com/" + later[i] + ".flv";
+        const std::string video = "/v/" + later[i] + ".flv";
+        EXPECT_EQ(item(int(i) + 2).Status, "Complete");
+        EXPECT_EQ(readFile(folder() + QString::fromStdString("/" + later[i] + ".flv")), videoBytes(3000 + i));
+        EXPECT_EQ(count("GET", page), 1u) << "the page fetched ahead was used";
+        EXPECT_EQ(count("HEAD", video), 1u) << "the HEAD asked ahead was used";
+        EXPECT_LT(at("GET", page), firstLaterVideo) << "its page was asked during the slow transfer";
+        EXPECT_LT(at("HEAD", video), firstLaterVideo) << "its HEAD followed the page at once";
+        const auto statuses = m_screen.statusesAtRefresh(int(i) + 2);
+        EXPECT_THAT(statuses, Contains("Preparing (0%)"));
+        EXPECT_THAT(statuses, Contains("Start Downloading..."));
+    }
 }
 
 TEST_F(NextItemTest, AnItemWhoseAddressChangedIsPreparedAnew)

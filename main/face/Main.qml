@@ -72,6 +72,11 @@ Control {
         fsCommand(command, "");
     }
 
+    // The program's way to the address field's menu, whose opening inputs it keeps from the face.
+    function contextMenuAt(x, y) {
+        downloadView.contextMenuAt(x, y);
+    }
+
     function showView(name) {
         shownView = name;
         raise(name === "About" ? "IDC_FS_About" : "IDC_FS_Download");

@@ -2,7 +2,9 @@
 
 // Keeps from the face the two inputs that would open a context menu: a press
 // of the right mouse button and the context-menu key. Everything else,
-// right-button releases included, passes unchanged.
+// right-button releases included, passes unchanged; on those releases the face
+// is asked for its own menu (the address field's edit menu), through its root's
+// contextMenuAt(x, y), x negative for the key.
 
 #include <QObject>
 

@@ -832,6 +832,32 @@ TEST_F(ShellHookTest, TheFaceNeverSeesARightPressOrTheMenuKey)
     EXPECT_EQ(count(QEvent::MouseButtonPress), 1) << "the hooks are gone after the shutdown's removal";
 }
 
+// What the hooks keep from the face still opens the address field's own edit menu,
+// on the release of the right button or of the menu key.
+TEST_F(ShellHookTest, TheAddressFieldsMenuOpensOnTheReleaseOfTheRightButtonAndOfTheMenuKey)
+{
+    frmMain& window = start();
+    QQuickItem* root = window.flash().rootObject();
+    ASSERT_NE(root, nullptr);
+    auto* field = root->findChild<QQuickItem*>(QStringLiteral("addressField"));
+    auto* menu = root->findChild<QObject*>(QStringLiteral("addressMenu"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(menu, nullptr);
+    const QPoint inField = field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint();
+
+    QTest::mouseClick(&window.flash(), Qt::RightButton, {}, QPoint(300, 20));
+    EXPECT_FALSE(menu->property("visible").toBool()) << "outside the field there is no menu";
+
+    QTest::mouseClick(&window.flash(), Qt::RightButton, {}, inField);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 2000));
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+
+    field->forceActiveFocus();
+    QTest::keyClick(&window.flash(), Qt::Key_Menu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 2000));
+}
+
 void turnWheel(QWidget* target, int delta)
 {
     const QPointF at(10, 10);

@@ -27,6 +27,20 @@ Item {
 
     implicitHeight: 74
 
+    // The program keeps the right button's press and the menu key's press from the face,
+    // and asks for the menu on their release: at (x, y) in the face, or at the cursor
+    // of the focused field when x is negative (the key).
+    function contextMenuAt(x, y) {
+        if (x < 0) {
+            if (addressField.activeFocus)
+                editMenu.openAtCursor();
+            return;
+        }
+        const at = addressField.mapFromItem(null, x, y);
+        if (addressField.contains(at))
+            editMenu.openAt(at.x, at.y);
+    }
+
     // Ctrl+L: the address, selected so that typing replaces it.
     function focusAddress() {
         addressField.forceActiveFocus();

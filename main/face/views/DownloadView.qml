@@ -24,6 +24,11 @@ Item {
         addressBar.focusAddress();
     }
 
+    function contextMenuAt(x, y) {
+        if (visible)
+            addressBar.contextMenuAt(x, y);
+    }
+
     AddressBar {
         id: addressBar
         x: view.gridPlace.x

@@ -58,6 +58,13 @@ bool WindowEdges::eventFilter(QObject* watched, QEvent* event)
         // The press on the edge is the window manager's, not the control's under it.
         return true;
     }
+    case QEvent::MouseButtonDblClick: {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton
+            && !(pullable && edgesAt(click->position().toPoint(), m_window->size())))
+            emit doubleClicked();
+        return false;
+    }
     case QEvent::Leave:
     case QEvent::Hide:
         showPointerFor({});

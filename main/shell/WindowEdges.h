@@ -2,7 +2,8 @@
 
 // The edges of a window without a frame: a press on a thin margin along them resizes
 // the window through the window manager, and the pointer there shows which way. A
-// maximized or full-screen window has no edges to pull.
+// maximized or full-screen window has no edges to pull. It also tells of a double-click,
+// which the window's own controls may not all see.
 
 #include <QObject>
 #include <QPoint>
@@ -23,6 +24,10 @@ public:
 
     // The edges that a point in a window of size lies on; none when it lies inside.
     static Qt::Edges edgesAt(const QPoint& point, const QSize& size);
+
+signals:
+    // A double-click of the left button inside the window, off its edges.
+    void doubleClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -221,8 +221,23 @@ void frmMain::showEvent(QShowEvent* event)
     // No frame to pull: the window's own edges resize it. Its native window exists from the
     // first show on (made earlier, the window manager would not move it from the title row).
     if (!m_edges && windowHandle())
+    {
         m_edges = new WindowEdges(windowHandle());
+        // A double-click whose first press was on the title row.
+        connect(m_edges, &WindowEdges::doubleClicked, this, [this] {
+            if (!pressedTitleJustNow())
+                return;
+            m_titlePress.invalidate();
+            toggleMaximized();
+        });
+    }
     QWidget::showEvent(event);
+}
+
+bool frmMain::pressedTitleJustNow() const
+{
+    return m_titlePress.isValid()
+        && m_titlePress.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void frmMain::toggleMaximized()
@@ -267,14 +282,14 @@ void frmMain::addAddresses(const QStringList& addresses)
 
 void frmMain::DragWindow()
 {
-    // A second press on the title row within a double-click's time maximizes or restores.
-    if (m_titlePress.isValid()
-        && m_titlePress.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
-        m_titlePress.invalidate();
-        toggleMaximized();
+    // The second press of a double-click moves nothing: the double-click maximizes or restores.
+    if (pressedTitleJustNow())
         return;
-    }
     m_titlePress.start();
+    // A maximized window stays where it is: the window manager would take the pointer and
+    // the second press of a double-click with it.
+    if (isMaximized())
+        return;
     QWindow* window = windowHandle();
     if (!window || !window->startSystemMove())
         qCDebug(lcShell) << "The window system cannot move the window with the mouse";

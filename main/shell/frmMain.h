@@ -115,6 +115,8 @@ private:
     // Keeps the window's size, as it is when restored, for the next start.
     void keepSize();
     void toggleMaximized();
+    // Whether the title row was pressed within a double-click's time.
+    bool pressedTitleJustNow() const;
     static std::string aboutText();
 
     // WindowActions

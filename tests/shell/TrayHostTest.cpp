@@ -2,6 +2,8 @@
 // trayer as the tray host (see CMakeLists.txt). Hiding to the tray leaves only
 // the icon, and a click on the icon brings the window back.
 
+#include "listview/DownloadGrid.h"
+#include "listview/DownloadListView.h"
 #include "shell/FlashHost.h"
 #include "tests/shell/ShellFixture.h"
 #include "shell/SysTray.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -93,6 +96,49 @@ TEST_F(ShellTrayHostTest, ThePressOnTheTitleAreaMovesTheWindowWithTheMouse)
         QTest::qWait(50);
 
     EXPECT_EQ(window.frameGeometry().topLeft() - before, QPoint(120, 80));
+}
+
+TEST_F(ShellTrayHostTest, TheWindowsCornerResizesItWithTheMouse)
+{
+    frmMain& window = start();
+    QTest::qWait(300);
+    const QSize before = window.size();
+    // The bottom right corner, inside the window's thin margin.
+    const QPoint corner = window.mapToGlobal(QPoint(window.width() - 2, window.height() - 2));
+    ASSERT_EQ(runTool({ QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
+                  QStringLiteral("mousedown"), QStringLiteral("1") }),
+        0);
+    QTest::qWait(600);
+    runTool({ QStringLiteral("mousemove"), QString::number(corner.x() + 50), QString::number(corner.y() + 30) });
+    QTest::qWait(200);
+    runTool({ QStringLiteral("mousemove"), QString::number(corner.x() + 100), QString::number(corner.y() + 60) });
+    QTest::qWait(300);
+    runTool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+    for (int i = 0; i < 60 && window.size() - before != QSize(100, 60); ++i)
+        QTest::qWait(50);
+
+    EXPECT_EQ(window.size() - before, QSize(100, 60));
+    EXPECT_EQ(window.view().grid()->size(), QSize(572 + 100, 179 + 60));
+}
+
+TEST_F(ShellTrayHostTest, ADoubleClickOnTheTitleAreaMaximizes)
+{
+    frmMain& window = start();
+    QTest::qWait(300);
+    // A point of the title area with no control on it: the first press starts a move.
+    const QPoint grip = window.mapToGlobal(QPoint(390, 22));
+    ASSERT_EQ(runTool({ QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                  QStringLiteral("80"), QStringLiteral("1") }),
+        0);
+    for (int i = 0; i < 60 && !window.isMaximized(); ++i)
+        QTest::qWait(50);
+
+    EXPECT_TRUE(window.isMaximized());
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (int i = 0; i < 60 && window.size() != available; ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(window.view().grid()->size(), QSize(572, 179) + (window.size() - QSize(630, 535)));
 }
 
 // Whether the X server shows the window, as the window manager left it.

@@ -14,4 +14,9 @@ QPoint topLeftFor(const QRect& available, const QSize& window)
         place(available.y(), available.height(), window.height()) };
 }
 
+QSize smallestFor(const QRect& available, const QSize& layout)
+{
+    return available.isValid() ? layout.boundedTo(available.size()) : layout;
+}
+
 } // namespace windowplacement

@@ -10,4 +10,7 @@
 
 namespace windowplacement {
 QPoint topLeftFor(const QRect& available, const QSize& window);
+// The smallest the window may be: its own layout's size, or the available area where
+// that is smaller (a 1024x600 screen at scale 1.25), so that the whole window fits.
+QSize smallestFor(const QRect& available, const QSize& layout);
 } // namespace windowplacement

@@ -79,8 +79,11 @@ frmMain::frmMain(Desktop desktop)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarvik"));
     setWindowIcon(programIcon(m_desktop.programDir));
-    // Larger and maximized as the user likes, never smaller than the face's own layout.
-    setMinimumSize(Width, Height);
+    // Larger and maximized as the user likes, never smaller than the face's own layout
+    // unless the screen is: then it fits the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setMinimumSize(screen ? windowplacement::smallestFor(screen->availableGeometry(), QSize(Width, Height))
+                          : QSize(Width, Height));
 
     m_fsCommands = std::make_unique<FlashCommands>(
         FlashCommands::Parts { *this, [this](const std::string& name) { return m_flash->GetVariable(name); },

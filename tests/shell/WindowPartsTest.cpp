@@ -204,4 +204,22 @@ TEST(WindowPlacementTest, TheTitleRowIsAlwaysOnTheScreen)
     }
 }
 
+TEST(WindowPlacementTest, TheWindowFitsASmallScreenAndKeepsItsLayoutOnALargerOne)
+{
+    const QSize layout(630, 535);
+    const struct {
+        QRect available;
+        QSize expected;
+    } cases[] = {
+        { QRect(0, 0, 1280, 1024), layout },
+        { QRect(0, 0, 630, 535), layout },
+        // 1024x600 at scale 1.25, less a panel of 24.
+        { QRect(0, 24, 819, 456), QSize(630, 456) },
+        { QRect(0, 0, 600, 400), QSize(600, 400) },
+        { QRect(), layout },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowplacement::smallestFor(c.available, layout), c.expected) << c.available.width();
+}
+
 } // namespace

@@ -1,9 +1,18 @@
 #include "monitor/ClipStarter.h"
 
+#include "platform/MailboxAddress.h"
+#include "platform/MailboxSender.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+
+using namespace std::chrono_literals;
 
 Q_LOGGING_CATEGORY(lcMonitor, "tarvik.monitor")
 
@@ -20,10 +29,38 @@ QString ClipStarter::programPath() const
 
 void ClipStarter::start(const QString& argument)
 {
+    const bool exit = argument == QLatin1String("Exit");
+    if (exit)
+        awaitLastStart();
     // As the shell would: no working folder of its own, the result only noted.
-    if (!QProcess::startDetached(programPath(), { argument }) && !m_toldMissing) {
+    qint64 process = 0;
+    const bool started = QProcess::startDetached(programPath(), { argument }, {}, &process);
+    m_lastStart = started && !exit ? process : 0;
+    if (!started && !m_toldMissing) {
         // Said once: monitoring simply brings no addresses, as the user will see.
         m_toldMissing = true;
         qCWarning(lcMonitor) << "could not start" << programPath();
     }
+}
+
+void ClipStarter::awaitLastStart()
+{
+    if (m_lastStart <= 0)
+        return;
+    const qint64 process = m_lastStart;
+    m_lastStart = 0;
+    const auto agent = platform::MailboxAddress::fromName(QStringLiteral("Tarvik Clipboard"));
+    // At once for an agent that started long ago; a start of a moment ago takes its
+    // Qt start-up. Bounded, as this runs while the window closes.
+    const QDeadlineTimer deadline(3s);
+    while (!deadline.hasExpired()) {
+        // Ended: it handed its handle over, or could not run.
+        if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)
+            return;
+        // An agent answers on its name (the empty text changes nothing).
+        if (platform::sendToMailbox(agent, QString(), 100ms))
+            return;
+        QThread::msleep(20);
+    }
+    qCInfo(lcMonitor) << "the agent started last did not come up in time";
 }

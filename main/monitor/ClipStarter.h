@@ -17,6 +17,12 @@ public:
     QString programPath() const;
 
 private:
+    // Waits, briefly, until the agent started last has taken the agent's name or
+    // handed over and ended, so that an Exit cannot overtake it.
+    void awaitLastStart();
+
     QString m_folder;
     bool m_toldMissing = false;
+    // The process of the last start with a handle, until an Exit follows it.
+    qint64 m_lastStart = 0;
 };

@@ -63,6 +63,20 @@ TEST_F(ClipStarterTest, aHandleStartsTheAgentAndExitEndsIt)
     EXPECT_TRUE(QTest::qWaitFor([] { return !agentRunning(); }, 10000));
 }
 
+// A window closed right after it started its agent: the Exit must not overtake the start,
+// or the agent that comes up late watches the clipboard for a window that is gone.
+TEST_F(ClipStarterTest, anExitRightAfterAStartStillEndsTheAgent)
+{
+    ClipStarter clip(clipFolder());
+    for (int round = 0; round < 3; ++round) {
+        clip.start(handle());
+        clip.start(QStringLiteral("Exit"));
+        // Long enough for a start that lost the race to have become the agent.
+        QTest::qWait(1500);
+        EXPECT_FALSE(agentRunning()) << "round " << round;
+    }
+}
+
 TEST_F(ClipStarterTest, aMissingAgentGoesUnnoticed)
 {
     QTemporaryDir empty;

@@ -44,14 +44,7 @@ protected:
 
     QString file(const std::string& name) const { return folder() + u'/' + QString::fromStdString(name); }
     // Everything in the folder, hidden entries included: a temporary file left behind shows here.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const QString& name :
-            QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            names.push_back(name.toStdString());
-        return names;
-    }
+    std::vector<std::string> entries() const { return folderEntries(folder()); }
     // A page whose video lies at target, answered with get (and head, when given).
     void addVideo(const std::string& target, const ScriptedResponse& get,
         const std::optional<ScriptedResponse>& head = std::nullopt)

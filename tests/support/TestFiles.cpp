@@ -28,3 +28,12 @@ bool writeFile(const std::string& path, QByteArrayView bytes)
 {
     return writeFile(QString::fromStdString(path), bytes);
 }
+
+std::vector<std::string> folderEntries(const QString& folder)
+{
+    std::vector<std::string> names;
+    for (const QString& name :
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.push_back(name.toStdString());
+    return names;
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The whole file; nullopt when it cannot be opened.
 std::optional<std::string> readFile(const QString& path);
@@ -13,3 +14,5 @@ std::optional<std::string> readFile(const std::string& path);
 // Replaces the file's content with bytes, making its folder first; false when that fails.
 bool writeFile(const QString& path, QByteArrayView bytes);
 bool writeFile(const std::string& path, QByteArrayView bytes);
+// The folder's entries by name, hidden ones included: a temporary or part file left behind shows here.
+std::vector<std::string> folderEntries(const QString& folder);

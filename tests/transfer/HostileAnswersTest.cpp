@@ -42,14 +42,7 @@ protected:
         return dir.filePath(QString::fromLatin1(name)).toStdString();
     }
     // The folder's entries, hidden ones included: a temporary file left behind shows here.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const QString& name :
-            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            names.push_back(name.toStdString());
-        return names;
-    }
+    std::vector<std::string> entries() const { return folderEntries(dir.path()); }
     bool fetch(const std::string& target, const std::string& local)
     {
         download.setUrl(server.url(target));

@@ -84,14 +84,7 @@ protected:
                 download.CancelDownload();
         };
     }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const QString& name :
-            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            names.push_back(name.toStdString());
-        return names;
-    }
+    std::vector<std::string> entries() const { return folderEntries(dir.path()); }
     std::vector<std::string> ranges() const
     {
         std::vector<std::string> asked;

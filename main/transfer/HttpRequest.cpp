@@ -214,17 +214,7 @@ void HttpRequest::head(bool overTls, const std::string& host, const std::string&
     if (!isPlainHost(url, host))
         return;
     if (m_handle) {
-        curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        // An HTTP/1.0 request is answered with a close unless it asks otherwise;
-        // kept open, the connection serves the transfer that usually follows.
-        m_extraHeaders = curl_slist_append(m_extraHeaders, "Connection: keep-alive");
-        curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
-        // The length asked about is the stored file's, not that of some compressed form.
-        curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "identity");
-        // A HEAD answer has no body to measure, and libcurl would reject a
-        // Content-Length it cannot read before we could see the header.
-        curl_easy_setopt(m_handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        HttpSession::askAboutFile(m_handle);
         if (user) {
             curl_easy_setopt(m_handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
             curl_easy_setopt(m_handle, CURLOPT_USERNAME, user->c_str());

@@ -60,7 +60,7 @@ public:
     // and goes on once the reads have taken it.
     std::size_t unreadBytes() const { return m_body.size() - m_bodyRead; }
 
-    // HEAD of path on host (a name or address with an optional ":port") over HTTP/1.0,
+    // HEAD of path on host (a name or address with an optional ":port") over HTTP/1.1,
     // with basic credentials when user is given; redirections followed. Afterwards
     // headerBlock() and statusCode() describe the final answer; nothing is sent when
     // host is not a plain host.

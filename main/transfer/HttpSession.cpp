@@ -26,6 +26,7 @@ HttpSession::HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string a
     , m_agent(std::move(agent))
     , m_connectLimit(connectLimit)
     , m_stallLimit(stallLimit)
+    , m_authorities(CertificateAuthorities::fromEnvironment(processEnvironment))
 {
 }
 
@@ -55,11 +56,25 @@ CURL* HttpSession::newHandle() const
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, redirectLimit);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    m_authorities.applyTo(handle);
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receiveBufferSize);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectLimit.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeed.bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_lowSpeed.over.count()));
     return handle;
+}
+
+void HttpSession::askAboutFile(CURL* handle)
+{
+    // HTTP/1.1, over TLS whatever the server offers: an HTTP/1.0 HEAD is answered
+    // without Accept-Ranges by some servers, refused in the TLS handshake by others,
+    // and leaves a connection that serves the transfer after it as HTTP/1.0.
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    // The length asked about is the stored file's, not that of some compressed form.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "identity");
+    // A HEAD answer has no body to measure, and libcurl would reject a
+    // Content-Length it cannot read before we could see the header.
+    curl_easy_setopt(handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
 }
 
 bool HttpSession::add(CURL* handle)

@@ -4,6 +4,8 @@
 // request made through it shares, over the program's connection pool. Closing
 // the session leaves the pool's connections open for the next one.
 
+#include "transfer/CertificateAuthorities.h"
+
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -29,6 +31,8 @@ public:
 
     // A new easy handle with the shared settings, or null.
     CURL* newHandle() const;
+    // Makes handle a HEAD request that asks about a file as it is stored.
+    static void askAboutFile(CURL* handle);
     bool add(CURL* handle);
     void remove(CURL* handle);
 
@@ -55,4 +59,6 @@ private:
     std::chrono::milliseconds m_connectLimit;
     std::chrono::milliseconds m_stallLimit;
     LowSpeed m_lowSpeed;
+    // Read from the environment when the session opens.
+    CertificateAuthorities m_authorities;
 };

@@ -29,13 +29,8 @@ SideRequest::SideRequest(std::shared_ptr<HttpSession> session, Kind kind, const 
     if (kind == Kind::Page) {
         curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     } else {
-        // As the information request asks: HTTP/1.0, the connection kept, the length not checked.
-        curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "identity");
-        curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        m_extraHeaders = curl_slist_append(m_extraHeaders, "Connection: keep-alive");
-        curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
-        curl_easy_setopt(m_handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        // As the information request asks.
+        HttpSession::askAboutFile(m_handle);
     }
     m_added = m_session->add(m_handle);
 }
@@ -46,7 +41,6 @@ SideRequest::~SideRequest()
         m_session->remove(m_handle);
     if (m_handle)
         curl_easy_cleanup(m_handle);
-    curl_slist_free_all(m_extraHeaders);
 }
 
 bool SideRequest::finish(const std::function<bool()>& pass)

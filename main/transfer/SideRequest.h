@@ -53,7 +53,6 @@ private:
 
     std::shared_ptr<HttpSession> m_session;
     CURL* m_handle = nullptr;
-    curl_slist* m_extraHeaders = nullptr;
     qint64 m_maxBytes;
     bool m_added = false;
     bool m_done = false;

@@ -3,6 +3,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RawListener.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,6 +65,7 @@ protected:
     }
 
     LoopbackServer server;
+    QTemporaryDir files;
     Download download;
     DownloadEvents events { download };
 };
@@ -120,19 +122,28 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
     EXPECT_TRUE(events.lines().empty()) << "the request raises no events";
 }
 
-TEST_F(RequestInformationTest, AsksWithAnHttp10HeadRequest)
+TEST_F(RequestInformationTest, AsksWithAnHttp11HeadRequestWhoseConnectionServesTheTransfer)
 {
-    server.route("HEAD", "/v?id=7", headOnly("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"));
+    ServedFile file;
+    file.body = std::string(70'000, 'v');
+    server.serveFile("/v?id=7", file);
 
     ask(server.url("/v?id=7"));
+    EXPECT_EQ(download.FileSize(), 70'000.0f);
+    EXPECT_TRUE(download.rangesOffered());
+    download.setConnectionLimit(1);
+    download.setLocalFile(QDir(files.path()).filePath(QStringLiteral("v.mp4")).toStdString());
+    EXPECT_TRUE(download.StartDownload());
 
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "HEAD");
     EXPECT_EQ(requests[0].target, "/v?id=7");
-    EXPECT_EQ(requests[0].version, "HTTP/1.0");
+    EXPECT_EQ(requests[0].version, "HTTP/1.1");
     EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)");
-    EXPECT_EQ(download.FileSize(), 5.0f);
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].version, "HTTP/1.1");
+    EXPECT_EQ(requests[1].connection, requests[0].connection) << "the HEAD's connection was kept";
 }
 
 TEST_F(RequestInformationTest, AddressForms)

@@ -1,0 +1,198 @@
+// Transfers from a real nginx over TLS and HTTP/2, trusted through the
+// environment variables a user sets for a certificate authority of their own.
+
+#include "transfer/CertificateAuthorities.h"
+#include "transfer/Download.h"
+
+#include "tests/support/NginxServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// Bytes that differ from their neighbours, so that a block in the wrong place shows.
+std::string bodyOf(std::size_t size)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = char((i * 7 + i / 251 + i / 65521) % 256);
+    return body;
+}
+
+// Sets environment variables for one test and puts back what was there.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const QString& value)
+    {
+        save(name);
+        qputenv(name, value.toLocal8Bit());
+    }
+    void unset(const char* name)
+    {
+        save(name);
+        qunsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
+        }
+    }
+
+private:
+    void save(const char* name)
+    {
+        if (!m_saved.contains(name))
+            m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+    std::map<std::string, std::optional<QByteArray>> m_saved;
+};
+
+class RealServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(served.isValid() && local.isValid());
+        // The variables of the machine running the test must not decide what is trusted.
+        for (const char* name : { "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR" })
+            environment.unset(name);
+    }
+
+    // Starts nginx over the served folder; the test fails when it cannot.
+    NginxServer& start(NginxSetup setup = {})
+    {
+        setup.folder = served.path();
+        server.emplace(std::move(setup));
+        return *server;
+    }
+
+    std::string localPath() const { return local.filePath(QStringLiteral("video.mp4")).toStdString(); }
+
+    // Asks about the file, then fetches it, as the queue runner does.
+    bool fetch(Download& download, const std::string& target)
+    {
+        download.setUrl(server->url(target));
+        download.RequestInformation();
+        download.setLocalFile(localPath());
+        return download.StartDownload();
+    }
+
+    QTemporaryDir served;
+    QTemporaryDir local;
+    ScopedEnvironment environment;
+    std::optional<NginxServer> server;
+};
+
+} // namespace
+
+TEST_F(RealServerTest, ATlsHttp2DownloadIsExactOnOneConnection)
+{
+    const std::string body = bodyOf(5 * 1024 * 1024 + 123);
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
+    NginxServer& nginx = start();
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    environment.set("SSL_CERT_FILE", nginx.certificateFile());
+
+    Download download;
+    download.setConnectionLimit(1);
+    DownloadEvents events(download);
+    EXPECT_TRUE(fetch(download, "/clip.mp4")) << download.failureDetail();
+
+    EXPECT_EQ(readFile(localPath()), body);
+    EXPECT_EQ(download.announcedLength(), qint64(body.size()));
+    EXPECT_EQ(events.lines().back(), "complete");
+    EXPECT_TRUE(download.rangesOffered()) << "the HEAD's answer offered ranges";
+    const auto requests = nginx.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "HEAD");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].status, 200);
+    for (const NginxRequest& request : requests) {
+        SCOPED_TRACE(request.method);
+        EXPECT_EQ(request.protocol, "HTTP/2.0");
+        EXPECT_EQ(request.connection, requests[0].connection) << "one connection for the HEAD and the file";
+    }
+}
+
+TEST_F(RealServerTest, TheServerIsTrustedOnlyWhereTheEnvironmentNamesItsAuthority)
+{
+    const std::string body = bodyOf(70'000);
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
+    NginxServer& nginx = start();
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    // A valid certificate of some other authority.
+    NginxSetup otherSetup;
+    otherSetup.folder = served.path();
+    NginxServer other(otherSetup);
+    ASSERT_TRUE(other.isRunning()) << other.problem();
+    const QString otherAuthority = other.certificateFile();
+
+    struct Case {
+        const char* name;
+        std::map<const char*, QString> variables;
+        bool trusted;
+    } cases[] = {
+        { "nothing set: the system's authorities only", {}, false },
+        { "SSL_CERT_FILE", { { "SSL_CERT_FILE", nginx.certificateFile() } }, true },
+        { "SSL_CERT_DIR", { { "SSL_CERT_DIR", nginx.certificateFolder() } }, true },
+        { "CURL_CA_BUNDLE", { { "CURL_CA_BUNDLE", nginx.certificateFile() } }, true },
+        { "CURL_CA_BUNDLE wins over SSL_CERT_FILE",
+            { { "CURL_CA_BUNDLE", otherAuthority }, { "SSL_CERT_FILE", nginx.certificateFile() } }, false },
+        { "another authority in SSL_CERT_FILE", { { "SSL_CERT_FILE", otherAuthority } }, false },
+        { "SSL_CERT_FILE beside a folder without it",
+            { { "SSL_CERT_FILE", nginx.certificateFile() }, { "SSL_CERT_DIR", local.path() } }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment variables;
+        for (const auto& [name, value] : c.variables)
+            variables.set(name, value);
+        QFile::remove(QString::fromStdString(localPath()));
+        Download download;
+        download.setConnectionLimit(1);
+        DownloadEvents events(download);
+        EXPECT_EQ(fetch(download, "/clip.mp4"), c.trusted) << download.failureDetail();
+        if (c.trusted) {
+            EXPECT_EQ(readFile(localPath()), body);
+        } else {
+            EXPECT_EQ(events.lines().back(), "error Could not find URL");
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(localPath())));
+        }
+    }
+}
+
+TEST(CertificateAuthoritiesTest, TheEnvironmentIsReadAsCurlsToolReadsIt)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string, std::less<>> environment;
+        std::string bundleFile;
+        std::string folder;
+    } cases[] = {
+        { "nothing set", {}, "", "" },
+        { "a file", { { "SSL_CERT_FILE", "/a.pem" } }, "/a.pem", "" },
+        { "a folder", { { "SSL_CERT_DIR", "/certs" } }, "", "/certs" },
+        { "a file and a folder", { { "SSL_CERT_FILE", "/a.pem" }, { "SSL_CERT_DIR", "/certs" } }, "/a.pem", "/certs" },
+        { "curl's bundle first",
+            { { "CURL_CA_BUNDLE", "/b.pem" }, { "SSL_CERT_FILE", "/a.pem" }, { "SSL_CERT_DIR", "/certs" } }, "/b.pem",
+            "" },
+        { "an empty bundle names nothing", { { "CURL_CA_BUNDLE", "" }, { "SSL_CERT_FILE", "/a.pem" } }, "/a.pem", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto authorities = CertificateAuthorities::fromEnvironment([&](std::string_view name) {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? std::nullopt : std::optional(found->second);
+        });
+        EXPECT_EQ(authorities.bundleFile, c.bundleFile);
+        EXPECT_EQ(authorities.folder, c.folder);
+    }
+}

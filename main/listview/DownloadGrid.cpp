@@ -31,9 +31,13 @@ void DownloadGrid::bind(QAbstractItemModel* model)
     emit layoutReady();
 }
 
-void DownloadGrid::setColumnLayout(const QList<Column>& columns)
+void DownloadGrid::setColumnLayout(const QList<Column>& columns, int designedWidth)
 {
     m_layout = columns;
+    // A window made larger before the list had rows: the growing column takes that width too.
+    if (m_growing >= 0 && m_growing < m_layout.size())
+        m_layout[m_growing].width
+            = std::max(MinimumGrowingWidth, m_layout[m_growing].width + width() - designedWidth);
     m_fittedWidth = width();
     applyLayout();
 }

@@ -24,11 +24,12 @@ public:
 
     // Binds the grid to model, or to nothing; the layout carries over.
     void bind(QAbstractItemModel* model);
-    // The layout for this binding and the following ones, its widths for the grid's width now.
-    void setColumnLayout(const QList<Column>& columns);
+    // The layout for this binding and the following ones, its widths made for a grid of
+    // designedWidth: the growing column takes what the grid has more or less than that.
+    void setColumnLayout(const QList<Column>& columns, int designedWidth);
     QList<Column> columnLayout() const { return m_layout; }
     // The column that takes what the grid gains or loses in width, so that the columns
-    // keep filling it; -1 for none.
+    // keep filling it; -1 for none. Set before the layout that it is to fit.
     void setGrowingColumn(int column) { m_growing = column; }
 
 signals:

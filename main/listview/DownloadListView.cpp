@@ -31,6 +31,9 @@ namespace {
 // the window answering during a long fill; MessagePump makes most of them cheap.
 constexpr int YieldsPerHalfItem = 7;
 
+// The grid's width in the window's default layout, for which the format's widths are made.
+constexpr int DesignedGridWidth = 572;
+
 // Widths in twips at 15 twips per pixel; the view scales pixels on a dense screen.
 constexpr int TwipsPerPixel = 15;
 
@@ -153,6 +156,7 @@ DownloadListView::DownloadListView(
     m_grid->addScrollBarWidget(headerEnd, Qt::AlignTop);
     m_grid->setShowGrid(false);
     m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setAccessibleName(QStringLiteral("Download list"));
     QFont font = m_grid->font();
     // The face's typeface where it is installed.
     font.setFamilies({ QStringLiteral("Inter"), font.family() });
@@ -236,8 +240,43 @@ void DownloadListView::explainFailure(const std::string& reason)
         return;
     }
     const QString text = QString::fromStdString(reason);
-    m_failureReasons.insert(m_recordset->record(m_currentRow).fullUrl, text);
+    const QString url = m_recordset->record(m_currentRow).fullUrl;
+    m_failureReasons.insert(url, text);
+    m_failedInOrder.removeAll(url);
+    m_failedInOrder.append(url);
     m_recordset->setFailureReason(m_currentRow, text);
+    updateFailuresShown();
+}
+
+void DownloadListView::updateFailuresShown()
+{
+    const QItemSelectionModel* selection = m_grid ? m_grid->selectionModel() : nullptr;
+    const bool selected = selection && selection->hasSelection();
+    QString current;
+    QString newest;
+    if (m_recordset && m_grid && m_grid->model() == m_recordset.get()) {
+        if (selected && selection->currentIndex().isValid())
+            current = m_recordset->failureShown(selection->currentIndex().row());
+        // The failed rows are looked for only while nothing is selected, where one is said.
+        if (!selected && !m_failedInOrder.isEmpty()) {
+            QHash<QString, int> rows;
+            for (int row = 0; row < m_recordset->rowCount(); ++row)
+                rows.insert(m_recordset->record(row).fullUrl, row);
+            for (auto url = m_failedInOrder.crbegin(); url != m_failedInOrder.crend() && newest.isEmpty(); ++url) {
+                const auto row = rows.constFind(*url);
+                if (row != rows.cend())
+                    newest = m_recordset->failureShown(*row);
+            }
+        }
+    }
+    if (current != m_currentFailureShown) {
+        m_currentFailureShown = current;
+        emit currentFailureChanged(current);
+    }
+    if (newest != m_newestFailureShown) {
+        m_newestFailureShown = newest;
+        emit newestFailureChanged(newest);
+    }
 }
 
 void DownloadListView::FillDownloadGrid()
@@ -278,6 +317,7 @@ void DownloadListView::FillDownloadGrid()
             }
         }
         m_failureReasons = std::move(reasons);
+        m_failedInOrder.removeIf([this](const QString& url) { return !m_failureReasons.contains(url); });
         // The grid lets go of the old records before they go.
         std::unique_ptr<DownloadRecordset> previous = std::exchange(m_recordset, std::move(records));
         FormatDownloadGrid(false);
@@ -329,9 +369,9 @@ void DownloadListView::applyFullFormat()
     m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
 
     bind(m_recordset.get());
-    m_grid->setColumnLayout(fullLayout(*m_grid));
     // A wider window gives its width to the addresses.
     m_grid->setGrowingColumn(ListGrid::UrlColumn);
+    m_grid->setColumnLayout(fullLayout(*m_grid), DesignedGridWidth);
 }
 
 void DownloadListView::bind(DownloadRecordset* records)
@@ -344,10 +384,11 @@ void DownloadListView::LayoutReady()
 {
     // Every binding hooks the status bars in again, and brings a selection model of its own.
     m_grid->setItemDelegate(m_delegate);
-    if (QItemSelectionModel* selection = m_grid->selectionModel())
-        connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-            emit currentFailureChanged(m_recordset && current.isValid() ? m_recordset->failureShown(current.row()) : QString());
-        });
+    if (QItemSelectionModel* selection = m_grid->selectionModel()) {
+        connect(selection, &QItemSelectionModel::currentRowChanged, this, &DownloadListView::updateFailuresShown);
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &DownloadListView::updateFailuresShown);
+    }
+    updateFailuresShown();
 }
 
 void DownloadListView::onFileNameEdited(int id, const QString& name)

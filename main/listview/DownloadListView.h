@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,8 +90,11 @@ public:
     void setFileRenamer(FileRenamer renamer) { m_renameFile = std::move(renamer); }
 
 signals:
-    // The current row changed: why its item failed, empty when it did not fail.
+    // Why the item of the selected current row failed; empty when it did not fail.
     void currentFailureChanged(const QString& reason);
+    // Why the item that failed last failed, while nothing is selected and its row still
+    // shows ERROR; empty otherwise.
+    void newestFailureChanged(const QString& reason);
 
 private:
     std::function<void(const DownloadItem&)> m_removedItem;
@@ -104,6 +108,8 @@ private:
     void followCurrentRow();
     // Moves the first selected row one step (-1 up, +1 down), which stays selected and in view.
     void moveSelected(int step);
+    // Tells the failures to show after a change of the selection, the rows or a failure.
+    void updateFailuresShown();
 
     DownloadList& m_list;
     Prompt& m_prompt;
@@ -125,4 +131,8 @@ private:
     int m_currentRow = -1;
     // Why items failed, by their whole address, for the tooltips of later fills.
     QHash<QString, QString> m_failureReasons;
+    // The whole addresses of the items that failed, the newest last.
+    QStringList m_failedInOrder;
+    QString m_currentFailureShown;
+    QString m_newestFailureShown;
 };

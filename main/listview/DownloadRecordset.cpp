@@ -18,6 +18,15 @@ QString fromBytes(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// The characters a new name loses, one after another with a space between them.
+QString removedCharacters()
+{
+    QStringList characters;
+    for (const char c : CleanFileNameRemoves)
+        characters << QString(QLatin1Char(c));
+    return characters.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 DownloadRecordset::DownloadRecordset(QObject* parent)
@@ -51,7 +60,8 @@ void DownloadRecordset::setStatus(int row, const QString& status)
         return;
     record.Status = status;
     const QModelIndex cell = index(row, ListGrid::StatusColumn);
-    emit dataChanged(cell, cell, { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole });
+    emit dataChanged(cell, cell,
+        { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole });
 }
 
 void DownloadRecordset::setFileName(int row, const QString& name)
@@ -69,7 +79,8 @@ void DownloadRecordset::setFailureReason(int row, const QString& reason)
         return;
     m_records[static_cast<std::size_t>(row)].failureReason = reason;
     // Every cell of the row tells it.
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1), { Qt::ToolTipRole });
+    emit dataChanged(
+        index(row, 0), index(row, columnCount() - 1), { Qt::ToolTipRole, Qt::AccessibleDescriptionRole });
 }
 
 QString DownloadRecordset::failureShown(int row) const
@@ -80,6 +91,11 @@ QString DownloadRecordset::failureShown(int row) const
     if (record.failureReason.isEmpty() || ItemStatus(record.Status.toStdString()).kind() != ItemStatus::Kind::Error)
         return {};
     return record.failureReason;
+}
+
+QString DownloadRecordset::renamingNote()
+{
+    return tr("F2 or a double click renames it; a new name loses these characters: %1").arg(removedCharacters());
 }
 
 int DownloadRecordset::rowCount(const QModelIndex& parent) const
@@ -115,11 +131,28 @@ QVariant DownloadRecordset::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole) {
         // A failed item's reason is found on whichever cell of its row the pointer rests.
         const QString reason = failureShown(index.row());
+        QStringList lines;
         if (index.column() == ListGrid::UrlColumn && !record.fullUrl.isEmpty())
-            return reason.isEmpty() ? record.fullUrl : record.fullUrl + QLatin1Char('\n') + reason;
+            lines << record.fullUrl;
+        // Linux would take : and ? in a name; the list keeps names that every system takes,
+        // and says so where a name is renamed.
+        if (index.column() == ListGrid::FileNameColumn && record.ID)
+            lines << record.FileName << renamingNote();
         if (!reason.isEmpty())
-            return reason;
+            lines << reason;
+        return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+    }
+    if (role == Qt::AccessibleTextRole && index.column() == ListGrid::StatusColumn) {
+        // A screen reader says "22 %" where the bar shows 22%; other statuses read as shown.
+        const ItemStatus status(record.Status.toStdString());
+        if (status.isNumber())
+            return QStringLiteral("%1 %").arg(status.percent());
         return {};
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+        // Why the item failed, on each cell of its row, where the tooltip is out of a reader's reach.
+        const QString reason = failureShown(index.row());
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
     }
     return {};
 }
@@ -131,6 +164,9 @@ QVariant DownloadRecordset::headerData(int section, Qt::Orientation orientation,
         return {};
     if (role == Qt::DisplayRole)
         return m_captions.at(section);
+    // A blank caption, such as the ID column's, is read out by its field's name.
+    if (role == Qt::AccessibleTextRole)
+        return m_captions.at(section).trimmed().isEmpty() ? Fields.at(section) : m_captions.at(section);
     return {};
 }
 

@@ -48,6 +48,8 @@ public:
     void setFailureReason(int row, const QString& reason);
     // Why the row's item failed, while it shows ERROR; empty otherwise.
     QString failureShown(int row) const;
+    // What the file name's tooltip says about renaming: the characters that a new name loses.
+    static QString renamingNote();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -58,6 +58,9 @@ void WindowScreen::setVariables(std::initializer_list<const char*> names, const 
 void WindowScreen::showRunState(RunState state)
 {
     const RunState shown = std::exchange(m_shownState, state);
+    // The newest failure is said once the run is over, and not during one.
+    if ((shown == RunState::Idle) != (state == RunState::Idle))
+        showStatusLine();
     if (frmMenu* menu = m_menu())
         menu->mnuDownload()->setText(QString::fromLatin1(toggleCaption(state)));
     // The face's buttons and tabs take their three variables in the order of each change.
@@ -112,6 +115,30 @@ void WindowScreen::setStatusText(std::string text)
         return;
     m_statusText = std::move(text);
     showStatusLine();
+}
+
+void WindowScreen::setSelectedFailure(std::string reason)
+{
+    m_selectedFailure = std::move(reason);
+    showStatusLine();
+}
+
+void WindowScreen::setNewestFailure(std::string reason)
+{
+    m_newestFailure = std::move(reason);
+    showStatusLine();
+}
+
+std::string WindowScreen::shownStatus() const
+{
+    if (m_noticeTimer.isActive())
+        return m_notice;
+    if (!m_selectedFailure.empty())
+        return m_selectedFailure;
+    // During a run its progress is the news; the failed row stands out in the list meanwhile.
+    if (m_newestFailure.empty() || m_shownState != RunState::Idle)
+        return m_statusText;
+    return m_statusText.empty() ? m_newestFailure : m_statusText + " \u00b7 " + m_newestFailure;
 }
 
 void WindowScreen::showStatusLine()

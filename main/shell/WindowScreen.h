@@ -48,8 +48,14 @@ public:
     void showNotice(const std::string& text) override;
     // The status line's text when no notice is shown; empty for the line's own.
     void setStatusText(std::string text);
-    // What the status line shows now: a notice, else the status text.
-    const std::string& shownStatus() const { return m_noticeTimer.isActive() ? m_notice : m_statusText; }
+    // Why the selected row's item failed: said instead of the status text; empty for none.
+    void setSelectedFailure(std::string reason);
+    // Why the item that failed last failed, while nothing is selected: said after the status
+    // text when no run goes; empty for none.
+    void setNewestFailure(std::string reason);
+    // What the status line shows now: a notice, else a selected row's failure, else the
+    // status text with the newest failure after it.
+    std::string shownStatus() const;
 
     // The view that the face reported last: empty at start, then "Download" or "About".
     void setCurrentView(std::string view) { m_currentView = std::move(view); }
@@ -68,6 +74,8 @@ private:
     std::string m_currentView;
     std::function<void(const std::string&)> m_setTrayTip;
     std::string m_statusText;
+    std::string m_selectedFailure;
+    std::string m_newestFailure;
     std::string m_notice;
     QTimer m_noticeTimer;
 };

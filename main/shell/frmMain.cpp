@@ -97,10 +97,12 @@ frmMain::frmMain(Desktop desktop)
     m_view->setFileRenamer([this](const QString& oldName, const QString& newName) {
         return completedfile::rename(QString::fromStdString(runner().DownloadFolder()), oldName, newName);
     });
-    // A failed item's reason stands in the status line while its row is the current one.
-    connect(m_view.get(), &DownloadListView::currentFailureChanged, this, [this](const QString& reason) {
-        m_screen->setStatusText((reason.isEmpty() ? m_watchNote : reason).toStdString());
-    });
+    // A failed item's reason stands in the status line while its row is the selected one, and
+    // the last failure's while nothing is selected.
+    connect(m_view.get(), &DownloadListView::currentFailureChanged, this,
+        [this](const QString& reason) { m_screen->setSelectedFailure(reason.toStdString()); });
+    connect(m_view.get(), &DownloadListView::newestFailureChanged, this,
+        [this](const QString& reason) { m_screen->setNewestFailure(reason.toStdString()); });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
     m_screen->setTrayTip([this](const std::string& tip) { m_tray->setTraytip(QString::fromStdString(tip)); });

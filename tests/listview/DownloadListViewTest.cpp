@@ -2,6 +2,7 @@
 #include "queue/ListGrid.h"
 #include "tests/listview/ViewFixture.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -237,9 +238,12 @@ TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
         QCoreApplication::sendEvent(grid().viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
+    // A name's tooltip has the whole name, and what renaming takes out of a new one.
+    const QString note = DownloadRecordset::renamingNote();
     EXPECT_EQ(tooltipAt(0, Column::FileNameColumn),
-        QStringLiteral("holiday-at-the-lake-with-the-whole-family.flv"));
-    EXPECT_EQ(tooltipAt(1, Column::FileNameColumn), QString()) << "a name that fits needs no tooltip";
+        QStringLiteral("holiday-at-the-lake-with-the-whole-family.flv\n") + note);
+    EXPECT_EQ(tooltipAt(1, Column::FileNameColumn), QStringLiteral("b.flv\n") + note);
+    EXPECT_EQ(tooltipAt(1, Column::FileSizeColumn), QString()) << "a size that fits needs no tooltip";
     EXPECT_EQ(tooltipAt(1, Column::StatusColumn), QString());
     // The records' own tooltip comes first: for an address, the whole address.
     EXPECT_EQ(tooltipAt(0, Column::UrlColumn), QStringLiteral("http://www.putfile.com/a"));
@@ -330,6 +334,51 @@ TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
     m_list.AddItem("http://www.putfile.com/b", "b.flv", "ERROR", "????");
     m_view.FillDownloadGrid();
     EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
+}
+
+// What a screen reader reads of the list: its name, the columns' names, a percentage with
+// its unit, and why a failed item failed on each cell of its row, beside the ERROR shown.
+TEST_F(DownloadListViewTest, AScreenReaderHearsTheListsNameHeadersPercentagesAndFailures)
+{
+    fillWith({ "22", "ERROR", "Complete" });
+    ASSERT_TRUE(m_view.findCurrentRow(2));
+    const QString reason = QStringLiteral("The server says the video is not there (status 404)");
+    m_view.explainFailure(reason.toStdString());
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&grid());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::Table);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Download list"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    const char* headers[] = { "ID", "Video URL", "Local File Name", "Download Status", "File Size" };
+    for (int column = 0; column < 5; ++column) {
+        QAccessibleInterface* cell = table->cellAt(0, column);
+        ASSERT_TRUE(cell && cell->tableCellInterface()) << column;
+        const QList<QAccessibleInterface*> header = cell->tableCellInterface()->columnHeaderCells();
+        ASSERT_EQ(header.size(), 1) << column;
+        EXPECT_EQ(header.front()->text(QAccessible::Name), QString::fromLatin1(headers[column])) << column;
+    }
+    // The ID column still shows no caption.
+    EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), QStringLiteral(" "));
+
+    const auto said = [&](int row, int column, QAccessible::Text what) {
+        QAccessibleInterface* cell = table->cellAt(row, column);
+        return cell ? cell->text(what) : QStringLiteral("<no cell>");
+    };
+    EXPECT_EQ(said(0, Column::StatusColumn, QAccessible::Name), QStringLiteral("22 %"));
+    EXPECT_EQ(said(1, Column::StatusColumn, QAccessible::Name), QStringLiteral("ERROR"));
+    EXPECT_EQ(said(2, Column::StatusColumn, QAccessible::Name), QStringLiteral("Complete"));
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(said(1, column, QAccessible::Description), reason);
+        EXPECT_EQ(said(0, column, QAccessible::Description), QString());
+    }
+
+    // The bar moves on: the reader hears the new figure.
+    ASSERT_TRUE(m_view.findCurrentRow(1));
+    m_view.showCurrentRowStatus("45.5");
+    EXPECT_EQ(said(0, Column::StatusColumn, QAccessible::Name), QStringLiteral("46 %"));
 }
 
 TEST_F(DownloadListViewTest, WheelLinesScrollOneRowEachWay)

@@ -3,11 +3,13 @@
 #include "queue/ListGrid.h"
 #include "listview/ProgressBarPainter.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,65 @@ TEST_F(GridDelegateTest, RowLinesAndTheFocusFrameAreEvenAtAFractionalScale)
         EXPECT_EQ(side({ x, bottom }, { 0, -1 }), frame);
         EXPECT_EQ(side({ 0, (top + bottom) / 2 }, { 1, 0 }), frame);
         EXPECT_EQ(side({ image.width() - 1, (top + bottom) / 2 }, { -1, 0 }), frame);
+    }
+}
+
+// The contrast of two colours as the web's accessibility guidelines reckon it.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+// Every pixel that the percentage covers stands out from the bar or the trough beneath it
+// by 4.5:1, at every percentage, whichever side of the bar's end it falls, at the usual scales.
+TEST(ProgressBarPainter, ThePercentageStandsOutFromWhateverLiesUnderEachOfItsPixels)
+{
+    const ProgressBarPainter painter;
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    for (const qreal ratio : { 1.0, 1.25, 2.0 }) {
+        for (int percent = 0; percent <= 100; ++percent) {
+            SCOPED_TRACE(testing::Message() << percent << "% at scale " << ratio);
+            QImage image(CellRect.size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Rows);
+            {
+                QPainter p(&image);
+                painter.paint(p, CellRect, percent, Bar, Trough, font);
+            }
+            // Where the digits are: the same text drawn alone, white on black.
+            QImage digits(image.size(), QImage::Format_ARGB32);
+            digits.setDevicePixelRatio(ratio);
+            digits.fill(Qt::black);
+            {
+                QPainter p(&digits);
+                p.setFont(font);
+                p.setPen(Qt::white);
+                p.drawText(ProgressBarPainter::troughOf(CellRect), Qt::AlignCenter, QString::number(percent) + u'%');
+            }
+            const QRect trough = ProgressBarPainter::troughOf(CellRect);
+            const double end = (trough.left() + ProgressBarPainter::filledWidth(percent, trough.width())) * ratio;
+            int solid = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    // Solid strokes only, clear of the pixel column where the bar ends.
+                    if (digits.pixelColor(x, y).red() < 250 || std::abs(x + 0.5 - end) < 1.0)
+                        continue;
+                    ++solid;
+                    const QColor under = x + 0.5 < end ? Bar : Trough;
+                    ASSERT_GE(contrast(image.pixelColor(x, y), under), 4.5)
+                        << "at " << x << "," << y << " over " << under.name().toStdString();
+                }
+            }
+            ASSERT_GT(solid, 10) << "no solid stroke to measure";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "shell/FlashHost.h"
+#include "shell/WindowScreen.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestFiles.h"
 #include "queue/DownloadList.h"
@@ -186,7 +187,7 @@ TEST_F(WindowListTest, TheListIsWorkedFromTheKeyboardAlone)
     EXPECT_EQ(faceFocus(window), field);
 }
 
-TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLineWhenSelected)
+TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLineWhenSelectedOrNewest)
 {
     frmMain& window = startWithItems(3);
     const std::string reason = "The server says the video is not there (status 404)";
@@ -204,13 +205,43 @@ TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLine
         EXPECT_FALSE(g.model()->index(0, column).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(reason)));
     }
 
+    // Nothing selected: the newest failure is said; a selected row says its own, or nothing.
     auto* line = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"));
     ASSERT_NE(line, nullptr);
-    const QString idle = line->property("text").toString();
-    clickCell(window, 1, 2);
-    EXPECT_EQ(line->property("text").toString(), QString::fromStdString(reason));
-    press(window, Qt::Key_Up);
-    EXPECT_EQ(line->property("text").toString(), idle);
+    const auto shown = [&] { return line->property("text").toString().toStdString(); };
+    EXPECT_EQ(shown(), reason);
+    clickCell(window, 0, 2);
+    const std::string idle = shown();
+    EXPECT_EQ(idle.find(reason), std::string::npos) << idle;
+    press(window, Qt::Key_Down);
+    EXPECT_EQ(shown(), reason);
+    press(window, Qt::Key_Down);
+    EXPECT_EQ(shown(), idle);
+    grid(window).clearSelection();
+    EXPECT_EQ(shown(), reason);
+
+    // A later failure is the newest; once it is removed, the one before it is said again.
+    const std::string later = "Cannot write c.flv: No space left on device";
+    window.list().setStatus(2, "ERROR");
+    window.view().refreshList();
+    ASSERT_TRUE(window.view().findCurrentRow(3));
+    window.view().explainFailure(later);
+    window.view().forgetCurrentRow();
+    EXPECT_EQ(shown(), later);
+    clickCell(window, 2, 1);
+    press(window, Qt::Key_Delete);
+    grid(window).clearSelection();
+    settle();
+    EXPECT_EQ(shown(), reason);
+
+    // After a run, the summary comes first.
+    window.screen().showRunState(RunState::Running);
+    window.screen().showRunSummary({ 1, 1, false });
+    EXPECT_EQ(shown(), "1 complete, 1 failed");
+    window.screen().showRunState(RunState::Idle);
+    ASSERT_TRUE(window.view().findCurrentRow(2));
+    window.view().explainFailure(reason);
+    EXPECT_EQ(shown(), "1 complete, 1 failed \u00b7 " + reason);
 }
 
 // F2 on a finished item's file name, a new name typed, Enter.

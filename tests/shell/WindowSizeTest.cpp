@@ -8,6 +8,7 @@
 #include "shell/WindowEdges.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QQuickItem>
@@ -115,6 +116,42 @@ TEST_F(WindowSizeTest, ALargerWindowGrowsTheListByAsMuchAndLaysTheFaceAroundIt)
     EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressBefore);
     for (const char* name : Controls)
         EXPECT_EQ(placeOf(window, name), before[name]) << name;
+}
+
+// A list empty at the start gets its first rows in a window made larger before: the columns
+// fill the larger grid as they do the default one, the addresses taking the width.
+TEST_F(WindowSizeTest, AListEmptyAtTheStartFillsTheWidthOfAWindowMadeLargerBefore)
+{
+    frmMain& atDefault = start();
+    atDefault.addAddresses({ Address });
+    settle();
+    const DownloadGrid& defaultGrid = *atDefault.view().grid();
+    const int addressAtDefault = defaultGrid.columnWidth(ListGrid::UrlColumn);
+    const int spareAtDefault = defaultGrid.width() - columnsWidth(defaultGrid);
+    m_window.reset();
+    settle();
+
+    QDir(m_home.filePath(QStringLiteral("data"))).removeRecursively();
+    frmMain& window = start();
+    ASSERT_TRUE(window.list().IsListEmpty());
+    const QSize gained(170, 120);
+    resizeTo(window, Default + gained);
+    window.addAddresses({ Address });
+    settle();
+    DownloadGrid& grid = *window.view().grid();
+    ASSERT_NE(grid.model(), nullptr);
+    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressAtDefault + gained.width());
+    EXPECT_EQ(grid.width() - columnsWidth(grid), spareAtDefault);
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+
+    // Emptied and filled again, at the default size: the default layout.
+    window.view().SelectAll();
+    window.view().RemoveSelected();
+    ASSERT_TRUE(window.list().IsListEmpty());
+    resizeTo(window, Default);
+    window.addAddresses({ Address });
+    settle();
+    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressAtDefault);
 }
 
 TEST_F(WindowSizeTest, ADoubleClickOnTheTitleRowMaximizesAndRestores)

@@ -145,4 +145,10 @@ std::string numberedName(std::string_view name, int number)
     return result;
 }
 
+bool namesAFileInItsFolder(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
 } // namespace filenamerule

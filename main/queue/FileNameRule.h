@@ -19,5 +19,8 @@ std::string deriveFileName(std::string_view link, std::string_view remoteName, S
 // name with " (number)" before its extension ("clip (2).flv"), cut before the
 // mark where the file system would not take it whole.
 std::string numberedName(std::string_view name, int number);
+// Whether name, joined to a folder, names a file in that folder: not empty, no "/", and
+// neither "." nor "..".
+bool namesAFileInItsFolder(std::string_view name);
 
 } // namespace filenamerule

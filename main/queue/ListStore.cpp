@@ -1,5 +1,6 @@
 #include "queue/ListStore.h"
 
+#include "queue/CleanFileName.h"
 #include "queue/DownloadList.h"
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
@@ -14,7 +15,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +102,39 @@ std::string serialized(const DownloadList& list)
     return out;
 }
 
+// Writes all of bytes to fd; 0 when done, else the errno of the write that failed.
+int writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+std::string errnoText(int number)
+{
+    return std::strerror(number);
+}
+
+// path, or path followed by ".2", ".3"... when something stands there: a name of its own.
+QString freeName(const QString& path)
+{
+    QString name = path;
+    bool taken = false;
+    isOwnRegularFile(name, taken);
+    for (int number = 2; taken; ++number) {
+        name = path + QStringLiteral(".%1").arg(number);
+        isOwnRegularFile(name, taken);
+    }
+    return name;
+}
+
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,6 +156,12 @@ ListStore::ListStore(DownloadList& list, QString folder, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, [this] { save(); });
 }
 
+ListStore::~ListStore()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
 QString ListStore::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -134,10 +178,60 @@ QString ListStore::backupPath() const
     return filePath() + QStringLiteral(".bak");
 }
 
+void ListStore::takeLock()
+{
+    if (m_lockFd >= 0 || !folderIsOurs(true))
+        return;
+    const QString path = m_folder + QLatin1Char('/') + QLatin1String(LockName);
+    // Close-on-exec: a program started from here (the clipboard agent) must not hold the lock
+    // after the window has gone.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Nothing to write the list into either; the first write says why.
+        qCWarning(lcQueue).noquote() << "The download list's lock" << path << "cannot be opened:"
+                                     << QString::fromStdString(errnoText(errno));
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            m_readOnly = true;
+            m_timer.stop();
+        } else {
+            qCWarning(lcQueue).noquote() << "The download list's lock cannot be taken:"
+                                         << QString::fromStdString(errnoText(error));
+        }
+        return;
+    }
+    m_lockFd = fd;
+}
+
 std::string ListStore::restore()
 {
     if (QFileInfo::exists(m_folder) && !folderIsOurs(false))
         return "The download list cannot be kept: " + m_folder.toStdString() + " is not a folder of this user's";
+    takeLock();
+    std::string said = readFiles();
+    if (m_leftOut > 0) {
+        // Nothing is lost: the whole file stays beside the list.
+        const QString whole = freeName(filePath() + QStringLiteral(".whole"));
+        QFile::copy(m_fileWhole ? filePath() : backupPath(), whole);
+        said = "The download list held " + std::to_string(DownloadList::MaxItems + m_leftOut)
+            + " items, more than it can hold: the first " + std::to_string(DownloadList::MaxItems)
+            + " are listed and " + std::to_string(m_leftOut) + " were left out (the whole list is kept as "
+            + QFileInfo(whole).fileName().toStdString() + ")" + (said.empty() ? "" : "; " + said);
+    }
+    if (m_readOnly) {
+        const std::string readOnlyWord = "The download list is open in another Tarvik window: this window "
+                                         "shows it, and saves none of its changes";
+        said = said.empty() ? readOnlyWord : said + "; " + readOnlyWord;
+    }
+    return said;
+}
+
+std::string ListStore::readFiles()
+{
     std::string reason;
     bool exists = false;
     isOwnRegularFile(filePath(), exists);
@@ -145,27 +239,32 @@ std::string ListStore::restore()
         // Nothing kept yet, or a crash between the two renames of a write: the backup holds the list.
         bool backupExists = false;
         isOwnRegularFile(backupPath(), backupExists);
-        if (backupExists && !readInto(backupPath(), reason))
+        if (backupExists && !readInto(backupPath(), reason) && !m_readOnly)
             setAside(backupPath());
         return {};
     }
-    if (readInto(filePath(), reason))
+    if (readInto(filePath(), reason)) {
+        m_fileWhole = true;
         return {};
+    }
     qCWarning(lcQueue).noquote() << "The kept download list" << filePath() << "cannot be used:"
                                  << QString::fromStdString(reason);
-    setAside(filePath());
+    // The window that holds the lock is the one to set it aside.
+    if (!m_readOnly)
+        setAside(filePath());
     std::string backupReason;
     bool backupExists = false;
     isOwnRegularFile(backupPath(), backupExists);
     if (backupExists && readInto(backupPath(), backupReason))
         return "The download list could not be read (" + reason + "); its backup was used";
-    if (backupExists)
+    if (backupExists && !m_readOnly)
         setAside(backupPath());
     return "The download list could not be read (" + reason + "); the list starts empty";
 }
 
-bool ListStore::readInto(const QString& path, std::string& reason)
+bool ListStore::readFile(const QString& path, DownloadList& list, std::string& reason, int& leftOut)
 {
+    leftOut = 0;
     bool exists = false;
     if (!isOwnRegularFile(path, exists)) {
         reason = "it is a link, or not a file of this user's";
@@ -200,11 +299,12 @@ bool ListStore::readInto(const QString& path, std::string& reason)
         return false;
     }
     const QJsonValue itemsValue = root.value(QLatin1String("items"));
-    if (!itemsValue.isArray() || itemsValue.toArray().size() > DownloadList::MaxItems) {
+    if (!itemsValue.isArray()) {
         reason = "it is damaged";
         return false;
     }
     DownloadList read;
+    int left = 0;
     for (const QJsonValue& value : itemsValue.toArray()) {
         const QJsonObject entry = value.toObject();
         const QJsonValue url = entry.value(QLatin1String("url"));
@@ -216,23 +316,26 @@ bool ListStore::readInto(const QString& path, std::string& reason)
             reason = "it is damaged";
             return false;
         }
-        read.AddItem(url.toString().toStdString(), name.toString().toStdString(),
-            restoredStatus(status.toString().toStdString()), size.toString().toStdString());
+        // A name from the file is one that anybody could have written there: it is cleaned as
+        // a typed one is, so that it names a file in the download folder and nowhere else.
+        if (!read.AddItem(url.toString().toStdString(), CleanFileName(name.toString().toStdString()),
+                restoredStatus(status.toString().toStdString()), size.toString().toStdString()))
+            ++left;
     }
     for (const DownloadItem& item : read.items())
-        m_list.AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+        list.AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+    leftOut = left;
     return true;
+}
+
+bool ListStore::readInto(const QString& path, std::string& reason)
+{
+    return readFile(path, m_list, reason, m_leftOut);
 }
 
 void ListStore::setAside(const QString& path)
 {
-    QString aside = path + QStringLiteral(".broken");
-    bool taken = false;
-    isOwnRegularFile(aside, taken);
-    for (int number = 2; taken; ++number) {
-        aside = path + QStringLiteral(".broken.%1").arg(number);
-        isOwnRegularFile(aside, taken);
-    }
+    const QString aside = freeName(path + QStringLiteral(".broken"));
     // rename() moves a link itself, never what it points to.
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
         qCWarning(lcQueue).noquote() << "The unusable list file" << path << "could not be set aside";
@@ -241,66 +344,102 @@ void ListStore::setAside(const QString& path)
 void ListStore::listChanged()
 {
     m_changed = true;
-    if (!m_closed && !m_timer.isActive())
+    if (!m_closed && !m_readOnly && !m_timer.isActive())
         m_timer.start();
 }
 
-bool ListStore::folderIsOurs(bool create)
+std::string ListStore::folderProblem(bool create) const
 {
-    if (create && !QDir().mkpath(m_folder))
-        return false;
+    const QByteArray path = QFile::encodeName(m_folder);
     // The user may have linked the folder elsewhere; what counts is whose folder it is.
     struct stat info {};
-    if (::stat(QFile::encodeName(m_folder).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    if (::stat(path.constData(), &info) != 0) {
+        if (errno != ENOENT || !create)
+            return errnoText(errno);
+        std::error_code error;
+        std::filesystem::create_directories(path.toStdString(), error);
+        if (error)
+            return error.message();
+        if (::stat(path.constData(), &info) != 0)
+            return errnoText(errno);
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return m_folder.toStdString() + " is not a folder of this user's";
+    return {};
+}
+
+bool ListStore::failed(const std::string& reason)
+{
+    const QString text = QStringLiteral("The download list could not be saved: ") + QString::fromStdString(reason);
+    if (!m_failing) {
+        qCWarning(lcQueue).noquote() << text << "(in" << m_folder << ")";
+        emit saveFailed(text);
+    }
+    m_failing = true;
+    return false;
+}
+
+bool ListStore::fileIsWhole()
+{
+    if (!m_fileWhole) {
+        // A file that this store neither read nor wrote is looked at before it is kept.
+        DownloadList check;
+        std::string reason;
+        int leftOut = 0;
+        m_fileWhole = readFile(filePath(), check, reason, leftOut);
+    }
+    return m_fileWhole;
 }
 
 bool ListStore::save()
 {
     m_timer.stop();
+    // Another window keeps the list; it was told at the start.
+    if (m_readOnly)
+        return false;
     if (!m_changed)
         return true;
-    if (!folderIsOurs(true)) {
-        if (!m_folderFailureLogged)
-            qCWarning(lcQueue).noquote() << "The download list cannot be kept in" << m_folder
-                                         << "(no folder of this user's)";
-        m_folderFailureLogged = true;
-        return false;
-    }
+    if (const std::string problem = folderProblem(true); !problem.empty())
+        return failed(problem);
     // A link or another user's file in the list's place is moved away, never written through.
     bool exists = false;
-    if (!isOwnRegularFile(filePath(), exists) && exists)
+    if (!isOwnRegularFile(filePath(), exists) && exists) {
         setAside(filePath());
+        m_fileWhole = false;
+    }
 
     const std::string bytes = serialized(m_list);
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcQueue).noquote() << "The download list cannot be written:" << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString().toStdString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    // On disk before it takes the list's name, so that a power cut leaves the old or the new.
-    if (!file.flush() || ::fsync(file.handle()) != 0) {
+    // Written past Qt's buffer, whose short write on a full disk counts as no error. On disk
+    // before it takes the list's name, so that a power cut leaves the old or the new.
+    int error = writeAll(file.handle(), bytes);
+    if (error == 0 && ::fsync(file.handle()) != 0)
+        error = errno;
+    if (error != 0) {
         file.cancelWriting();
-        qCWarning(lcQueue).noquote() << "The download list cannot be written:" << file.errorString();
-        return false;
+        return failed(errnoText(error));
     }
-    // The copy that is there now becomes the backup: a second name for the same file, so that
-    // the list's own name is never missing.
-    if (exists && isOwnRegularFile(filePath(), exists)) {
-        const QByteArray backup = QFile::encodeName(backupPath());
-        const QByteArray linked = QFile::encodeName(backupPath() + QStringLiteral(".new"));
-        ::unlink(linked.constData());
-        if (::link(QFile::encodeName(filePath()).constData(), linked.constData()) == 0)
-            ::rename(linked.constData(), backup.constData());
-    }
+    // The copy that is there now becomes the backup once the new one has taken its place:
+    // a second name for the same file, so that the list's own name is never missing, and
+    // only for a file that is whole.
+    const QByteArray current = QFile::encodeName(filePath());
+    const QByteArray staged = QFile::encodeName(backupPath() + QStringLiteral(".new"));
+    ::unlink(staged.constData());
+    const bool backup = isOwnRegularFile(filePath(), exists) && fileIsWhole()
+        && ::link(current.constData(), staged.constData()) == 0;
     if (!file.commit()) {
-        qCWarning(lcQueue).noquote() << "The download list cannot be written:" << file.errorString();
-        return false;
+        if (backup)
+            ::unlink(staged.constData());
+        return failed(file.errorString().toStdString());
     }
+    if (backup)
+        ::rename(staged.constData(), QFile::encodeName(backupPath()).constData());
     syncFolder(m_folder);
+    m_fileWhole = true;
+    m_failing = false;
     m_changed = false;
     ++m_writes;
     return true;

@@ -210,6 +210,14 @@ bool QueueRunner::transferCurrent(const std::string& link)
         if (!item)
             return false;
     }
+    // A name given in the list (typed, or read back from the kept list) names a file in the
+    // download folder, or nothing is written.
+    if (!filenamerule::namesAFileInItsFolder(item->FileName)) {
+        explainFailure("The file name \"" + item->FileName + "\" names no file in the download folder");
+        finishCurrent(Error);
+        refreshList();
+        return true;
+    }
     const std::string path = localPath(item->FileName);
     const std::string address = item->Video_URL;
     m_download.setUrl(link);

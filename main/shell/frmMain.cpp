@@ -157,6 +157,7 @@ bool frmMain::Load(QString& error)
     // The list as the last start left it, before any address of this start.
     const std::string restored = m_store.restore();
     list().setChangeListener([this] { m_store.listChanged(); });
+    connect(&m_store, &ListStore::saveFailed, this, [this](const QString& text) { m_screen->showNotice(text.toStdString()); });
     if (!list().IsListEmpty())
         m_view->refreshList();
     if (!restored.empty())

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -251,6 +253,144 @@ TEST_F(ListStoreTest, changesAreGatheredIntoOneWriteWithinASecond)
     store.close();
     list.setStatus(0, "Complete");
     EXPECT_FALSE(store.writePending());
+}
+
+// A name in the file is whatever anybody wrote there; it comes back as a typed name would be
+// kept, naming a file in the download folder and nowhere else.
+TEST_F(ListStoreTest, fileNamesFromTheFileAreCleanedAsTypedOnesAre)
+{
+    ASSERT_TRUE(writeFile(path("list.json"),
+        QByteArray(R"j({"format":"tarvik-download-list","version":1,"items":[)j"
+                   R"j({"url":"http://a","fileName":"../../escaped.flv","status":"Waiting","fileSize":"????"},)j"
+                   R"j({"url":"http://b","fileName":"/etc/cron.d/x","status":"Waiting","fileSize":"????"},)j"
+                   R"j({"url":"http://c","fileName":"Waiting (Auto Detect)","status":"Waiting","fileSize":"????"}]})j")));
+    const std::vector<Entry> back = restored();
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].fileName, "....escaped.flv");
+    EXPECT_EQ(back[1].fileName, "etccron.dx");
+    EXPECT_EQ(back[2].fileName, "Waiting (Auto Detect)");
+}
+
+TEST_F(ListStoreTest, aFileOfMoreItemsThanTheListHoldsGivesTheFirstAndSaysHowManyWereLeftOut)
+{
+    QByteArray json(R"({"format":"tarvik-download-list","version":1,"items":[)");
+    for (int i = 0; i < 40000; ++i) {
+        json += (i ? ",{" : "{") + QByteArray(R"("url":"http://www.youtube.com/watch?v=)") + QByteArray::number(i)
+            + R"(","fileName":"n.flv","status":"Waiting","fileSize":"????"})";
+    }
+    json += "]}";
+    ASSERT_TRUE(writeFile(path("list.json"), json));
+
+    DownloadList list;
+    ListStore store(list, folder());
+    const std::string said = store.restore();
+
+    ASSERT_EQ(list.count(), DownloadList::MaxItems);
+    EXPECT_EQ(list.at(0).Video_URL, "http://www.youtube.com/watch?v=0");
+    EXPECT_EQ(list.at(DownloadList::MaxItems - 1).Video_URL, "http://www.youtube.com/watch?v=32766");
+    EXPECT_THAT(said, HasSubstr("held 40000 items"));
+    EXPECT_THAT(said, HasSubstr("7233 were left out"));
+    EXPECT_THAT(said, HasSubstr("list.json.whole"));
+    // None of it is lost: the next write keeps the list's 32,767, the whole file stays beside.
+    EXPECT_EQ(readFile(path("list.json.whole")), json.toStdString());
+    EXPECT_FALSE(QFile::exists(path("list.json.broken")));
+}
+
+// The backup is the last list that was whole: a cut file in the list's place (from a disk that
+// filled up under another program, say) never becomes it.
+TEST_F(ListStoreTest, aFileThatIsNotWholeNeverBecomesTheBackup)
+{
+    writeList({ { "http://older", "o.flv", "Complete", "1 KB" } });
+    writeList({ { "http://newer", "n.flv", "Complete", "1 KB" } });
+    const std::optional<std::string> backup = readFile(path("list.json.bak"));
+    ASSERT_TRUE(backup);
+    ASSERT_TRUE(writeFile(path("list.json"), QByteArray(R"({"format":"tarvik-download-list","version":1,"it)")));
+
+    writeList({ { "http://newest", "x.flv", "Waiting", "????" } });
+
+    EXPECT_EQ(readFile(path("list.json.bak")), backup);
+    const std::vector<Entry> back = restored();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].url, "http://newest");
+    EXPECT_THAT(folderEntries(folder()), ::testing::UnorderedElementsAre("list.json", "list.json.bak", "list.lock"));
+}
+
+// Two windows over one data folder (two logins with their own runtime folders): the first
+// keeps the list, the second shows it and never writes over it.
+TEST_F(ListStoreTest, aSecondStoreOverTheFolderReadsTheListButNeverWritesIt)
+{
+    writeList({ { "http://first", "f.flv", "Waiting", "????" } });
+    DownloadList firstList;
+    ListStore first(firstList, folder());
+    EXPECT_EQ(first.restore(), "");
+    EXPECT_FALSE(first.readOnly());
+
+    DownloadList secondList;
+    ListStore second(secondList, folder());
+    EXPECT_THAT(second.restore(), HasSubstr("open in another Tarvik window"));
+    EXPECT_TRUE(second.readOnly());
+    ASSERT_EQ(entries(secondList), entries(firstList));
+
+    QSignalSpy failures(&second, &ListStore::saveFailed);
+    secondList.AddItem("http://second", "", "", "");
+    second.listChanged();
+    EXPECT_FALSE(second.writePending());
+    EXPECT_FALSE(second.save());
+    EXPECT_EQ(failures.count(), 0) << "said once, at the start";
+
+    firstList.AddItem("http://first-added", "", "", "");
+    first.listChanged();
+    ASSERT_TRUE(first.save());
+    std::vector<std::string> urls;
+    for (const Entry& e : restored())
+        urls.push_back(e.url);
+    EXPECT_EQ(urls, (std::vector<std::string> { "http://first", "http://first-added" }));
+}
+
+// The lock goes with the store, and a program started meanwhile (the clipboard agent) does
+// not keep it.
+TEST_F(ListStoreTest, theLockEndsWithItsStoreAndNoProgramStartedMeanwhileHoldsIt)
+{
+    QProcess child;
+    {
+        DownloadList list;
+        ListStore store(list, folder());
+        store.restore();
+        ASSERT_FALSE(store.readOnly());
+        child.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+        ASSERT_TRUE(child.waitForStarted());
+    }
+    DownloadList list;
+    ListStore next(list, folder());
+    EXPECT_EQ(next.restore(), "");
+    EXPECT_FALSE(next.readOnly());
+    child.kill();
+    child.waitForFinished();
+}
+
+TEST_F(ListStoreTest, aFolderInTheWayIsSaidOnceUntilAWriteWorks)
+{
+    ASSERT_TRUE(writeFile(folder(), QByteArray("a file where the folder goes")));
+    DownloadList list;
+    ListStore store(list, folder());
+    QSignalSpy failures(&store, &ListStore::saveFailed);
+    for (int i = 0; i < 3; ++i) {
+        list.AddItem("http://a" + std::to_string(i), "", "", "");
+        store.listChanged();
+        EXPECT_FALSE(store.save());
+    }
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString().toStdString(),
+        "The download list could not be saved: " + folder().toStdString() + " is not a folder of this user's");
+
+    ASSERT_TRUE(QFile::remove(folder()));
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(restored().size(), 3u);
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    ASSERT_TRUE(writeFile(folder(), QByteArray("in the way again")));
+    store.listChanged();
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(failures.count(), 2) << "a new failure after a write that worked is said again";
 }
 
 } // namespace

@@ -142,6 +142,30 @@ TEST_F(RunnerFilesTest, ALinkAtTheNameFailsTheItemAndItsTargetIsNotTouched)
     EXPECT_THAT(entries(), ElementsAre("clip.flv"));
 }
 
+// A name that the list holds (typed, or read back from a kept list that anybody may have
+// written) is never a way out of the download folder.
+TEST_F(RunnerFilesTest, ANameThatLeavesTheFolderFailsTheItemAndNothingIsWritten)
+{
+    const std::vector<std::string> names = { "..", ".", "../escaped.flv", "../../escaped.flv" };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        addVideo("/v/clip" + std::to_string(i) + ".flv", ScriptedResponse::ok("video bytes", "video/x-flv"));
+        m_list.setFileName(static_cast<int>(i), names[i]);
+    }
+
+    m_runner.ToggleDownloading();
+
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(item(static_cast<int>(i)).Status, "ERROR") << names[i];
+    EXPECT_THAT(m_screen.failures,
+        ElementsAre("The file name \"..\" names no file in the download folder",
+            "The file name \".\" names no file in the download folder",
+            "The file name \"../escaped.flv\" names no file in the download folder",
+            "The file name \"../../escaped.flv\" names no file in the download folder"));
+    EXPECT_THAT(entries(), ElementsAre());
+    EXPECT_THAT(folderEntries(m_tmp.path()), ::testing::UnorderedElementsAre("Parse.qpx", "videos"));
+    EXPECT_FALSE(QFile::exists(m_tmp.filePath(QStringLiteral("../escaped.flv"))));
+}
+
 TEST_F(RunnerFilesTest, ItemsOfOneNameKeepEachOthersFiles)
 {
     // A file of that name from before the run is no item's of this list: it is replaced.

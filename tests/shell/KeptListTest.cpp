@@ -105,4 +105,20 @@ TEST_F(KeptListTest, anUnreadableListIsSetAsideAndTheWindowStartsAndSaysSo)
     EXPECT_EQ(window.list().count(), 1);
 }
 
+// Where the list cannot be written the window says so in its status line, not on stderr only.
+TEST_F(KeptListTest, aListThatCannotBeSavedIsSaidInTheStatusLine)
+{
+    const QString folder = m_home.filePath(QStringLiteral("data/Quillon Tarvik"));
+    frmMain& window = start();
+    // The folder goes, and a file takes its place, while the window runs.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(writeFile(folder, QByteArray("not a folder")));
+
+    window.addAddresses({ QString::fromStdString(Address) });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.store().writePending(); }, 3000));
+
+    EXPECT_EQ(faceVariable("statusText"),
+        "The download list could not be saved: " + folder.toStdString() + " is not a folder of this user's");
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "transfer/AsciiCase.h"
 #include "queue/CleanFileName.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
@@ -125,6 +126,33 @@ std::string deriveFileName(std::string_view link, std::string_view remoteName, S
     if (siteId == site::YouTube)
         cutKeepingExtension(characters, MaxYoutubeLength);
     // Cleaning may have taken away what stood before a dot ("&.bashrc").
+    return fitForFileSystem(CleanFileName(serverName(CleanFileName(toUtf8(characters)))));
+}
+
+std::string anySiteFileName(
+    std::string_view mediaUrl, std::string_view remoteName, std::string_view title, std::string_view extension)
+{
+    const auto withExtension = [&](std::string name) {
+        if (!extension.empty() && !name.empty()
+            && (name.size() < extension.size() || lowered(name.substr(name.size() - extension.size())) != extension))
+            name += extension;
+        return name;
+    };
+    std::string name = serverName(remoteName);
+    if (name.empty())
+        name = serverName(title).empty() ? std::string() : withExtension(serverName(title));
+    if (name.empty()) {
+        std::string_view path = mediaUrl.substr(0, mediaUrl.find_first_of("?#"));
+        if (const auto scheme = path.find("://"); scheme != std::string_view::npos)
+            path = path.substr(std::min(path.size(), path.find('/', scheme + 3)));
+        const QByteArray decoded = QByteArray::fromPercentEncoding(
+            QByteArray(afterLastSlash(path).data(), static_cast<qsizetype>(afterLastSlash(path).size())));
+        name = withExtension(serverName(std::string_view(decoded.constData(), std::size_t(decoded.size()))));
+    }
+    if (name.empty())
+        name = withExtension("video");
+    std::u32string characters = toCharacters(name);
+    cutKeepingExtension(characters, MaxLength);
     return fitForFileSystem(CleanFileName(serverName(CleanFileName(toUtf8(characters)))));
 }
 

@@ -11,6 +11,9 @@ inline constexpr char Complete[] = "Complete";
 inline constexpr char Error[] = "ERROR";
 inline constexpr char Cancelled[] = "Cancelled";
 inline constexpr char NotSupported[] = "Link is not supported";
+// What the window says of such an item: the switch that would try it.
+inline constexpr char NotSupportedHint[]
+    = "Link is not supported: turn on \"Find videos on other sites\" in the settings to try it";
 // The page has arrived; the video's transfer comes next.
 inline constexpr char StartDownloading[] = "Start Downloading...";
 // Every status of a page fetch begins so: "Preparing (45%)", "Preparing...".

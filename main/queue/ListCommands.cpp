@@ -82,10 +82,13 @@ ListCommands::Added ListCommands::AddUrlsToList(const std::vector<std::string>& 
             ++result.alreadyListed;
             continue;
         }
-        const bool appended = GetSiteId(address) == site::Unsupported
+        const bool unsupported = GetSiteId(address) == site::Unsupported && !m_runner.anySite();
+        const bool appended = unsupported
             ? m_list.AddItem(address, itemtexts::Error, itemtexts::NotSupported, itemtexts::UnknownSize)
             : m_list.AddItem(address, itemtexts::AutoDetect, itemtexts::Waiting, itemtexts::UnknownSize);
         ++(appended ? result.added : result.leftOut);
+        if (appended && unsupported)
+            ++result.unsupported;
     }
     if (result.leftOut > 0) {
         const std::string text = std::to_string(result.leftOut)
@@ -98,6 +101,8 @@ ListCommands::Added ListCommands::AddUrlsToList(const std::vector<std::string>& 
                 ? std::string("Already in the list")
                 : std::to_string(result.alreadyListed) + " addresses already in the list");
     }
+    if (result.unsupported > 0)
+        m_screen.showNotSupported(result.unsupported);
     // Every add refreshes the view, as the single add always has.
     m_screen.refreshList();
     // The refresh rebuilt the rows; the run's row reference must follow.

@@ -22,10 +22,13 @@ public:
         int alreadyListed = 0;
         // Beyond the list's 32,767 items.
         int leftOut = 0;
+        // Added as "Link is not supported".
+        int unsupported = 0;
     };
 
-    // Appends the address as it is: "Waiting" for a supported service, "Link is not
-    // supported" otherwise. An address already in the list is not added again, which the
+    // Appends the address as it is: "Waiting" for a supported service (and for any address
+    // while the runner's Any Site is on), "Link is not supported" otherwise, which the
+    // screen is told with the switch that would take it. An address already in the list is not added again, which the
     // screen is told.
     void AddUrlToList(const std::string& address);
     // Appends every address of the batch in order, as AddUrlToList does, with one refresh of

@@ -3,6 +3,7 @@
 #include "queue/DownloadList.h"
 #include "queue/ItemStatus.h"
 #include "resolve/LinkResolver.h"
+#include "resolve/SiteTable.h"
 #include "transfer/Download.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/SideRequest.h"
@@ -65,7 +66,8 @@ void NextItemPreparer::prepareAfter(const DownloadList& list, int position)
     int considered = 0;
     for (int next = position + 1; next < list.count() && considered < ahead; ++next) {
         const DownloadItem& item = list.at(next);
-        if (ItemStatus(item.Status).isFinished())
+        // An address of no known service is read by its own rules at its turn.
+        if (ItemStatus(item.Status).isFinished() || GetSiteId(item.Video_URL) == site::Unsupported)
             continue;
         std::unique_ptr<Slot> slot = release(next, item.Video_URL);
         if (!slot || !fresh(*slot))

@@ -50,6 +50,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_resolver(resolver)
     , m_screen(screen)
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
+    , m_anySiteResolver(resolver, download)
     , m_current(list)
     , m_preparer(download)
 {
@@ -188,7 +189,8 @@ void QueueRunner::StartDownloading()
         refreshList();
 
         const DownloadItem* item = currentItem();
-        const bool transferred = item && item->Status != Error && transferCurrent(link);
+        const bool transferred
+            = item && item->Status != Error && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
         if (m_cancelRequested) {
             endCurrentCancelled();
             break;
@@ -231,11 +233,13 @@ bool QueueRunner::transferCurrent(const std::string& link)
     m_download.setKeepParts(true);
     m_download.setSourceAddress(address);
     m_download.setStartOver(!m_continueParts);
+    m_download.setReferer(m_referer);
     const auto undecided = qScopeGuard([this] {
         m_download.discardLocalFile();
         m_download.setHoldCompletedFile(false);
         m_download.setKeepParts(false);
         m_download.setSourceAddress({});
+        m_download.setReferer({});
     });
     // The next items' pages and HEADs come on other connections while this one transfers.
     m_preparer.prepareAfter(m_list, m_current.position());
@@ -268,6 +272,16 @@ bool QueueRunner::transferCurrent(const std::string& link)
     if (!failure.empty())
         explainFailure(failure);
     finishCurrent(failure.empty() ? Complete : Error);
+    refreshList();
+    return true;
+}
+
+bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& stream)
+{
+    (void)link;
+    (void)stream;
+    explainFailure(StreamNotSupportedText);
+    finishCurrent(Error);
     refreshList();
     return true;
 }
@@ -322,6 +336,8 @@ void QueueRunner::endCurrentCancelled()
 
 std::string QueueRunner::ProcessItem(int position)
 {
+    m_referer.clear();
+    m_stream.reset();
     if (!m_current.following() || position != m_current.position())
         m_current.follow(position);
     if (!currentItem())
@@ -334,6 +350,10 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
     std::string address = item->Video_URL;
+    const bool ofAnySite = GetSiteId(address) == site::Unsupported;
+    m_download.setAgent(m_userAgent.empty() && ofAnySite ? std::string(anySiteAgent) : m_userAgent);
+    if (ofAnySite && m_anySite)
+        return processAnySite(address);
     m_prepared = takePrepared(position, address);
     const auto forgetPrepared = qScopeGuard([this] { m_prepared.reset(); });
     std::string link;
@@ -383,7 +403,44 @@ std::string QueueRunner::ProcessItem(int position)
     if (item->FileName == AutoDetect)
         m_current.setFileName(info.FileName);
     m_current.setFileSize(info.SizeText);
+    // A service's rule may well find a playlist: that is no video file either.
+    if (const MediaAnswer answer = MediaAnswer::of(m_download.contentType(), link); answer.isStream())
+        m_stream = answer;
     return link;
+}
+
+std::string QueueRunner::processAnySite(const std::string& address)
+{
+    const AnySiteResolver::Result found = m_anySiteResolver.resolve(address, [this] { return m_cancelRequested; });
+    if (!currentItem())
+        return "-1";
+    using End = AnySiteResolver::Result::End;
+    switch (found.end) {
+    case End::Cancelled:
+        // The run sees the cancel and ends the item so.
+        return "-1";
+    case End::PageFailed:
+        explainFailure(found.failure);
+        finishCurrent(Error);
+        return "-1";
+    case End::NoVideo:
+        explainFailure(found.failure);
+        m_current.setFileName(itemtexts::ProcessFailedName);
+        finishCurrent(Error);
+        return "-1";
+    case End::Media:
+        break;
+    }
+    m_referer = found.referer;
+    if (found.answer.isStream())
+        m_stream = found.answer;
+    // The resolver left the facts of the media's answer in the component.
+    const std::string name = filenamerule::anySiteFileName(
+        found.mediaUrl, m_download.RemoteFileName(), found.title, found.answer.extension());
+    if (currentItem()->FileName == AutoDetect)
+        m_current.setFileName(name);
+    m_current.setFileSize(transferverdict::sizeText(m_download.FileSize(), m_download.FileExists()));
+    return found.mediaUrl;
 }
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)

@@ -10,6 +10,8 @@
 #include "queue/RunMeter.h"
 #include "queue/NextItemPreparer.h"
 #include "queue/RunState.h"
+#include "resolve/AnySiteResolver.h"
+#include "resolve/MediaAnswer.h"
 #include "resolve/SiteTable.h"
 
 #include <QObject>
@@ -68,6 +70,14 @@ public:
     // or starts over.
     void setContinueParts(bool continueParts) { m_continueParts = continueParts; }
     const std::string& DownloadFolder() const { return m_downloadFolder; }
+    // "Any Site": an address that no service matches is tried as a media file or a page of
+    // any site, instead of being unsupported. Off by default.
+    void setAnySite(bool on) { m_anySite = on; }
+    bool anySite() const { return m_anySite; }
+    // The agent text of every request; empty: the services' own, and for any site anySiteAgent.
+    void setUserAgent(std::string agent) { m_userAgent = std::move(agent); }
+    // Current sites and their content networks refuse the services' old agent text.
+    static constexpr char anySiteAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Tarvik/1.0";
     // The download folder and a file name, joined by one "/".
     std::string localPath(const std::string& fileName) const;
 
@@ -89,6 +99,12 @@ private:
     // Transfers the resolved item to its file and gives it its final status; false when the
     // item left the list before its transfer began.
     bool transferCurrent(const std::string& link);
+    // The one branch for an item whose answer is a stream of many pieces (an HLS playlist or
+    // a DASH manifest, as MediaAnswer tells it): never saved as the video. Ends the item
+    // and returns true, as transferCurrent does.
+    bool transferStream(const std::string& link, const MediaAnswer& stream);
+    // ProcessItem for an address of no known service, with Any Site on.
+    std::string processAnySite(const std::string& address);
     // name, or name numbered " (2)", " (3)"... when this program finished a file of that
     // name in the folder for an item other than the one at address.
     std::string nameFreeOfOtherItems(const std::string& name, const std::string& address) const;
@@ -119,6 +135,13 @@ private:
     bool m_hasCurrentRow = false;
     std::string m_downloadFolder;
     bool m_continueParts = true;
+    bool m_anySite = false;
+    std::string m_userAgent;
+    AnySiteResolver m_anySiteResolver;
+    // Of the item being worked on: the page its media was found in (the Referer of the
+    // media's requests), and whether its answer is a stream.
+    std::string m_referer;
+    std::optional<MediaAnswer> m_stream;
     CurrentItem m_current;
     NextItemPreparer m_preparer;
     // The HEAD answer prepared for the link being resolved, used instead of asking again.

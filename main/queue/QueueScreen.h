@@ -36,6 +36,9 @@ public:
     // A short word about what just happened to the list, such as an address already in it;
     // the window shows it for a while in its status line.
     virtual void showNotice(const std::string& text) { (void)text; }
+    // Addresses were just listed as "Link is not supported"; a screen with a status line names
+    // the switch that would try them (itemtexts::NotSupportedHint).
+    virtual void showNotSupported(int count) { (void)count; }
     // Why the current item is about to end "ERROR", for a screen that has room to say so;
     // the list itself shows only the status.
     virtual void explainFailure(const std::string& reason) { (void)reason; }

@@ -37,15 +37,24 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
     m_failureReason.clear();
     if (GetSiteId(sLink) == site::Unsupported)
         return "-1";
+    if (!fetchPage(sLink))
+        return "-2";
+
+    // Handlers run during the fetch may have changed the address; take it as it is now.
+    return linkFromParseFile(sLink);
+}
+
+bool LinkResolver::fetchPage(const std::string& address)
+{
+    m_failureReason.clear();
     // A handler run inside the fetch must not delete the page being written, repoint the
     // component or end the running fetch's flag: one page fetch at a time.
     if (m_bFetchingPage) {
         m_failureReason = "The page could not be fetched: another page is being fetched";
-        return "-2";
+        return false;
     }
-
     m_sPageResult.clear();
-    m_download.setUrl(sLink);
+    m_download.setUrl(address);
     const ParseFile parseFile(m_parseFilePath);
     parseFile.remove();
     m_download.setLocalFile(m_parseFilePath);
@@ -66,22 +75,20 @@ std::string LinkResolver::GetDownloadLink(std::string& sLink)
     // A cancelled fetch raises no outcome event and leaves the result empty.
     if (m_cancelled && m_sPageResult != Completed) {
         m_failureReason = "The page fetch was cancelled";
-        return "-2";
+        return false;
     }
     if (m_sPageResult != Completed) {
         m_failureReason = "The page could not be fetched: " + m_sPageResult;
         if (const std::string& detail = m_download.failureDetail(); !detail.empty() && detail != m_sPageResult)
             m_failureReason += " (" + detail + ")";
-        return "-2";
+        return false;
     }
     // An error page is not the video's page, whatever it holds.
     if (const long code = m_download.statusCode(); code < 200 || code > 299) {
         m_failureReason = "The page could not be fetched: the server answered with status " + std::to_string(code);
-        return "-2";
+        return false;
     }
-
-    // Handlers run during the fetch may have changed the address; take it as it is now.
-    return linkFromParseFile(sLink);
+    return true;
 }
 
 std::string LinkResolver::linkFromParseFile(const std::string& sLink)

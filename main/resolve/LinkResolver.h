@@ -25,6 +25,12 @@ public:
     // page is written to the ParseFile now, then read as GetDownloadLink reads it. status is
     // the answer's status.
     std::string GetDownloadLinkFromPage(std::string& sLink, const std::string& page, long status);
+    // Fetches the page at address into the ParseFile as GetDownloadLink fetches a service's
+    // page (size limit, compressed answers, retries, bFetchingPage and sPageResult alike),
+    // for any address. False when it did not arrive whole with a status in 2xx, with the
+    // reason in failureReason().
+    bool fetchPage(const std::string& address);
+    const std::string& parseFilePath() const { return m_parseFilePath; }
     // The video file's address that the service's extractor finds in page; "" when none.
     static std::string linkInPage(const std::string& sLink, const std::string& page);
 

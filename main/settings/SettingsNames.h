@@ -12,4 +12,10 @@ inline constexpr char WebSite[] = "Web Site";
 inline constexpr char Connections[] = "Connections";
 // The window's size at the last shutdown, "<width>x<height>"; the default size when missing.
 inline constexpr char WindowSize[] = "Window Size";
+// Whether an address of no known service is tried as a page of any site, or a media file;
+// off when missing or "False".
+inline constexpr char AnySite[] = "Any Site";
+// The agent text of every request, the known services' and any site's alike; each has its
+// own when missing or empty.
+inline constexpr char UserAgent[] = "User Agent";
 } // namespace settingsnames

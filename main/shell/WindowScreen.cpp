@@ -1,5 +1,7 @@
 #include "shell/WindowScreen.h"
 
+#include "queue/ItemTexts.h"
+
 #include "listview/DownloadListView.h"
 #include "format/FormatSize.h"
 #include "listview/Prompt.h"
@@ -100,6 +102,12 @@ bool WindowScreen::confirm(const std::string& text)
 void WindowScreen::explainFailure(const std::string& reason)
 {
     m_view.explainFailure(reason);
+}
+
+void WindowScreen::showNotSupported(int count)
+{
+    (void)count;
+    showNotice(itemtexts::NotSupportedHint);
 }
 
 void WindowScreen::showNotice(const std::string& text)

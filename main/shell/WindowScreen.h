@@ -34,6 +34,7 @@ public:
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
     void explainFailure(const std::string& reason) override;
+    void showNotSupported(int count) override;
     // In the status line and the tray's tooltip: "Item 2 of 5 · 1.2 MB/s · 0:42 left".
     void showRunProgress(const RunProgress& progress) override;
     // "4 complete, 1 failed", until the next run.

@@ -174,6 +174,25 @@ void Download::setLowSpeedLimit(long bytesPerSecond, std::chrono::seconds over)
         hInternet->setLowSpeed({ bytesPerSecond, over });
 }
 
+const char* Download::agent() const
+{
+    return m_agent.empty() ? agentText : m_agent.c_str();
+}
+
+void Download::setAgent(std::string agent)
+{
+    m_agent = std::move(agent);
+    if (hInternet)
+        hInternet->setAgent(this->agent());
+}
+
+void Download::setReferer(std::string referer)
+{
+    m_referer = std::move(referer);
+    if (hInternet)
+        hInternet->setReferer(m_referer);
+}
+
 void Download::CancelDownload()
 {
     bCancel = true;
@@ -285,11 +304,12 @@ void Download::RequestInformation()
         CloseInternet();
 }
 
-std::shared_ptr<HttpSession> Download::sideSession()
+std::shared_ptr<HttpSession> Download::sideSession(const std::string& agent)
 {
     if (!m_connections)
         m_connections = HttpConnectionPool::create();
-    std::shared_ptr<HttpSession> session = HttpSession::open(m_connections, agentText, m_connectLimit, m_stallLimit);
+    std::shared_ptr<HttpSession> session = HttpSession::open(
+        m_connections, agent.empty() ? std::string(agentText) : agent, m_connectLimit, m_stallLimit);
     if (session)
         session->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
     return session;
@@ -338,6 +358,7 @@ void Download::readFacts(const std::string& buffer, long statusCode)
     }
     pump();
 
+    m_contentType = headers.valueAfter("Content-Type: ").value_or("");
     if (const auto type = headers.valueAfter("Content-Type: ")) {
         const auto slash = type->find('/');
         m_RemoteFileType = slash == std::string::npos ? *type : type->substr(slash + 1);
@@ -365,15 +386,18 @@ void Download::applyFallback(long statusCode)
     m_announcedLength = -1;
     m_RemoteFileName.clear();
     m_RemoteFileType.clear();
+    m_contentType.clear();
 }
 
 void Download::OpenInternet()
 {
     if (!m_connections)
         m_connections = HttpConnectionPool::create();
-    hInternet = HttpSession::open(m_connections, agentText, m_connectLimit, m_stallLimit);
-    if (hInternet)
+    hInternet = HttpSession::open(m_connections, agent(), m_connectLimit, m_stallLimit);
+    if (hInternet) {
         hInternet->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
+        hInternet->setReferer(m_referer);
+    }
 }
 
 void Download::CloseInternet()

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,22 @@ public:
     // rather than replacing it; off by default.
     void setTrashReplaced(bool trash) { m_trashReplaced = trash; }
 
+    // The agent text of the requests made from now on; the design's own when empty. Side
+    // sessions keep the design's text unless they are given one.
+    void setAgent(std::string agent);
+    // The Referer of the requests made from now on (every HEAD, GET and range); none when empty.
+    void setReferer(std::string referer);
+    // Looks at the head of each answer of a transfer before its body is read, redirections
+    // followed: the final answer's header block and status. An answer that the check does not
+    // take ends the transfer at once, before the local file is opened or anything is retried:
+    // DownloadError("Could not read URL") with the detail "the answer was not taken". None
+    // by default; an empty function removes it.
+    using AnswerCheck = std::function<bool(const std::string& headerBlock, long status)>;
+    void setAnswerCheck(AnswerCheck check) { m_answerCheck = std::move(check); }
+    // The media type of the last information request's answer as sent, parameters and all
+    // ("video/mp4", "text/html; charset=utf-8"); "" when it gave none.
+    const std::string& contentType() const { return m_contentType; }
+
     // What happened, in a few words, when the last operation emitted DownloadError or
     // DownloadCancelled ("too many redirects", "cancelled"); empty otherwise. The error
     // texts themselves stay the two of the component.
@@ -94,7 +111,7 @@ public:
     void CancelDownload();
     // A session of its own over this component's connections, for requests made beside
     // its transfers (the next item's page and HEAD); null when none can be opened.
-    std::shared_ptr<HttpSession> sideSession();
+    std::shared_ptr<HttpSession> sideSession(const std::string& agent = {});
     // Takes the facts of an answer to a HEAD request for url made beside (a header block
     // as headerBlock gives it, and its status) as RequestInformation would have read them,
     // and sets Url to url. Throws as RequestInformation does.
@@ -155,6 +172,7 @@ signals:
 
 private:
     void OpenInternet();
+    const char* agent() const;
     void CloseInternet();
     void pump(int times = 1);
     // StartDownload after its information request: steps from opening the address on,
@@ -203,6 +221,10 @@ private:
     float m_FileSize = 0;
     std::string m_RemoteFileName;
     std::string m_RemoteFileType;
+    std::string m_contentType;
+    std::string m_agent;
+    std::string m_referer;
+    AnswerCheck m_answerCheck;
     bool m_FileExists = false;
     long m_statusCode = 0;
     long m_informationStatus = 0;

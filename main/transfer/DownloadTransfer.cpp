@@ -132,7 +132,7 @@ bool Download::transfer()
         // Only a file the server has just described: a page fetched after a video's
         // information request must not be taken for that video. A part to continue
         // goes on over one connection.
-        const bool spread = m_connectionTuning.limit > 1 && !m_acceptCompressed && m_rangesOffered
+        const bool spread = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && m_rangesOffered
             && m_factsUrl == m_Url && m_announcedLength > 0 && !(m_keepParts && mayContinue && continuablePart());
         const bool retriesLeft = retry < m_retry.retries();
         const Attempt attempt
@@ -276,6 +276,9 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
             attempt.retryAfter = RetryPolicy::parseRetryAfter(after);
         return attempt;
     }
+
+    if (m_answerCheck && !m_answerCheck(url->headerBlock().value_or(std::string()), m_statusCode))
+        return failed("Could not read URL", "the answer was not taken", false);
 
     // A range is appended only when it is the rest of the very file the part began.
     qint64 offset = 0;

@@ -46,6 +46,9 @@ CURL* HttpSession::newHandle() const
     m_pool->share(handle);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, m_agent.c_str());
+    // libcurl copies the text; a page's media is asked for as a browser asks for it.
+    if (!m_referer.empty())
+        curl_easy_setopt(handle, CURLOPT_REFERER, m_referer.c_str());
     // A direct connection, whatever the environment says about proxies.
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
     // Only web addresses are opened, also behind a redirection: a page address

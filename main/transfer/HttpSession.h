@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 class HttpConnectionPool;
 
@@ -49,6 +50,9 @@ public:
     // For requests made from now on.
     void setLimits(std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
     void setLowSpeed(LowSpeed lowSpeed) { m_lowSpeed = lowSpeed; }
+    // The agent text and the Referer (none when empty) of requests made from now on.
+    void setAgent(std::string agent) { m_agent = std::move(agent); }
+    void setReferer(std::string referer) { m_referer = std::move(referer); }
 
 private:
     HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
@@ -56,6 +60,7 @@ private:
 
     std::shared_ptr<HttpConnectionPool> m_pool;
     std::string m_agent;
+    std::string m_referer;
     std::chrono::milliseconds m_connectLimit;
     std::chrono::milliseconds m_stallLimit;
     LowSpeed m_lowSpeed;

@@ -68,6 +68,7 @@ public:
     }
     void explainFailure(const std::string& reason) override { failures.push_back(reason); }
     void showNotice(const std::string& text) override { notices.push_back(text); }
+    void showNotSupported(int count) override { notSupported.push_back(count); }
     void showRunProgress(const RunProgress& progress) override { progresses.push_back(progress); }
     void showRunSummary(const RunSummary& summary) override { summaries.push_back(summary); }
 
@@ -102,6 +103,7 @@ public:
     int refusedStarts = 0;
     std::vector<std::string> failures;
     std::vector<std::string> notices;
+    std::vector<int> notSupported;
     std::vector<RunProgress> progresses;
     std::vector<RunSummary> summaries;
     std::function<void(const std::string&)> onStatus;

@@ -1,0 +1,196 @@
+#include "resolve/AnySiteResolver.h"
+
+#include "resolve/LinkResolver.h"
+#include "resolve/ParseFile.h"
+#include "transfer/AsciiCase.h"
+#include "transfer/Download.h"
+#include "transfer/RawHeaders.h"
+
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <exception>
+#include <optional>
+#include <utility>
+
+Q_DECLARE_LOGGING_CATEGORY(lcResolve)
+
+namespace {
+
+std::string firstValue(const std::string& block, std::string_view name)
+{
+    const std::vector<std::string> values = RawHeaders(block).fieldValues(name);
+    return values.empty() ? std::string() : values.front();
+}
+
+// A body sent compressed has a length that is not the file's.
+bool encoded(const std::string& block)
+{
+    for (const std::string& coding : RawHeaders(block).fieldValues("Content-Encoding")) {
+        if (!coding.empty() && lowered(coding) != "identity")
+            return true;
+    }
+    return false;
+}
+
+bool success(long status)
+{
+    return status >= 200 && status <= 299;
+}
+
+std::string verdictFor(const AnySiteResolver::Asked& asked)
+{
+    if (asked.status == 0)
+        return "no answer";
+    if (!success(asked.status))
+        return "status " + std::to_string(asked.status);
+    if (asked.answer.isStream())
+        return std::string("a stream (")
+            + (asked.answer.streamFormat() == MediaAnswer::StreamFormat::Hls ? "HLS" : "DASH") + ")";
+    if (asked.answer.isMedia())
+        return "media (" + (asked.answer.mediaType().empty() ? asked.answer.extension() : asked.answer.mediaType())
+            + ")";
+    return "not media (" + (asked.contentType.empty() ? std::string("no type") : asked.contentType) + ")";
+}
+
+} // namespace
+
+AnySiteResolver::AnySiteResolver(LinkResolver& resolver, Download& download)
+    : m_resolver(resolver)
+    , m_download(download)
+{
+}
+
+AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, const Stop& stop)
+{
+    Result result;
+    // The page's own GET: its head says whether the answer is the media itself.
+    std::optional<std::pair<std::string, long>> mediaHead;
+    m_download.setReferer({});
+    m_download.setAnswerCheck([&](const std::string& block, long status) {
+        if (!success(status) || !MediaAnswer::of(firstValue(block, "Content-Type"), address).isMedia())
+            return true;
+        mediaHead.emplace(block, status);
+        return false;
+    });
+    const bool fetched = [&] {
+        const auto unchecked = qScopeGuard([this] { m_download.setAnswerCheck({}); });
+        return m_resolver.fetchPage(address);
+    }();
+
+    if (mediaHead) {
+        result.end = Result::End::Media;
+        result.direct = true;
+        result.mediaUrl = address;
+        result.answer = MediaAnswer::of(firstValue(mediaHead->first, "Content-Type"), address);
+        // The head of a compressed answer does not give the file's length: asked again by a HEAD.
+        if (encoded(mediaHead->first)) {
+            m_download.setUrl(address);
+            m_download.RequestInformation();
+        } else {
+            m_download.useInformation(address, mediaHead->first, mediaHead->second);
+        }
+        return result;
+    }
+    if (stop && stop()) {
+        result.end = Result::End::Cancelled;
+        return result;
+    }
+    if (!fetched) {
+        result.end = Result::End::PageFailed;
+        result.failure = m_resolver.failureReason();
+        return result;
+    }
+    std::string page;
+    try {
+        page = ParseFile(m_resolver.parseFilePath()).read();
+    } catch (const std::exception& failure) {
+        qCWarning(lcResolve) << "The fetched page cannot be read:" << failure.what();
+    }
+    return resolveInPage(address, page, stop, true);
+}
+
+AnySiteResolver::Result AnySiteResolver::resolveInPage(
+    const std::string& address, const std::string& page, const Stop& stop, bool ask)
+{
+    Result result;
+    result.page = videocandidates::read(page, address);
+    result.title = result.page.title;
+    if (result.page.candidates.empty()) {
+        result.end = Result::End::NoVideo;
+        result.failure = NoVideoText;
+        return result;
+    }
+    if (!ask) {
+        const VideoCandidate& first = result.page.candidates.front();
+        result.end = Result::End::Media;
+        result.mediaUrl = first.address;
+        result.referer = address;
+        result.answer = MediaAnswer::of({}, first.address);
+        return result;
+    }
+    for (const VideoCandidate& candidate : result.page.candidates) {
+        if (result.asked.size() == MaxAsked)
+            break;
+        if (stop && stop()) {
+            result.end = Result::End::Cancelled;
+            return result;
+        }
+        Asked asked = askCandidate(candidate.address, address);
+        const bool taken = success(asked.status) && asked.answer.isMedia();
+        result.asked.push_back(std::move(asked));
+        if (taken) {
+            result.end = Result::End::Media;
+            result.mediaUrl = candidate.address;
+            result.referer = address;
+            result.answer = result.asked.back().answer;
+            return result;
+        }
+    }
+    if (stop && stop()) {
+        result.end = Result::End::Cancelled;
+        return result;
+    }
+    result.end = Result::End::NoVideo;
+    result.failure = std::string(NoVideoText) + ": none of the " + std::to_string(result.asked.size())
+        + " addresses asked answered as a video (the first: " + result.asked.front().verdict + ")";
+    return result;
+}
+
+AnySiteResolver::Asked AnySiteResolver::askCandidate(const std::string& address, const std::string& referer)
+{
+    Asked asked;
+    asked.address = address;
+    m_download.setReferer(referer);
+    const auto noReferer = qScopeGuard([this] { m_download.setReferer({}); });
+    m_download.setUrl(address);
+    m_download.RequestInformation();
+    asked.status = m_download.informationStatus();
+    // Some servers and content networks refuse HEAD, or answer it for GET only.
+    if (asked.status == 400 || asked.status == 403 || asked.status == 405 || asked.status == 501) {
+        if (const auto head = headByGet(address)) {
+            asked.byGet = true;
+            m_download.useInformation(address, head->first, head->second);
+            asked.status = head->second;
+        }
+    }
+    asked.contentType = m_download.contentType();
+    asked.length = m_download.announcedLength();
+    asked.answer = MediaAnswer::of(asked.contentType, address);
+    asked.verdict = verdictFor(asked);
+    return asked;
+}
+
+std::optional<std::pair<std::string, long>> AnySiteResolver::headByGet(const std::string& address)
+{
+    std::optional<std::pair<std::string, long>> head;
+    m_download.setAnswerCheck([&](const std::string& block, long status) {
+        head.emplace(block, status);
+        return false;
+    });
+    const auto unchecked = qScopeGuard([this] { m_download.setAnswerCheck({}); });
+    m_download.setUrl(address);
+    // Never opened: the check ends the transfer before its file.
+    m_download.setLocalFile(m_resolver.parseFilePath());
+    m_download.StartDownload();
+    return head;
+}

@@ -11,6 +11,7 @@
 #include "transfer/RawHeaders.h"
 #include "transfer/SegmentedTransfer.h"
 #include "transfer/SplitUrl.h"
+#include "transfer/TransferLog.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -23,6 +24,12 @@ const char* const agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; Di
 // The design's header buffer: the status-code fallback still writes into one of this
 // size. The facts are read from the whole header block, whatever its length.
 constexpr std::size_t headerBufferSize = 1024;
+
+// A HEAD answered with an error other than "not there": the file may still be served to a GET.
+bool headRefused(long status)
+{
+    return status >= 400 && status != 404 && status != 410;
+}
 
 } // namespace
 
@@ -265,14 +272,28 @@ void Download::RequestInformation()
             break;
         pump();
         const bool withUser = !m_SiteUser.empty();
-        request->head(overTls, host, path, withUser ? &m_SiteUser : nullptr,
-            withUser ? &m_SitePassword : nullptr, [this] {
-                m_pump->passNow();
-                return bCancel;
-            });
+        const HttpRequest::Waiter waiter = [this] {
+            m_pump->passNow();
+            return bCancel;
+        };
+        request->setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
+        request->head(overTls, host, path, waiter);
         pump();
-        const std::optional<std::string>& block = request->headerBlock();
-        const long status = request->statusCode();
+        std::optional<std::string> block = request->headerBlock();
+        long status = request->statusCode();
+        // Some servers refuse HEAD (405, 403, 503) and serve the file all the same: the head
+        // of a GET tells of it then. Its body is not waited for; the request ends with the head.
+        if (block && headRefused(status) && !bCancel) {
+            HttpRequest probe(*session);
+            probe.setAcceptCompressed(false);
+            probe.setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
+            if (probe.isValid() && probe.open(m_Url, waiter) == HttpRequest::Outcome::Ok && probe.headerBlock()
+                && probe.statusCode() >= 200 && probe.statusCode() < 300) {
+                qCInfo(lcTransfer) << "The server refused HEAD with status" << status << "- its GET describes the file";
+                block = probe.headerBlock();
+                status = probe.statusCode();
+            }
+        }
         // An answer that may pass is asked again; the last one asked is the one read.
         const bool mayPass = block ? RetryPolicy::statusMayPass(status) : request->failureMayPass();
         if (mayPass && retry < m_retry.retries() && !bCancel) {
@@ -318,6 +339,11 @@ std::shared_ptr<HttpSession> Download::sideSession(const std::string& agent)
 void Download::useInformation(const std::string& url, const std::string& block, long status)
 {
     m_Url = url;
+    // What a refused HEAD leaves unknown, a GET of this component's own may still tell.
+    if (headRefused(status)) {
+        RequestInformation();
+        return;
+    }
     bInfoRequested = true;
     m_informationStatus = status;
     std::string buffer(std::max(headerBufferSize, block.size() + 1), ' ');
@@ -339,7 +365,9 @@ void Download::readFacts(const std::string& buffer, long statusCode)
     if (const auto lengths = headers.fieldValues("Content-Length"); RawHeaders::lengthsDisagree(lengths))
         throw DownloadFailure("The answer gives more than one length: " + lengths.front() + " and others");
     m_announcedLength = -1;
-    if (const auto length = headers.valueAfter("content-length: ")) {
+    // The length and name of an error answer are its error page's, not the file's.
+    const bool errorAnswer = statusCode >= 400;
+    if (const auto length = headers.valueAfter("content-length: "); length && !errorAnswer) {
         const auto size = RawHeaders::toSingle(*length);
         if (!size)
             throw DownloadFailure("Content-Length is not a number: \"" + *length + "\"");
@@ -351,8 +379,8 @@ void Download::readFacts(const std::string& buffer, long statusCode)
     pump();
 
     // The name ends where the next parameter begins; an extended name in UTF-8 comes first.
-    m_RemoteFileName = RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
-    if (const auto extended = headers.valueAfter("filename*=")) {
+    m_RemoteFileName = errorAnswer ? std::string() : RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
+    if (const auto extended = headers.valueAfter("filename*="); extended && !errorAnswer) {
         if (auto name = RawHeaders::decodeUtf8ExtendedValue(RawHeaders::parameterValue(*extended)))
             m_RemoteFileName = std::move(*name);
     }

@@ -207,20 +207,22 @@ HttpRequest::Read HttpRequest::read(std::size_t maxBytes, const Waiter& waiter)
     return { Outcome::Ok, data };
 }
 
-void HttpRequest::head(bool overTls, const std::string& host, const std::string& path,
-    const std::string* user, const std::string* password, const Waiter& waiter)
+void HttpRequest::setCredentials(const std::string* user, const std::string* password)
+{
+    if (!m_handle || !user)
+        return;
+    curl_easy_setopt(m_handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(m_handle, CURLOPT_USERNAME, user->c_str());
+    curl_easy_setopt(m_handle, CURLOPT_PASSWORD, password ? password->c_str() : "");
+}
+
+void HttpRequest::head(bool overTls, const std::string& host, const std::string& path, const Waiter& waiter)
 {
     const std::string url = (overTls ? "https://" : "http://") + host + path;
     if (!isPlainHost(url, host))
         return;
-    if (m_handle) {
+    if (m_handle)
         HttpSession::askAboutFile(m_handle);
-        if (user) {
-            curl_easy_setopt(m_handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-            curl_easy_setopt(m_handle, CURLOPT_USERNAME, user->c_str());
-            curl_easy_setopt(m_handle, CURLOPT_PASSWORD, password ? password->c_str() : "");
-        }
-    }
     if (!start(url))
         return;
     waitForAnswer([] { return false; }, waiter);

@@ -60,12 +60,13 @@ public:
     // and goes on once the reads have taken it.
     std::size_t unreadBytes() const { return m_body.size() - m_bodyRead; }
 
-    // HEAD of path on host (a name or address with an optional ":port") over HTTP/1.1,
-    // with basic credentials when user is given; redirections followed. Afterwards
-    // headerBlock() and statusCode() describe the final answer; nothing is sent when
-    // host is not a plain host.
-    void head(bool overTls, const std::string& host, const std::string& path, const std::string* user,
-        const std::string* password, const Waiter& waiter);
+    // Basic credentials for the request, when user is given. Set before open() or head().
+    void setCredentials(const std::string* user, const std::string* password);
+
+    // HEAD of path on host (a name or address with an optional ":port") over HTTP/1.1;
+    // redirections followed. Afterwards headerBlock() and statusCode() describe the
+    // final answer; nothing is sent when host is not a plain host.
+    void head(bool overTls, const std::string& host, const std::string& path, const Waiter& waiter);
     // The final answer's status line and header lines as sent, each ending in CR LF,
     // then an empty line; nullopt when no complete head arrived.
     const std::optional<std::string>& headerBlock() const { return m_head.final(); }

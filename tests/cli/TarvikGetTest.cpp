@@ -303,6 +303,27 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
     }
 }
 
+TEST_F(TarvikGetTest, AServerThatRefusesHeadButServesTheFileGivesAWholeFile)
+{
+    const std::string body = videoBytes(100'000);
+    m_server.route("GET", "/v/clip.flv",
+        ScriptedResponse::status("HTTP/1.1 200 OK", body,
+            { "Content-Type: video/x-flv", "Content-Disposition: attachment; filename=\"served.flv\"" }));
+    for (const char* refusal : { "HTTP/1.1 405 Method Not Allowed", "HTTP/1.1 403 Forbidden" }) {
+        SCOPED_TRACE(refusal);
+        m_server.route("HEAD", "/v/clip.flv", ScriptedResponse::status(refusal, "nope!"));
+        const std::string address = page("clip", "/v/clip.flv");
+        QFile::remove(out() + u"/clip.flv");
+
+        const Result r = run({ QStringLiteral("--dir"), out(), q(address) });
+
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        // This site's videos are named by their address.
+        EXPECT_THAT(lines(r.out), ElementsAre(StartsWith("1\tComplete\tclip.flv\t97.7 KB\t")));
+        EXPECT_TRUE(readFile(out() + u"/clip.flv") == body);
+    }
+}
+
 TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)
 {
     // A server that sends each connection 1 MB a second and serves ranges: one connection

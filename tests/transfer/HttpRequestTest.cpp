@@ -93,8 +93,7 @@ TEST_F(HttpRequestTest, UnreadBodyStaysNearOneMebibyteAndArrivesWholeInOrder)
             mostUnread = std::max(mostUnread, request.unreadBytes());
             if (c.otherRequestEvery > 0 && ++reads % c.otherRequestEvery == 0) {
                 HttpRequest other(*session);
-                other.head(
-                    false, "127.0.0.1:" + std::to_string(server.port()), "/other", nullptr, nullptr, {});
+                other.head(false, "127.0.0.1:" + std::to_string(server.port()), "/other", {});
                 ASSERT_TRUE(other.headerBlock().has_value());
             }
         }

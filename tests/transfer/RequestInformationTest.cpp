@@ -99,8 +99,8 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
             none },
         { "name searched anywhere", "HTTP/1.1 200 OK\r\nX-Note: filename=odd.flv\r\n\r\n",
             { true, "Not Available", -1, "odd.flv", "" } },
-        { "HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n",
-            { false, "Not Available", 9, "", "" } },
+        { "HTTP/1.1 404 Not Found, its error page's length not taken",
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n", { false, "Not Available", -1, "", "" } },
         { "HTTP/1.1 404 File Not Found", "HTTP/1.1 404 File Not Found\r\n\r\n",
             { false, "Not Available", -1, "", "" } },
         { "HTTP/1.1 404 NOT FOUND", "HTTP/1.1 404 NOT FOUND\r\n\r\n",
@@ -144,6 +144,66 @@ TEST_F(RequestInformationTest, AsksWithAnHttp11HeadRequestWhoseConnectionServesT
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].version, "HTTP/1.1");
     EXPECT_EQ(requests[1].connection, requests[0].connection) << "the HEAD's connection was kept";
+}
+
+TEST_F(RequestInformationTest, AServerThatRefusesHeadIsAskedWithAGetWhoseHeadGivesTheFacts)
+{
+    const std::string body(100'000, 'f');
+    ScriptedResponse file = ScriptedResponse::status("HTTP/1.1 200 OK", body,
+        { "Content-Type: video/x-flv", "Content-Disposition: attachment; filename=\"real.flv\"",
+            "Last-Modified: Tue, 01 Feb 2022 10:00:00 GMT", "Accept-Ranges: bytes" });
+    // Slow enough that the whole body cannot have gone out before the GET ends.
+    file.bytesPerSecond = 1'000'000;
+    struct Case {
+        const char* name;
+        std::string headStatus;
+    } cases[] = {
+        { "405", "HTTP/1.1 405 Method Not Allowed" },
+        { "403", "HTTP/1.1 403 Forbidden" },
+        { "501", "HTTP/1.1 501 Not Implemented" },
+        { "503, again and again", "HTTP/1.1 503 Service Unavailable" },
+    };
+    // Were the HEAD's 503 waited out, the retries would take half a minute.
+    download.setRetryPolicy(RetryPolicy::standard());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer refusing;
+        refusing.route("HEAD", "/v.flv",
+            ScriptedResponse::status(c.headStatus, "nope!", { "Content-Disposition: inline; filename=error.html" }));
+        refusing.route("GET", "/v.flv", file);
+
+        ask(refusing.url("/v.flv"));
+
+        expectFacts(download, { true, "Tue, 01 Feb 2022 10:00:00 GMT", 100'000, "real.flv", "x-flv" });
+        EXPECT_EQ(download.announcedLength(), 100'000);
+        EXPECT_TRUE(download.rangesOffered());
+        EXPECT_EQ(download.informationStatus(), 200);
+        EXPECT_EQ(refusing.requestCount("HEAD"), 1u);
+        EXPECT_EQ(refusing.requestCount("GET"), 1u);
+
+        // A HEAD made beside, with the same answer, comes to the same facts.
+        Download beside;
+        beside.useInformation(
+            refusing.url("/v.flv"), "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 5\r\n\r\n", 405);
+        expectFacts(beside, { true, "Tue, 01 Feb 2022 10:00:00 GMT", 100'000, "real.flv", "x-flv" });
+        EXPECT_LT(refusing.bodyBytesSent(), body.size()) << "each GET ended with its head";
+    }
+}
+
+TEST_F(RequestInformationTest, AnErrorAnswerGivesNoLengthOrNameOfItsErrorPage)
+{
+    for (const char* status : { "HTTP/1.1 403 Forbidden", "HTTP/1.1 500 Internal Server Error" }) {
+        SCOPED_TRACE(status);
+        LoopbackServer refusing;
+        refusing.route("*", "/v.flv",
+            ScriptedResponse::status(status, "nope!", { "Content-Disposition: inline; filename=error.html" }));
+
+        ask(refusing.url("/v.flv"));
+
+        expectFacts(download, { true, "Not Available", -1, "", "" });
+        EXPECT_EQ(download.announcedLength(), -1);
+        EXPECT_EQ(download.informationStatus(), status[9] == '4' ? 403 : 500);
+    }
 }
 
 TEST_F(RequestInformationTest, AddressForms)
@@ -226,7 +286,7 @@ TEST_F(RequestInformationTest, EveryHeaderOfALongHeadIsRead)
         { "1023 bytes", headOfSize("HTTP/1.1 200 OK", 1023), { true, "Not Available", 4321, "", "mp4" } },
         { "1024 bytes", headOfSize("HTTP/1.1 200 OK", 1024), { true, "Not Available", 4321, "", "mp4" } },
         { "200 KiB", headOfSize("HTTP/1.1 200 OK", 200 * 1024), { true, "Not Available", 4321, "", "mp4" } },
-        { "long 404", headOfSize("HTTP/1.0 404 Not Found", 3000), { false, "Not Available", 4321, "", "mp4" } },
+        { "long 404", headOfSize("HTTP/1.0 404 Not Found", 3000), { false, "Not Available", -1, "", "mp4" } },
         { "twelve cookies before the name",
             "HTTP/1.1 200 OK\r\n" + cookies
                 + "Content-Length: 5000\r\nContent-Disposition: attachment; filename=\"talk.mp4\"\r\n\r\n",

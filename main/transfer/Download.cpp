@@ -216,6 +216,7 @@ bool Download::StartDownload()
     m_statusCode = 0;
     m_failureDetail.clear();
     m_bytesReceived = 0;
+    m_bytesThisRun = 0;
     m_bodyHadOwnLength = false;
     m_bodyLength = -1;
     m_heldFile.reset();

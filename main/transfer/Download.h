@@ -6,6 +6,7 @@
 // emitted synchronously (the handler runs before the transfer goes on).
 
 #include "transfer/ConnectionGovernor.h"
+#include "transfer/PartFile.h"
 #include "transfer/RetryPolicy.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class HttpConnectionPool;
 class HttpRequest;
@@ -22,7 +24,6 @@ class HttpSession;
 class LocalFileWriter;
 class MessagePump;
 class RawHeaders;
-struct PartRecord;
 
 // A failure that the owner must tell from success and that no signal reports:
 // the local file cannot be opened or written, or a header value cannot be read.
@@ -138,8 +139,12 @@ public:
     // A body that passes maxBytes stops its transfer, which emits DownloadError with
     // description; 0 for no limit.
     void setSizeLimit(qint64 maxBytes, std::string description = {});
-    // Bytes of the body that the running or the last transfer received.
+    // Bytes of the file that the running or the last transfer holds, those of a part it
+    // continued included.
     qint64 bytesReceived() const { return m_bytesReceived; }
+    // Bytes that came in during the running or the last StartDownload: what its speed is
+    // measured by.
+    qint64 bytesThisRun() const { return m_bytesThisRun; }
     // The exact Content-Length of the last information request's answer, -1 when it gave
     // none. FileSize holds it only to 24 bits.
     qint64 announcedLength() const { return m_announcedLength; }
@@ -192,19 +197,28 @@ private:
         std::string error;
         bool mayPass = false;
         std::optional<std::chrono::milliseconds> retryAfter;
+        // For Failed: the server's range answers failed, and none brought its piece.
+        bool rangesBroke = false;
+    };
+    // What a part holds that a transfer may continue.
+    struct KeptPart {
+        PartRecord record;
+        // The bytes of the part that count, in order and apart.
+        std::vector<ByteRange> kept;
+        qint64 keptBytes = 0;
     };
     Attempt transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft);
     // An attempt over one or more connections, for a file of announced length whose
-    // server offers ranges.
-    Attempt spreadOnce(HttpSession& session, bool retriesLeft);
+    // server offers ranges, fresh or continuing part.
+    Attempt spreadOnce(HttpSession& session, bool retriesLeft, const KeptPart* part);
     // A file received whole: held for the owner's verdict, or put in place now. A
     // failure leaves the file with the caller, which discards it.
     void completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart);
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };
     WaitEnd waitBeforeRetry(std::chrono::milliseconds delay, int retry);
     std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }
-    // The part of LocalFile that this transfer may continue, and from where; nullopt for none.
-    std::optional<std::pair<PartRecord, qint64>> continuablePart() const;
+    // The part of LocalFile that this transfer may continue; nullopt for none.
+    std::optional<KeptPart> continuablePart() const;
     PartRecord freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const;
     void readFacts(const std::string& buffer, long statusCode);
     void applyFallback(long statusCode);
@@ -241,6 +255,7 @@ private:
     qint64 m_sizeLimit = 0;
     std::string m_sizeLimitText;
     qint64 m_bytesReceived = 0;
+    qint64 m_bytesThisRun = 0;
     qint64 m_announcedLength = -1;
     bool m_bodyHadOwnLength = false;
     bool m_rangesOffered = false;

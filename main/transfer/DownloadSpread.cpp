@@ -14,23 +14,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// How many bytes from the file's start have arrived without a gap.
-qint64 inOrderBytes(const std::vector<ByteRange>& done)
-{
-    qint64 inOrder = 0;
-    for (const ByteRange& range : done) {
-        if (range.begin != inOrder)
-            break;
-        inOrder = range.end;
-    }
-    return inOrder;
-}
-
-} // namespace
-
-Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
+Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, const KeptPart* part)
 {
     using End = Attempt::End;
     std::unique_ptr<LocalFileWriter> file;
@@ -43,6 +27,9 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
     const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
     // Set when the answer is turned down; told once every connection is closed.
     std::string rejection;
+    // The part could not be opened as it was looked at: it starts over.
+    bool partLost = false;
+    const qint64 kept = part ? part->keptBytes : 0;
     bool tooLarge = false;
     qint64 seen = -1;
 
@@ -61,6 +48,9 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
             chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
         m_bodyHadOwnLength = !lengths.empty() || chunked;
         m_bodyLength = lengths.empty() ? -1 : RawHeaders::toByteCount(lengths.front()).value_or(-1);
+        // A range answer continues the part, whose record knows the whole length.
+        if (part && status == 206)
+            m_bodyLength = part->record.length;
         // An answer that says to come back later is not the file while there are tries left.
         if (RetryPolicy::statusMayPass(status) && retriesLeft) {
             rejection = "Could not read URL";
@@ -72,8 +62,24 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         }
         pump();
         file = std::make_unique<LocalFileWriter>(m_LocalFile);
-        // The pieces land in the part at their places; its record says that only what a
-        // stop leaves in order from the start may be continued.
+        if (part) {
+            // The part as it was looked at, to be written at its places.
+            isPart = file->openPart(partfile::partPathFor(m_LocalFile), true);
+            if (!isPart || file->offset() < part->kept.back().end) {
+                partLost = true;
+                if (isPart)
+                    file->keep();
+                file.reset();
+                isPart = false;
+                return false;
+            }
+            PartRecord record = part->record;
+            record.sequential = false;
+            record.done = part->kept;
+            record.writeFor(m_LocalFile);
+            return true;
+        }
+        // The pieces land in the part at their places; its record names those written.
         if (m_keepParts && status == 200 && file->openPart(partfile::partPathFor(m_LocalFile), false)) {
             isPart = true;
             std::optional<qint64> length;
@@ -100,23 +106,28 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
     // a kill leaves it continuable from there.
     SegmentedTransfer* running = nullptr;
     auto lastSave = std::chrono::steady_clock::now();
-    const auto saveInOrder = [&] {
-        if (!isPart || !running)
+    // The record names the pieces that are in the part, so that a kill leaves every one of
+    // them to be continued; what waits in memory is written first.
+    const auto saveWritten = [&] {
+        lastSave = std::chrono::steady_clock::now();
+        if (!isPart || !running || !running->writeOut())
             return;
         auto record = PartRecord::readFor(m_LocalFile);
         if (!record)
             return;
-        record->done = inOrderBytes(running->doneRanges());
-        record->writeFor(m_LocalFile);
-        lastSave = std::chrono::steady_clock::now();
+        record->sequential = false;
+        record->done = running->doneRanges();
+        if (!record->writeFor(m_LocalFile))
+            qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str();
     };
     hooks.progress = [&](qint64 received) {
-        if (std::chrono::steady_clock::now() - lastSave > std::chrono::seconds(1))
-            saveInOrder();
-        m_bytesReceived = received;
-        tooLarge = overLimit(received);
+        if (std::chrono::steady_clock::now() - lastSave >= std::chrono::seconds(1))
+            saveWritten();
+        m_bytesThisRun = received;
+        m_bytesReceived = kept + received;
+        tooLarge = overLimit(m_bytesReceived);
         if (!tooLarge)
-            emit DownloadProgress(progressValue(received));
+            emit DownloadProgress(progressValue(m_bytesReceived));
     };
     auto lastPass = std::chrono::steady_clock::now();
     hooks.pass = [&] {
@@ -131,8 +142,13 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         return bCancel || tooLarge;
     };
 
-    SegmentedTransfer spread(session, m_Url, m_announcedLength, m_connectionTuning, session.stallLimit(),
-        std::move(hooks));
+    SegmentedTransfer::Start start;
+    if (part) {
+        start.kept = part->kept;
+        start.validator = part->record.validator;
+    }
+    SegmentedTransfer spread(session, m_Url, part ? part->record.length : m_announcedLength, m_connectionTuning,
+        session.stallLimit(), std::move(hooks), std::move(start));
     running = &spread;
     SegmentedTransfer::End end;
     try {
@@ -145,30 +161,30 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         throw;
     }
     m_connectionsUsed = std::max(1, spread.peakConnections());
-    m_bytesReceived = spread.received();
+    m_bytesThisRun = spread.received();
+    m_bytesReceived = kept + spread.received();
     if (m_statusCode == 0)
         m_statusCode = spread.statusCode();
     const auto discard = [&] {
         if (file)
             file->discard();
     };
-    // A stop keeps, of the pieces that arrived, those in order from the start: a later
-    // attempt continues from there over one connection.
-    const auto keepWhatIsInOrder = [&] {
+    // A stop keeps every piece that was written: a later attempt asks for the rest alone.
+    const auto keepWhatArrived = [&] {
         if (!isPart) {
             discard();
             return;
         }
-        const qint64 inOrder = inOrderBytes(spread.doneRanges());
         file->keep();
         auto record = PartRecord::readFor(m_LocalFile);
-        if (!record || !partfile::cutTo(m_LocalFile, inOrder)) {
+        if (!record) {
             partfile::removeFor(m_LocalFile);
             return;
         }
-        record->sequential = true;
-        record->done = inOrder;
-        record->writeFor(m_LocalFile);
+        record->sequential = false;
+        record->done = spread.doneRanges();
+        if (!record->writeFor(m_LocalFile))
+            partfile::removeFor(m_LocalFile);
     };
     const auto failed = [&](std::string text, std::string detail, bool passing) {
         m_failureDetail = std::move(detail);
@@ -184,7 +200,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         emit DownloadProgress(progressValue(m_bytesReceived));
         pump();
         if (bCancel) {
-            keepWhatIsInOrder();
+            keepWhatArrived();
             return Attempt::ended(End::Cancelled);
         }
         if (!file) {
@@ -194,13 +210,27 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         }
         completeFile(file, isPart);
         return Attempt::ended(End::Completed);
+    case SegmentedTransfer::End::Changed:
+        // What the part holds is of another version: it goes, and the file starts over.
+        discard();
+        return Attempt::ended(End::StartOver);
+    case SegmentedTransfer::End::Incomplete: {
+        discard();
+        if (m_keepParts)
+            partfile::removeFor(m_LocalFile);
+        Attempt attempt = failed("Could not read URL", spread.failure(), false);
+        return attempt;
+    }
     case SegmentedTransfer::End::NotFound:
         discard();
         // The server described this file a moment ago: what kept it from answering may pass.
         return failed("Could not find URL", spread.failure(), true);
-    case SegmentedTransfer::End::ReadFailed:
-        keepWhatIsInOrder();
-        return failed("Could not read URL", spread.failure(), true);
+    case SegmentedTransfer::End::ReadFailed: {
+        keepWhatArrived();
+        Attempt attempt = failed("Could not read URL", spread.failure(), true);
+        attempt.rangesBroke = spread.rangesBroke();
+        return attempt;
+    }
     case SegmentedTransfer::End::WriteFailed: {
         const DownloadFailure failure = fileFailure("Cannot write");
         discard();
@@ -209,6 +239,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
         throw failure;
     }
     case SegmentedTransfer::End::Rejected: {
+        if (partLost)
+            return Attempt::ended(End::StartOver);
         discard();
         Attempt attempt = failed(rejection, m_failureDetail, rejectionMayPass);
         attempt.retryAfter = retryAfter;
@@ -219,7 +251,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft)
             discard();
             return failed(m_sizeLimitText, m_sizeLimitText, false);
         }
-        keepWhatIsInOrder();
+        keepWhatArrived();
         return Attempt::ended(End::Cancelled);
     }
     return failed("Could not read URL", spread.failure(), false);

@@ -10,10 +10,10 @@
 #include "transfer/LocalFileWriter.h"
 #include "transfer/MessagePump.h"
 #include "transfer/PartFile.h"
+#include "transfer/RangeAnswer.h"
 #include "transfer/RawHeaders.h"
 #include "transfer/TransferLog.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -22,84 +22,48 @@ namespace {
 
 constexpr std::size_t readSize = 2048;
 
-// "bytes FIRST-LAST/LENGTH" of a 206 answer.
-struct ContentRange {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    std::int64_t length = -1;
-};
-
-std::optional<std::int64_t> digits(std::string_view text)
-{
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<ContentRange> contentRange(const RawHeaders& head)
-{
-    const auto values = head.fieldValues("Content-Range");
-    if (values.size() != 1 || !startsWithNoCase(values.front(), "bytes "))
-        return std::nullopt;
-    const std::string_view text = std::string_view(values.front()).substr(6);
-    const auto dash = text.find('-');
-    const auto slash = text.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
-        return std::nullopt;
-    const auto first = digits(text.substr(0, dash));
-    const auto last = digits(text.substr(dash + 1, slash - dash - 1));
-    const std::string_view lengthText = text.substr(slash + 1);
-    const auto length = lengthText == "*" ? std::optional<std::int64_t>(-1) : digits(lengthText);
-    if (!first || !last || !length || *last < *first)
-        return std::nullopt;
-    return ContentRange { *first, *last, *length };
-}
-
 std::string firstValue(const RawHeaders& head, std::string_view name)
 {
     const auto values = head.fieldValues(name);
     return values.empty() ? std::string() : values.front();
 }
 
-// Bytes of a compressed answer have no place in a file continued by ranges.
-bool isEncoded(const RawHeaders& head)
-{
-    for (const std::string& coding : head.fieldValues("Content-Encoding")) {
-        if (!coding.empty() && lowered(coding) != "identity")
-            return true;
-    }
-    return false;
-}
-
-// The If-Range validator of an answer: its ETag when strong, else its Last-Modified.
-std::string validatorOf(const RawHeaders& head)
-{
-    const std::string etag = firstValue(head, "ETag");
-    if (etag.starts_with('"'))
-        return etag;
-    return firstValue(head, "Last-Modified");
-}
-
 } // namespace
 
-std::optional<std::pair<PartRecord, qint64>> Download::continuablePart() const
+std::optional<Download::KeptPart> Download::continuablePart() const
 {
     auto record = PartRecord::readFor(m_LocalFile);
-    auto size = partfile::partSize(m_LocalFile);
+    const auto size = partfile::partSize(m_LocalFile);
     if (!record || !size || record->address != source() || !record->continuable())
         return std::nullopt;
-    // Of a part written in pieces, only what its record names as done from the start counts.
-    if (!record->sequential)
-        size = std::min(*size, record->done);
-    if (*size <= 0)
+    // The bytes came from one video address: a page that now points elsewhere gets its file whole.
+    if (record->url != m_Url)
+        return std::nullopt;
+    // A server that announces another length now has another file.
+    if (m_factsUrl == m_Url && m_announcedLength >= 0 && record->length >= 0 && m_announcedLength != record->length)
+        return std::nullopt;
+    KeptPart part;
+    if (record->sequential) {
+        if (*size > 0)
+            part.kept.push_back({ 0, *size });
+    } else {
+        // Of a part written in pieces, only what its record names as written counts.
+        for (ByteRange range : record->done) {
+            range.end = std::min<qint64>(range.end, *size);
+            if (range.end > range.begin)
+                part.kept.push_back(range);
+        }
+    }
+    for (const ByteRange& range : part.kept)
+        part.keptBytes += range.size();
+    if (part.keptBytes <= 0)
         return std::nullopt;
     // A part as long as the file is one the last run did not get to put in place; asking for
     // nothing beyond it cannot show that it is still the same file.
-    if (record->length >= 0 && *size >= record->length)
+    if (record->length >= 0 && part.keptBytes >= record->length)
         return std::nullopt;
-    return std::pair { std::move(*record), *size };
+    part.record = std::move(*record);
+    return part;
 }
 
 PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const
@@ -107,10 +71,10 @@ PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> o
     PartRecord record;
     record.address = source();
     record.url = m_Url;
-    record.validator = validatorOf(head);
+    record.validator = rangeanswer::validatorOf(head);
     record.length = ownLength.value_or(-1);
     const bool offered = lowered(firstValue(head, "Accept-Ranges")) == "bytes" || m_rangesOffered;
-    record.ranges = offered && ownLength && !isEncoded(head);
+    record.ranges = offered && ownLength && !rangeanswer::isEncoded(head);
     return record;
 }
 
@@ -126,17 +90,27 @@ bool Download::transfer()
     bool mayContinue = !m_startOver;
     m_startOver = false;
     m_connectionsUsed = 1;
-    // A server that gives a range of another file is asked for the whole once, at once.
+    // A server that gives a range of another file is asked for the whole once, at once,
+    // over one connection; so is one whose ranges keep failing.
     bool startedOver = false;
+    bool alone = false;
+    int brokenInARow = 0;
     for (int retry = 0;;) {
+        const bool manyConnections = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && !alone;
+        std::optional<KeptPart> part;
+        if (m_keepParts && mayContinue)
+            part = continuablePart();
+        // A part in pieces goes on in pieces; one in order does so where connections may
+        // join, as a fresh transfer would.
+        const bool continueSpread = part && part->record.length > 0 && (manyConnections || !part->record.sequential);
         // Only a file the server has just described: a page fetched after a video's
-        // information request must not be taken for that video. A part to continue
-        // goes on over one connection.
-        const bool spread = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && m_rangesOffered
-            && m_factsUrl == m_Url && m_announcedLength > 0 && !(m_keepParts && mayContinue && continuablePart());
+        // information request must not be taken for that video.
+        const bool spreadFresh = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url
+            && m_announcedLength > 0;
         const bool retriesLeft = retry < m_retry.retries();
-        const Attempt attempt
-            = spread ? spreadOnce(*session, retriesLeft) : transferOnce(*session, mayContinue, retriesLeft);
+        const Attempt attempt = continueSpread ? spreadOnce(*session, retriesLeft, &*part)
+            : spreadFresh                      ? spreadOnce(*session, retriesLeft, nullptr)
+                                               : transferOnce(*session, mayContinue, retriesLeft);
         mayContinue = true;
         switch (attempt.end) {
         case Attempt::End::Completed:
@@ -153,6 +127,7 @@ bool Download::transfer()
                 partfile::removeFor(m_LocalFile);
             if (!startedOver) {
                 startedOver = true;
+                alone = true;
                 continue;
             }
             m_failureDetail = "the server's ranges do not fit the file";
@@ -161,6 +136,17 @@ bool Download::transfer()
             return false;
         case Attempt::End::Failed:
             break;
+        }
+        // Ranges that fail attempt after attempt: the file comes whole, over one connection,
+        // and that is no failure of the item.
+        brokenInARow = attempt.rangesBroke ? brokenInARow + 1 : 0;
+        if (brokenInARow >= 2 && !alone && !bCancel) {
+            qCInfo(lcTransfer) << "The ranges of" << m_Url.c_str() << "keep failing - one connection from here";
+            if (m_keepParts)
+                partfile::removeFor(m_LocalFile);
+            alone = true;
+            mayContinue = false;
+            continue;
         }
         if (attempt.mayPass && retry < m_retry.retries() && !bCancel) {
             ++retry;
@@ -224,17 +210,14 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
 
     auto url = std::make_unique<HttpRequest>(session);
     url->setAcceptCompressed(m_acceptCompressed);
-    std::optional<std::pair<PartRecord, qint64>> part;
+    std::optional<KeptPart> part;
+    // One connection appends to a part in order; one in pieces is continued in pieces.
     if (m_keepParts && mayContinue)
         part = continuablePart();
-    if (part && !part->first.sequential) {
-        // The pieces beyond what was in order go; from here on the part grows in order.
-        part->first.sequential = true;
-        if (!partfile::cutTo(m_LocalFile, part->second) || !part->first.writeFor(m_LocalFile))
-            part.reset();
-    }
+    if (part && !part->record.sequential)
+        part.reset();
     if (part)
-        url->setRange(part->second, part->first.validator);
+        url->setRange(part->keptBytes, part->record.validator);
     // While the network keeps us waiting, the event loop runs and a cancel
     // takes effect at once rather than after the next piece.
     const HttpRequest::Waiter waiter = [this] {
@@ -287,20 +270,20 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
         if (m_statusCode == 416)
             return Attempt::ended(End::StartOver);
         if (m_statusCode == 206) {
-            const auto range = contentRange(head);
-            const PartRecord& record = part->first;
-            const std::string etag = firstValue(head, "ETag");
-            const bool sameFile = range && range->first == part->second && range->length >= 0
-                && range->last == range->length - 1 && (record.length < 0 || range->length == record.length)
-                && (!ownLength || *ownLength == range->length - range->first) && !isEncoded(head)
-                && (!record.validator.starts_with('"') || etag.empty() || etag == record.validator);
+            const auto range = rangeanswer::contentRange(head);
+            const PartRecord& record = part->record;
+            // The rest of the very version the part holds, as its validator names it.
+            const bool sameFile = range && range->first == part->keptBytes && range->total >= 0
+                && range->last == range->total - 1 && (record.length < 0 || range->total == record.length)
+                && (!ownLength || *ownLength == range->total - range->first) && !rangeanswer::isEncoded(head)
+                && rangeanswer::carries(head, record.validator);
             if (!sameFile) {
                 qCInfo(lcTransfer) << "The server's range does not continue" << m_LocalFile.c_str()
                                    << "- asking for the whole file";
                 return Attempt::ended(End::StartOver);
             }
-            offset = part->second;
-            wholeLength = range->length;
+            offset = part->keptBytes;
+            wholeLength = range->total;
         }
         // A 200 is the whole file again, maybe a new version: it starts over below.
     }
@@ -344,7 +327,7 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
         if (!file->keep())
             qCWarning(lcTransfer) << "cannot keep the part of" << m_LocalFile.c_str() << ":" << file->errorString();
         if (auto record = PartRecord::readFor(m_LocalFile)) {
-            record->done = m_bytesReceived;
+            record->done = { ByteRange { 0, m_bytesReceived } };
             record->writeFor(m_LocalFile);
         }
     };
@@ -359,6 +342,7 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
         // 64 bits: videos over 2 GiB are common.
         qint64 counter = offset;
         m_bytesReceived = counter;
+        m_bytesThisRun = 0;
         for (;;) {
             // The design's count of event passes around each read; MessagePump makes most of them cheap.
             pump(5);
@@ -380,6 +364,7 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
             pump();
             counter += qint64(piece.data.size());
             m_bytesReceived = counter;
+            m_bytesThisRun += qint64(piece.data.size());
             if (overLimit(counter)) {
                 url.reset();
                 file->discard();
@@ -403,6 +388,11 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
             pump();
             if (last) {
                 url.reset();
+                // A part takes the file's name only when it is the whole file.
+                if (isPart && m_bodyLength >= 0 && counter != m_bodyLength) {
+                    keepOrDiscard();
+                    return failed("Could not read URL", "the answer ended short of the file", true);
+                }
                 completeFile(file, isPart);
                 return Attempt::ended(End::Completed);
             }

@@ -122,12 +122,13 @@ bool LocalFileWriter::openPart(const std::string& partPath, bool continueExistin
             m_error = QStringLiteral("the part file's name is taken");
             return false;
         }
-        if (continueExisting && existing.st_size > 0) {
+        // A part with another name is another file too: it is never written through.
+        if (continueExisting && existing.st_size > 0 && existing.st_nlink == 1) {
             const int fd = ::open(partPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
             struct stat opened { };
             // The file opened must be the one looked at, not one swapped in between.
             if (fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == existing.st_dev
-                && opened.st_ino == existing.st_ino && S_ISREG(opened.st_mode)) {
+                && opened.st_ino == existing.st_ino && S_ISREG(opened.st_mode) && opened.st_nlink == 1) {
                 const off_t end = ::lseek(fd, 0, SEEK_END);
                 if (end >= 0) {
                     adopt(fd, partPath);

@@ -27,10 +27,10 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
     return { path.substr(0, slash + 1), path.substr(slash + 1) };
 }
 
-// A regular file of this user, seen without following a link.
+// A regular file of this user with no other name, seen without following a link.
 bool isOwnRegularFile(const struct stat& info)
 {
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
 std::optional<struct stat> ownRegularFile(const std::string& path)
@@ -43,7 +43,11 @@ std::optional<struct stat> ownRegularFile(const std::string& path)
 
 void removeOwn(const std::string& path)
 {
-    if (ownRegularFile(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT)
+    // Removing a name of a file that has others leaves the file's bytes with them.
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         qCWarning(lcTransfer) << "cannot remove" << path.c_str() << ":" << std::strerror(errno);
 }
 
@@ -109,6 +113,38 @@ std::optional<std::int64_t> number(std::string_view text)
     return value;
 }
 
+// "A-B,C-D": ranges of bytes [A, B), in order and apart; nullopt for anything else.
+std::optional<std::vector<ByteRange>> rangesFrom(std::string_view text)
+{
+    std::vector<ByteRange> ranges;
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const auto dash = item.find('-');
+        if (dash == std::string_view::npos)
+            return std::nullopt;
+        const auto begin = number(item.substr(0, dash));
+        const auto end = number(item.substr(dash + 1));
+        if (!begin || !end || *begin < 0 || *end < *begin || (!ranges.empty() && *begin <= ranges.back().end))
+            return std::nullopt;
+        if (*end > *begin)
+            ranges.push_back({ *begin, *end });
+    }
+    return ranges;
+}
+
+std::string rangesText(const std::vector<ByteRange>& ranges)
+{
+    std::string text;
+    for (const ByteRange& range : ranges) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(range.begin) + "-" + std::to_string(range.end);
+    }
+    return text.empty() ? "0-0" : text;
+}
+
 // Values are single lines; a line end in one would make a second key.
 bool isOneLine(const std::string& value)
 {
@@ -125,7 +161,7 @@ std::optional<PartRecord> PartRecord::readFor(const std::string& target)
         return std::nullopt;
     struct stat info { };
     std::string text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1
         && info.st_size <= MaxRecordBytes) {
         text.resize(static_cast<std::size_t>(info.st_size));
         const ssize_t got = ::read(fd, text.data(), text.size());
@@ -164,13 +200,10 @@ std::optional<PartRecord> PartRecord::readFor(const std::string& target)
         else if (key == "order")
             record.sequential = value != "pieces";
         else if (key == "done") {
-            // "0-N": the part is written from its start.
-            if (!value.starts_with("0-"))
-                return std::nullopt;
-            const auto done = number(value.substr(2));
+            auto done = rangesFrom(value);
             if (!done)
                 return std::nullopt;
-            record.done = *done;
+            record.done = std::move(*done);
         }
     }
     if (record.address.empty() || !lengthRead)
@@ -184,8 +217,7 @@ bool PartRecord::writeFor(const std::string& target) const
         return false;
     const std::string text = "tarvik-part 1\naddress " + address + "\nurl " + url + "\nvalidator " + validator
         + "\nlength " + std::to_string(length) + "\nranges " + (ranges ? "bytes" : "none") + "\norder " + (sequential ? "sequential" : "pieces")
-        + "\ndone 0-"
-        + std::to_string(done) + "\n";
+        + "\ndone " + rangesText(done) + "\n";
     // Written beside and renamed into place: a reader never sees half a record,
     // and a link planted at the name is replaced, not written through.
     const std::string path = partfile::recordPathFor(target);

@@ -7,9 +7,12 @@
 // transfer of the same item, in this process or the next, can ask for the rest
 // alone. A plain file rather than extended attributes: a FAT stick has none.
 
+#include "transfer/RangePlan.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace partfile {
 
@@ -18,9 +21,10 @@ namespace partfile {
 std::string partPathFor(const std::string& target);
 // The companion record: the part's path followed by "-info".
 std::string recordPathFor(const std::string& target);
-// The size of the part of target when it is a regular file of this user, else nullopt.
+// The size of the part of target when it is a regular file of this user with no other
+// name (a hard link would have the transfer write into another file), else nullopt.
 std::optional<std::int64_t> partSize(const std::string& target);
-// Cuts the part of target to its first size bytes, when it is a regular file of this user.
+// Cuts the part of target to its first size bytes, when it is such a file.
 bool cutTo(const std::string& target, std::int64_t size);
 // Removes the part of target and its record, when they are regular files of this
 // user; what else stands at those names is left alone.
@@ -39,8 +43,9 @@ struct PartRecord {
     std::int64_t length = -1;
     // The server answered with ranges or offers them.
     bool ranges = false;
-    // The bytes at the start of the part that were written when the record was last saved.
-    std::int64_t done = 0;
+    // The bytes of the part that were written when the record was last saved, in order,
+    // apart from each other.
+    std::vector<ByteRange> done;
     // The part is written in order from its start, so that its size is what a kill left
     // behind; a part written in pieces at their places (several connections) holds holes,
     // and only done of it counts.

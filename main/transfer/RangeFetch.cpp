@@ -1,9 +1,9 @@
 #include "transfer/RangeFetch.h"
 
-#include "transfer/AsciiCase.h"
 #include "transfer/HttpSession.h"
 
-RangeFetch::RangeFetch(HttpSession& session, std::string url, qint64 from, qint64 to, Sink sink)
+RangeFetch::RangeFetch(
+    HttpSession& session, std::string url, qint64 from, qint64 to, Sink sink, const std::string& ifRange)
     : m_session(session)
     , m_handle(session.newHandle())
     , m_url(std::move(url))
@@ -19,10 +19,11 @@ RangeFetch::RangeFetch(HttpSession& session, std::string url, qint64 from, qint6
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &RangeFetch::onBody);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
-    // Over HTTP/2 (https) the requests of one server share one connection rather than open
-    // more; over plain HTTP waiting for that would only hold a request back.
-    if (startsWithNoCase(m_url, "https://"))
-        curl_easy_setopt(m_handle, CURLOPT_PIPEWAIT, 1L);
+    // Each piece on a connection of its own, over HTTP/1.1 also where the server offers
+    // HTTP/2: this libcurl (7.88) drops a block of one stream now and then when several
+    // streams of a file share one HTTP/2 connection and one of them ends, and the bytes
+    // after it would land one block early. Several connections are the point anyway.
+    curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_handle, CURLOPT_URL, m_url.c_str());
     // A video as stored: a coded body has no byte ranges of the file in it.
     curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "identity");
@@ -33,6 +34,8 @@ RangeFetch::RangeFetch(HttpSession& session, std::string url, qint64 from, qint6
         // Our own header rather than CURLOPT_RANGE, so that the answer's status is
         // ours to judge: libcurl takes a 200 to a range for a failure of its own.
         m_extraHeaders = curl_slist_append(m_extraHeaders, ("Range: " + range).c_str());
+        if (!ifRange.empty())
+            m_extraHeaders = curl_slist_append(m_extraHeaders, ("If-Range: " + ifRange).c_str());
         curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
     }
 }

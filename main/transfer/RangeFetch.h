@@ -45,8 +45,10 @@ public:
     };
 
     // from < 0: the whole file, without a Range header; else the bytes from `from` to
-    // `to` (exclusive, to < 0: up to the end).
-    RangeFetch(HttpSession& session, std::string url, qint64 from, qint64 to, Sink sink);
+    // `to` (exclusive, to < 0: up to the end), with If-Range: ifRange when it is not empty,
+    // so that a server whose file has changed answers with the whole new one.
+    RangeFetch(HttpSession& session, std::string url, qint64 from, qint64 to, Sink sink,
+        const std::string& ifRange = {});
     virtual ~RangeFetch();
     RangeFetch(const RangeFetch&) = delete;
     RangeFetch& operator=(const RangeFetch&) = delete;
@@ -67,6 +69,8 @@ public:
     std::string effectiveUrl() const;
     // Where the body starts in the file: 0 for the whole file, else the request's start.
     qint64 from() const { return m_from < 0 ? 0 : m_from; }
+    // Where the bytes asked for end (exclusive); -1 for the end of the file.
+    qint64 to() const { return m_from < 0 ? -1 : m_to; }
     // Body bytes handed to the sink.
     qint64 received() const { return m_received; }
     // libcurl's result once the transfer has ended.

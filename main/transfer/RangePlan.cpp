@@ -54,12 +54,25 @@ bool RangePlan::canTake(qint64 minSize) const
 std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::function<bool(int id)>& quiet)
 {
     // Waiting work first, lowest first: it needs no cut of another request.
-    for (Piece& waiting : m_pieces) {
-        if (!waiting.owned && waiting.next < waiting.end) {
-            waiting.owned = true;
-            waiting.reach = waiting.end;
-            return waiting;
+    std::optional<std::size_t> lowest;
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        const Piece& waiting = m_pieces[i];
+        if (!waiting.owned && waiting.next < waiting.end && (!lowest || waiting.next < m_pieces[*lowest].next))
+            lowest = i;
+    }
+    if (lowest) {
+        const std::size_t i = *lowest;
+        Piece& waiting = m_pieces[i];
+        if (m_pieceSize > 0 && waiting.end - waiting.next > m_pieceSize) {
+            const Piece rest { m_nextId++, waiting.next + m_pieceSize, waiting.next + m_pieceSize, waiting.end,
+                waiting.end, false };
+            waiting.end = rest.begin;
+            m_pieces.push_back(rest);
         }
+        Piece& taken = m_pieces[i];
+        taken.owned = true;
+        taken.reach = taken.end;
+        return taken;
     }
     Piece* largest = nullptr;
     Piece* largestQuiet = nullptr;
@@ -88,6 +101,23 @@ std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::funct
     largest->end = middle;
     m_pieces.push_back(upper);
     return upper;
+}
+
+void RangePlan::setPieceSize(qint64 size)
+{
+    m_pieceSize = std::max<qint64>(size, 0);
+    if (m_pieceSize == 0)
+        return;
+    const std::size_t count = m_pieces.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Piece& owned = m_pieces[i];
+        if (!owned.owned || owned.end - owned.next <= m_pieceSize)
+            continue;
+        const qint64 cut = owned.next + m_pieceSize;
+        const Piece rest { m_nextId++, cut, cut, owned.end, owned.end, false };
+        owned.end = cut;
+        m_pieces.push_back(rest);
+    }
 }
 
 void RangePlan::setReach(int id, qint64 reach)
@@ -121,6 +151,25 @@ void RangePlan::release(int id)
             below.end = released->end;
             released->end = released->next;
             return;
+        }
+    }
+}
+
+void RangePlan::extend(int id)
+{
+    for (bool grown = true; grown;) {
+        grown = false;
+        Piece* owner = find(id);
+        if (!owner || !owner->owned)
+            return;
+        for (Piece& after : m_pieces) {
+            if (!after.owned && after.begin == owner->end && after.next == after.begin && after.end > after.begin
+                && owner->reach >= after.end) {
+                owner->end = after.end;
+                after.end = after.begin;
+                grown = true;
+                break;
+            }
         }
     }
 }

@@ -40,6 +40,11 @@ public:
     // half of the largest piece being fetched, when each half keeps at least minSize bytes.
     // The piece returned is owned from now on; nullopt when there is nothing to take.
     std::optional<Piece> take(qint64 minSize, const std::function<bool(int id)>& quiet = {});
+    // From now on waiting work is handed out in pieces of at most size bytes, and an owned
+    // piece longer than that ends there, its rest waiting: each request then asks for
+    // just its piece, and a server sends no bytes that another connection takes.
+    void setPieceSize(qint64 size);
+    qint64 pieceSize() const { return m_pieceSize; }
     // Whether take(minSize) would find work.
     bool canTake(qint64 minSize) const;
     // Sets how far the request fetching piece id would deliver.
@@ -51,6 +56,10 @@ public:
     // The connection of piece id stops before its end. What it did not fetch goes back
     // to the piece right below it when that one's request reaches over it; else it waits.
     void release(int id);
+
+    // Piece id takes over the waiting pieces right after it that nothing was fetched of, as
+    // far as its request reaches: a connection that is left alone fetches on as it would.
+    void extend(int id);
 
     const Piece* piece(int id) const;
     // Whether piece id has all its bytes.
@@ -72,4 +81,5 @@ private:
     // In the order made; finished ones stay, for done().
     std::vector<Piece> m_pieces;
     int m_nextId = 1;
+    qint64 m_pieceSize = 0;
 };

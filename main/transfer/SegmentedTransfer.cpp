@@ -1,6 +1,8 @@
 #include "transfer/SegmentedTransfer.h"
 
 #include "transfer/HttpSession.h"
+#include "transfer/RangeAnswer.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/RawHeaders.h"
 #include "transfer/TransferLog.h"
 
@@ -12,38 +14,18 @@ namespace {
 constexpr std::chrono::milliseconds pollSlice { 4 };
 // How many received bytes of one connection are gathered into one write.
 constexpr std::size_t writeBatch = 1024 * 1024;
-
-// The first and last byte and the total of a "Content-Range: bytes A-B/TOTAL" header.
-struct ContentRange {
-    qint64 first = -1;
-    qint64 last = -1;
-    qint64 total = -1;
-};
-
-std::optional<ContentRange> contentRangeOf(const std::string& head)
-{
-    const std::vector<std::string> values = RawHeaders(head).fieldValues("Content-Range");
-    if (values.size() != 1)
-        return std::nullopt;
-    const std::string_view value = values.front();
-    const auto space = value.find(' ');
-    const auto dash = value.find('-');
-    const auto slash = value.find('/');
-    if (space == std::string_view::npos || dash == std::string_view::npos || slash == std::string_view::npos
-        || !(space < dash && dash < slash) || value.substr(0, space) != "bytes")
-        return std::nullopt;
-    const auto first = RawHeaders::toByteCount(value.substr(space + 1, dash - space - 1));
-    const auto last = RawHeaders::toByteCount(value.substr(dash + 1, slash - dash - 1));
-    const auto total = RawHeaders::toByteCount(value.substr(slash + 1));
-    if (!first || !last || !total || *last < *first || *last >= *total)
-        return std::nullopt;
-    return ContentRange { *first, *last, *total };
-}
+// Pieces are no larger than this, so that a connection that stops early leaves little
+// unfetched behind, and no smaller than the tuning's smallest piece.
+constexpr qint64 largestPiece = 16 * 1024 * 1024;
+// How many pieces each connection gets, about, once the file goes in pieces.
+constexpr qint64 piecesPerConnection = 2;
 
 } // namespace
 
 struct SegmentedTransfer::Worker {
     int pieceId = 0;
+    // It made the transfer's first request, whose answer says what the file is.
+    bool first = false;
     // Which addition brought it: 0 for the first connection.
     int batch = 0;
     bool whole = false;
@@ -59,15 +41,18 @@ struct SegmentedTransfer::Worker {
 };
 
 SegmentedTransfer::SegmentedTransfer(HttpSession& session, std::string url, qint64 length,
-    ConnectionTuning tuning, std::chrono::milliseconds stallLimit, Hooks hooks)
+    ConnectionTuning tuning, std::chrono::milliseconds stallLimit, Hooks hooks, Start start)
     : m_session(session)
     , m_url(url)
     , m_address(std::move(url))
     , m_length(length)
-    , m_plan(length)
+    , m_plan(length, std::move(start.kept))
     , m_governor(tuning)
     , m_stallLimit(stallLimit)
     , m_hooks(std::move(hooks))
+    , m_continued(!m_plan.done().empty())
+    , m_validator(std::move(start.validator))
+    , m_written(m_plan.done())
     , m_allowed(std::max(1, tuning.limit))
 {
 }
@@ -90,10 +75,37 @@ bool SegmentedTransfer::flush(Worker& worker)
     if (worker.pending.empty())
         return true;
     const bool written = m_hooks.write(worker.pendingAt, worker.pending);
+    if (written)
+        noteWritten(worker.pendingAt, worker.pendingAt + qint64(worker.pending.size()));
     worker.pending.clear();
     if (!written)
         m_writeFailed = true;
     return written;
+}
+
+void SegmentedTransfer::noteWritten(qint64 begin, qint64 end)
+{
+    // Kept in order and apart; bytes written twice are a fault of the plan, told at the end.
+    auto at = std::ranges::lower_bound(m_written, begin, {}, &ByteRange::begin);
+    if (at != m_written.begin() && std::prev(at)->end > begin)
+        m_overlap = true;
+    if (at != m_written.end() && at->begin < end)
+        m_overlap = true;
+    at = m_written.insert(at, ByteRange { begin, end });
+    // Merge with its neighbours where they touch or overlap.
+    if (at != m_written.begin() && std::prev(at)->end >= at->begin) {
+        std::prev(at)->end = std::max(std::prev(at)->end, at->end);
+        at = std::prev(m_written.erase(at));
+    }
+    while (std::next(at) != m_written.end() && std::next(at)->begin <= at->end) {
+        at->end = std::max(at->end, std::next(at)->end);
+        m_written.erase(std::next(at));
+    }
+}
+
+bool SegmentedTransfer::coversExactly() const
+{
+    return !m_overlap && m_written.size() == 1 && m_written.front() == ByteRange { 0, m_length };
 }
 
 bool SegmentedTransfer::flushAll()
@@ -132,8 +144,8 @@ void SegmentedTransfer::startFetch(Worker& worker, const RangePlan::Piece& piece
     worker.pieceId = piece.id;
     worker.whole = whole;
     worker.judged = false;
-    worker.fetch = std::make_unique<RangeFetch>(
-        m_session, whole ? m_url : m_address, whole ? -1 : piece.next, whole ? -1 : piece.end, sinkFor(worker));
+    worker.fetch = std::make_unique<RangeFetch>(m_session, whole ? m_url : m_address, whole ? -1 : piece.next,
+        whole ? -1 : piece.end, sinkFor(worker), whole ? std::string() : m_validator);
     ++m_requests;
     if (!worker.fetch->start() && !whole) {
         m_plan.release(worker.pieceId);
@@ -149,9 +161,17 @@ void SegmentedTransfer::lose(Worker& worker)
     flush(worker);
     worker.fetch.reset();
     worker.lost = true;
+    if (!worker.whole)
+        ++m_rangeFailures;
     m_plan.release(worker.pieceId);
     m_governor.refused();
     m_allowed = std::max(1, active());
+    // A request that reaches further (the first, for the whole file) takes back what no
+    // other connection will now fetch.
+    for (const auto& other : m_workers) {
+        if (other->live())
+            m_plan.extend(other->pieceId);
+    }
 }
 
 bool SegmentedTransfer::judgeFirst(Worker& worker)
@@ -168,20 +188,69 @@ bool SegmentedTransfer::judgeFirst(Worker& worker)
     // Anything but the announced file as stored is taken as one stream, as it comes.
     m_spread = m_status == 200 && !coded && lengths.size() == 1
         && RawHeaders::toByteCount(lengths.front()) == m_length;
-    if (!m_spread)
+    // Without a validator no range answer could show that it is of this version.
+    if (m_spread)
+        m_validator = rangeanswer::validatorOf(head);
+    if (!m_spread || m_validator.empty())
         m_governor.refused();
     return !m_hooks.firstHead || m_hooks.firstHead(m_firstHead, m_status);
 }
 
-bool SegmentedTransfer::judgeRange(Worker& worker)
+SegmentedTransfer::Verdict SegmentedTransfer::judgeRange(Worker& worker) const
 {
-    const std::optional<ContentRange> range = contentRangeOf(worker.fetch->head());
-    if (worker.fetch->statusCode() != 206 || !range || range->first != worker.fetch->from()
-        || range->total != m_length) {
-        qCInfo(lcTransfer) << "no further connections: a range was answered with status"
-                           << worker.fetch->statusCode();
+    const RangeFetch& fetch = *worker.fetch;
+    const RawHeaders head(fetch.head());
+    const long status = fetch.statusCode();
+    if (status == 206) {
+        if (!rangeanswer::carries(head, m_validator)) {
+            qCInfo(lcTransfer) << "a range came without the file's validator" << m_validator.c_str();
+            return Verdict::Changed;
+        }
+        const auto range = rangeanswer::contentRange(head);
+        const auto lengths = head.fieldValues("Content-Length");
+        const bool fits = range && range->first == fetch.from() && range->total == m_length
+            && (fetch.to() < 0 || range->last < fetch.to()) && !rangeanswer::isEncoded(head)
+            && (lengths.size() != 1 || RawHeaders::toByteCount(lengths.front()) == range->last - range->first + 1);
+        if (!fits) {
+            qCInfo(lcTransfer) << "no further connections: a range answer does not fit what was asked";
+            return Verdict::Refused;
+        }
+        return Verdict::Take;
+    }
+    // The whole file of another version, in answer to If-Range.
+    const std::string other = rangeanswer::validatorOf(head);
+    if (status == 200 && !other.empty() && !rangeanswer::carries(head, m_validator)) {
+        qCInfo(lcTransfer) << "the server's file has changed:" << other.c_str();
+        return Verdict::Changed;
+    }
+    qCInfo(lcTransfer) << "no further connections: a range was answered with status" << status;
+    return Verdict::Refused;
+}
+
+bool SegmentedTransfer::judgeContinued(Worker& worker)
+{
+    const RangeFetch& fetch = *worker.fetch;
+    m_status = fetch.statusCode();
+    m_firstHead = fetch.head();
+    m_address = fetch.effectiveUrl();
+    // Busy now: the caller may ask again later, the part kept.
+    if (m_status != 206 && RetryPolicy::statusMayPass(m_status)) {
+        if (m_hooks.firstHead && !m_hooks.firstHead(m_firstHead, m_status)) {
+            m_end = End::Rejected;
+            return false;
+        }
+        m_end = End::Changed;
         return false;
     }
+    if (judgeRange(worker) != Verdict::Take) {
+        m_end = End::Changed;
+        return false;
+    }
+    if (m_hooks.firstHead && !m_hooks.firstHead(m_firstHead, m_status)) {
+        m_end = End::Rejected;
+        return false;
+    }
+    const auto range = rangeanswer::contentRange(RawHeaders(m_firstHead));
     m_plan.setReach(worker.pieceId, range->last + 1);
     return true;
 }
@@ -195,7 +264,7 @@ bool SegmentedTransfer::look(Worker& worker)
         return true;
     }
     RangeFetch& fetch = *worker.fetch;
-    const bool first = worker.whole && m_status == 0;
+    const bool first = worker.first && m_status == 0;
     // Its rest was taken by a busier connection.
     if (m_spread && fetch.state() == RangeFetch::State::Receiving && m_plan.finished(worker.pieceId))
         fetch.stop();
@@ -206,9 +275,22 @@ bool SegmentedTransfer::look(Worker& worker)
                 m_end = End::Rejected;
                 return false;
             }
-        } else if (!judgeRange(worker)) {
-            lose(worker);
-            return true;
+        } else if (first) {
+            if (!judgeContinued(worker))
+                return false;
+        } else {
+            switch (judgeRange(worker)) {
+            case Verdict::Take:
+                m_plan.setReach(worker.pieceId, rangeanswer::contentRange(RawHeaders(fetch.head()))->last + 1);
+                break;
+            case Verdict::Refused:
+                lose(worker);
+                return true;
+            case Verdict::Changed:
+                m_failure = "the server's file changed during the transfer";
+                m_end = End::Changed;
+                return false;
+            }
         }
         fetch.accept();
     }
@@ -216,6 +298,8 @@ bool SegmentedTransfer::look(Worker& worker)
         qCInfo(lcTransfer) << "a connection stalled";
         fetch.stop();
         if (first || !m_spread) {
+            if (!worker.whole)
+                ++m_rangeFailures;
             m_failure = "nothing arrived within the time allowed";
             m_end = first ? End::NotFound : End::ReadFailed;
             return false;
@@ -234,6 +318,8 @@ bool SegmentedTransfer::look(Worker& worker)
         return false;
     case RangeFetch::State::Failed:
         if (first || !m_spread) {
+            if (!worker.whole)
+                ++m_rangeFailures;
             m_failure = curl_easy_strerror(fetch.result());
             m_end = first ? End::NotFound : End::ReadFailed;
             return false;
@@ -251,6 +337,17 @@ bool SegmentedTransfer::look(Worker& worker)
         if (!m_spread) {
             m_ended = true;
             return true;
+        }
+        if (!worker.whole) {
+            // An answer that ends short of its piece (empty, cut in order) is a refusal: asked
+            // again at once it would end short again.
+            if (fetch.state() == RangeFetch::State::Finished && !m_plan.finished(worker.pieceId)) {
+                qCInfo(lcTransfer) << "a range answer ended short of its piece";
+                lose(worker);
+                return true;
+            }
+            if (m_plan.finished(worker.pieceId))
+                ++m_rangeSuccesses;
         }
         m_plan.release(worker.pieceId);
         worker.fetch.reset();
@@ -305,6 +402,12 @@ void SegmentedTransfer::addConnections()
     const int wanted = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting(), quietOfOld(now));
     if (wanted <= 0)
         return;
+    // From the first join on, every request asks for a piece of its own and no more.
+    if (m_plan.pieceSize() == 0) {
+        const qint64 limit = std::max(1, m_governor.tuning().limit);
+        m_plan.setPieceSize(std::clamp(m_plan.missing() / (limit * piecesPerConnection),
+            std::max<qint64>(m_governor.tuning().minPiece, 1), std::max(largestPiece, m_governor.tuning().minPiece)));
+    }
     int opened = 0;
     for (int i = 0; i < wanted && active() < m_allowed; ++i) {
         const std::optional<RangePlan::Piece> piece = m_plan.take(m_governor.tuning().minPiece);
@@ -332,20 +435,30 @@ void SegmentedTransfer::stopAll()
 
 SegmentedTransfer::End SegmentedTransfer::run()
 {
-    const End end = steps();
+    End end = steps();
     stopAll();
     // Whatever the end, the bytes counted as arrived are in the file: a later attempt
     // may continue from them.
-    return flushAll() ? end : End::WriteFailed;
+    if (!flushAll())
+        return End::WriteFailed;
+    if (end == End::Complete && m_spread && !coversExactly()) {
+        qCWarning(lcTransfer) << "the pieces written do not cover the file exactly once";
+        m_failure = "the pieces written do not cover the file exactly once";
+        end = End::Incomplete;
+    }
+    return end;
 }
 
 SegmentedTransfer::End SegmentedTransfer::steps()
 {
     m_started = std::chrono::steady_clock::now();
-    std::optional<RangePlan::Piece> whole = m_plan.take(m_governor.tuning().minPiece);
+    std::optional<RangePlan::Piece> start = m_plan.take(m_governor.tuning().minPiece);
+    if (m_continued && !start)
+        return End::Complete;
     m_workers.push_back(std::make_unique<Worker>());
-    startFetch(*m_workers.front(), whole.value_or(RangePlan::Piece {}), true);
-    if (m_workers.front()->fetch->state() == RangeFetch::State::Failed)
+    m_workers.front()->first = true;
+    startFetch(*m_workers.front(), start.value_or(RangePlan::Piece {}), !m_continued);
+    if (!m_workers.front()->fetch || m_workers.front()->fetch->state() == RangeFetch::State::Failed)
         return End::NotFound;
 
     qint64 reported = -1;

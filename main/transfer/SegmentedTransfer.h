@@ -2,13 +2,19 @@
 
 // Fetches one file of a known length over one or more connections to its
 // server, through the session's shared connections, into the caller's file at
-// the bytes' places. It starts with one request for the whole file; the
-// governor decides when more connections join, each taking a piece of what is
-// left (RangePlan), and a connection that has fetched its piece takes half of
-// the largest piece left. A server that refuses a further connection, or
-// answers a range with the whole file, gets no more of them; the connections
-// that work go on. An answer that is not the announced file (another status,
-// another length) is taken as one stream, as a plain transfer would.
+// the bytes' places. A fresh transfer starts with one request for the whole
+// file, a continued one with a range for the first bytes it lacks; the governor
+// decides when more connections join. From the first join on the file goes in
+// pieces of a size the plan chooses (RangePlan), each asked for as a bounded
+// range with If-Range, and a connection that has fetched its piece takes the
+// next, or half of the largest piece left. A server that refuses a further
+// connection, answers a range with the whole file or with less than asked,
+// gets no more of them; the connections that work go on. Every range answer
+// must carry the file's validator (its strong ETag, else its Last-Modified):
+// one that does not is of another version of the file, and the transfer ends
+// so that the file starts over. An answer to a fresh transfer that is not the
+// announced file (another status, another length) is taken as one stream, as a
+// plain transfer would.
 
 #include "transfer/ConnectionGovernor.h"
 #include "transfer/RangeFetch.h"
@@ -37,8 +43,22 @@ public:
         std::function<bool()> pass;
     };
 
+    // Where a transfer starts.
+    struct Start {
+        // What the file already holds; empty for a fresh transfer.
+        std::vector<ByteRange> kept;
+        // The validator that every range answer must carry: a strong ETag (quoted) or a
+        // Last-Modified. A fresh transfer takes it from its first answer.
+        std::string validator;
+    };
+
     enum class End {
         Complete,
+        // An answer came from another version of the file (another validator, a range that
+        // does not fit it): what is held cannot be continued.
+        Changed,
+        // Every byte arrived, but what was written does not cover the file exactly once.
+        Incomplete,
         // The address could not be opened, or nothing came in time before the first answer.
         NotFound,
         // A connection failed or stalled and no other could take its bytes.
@@ -49,7 +69,7 @@ public:
     };
 
     SegmentedTransfer(HttpSession& session, std::string url, qint64 length, ConnectionTuning tuning,
-        std::chrono::milliseconds stallLimit, Hooks hooks);
+        std::chrono::milliseconds stallLimit, Hooks hooks, Start start = {});
     ~SegmentedTransfer();
     SegmentedTransfer(const SegmentedTransfer&) = delete;
     SegmentedTransfer& operator=(const SegmentedTransfer&) = delete;
@@ -67,8 +87,16 @@ public:
     int requestsMade() const { return m_requests; }
     // Why the transfer failed, in a few words; empty when it did not.
     const std::string& failure() const { return m_failure; }
-    // The bytes that arrived, for a later transfer that continues this one.
-    std::vector<ByteRange> doneRanges() const { return m_plan.done(); }
+    // The bytes written into the file (kept ones included), for a later transfer that
+    // continues this one; what waits in memory is not among them until writeOut().
+    const std::vector<ByteRange>& doneRanges() const { return m_written; }
+    // Writes what the connections have gathered; false when that fails.
+    bool writeOut() { return flushAll(); }
+    // Range answers failed or fell short, and none brought its piece whole: this server's
+    // ranges do not work.
+    bool rangesBroke() const { return m_rangeFailures > 0 && m_rangeSuccesses == 0; }
+    // The validator of the file's answers; empty when they carried none.
+    const std::string& validator() const { return m_validator; }
 
 private:
     struct Worker;
@@ -83,7 +111,14 @@ private:
     // Returns false when the transfer has to end (m_end says how).
     bool look(Worker& worker);
     bool judgeFirst(Worker& worker);
-    bool judgeRange(Worker& worker);
+    // The verdict on a range answer's head.
+    enum class Verdict { Take, Refused, Changed };
+    Verdict judgeRange(Worker& worker) const;
+    // The first answer of a continued transfer; false when the transfer has to end.
+    bool judgeContinued(Worker& worker);
+    void noteWritten(qint64 begin, qint64 end);
+    // Whether the written bytes are the file, each once.
+    bool coversExactly() const;
     // The worker's connection is gone: its piece waits, and no more connections join.
     void lose(Worker& worker);
     void takeWork(Worker& worker);
@@ -106,6 +141,12 @@ private:
     std::chrono::milliseconds m_stallLimit;
     Hooks m_hooks;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    bool m_continued;
+    std::string m_validator;
+    std::vector<ByteRange> m_written;
+    bool m_overlap = false;
+    int m_rangeFailures = 0;
+    int m_rangeSuccesses = 0;
 
     End m_end = End::Complete;
     bool m_ended = false;

@@ -17,21 +17,27 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 using ::testing::ElementsAre;
 
 namespace {
 
+enum class Stop { Kill, Interrupt, Terminate, CutEveryConnection };
+
 struct StopCase {
-    int signalNumber;
+    Stop stop;
     const char* connections;
-    // Bytes sent in all, per byte of the file, at most.
+    // Where the stop comes: this share of the file sent by the server.
+    double at;
+    // Bytes sent in all, per byte of the file, at most; 0 where only the bytes are judged.
     double mostSentPerByte;
 };
 
 void PrintTo(const StopCase& c, std::ostream* out)
 {
-    *out << "signal " << c.signalNumber << ", " << c.connections << " connections";
+    static const char* const names[] = { "SIGKILL", "SIGINT", "SIGTERM", "a cut of every connection" };
+    *out << names[int(c.stop)] << " at " << int(c.at * 100) << " %, " << c.connections << " connections";
 }
 
 class TarvikGetRunTest : public ::testing::Test {
@@ -105,19 +111,25 @@ TEST_F(TarvikGetRunTest, NoContinueStartsOver)
         EXPECT_EQ(request.header("Range"), "") << request.target;
 }
 
+// Stopped anywhere (by a kill it cannot see, a signal, or a network that drops every
+// connection at once) and run again, the file is the server's to the byte, and what was
+// kept is not asked for again.
 TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
 {
     const StopCase& c = GetParam();
     ServedFile file;
-    file.body.resize(16 << 20);
+    file.body.resize(32 << 20);
     for (std::size_t i = 0; i < file.body.size(); ++i)
         file.body[i] = static_cast<char>((i * 31 + i / 4093) % 251);
-    file.bytesPerSecond = 4 << 20;
+    // Slow enough that the half takes seconds: a kill loses what came after the record's
+    // last save, at most a second's worth.
+    file.bytesPerSecond = std::string_view(c.connections) == "1" ? 2 << 20 : 256 << 10;
     m_server.serveFile("/v/long.flv", file);
     const std::string address = servePutFilePage(m_server, "long", "/v/long.flv");
     const QStringList arguments { QStringLiteral("--dir"), out(), QStringLiteral("--connections"),
         QString::fromLatin1(c.connections), QString::fromStdString(address) };
     const QString part = out() + QStringLiteral("/.long.flv.part");
+    const auto sent = [&] { return double(m_server.bodyBytesSent()) / double(file.body.size()); };
 
     {
         QProcess first;
@@ -127,39 +139,61 @@ TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
             first.kill();
             first.waitForFinished();
         });
-        // Half way, as far as the disk shows.
         QElapsedTimer waited;
         waited.start();
-        while (QFileInfo(part).size() < qint64(file.body.size() / 2) && waited.elapsed() < 30000)
-            QThread::msleep(20);
-        ASSERT_GE(QFileInfo(part).size(), qint64(file.body.size() / 2));
-        ::kill(static_cast<pid_t>(first.processId()), c.signalNumber);
-        ASSERT_TRUE(first.waitForFinished(20000));
-        if (c.signalNumber == SIGKILL)
-            EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
-        else
-            EXPECT_EQ(first.exitCode(), 128 + c.signalNumber);
+        while (sent() < c.at && waited.elapsed() < 60000)
+            QThread::msleep(10);
+        ASSERT_GE(sent(), c.at);
+        switch (c.stop) {
+        case Stop::Kill:
+        case Stop::Interrupt:
+        case Stop::Terminate: {
+            const int signalNumber = c.stop == Stop::Kill ? SIGKILL : c.stop == Stop::Interrupt ? SIGINT : SIGTERM;
+            ::kill(static_cast<pid_t>(first.processId()), signalNumber);
+            ASSERT_TRUE(first.waitForFinished(20000));
+            if (signalNumber == SIGKILL)
+                EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+            else
+                EXPECT_EQ(first.exitCode(), 128 + signalNumber);
+            EXPECT_FALSE(QFileInfo::exists(out() + QStringLiteral("/long.flv")));
+            EXPECT_TRUE(QFileInfo::exists(part));
+            break;
+        }
+        case Stop::CutEveryConnection:
+            // The run goes on by itself: its next attempt is the continue.
+            file.bytesPerSecond = 0;
+            m_server.serveFile("/v/long.flv", file);
+            m_server.cutEveryConnection();
+            ASSERT_TRUE(first.waitForFinished(60000));
+            EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+            break;
+        }
     }
-    EXPECT_FALSE(QFileInfo::exists(out() + QStringLiteral("/long.flv")));
-    EXPECT_TRUE(QFileInfo::exists(part));
 
-    file.bytesPerSecond = 0;
-    m_server.serveFile("/v/long.flv", file);
-    QProcess second;
-    start(second, arguments);
-    ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    if (c.stop != Stop::CutEveryConnection) {
+        file.bytesPerSecond = 0;
+        m_server.serveFile("/v/long.flv", file);
+        QProcess second;
+        start(second, arguments);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    }
 
     EXPECT_TRUE(readFile(out() + QStringLiteral("/long.flv")) == file.body) << "byte-exact";
-    EXPECT_LE(double(m_server.bodyBytesSent()), c.mostSentPerByte * double(file.body.size()))
-        << m_server.bodyBytesSent() << " bytes sent for " << file.body.size();
+    if (c.mostSentPerByte > 0) {
+        EXPECT_LE(sent(), c.mostSentPerByte) << m_server.bodyBytesSent() << " bytes sent for " << file.body.size();
+    }
     EXPECT_THAT(QDir(out()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 
-// One connection writes in order: what a kill loses is what waited in the writer's
-// buffer. Several write in pieces: a kill keeps what was in order at the last record.
+// One connection writes in order; several write in pieces, and a stop keeps every piece
+// the record names. At half way the next run sends little more than the rest.
 INSTANTIATE_TEST_SUITE_P(Stops, TarvikGetContinueTest,
-    ::testing::Values(StopCase { SIGKILL, "1", 1.1 }, StopCase { SIGINT, "1", 1.05 }, StopCase { SIGTERM, "1", 1.05 },
-        StopCase { SIGKILL, "8", 1.35 }, StopCase { SIGINT, "8", 1.35 }));
+    ::testing::Values(StopCase { Stop::Kill, "1", 0.5, 1.1 }, StopCase { Stop::Interrupt, "1", 0.5, 1.05 },
+        StopCase { Stop::Terminate, "1", 0.5, 1.05 }, StopCase { Stop::Kill, "8", 0.5, 1.10 },
+        StopCase { Stop::Interrupt, "8", 0.5, 1.10 }, StopCase { Stop::CutEveryConnection, "8", 0.5, 1.10 },
+        StopCase { Stop::Kill, "8", 0.1, 0 }, StopCase { Stop::Kill, "8", 0.85, 0 },
+        StopCase { Stop::Interrupt, "8", 0.2, 0 }, StopCase { Stop::CutEveryConnection, "8", 0.15, 0 },
+        StopCase { Stop::CutEveryConnection, "8", 0.8, 0 }));
 
 } // namespace

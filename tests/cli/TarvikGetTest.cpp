@@ -330,7 +330,7 @@ TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)
     // would take 3.6 s, so more join unless one is asked for.
     const std::string body = videoBytes(3'600'000);
     ScriptedResponse video;
-    video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nContent-Length: "
+    video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nETag: \"c1\"\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n\r\n";
     video.body = body;
     video.servesRanges = true;

@@ -148,10 +148,15 @@ private:
 // itself, not of the chunk framing around them.
 class ResponseWriter {
 public:
-    ResponseWriter(Channel& channel, const ScriptedResponse& response, std::atomic<std::size_t>& bodyBytes)
+    // cuts, when given, counts the server's cuts of every connection: one made while this
+    // answer goes out ends it there.
+    ResponseWriter(Channel& channel, const ScriptedResponse& response, std::atomic<std::size_t>& bodyBytes,
+        const std::atomic<unsigned>* cuts = nullptr)
         : m_channel(channel)
         , m_response(response)
         , m_bodyBytes(bodyBytes)
+        , m_cuts(cuts)
+        , m_cutsAtStart(cuts ? cuts->load() : 0)
         , m_stallPending(response.stallAfterBodyBytes.has_value())
     {
     }
@@ -249,7 +254,8 @@ private:
 
     bool limitReached() const
     {
-        return m_response.closeAfterBodyBytes && m_sent >= *m_response.closeAfterBodyBytes;
+        return (m_response.closeAfterBodyBytes && m_sent >= *m_response.closeAfterBodyBytes)
+            || (m_cuts && m_cuts->load() != m_cutsAtStart);
     }
 
     // False when the server stops during the pause.
@@ -285,6 +291,8 @@ private:
     Channel& m_channel;
     const ScriptedResponse& m_response;
     std::atomic<std::size_t>& m_bodyBytes;
+    const std::atomic<unsigned>* m_cuts;
+    unsigned m_cutsAtStart;
     std::string m_pending;
     std::size_t m_sent = 0;
     bool m_stallPending;

@@ -268,6 +268,7 @@ struct LoopbackServer::Impl {
     std::map<std::pair<std::string, std::string>, std::pair<std::vector<ScriptedResponse>, std::size_t>, std::less<>>
         turns;
     std::atomic<std::size_t> bodyBytes { 0 };
+    std::atomic<unsigned> cuts { 0 };
 
     // Touched only by the accept thread, and by the destructor once that has ended.
     std::list<std::unique_ptr<Connection>> connections;
@@ -426,7 +427,7 @@ void LoopbackServer::Impl::serve(int fd, int connection)
             }
         }
         const ScriptedResponse& response = routed ? *routed : notFound();
-        bool keepOpen = ResponseWriter(channel, response, bodyBytes).play(withBody);
+        bool keepOpen = ResponseWriter(channel, response, bodyBytes, &cuts).play(withBody);
         const auto framing = inspectHead(response.head);
         // Without a length or chunks the client knows the body's end only by the close.
         if (!framing.hasContentLength && !response.chunked)
@@ -501,6 +502,11 @@ void LoopbackServer::routeInTurn(
     std::lock_guard lock(m_impl->mutex);
     m_impl->turns.insert_or_assign(
         std::pair(std::string(method), std::string(target)), std::pair(std::move(responses), std::size_t(0)));
+}
+
+void LoopbackServer::cutEveryConnection()
+{
+    ++m_impl->cuts;
 }
 
 std::size_t LoopbackServer::bodyBytesSent() const

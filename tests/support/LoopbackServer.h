@@ -74,7 +74,7 @@ struct ScriptedResponse {
 };
 
 // A file served as a server of large files serves it: its head names its length, ETag and
-// Last-Modified, and a GET with "Range: bytes=N-" gets the rest as 206 when the server offers
+// Last-Modified, and a GET with "Range: bytes=N-" (or "N-M") gets those bytes as 206 when the server offers
 // ranges (and If-Range, if sent, still names this version), or 416 when N is past the end.
 struct ServedFile {
     std::string body;
@@ -125,6 +125,10 @@ public:
     // Answers the requests for target with the responses in order, then with the last one
     // again and again.
     void routeInTurn(std::string_view method, std::string_view target, std::vector<ScriptedResponse> responses);
+
+    // Closes every connection that is sending a body now, each where it stands, as a
+    // network that goes away would; answers that begin later go out whole.
+    void cutEveryConnection();
 
     // Body bytes sent in all answers so far (of the body itself, without chunk framing).
     std::size_t bodyBytesSent() const;

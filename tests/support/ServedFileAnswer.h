@@ -1,7 +1,8 @@
 #pragma once
 
 // How the loopback server answers a request for a file it serves: the whole
-// file, the rest of it for a range, 416 past its end, and the cuts it makes.
+// file, the bytes a range asks for (its rest, or up to a last byte), 416 past its
+// end, and the cuts it makes.
 
 #include "tests/support/LoopbackServer.h"
 

@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,7 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
     } cases[] = {
         { "a record of another address",
             [&] {
-                PartRecord record { "http://videos.example/watch?v=2", server.url("/v"), "\"v1\"", 100000, true, 0 };
+                PartRecord record { "http://videos.example/watch?v=2", server.url("/v"), "\"v1\"", 100000, true, {} };
                 ASSERT_TRUE(record.writeFor(path()));
                 ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
             } },
@@ -219,7 +220,7 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
         { "a part without a record", [&] { ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE")); } },
         { "a part that is a link",
             [&] {
-                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, 0 };
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, {} };
                 ASSERT_TRUE(record.writeFor(path()));
                 ASSERT_TRUE(writeFile(outside, "GARBAGE"));
                 ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(partfile::partPathFor(path()))));
@@ -241,27 +242,47 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
     EXPECT_EQ(readFile(outside), "GARBAGE") << "a link at the part's name is never written through";
 }
 
+// A range answer continues the part only when it is the rest of the very version the part
+// holds: the bytes asked for, of the same total, with the part's own validator (its strong
+// ETag, or the Last-Modified of a part kept by it). Anything else starts over, whole.
 TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
 {
     const std::string body = versionOf(100000, 7);
+    const std::string rest = body.substr(40000);
+    const std::string modified = "Last-Modified: Tue, 01 Feb 2022 10:00:00 GMT";
     struct Case {
         const char* name;
+        std::string validator;
         ScriptedResponse answer;
     } cases[] = {
-        { "a range from elsewhere",
+        { "a range from elsewhere", "\"v1\"",
             ScriptedResponse::status("HTTP/1.1 206 Partial Content", body.substr(10),
                 { "Content-Range: bytes 10-99999/100000", "ETag: \"v1\"" }) },
-        { "another total length",
-            ScriptedResponse::status("HTTP/1.1 206 Partial Content", body.substr(40000),
+        { "another total length", "\"v1\"",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
                 { "Content-Range: bytes 40000-99999/120000", "ETag: \"v1\"" }) },
-        { "another ETag",
-            ScriptedResponse::status("HTTP/1.1 206 Partial Content", body.substr(40000),
+        { "another ETag", "\"v1\"",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
                 { "Content-Range: bytes 40000-99999/100000", "ETag: \"v9\"" }) },
-        { "not satisfiable", ScriptedResponse::status("HTTP/1.1 416 Range Not Satisfiable", "") },
+        { "no ETag for a part kept by one", "\"v1\"",
+            ScriptedResponse::status(
+                "HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000", modified }) },
+        { "a weak ETag for a part kept by a strong one", "\"v1\"",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
+                { "Content-Range: bytes 40000-99999/100000", "ETag: W/\"v1\"" }) },
+        { "a new Last-Modified for a part kept by one", "Tue, 01 Feb 2022 10:00:00 GMT",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
+                { "Content-Range: bytes 40000-99999/100000", "Last-Modified: Wed, 02 Feb 2022 10:00:00 GMT" }) },
+        { "no Last-Modified for a part kept by one", "Tue, 01 Feb 2022 10:00:00 GMT",
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000" }) },
+        { "not satisfiable", "\"v1\"", ScriptedResponse::status("HTTP/1.1 416 Range Not Satisfiable", "") },
     };
+    ScriptedResponse head = ScriptedResponse::ok(body, "video/mp4");
+    server.route("HEAD", "/v", head);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, 40000 };
+        PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), c.validator, 100000, true,
+            { { 0, 40000 } } };
         ASSERT_TRUE(record.writeFor(path()));
         ASSERT_TRUE(writeFile(partfile::partPathFor(path()), std::string(40000, 'X')));
         server.routeInTurn("GET", "/v", { c.answer, ScriptedResponse::ok(body, "video/mp4") });
@@ -269,14 +290,26 @@ TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
         EXPECT_TRUE(fetch());
 
         EXPECT_TRUE(savedIs(body));
-        EXPECT_EQ(ranges().back(), "") << "the whole file asked for at once";
+        const auto asked = ranges();
+        ASSERT_GE(asked.size(), 2u);
+        EXPECT_EQ(asked[asked.size() - 2], "bytes=40000-") << "the part was tried";
+        EXPECT_EQ(asked.back(), "") << "the whole file asked for at once";
         EXPECT_THAT(entries(), ElementsAre("video.mp4"));
     }
+    // The same answer with the part's own validator does continue it.
+    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, { { 0, 40000 } } };
+    ASSERT_TRUE(record.writeFor(path()));
+    ASSERT_TRUE(writeFile(partfile::partPathFor(path()), body.substr(0, 40000)));
+    server.route("GET", "/v",
+        ScriptedResponse::status(
+            "HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000", "ETag: \"v1\"" }));
+    EXPECT_TRUE(fetch());
+    EXPECT_TRUE(savedIs(body));
 }
 
-// Several connections write their pieces at their places; a stop keeps what came in
-// order from the start, and the next transfer asks for the rest alone.
-TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsWhatCameInOrder)
+// Several connections write their pieces at their places; a stop keeps every piece
+// written, and the next transfer asks for the rest alone, on several connections again.
+TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsEveryPieceAndTheNextAsksForTheRest)
 {
     const std::string body = versionOf(4 << 20, 11);
     ScriptedResponse answer;
@@ -285,7 +318,7 @@ TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsWhatCameInOrder)
         + std::to_string(body.size()) + "\r\n\r\n";
     answer.body = body;
     answer.servesRanges = true;
-    answer.bytesPerSecond = 2 << 20;
+    answer.bytesPerSecond = 1 << 20;
     server.route("GET", "/v", answer);
     ConnectionTuning tuning;
     tuning.firstLook = 50ms;
@@ -303,20 +336,43 @@ TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsWhatCameInOrder)
     EXPECT_GT(download.connectionsUsed(), 1);
     const auto record = PartRecord::readFor(path());
     ASSERT_TRUE(record);
-    EXPECT_TRUE(record->sequential);
-    EXPECT_EQ(partfile::partSize(path()), record->done);
+    EXPECT_FALSE(record->sequential);
     const std::string kept = readFile(partfile::partPathFor(path())).value_or("");
-    EXPECT_FALSE(kept.empty());
-    EXPECT_TRUE(kept == body.substr(0, kept.size())) << "what is kept is the file's start";
+    qint64 keptBytes = 0;
+    for (const ByteRange& range : record->done) {
+        keptBytes += range.size();
+        EXPECT_TRUE(kept.substr(std::size_t(range.begin), std::size_t(range.size()))
+            == body.substr(std::size_t(range.begin), std::size_t(range.size())))
+            << "kept " << range.begin << "-" << range.end << " is the file's";
+    }
+    EXPECT_GE(keptBytes, 2 << 20) << "every piece that was written is kept";
+    EXPECT_GT(record->done.size(), 1u) << "pieces apart from each other";
 
-    answer.bytesPerSecond = 0;
-    server.route("GET", "/v", answer);
+    const std::size_t sentBefore = server.bodyBytesSent();
+    const std::size_t askedBefore = server.requests().size();
     events.onProgress = nullptr;
-    download.setConnectionLimit(1);
+    const std::size_t linesBefore = events.lines().size();
     EXPECT_TRUE(fetch());
 
     EXPECT_TRUE(savedIs(body));
-    EXPECT_EQ(ranges().back(), "bytes=" + std::to_string(kept.size()) + "-");
+    EXPECT_LE(double(server.bodyBytesSent()), 1.10 * double(body.size()))
+        << "only the missing bytes asked for: " << server.bodyBytesSent() - sentBefore << " for "
+        << body.size() - std::size_t(keptBytes);
+    const auto requests = server.requests();
+    std::set<int> connections;
+    for (std::size_t i = askedBefore; i < requests.size(); ++i) {
+        if (requests[i].method != "GET")
+            continue;
+        connections.insert(requests[i].connection);
+        EXPECT_NE(requests[i].header("Range"), "") << "a continue asks for ranges only";
+        EXPECT_EQ(requests[i].header("If-Range"), "\"s1\"");
+    }
+    EXPECT_GT(connections.size(), 1u) << "the rest comes on several connections";
+    ASSERT_GT(events.lines().size(), linesBefore);
+    const std::string firstShown = events.lines()[linesBefore];
+    ASSERT_TRUE(firstShown.starts_with("progress ")) << firstShown;
+    EXPECT_GE(std::stoll(firstShown.substr(9)), keptBytes * 100 / qint64(body.size()))
+        << "the progress starts at what was kept";
     EXPECT_THAT(entries(), ElementsAre("video.mp4"));
 }
 

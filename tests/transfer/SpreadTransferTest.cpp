@@ -29,7 +29,7 @@ std::string bodyOf(std::size_t size)
 ScriptedResponse fileAnswer(const std::string& body)
 {
     ScriptedResponse response;
-    response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nContent-Length: "
+    response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nETag: \"f1\"\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n\r\n";
     response.body = body;
     return response;

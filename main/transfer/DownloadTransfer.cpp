@@ -102,7 +102,8 @@ bool Download::transfer()
             part = continuablePart();
         // A part in pieces goes on in pieces; one in order does so where connections may
         // join, as a fresh transfer would.
-        const bool continueSpread = part && part->record.length > 0 && (manyConnections || !part->record.sequential);
+        const bool continueSpread = part && part->record.length > 0
+            && (manyConnections || (!part->record.sequential && !m_answerCheck));
         // Only a file the server has just described: a page fetched after a video's
         // information request must not be taken for that video.
         const bool spreadFresh = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url

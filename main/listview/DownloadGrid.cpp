@@ -17,6 +17,9 @@ DownloadGrid::DownloadGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    // A click on a column's header selects nothing: a whole column selected would make the
+    // next Delete take every item.
+    horizontalHeader()->setSectionsClickable(false);
 }
 
 void DownloadGrid::bind(QAbstractItemModel* model)

@@ -1,10 +1,11 @@
 #pragma once
 
 // The grid that shows the download list: cells are selected one by one
-// (Shift and Ctrl extend, a row's header selects the row), the file name is
-// edited in place (F2 or a double click; Enter commits, Escape cancels), and
-// the list's keys ask for the list commands. A new binding keeps the column
-// layout that the grid has, when the new records have the same columns.
+// (Shift and Ctrl extend, a row's header selects the row, a column's header
+// nothing), the file name is edited in place (F2 or a double click; Enter
+// commits, Escape cancels), and the list's keys ask for the list commands. A
+// new binding keeps the column layout that the grid has, when the new records
+// have the same columns.
 
 #include <QList>
 #include <QString>

@@ -419,7 +419,9 @@ void DownloadListView::RemoveSelected()
 {
     const auto released = qScopeGuard([this] { m_adapter->releaseSelection(); });
     m_adapter->holdSelection();
-    ListCommands::RemoveSelected(m_list, *m_adapter, m_removedItem);
+    ListCommands::RemoveSelected(m_list, *m_adapter,
+        { m_holdsUnfinished, [this](const std::string& question) { return m_prompt.confirm(question); },
+            m_removedItem });
 }
 
 void DownloadListView::SelectAll()

@@ -76,6 +76,8 @@ public:
     {
         m_removedItem = std::move(handler);
     }
+    // Whether an item holds an unfinished download: removing such items asks first.
+    void setUnfinishedCheck(std::function<bool(const DownloadItem&)> check) { m_holdsUnfinished = std::move(check); }
     void SelectAll();
     void MoveSelectedUp();
     void MoveSelectedDown();
@@ -98,6 +100,7 @@ signals:
 
 private:
     std::function<void(const DownloadItem&)> m_removedItem;
+    std::function<bool(const DownloadItem&)> m_holdsUnfinished;
 
     void bind(DownloadRecordset* records);
     void LayoutReady();

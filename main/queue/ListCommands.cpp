@@ -122,14 +122,52 @@ void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)
     finishRemoval(list, grid);
 }
 
-void ListCommands::RemoveSelected(
-    DownloadList& list, ListGrid& grid, const std::function<void(const DownloadItem&)>& removed)
+std::string ListCommands::removalQuestion(int items, int unfinished)
 {
+    if (items == 1)
+        return "Remove 1 item and its unfinished download?";
+    const std::string removed = "Remove " + std::to_string(items) + " items and ";
+    if (unfinished >= items)
+        return removed + "their unfinished downloads?";
+    if (unfinished == 1)
+        return removed + "the unfinished download of one of them?";
+    return removed + "the unfinished downloads of " + std::to_string(unfinished) + " of them?";
+}
+
+void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid, const Removal& removal)
+{
+    if (grid.lastRow() == -1)
+        return;
+    const auto itemOf = [&](int row) -> const DownloadItem* {
+        const std::optional<std::int16_t> id = rowId(grid, row);
+        return id && *id >= 1 && *id <= list.count() ? &list.at(*id - 1) : nullptr;
+    };
+    const std::vector<ListGrid::Cell> selected = grid.selectedCells();
+    if (removal.holdsUnfinished && removal.confirm) {
+        // The rows that go: those with a cell selected, and those selected as rows.
+        std::vector<bool> going(static_cast<std::size_t>(grid.lastRow() + 1), false);
+        for (const ListGrid::Cell& cell : selected) {
+            if (cell.row >= 0 && cell.row < static_cast<int>(going.size()))
+                going[static_cast<std::size_t>(cell.row)] = true;
+        }
+        int items = 0;
+        int unfinished = 0;
+        walkBackwards(grid, [&](int row) {
+            if (!going[static_cast<std::size_t>(row)] && !grid.isRowSelected(row))
+                return;
+            if (const DownloadItem* item = itemOf(row)) {
+                ++items;
+                unfinished += removal.holdsUnfinished(*item) ? 1 : 0;
+            }
+        });
+        if (unfinished > 0 && !removal.confirm(removalQuestion(items, unfinished)))
+            return;
+    }
+
     // A row with any cell selected gets its address cell selected too, so
     // that one test below finds every such row.
     // Each row is marked once, and only when it is not yet, because every
     // change of a large selection costs the grid a comparison of the whole.
-    const std::vector<ListGrid::Cell> selected = grid.selectedCells();
     int marked = -1;
     for (auto cell = selected.rbegin(); cell != selected.rend(); ++cell) {
         if (cell->row == marked)
@@ -140,13 +178,11 @@ void ListCommands::RemoveSelected(
             grid.setCellSelected(address, true);
     }
 
-    if (grid.lastRow() == -1)
-        return;
     walkBackwards(grid, [&](int row) {
         if (grid.isRowSelected(row) || grid.isCellSelected({ row, ListGrid::UrlColumn })) {
-            if (removed) {
-                if (const std::optional<std::int16_t> id = rowId(grid, row); id && *id >= 1 && *id <= list.count())
-                    removed(list.at(*id - 1));
+            if (removal.removed) {
+                if (const DownloadItem* item = itemOf(row))
+                    removal.removed(*item);
             }
             removeRow(list, grid, row);
         }

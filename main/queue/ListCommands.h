@@ -43,10 +43,21 @@ public:
 
     // Removes the items whose status is "Complete".
     static void ClearCompleted(DownloadList& list, ListGrid& grid);
-    // Removes every item of which the grid shows a cell or the row selected; removed sees
-    // each item just before it goes.
-    static void RemoveSelected(
-        DownloadList& list, ListGrid& grid, const std::function<void(const DownloadItem&)>& removed = {});
+    // What a removal asks of its caller.
+    struct Removal {
+        // Whether an item holds an unfinished download (a part with data in it).
+        std::function<bool(const DownloadItem&)> holdsUnfinished;
+        // Asks the user; true to go on.
+        std::function<bool(const std::string& question)> confirm;
+        // Sees each item just before it goes.
+        std::function<void(const DownloadItem&)> removed;
+    };
+    // Removes every item of which the grid shows a cell or the row selected. When any of
+    // them holds an unfinished download, the user is asked once first, and a No removes
+    // nothing; waiting, complete and failed items go without a question.
+    static void RemoveSelected(DownloadList& list, ListGrid& grid, const Removal& removal = {});
+    // The question before removing items, unfinished of which hold an unfinished download.
+    static std::string removalQuestion(int items, int unfinished);
     // Selects every row; nothing is rebuilt.
     static void SelectAll(ListGrid& grid);
     // Moves the item of the first selected cell, and that one only.

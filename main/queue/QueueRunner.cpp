@@ -11,6 +11,7 @@
 #include "queue/TransferVerdict.h"
 #include "resolve/LinkResolver.h"
 #include "transfer/Download.h"
+#include "transfer/PartFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,6 +134,37 @@ void QueueRunner::abandonRun()
     m_download.CancelDownload();
 }
 
+void QueueRunner::itemRemoved(const DownloadItem& item)
+{
+    const std::string part = localPath(item.FileName);
+    if (m_downloading && m_current.following()) {
+        const int position = m_current.locate();
+        if (position >= 0 && m_list.at(position).Video_URL == item.Video_URL) {
+            m_droppedPart = part;
+            m_download.CancelDownload();
+            return;
+        }
+    }
+    partfile::removeFor(part);
+}
+
+bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
+{
+    // The running transfer's bytes may still wait in its writer's buffer.
+    if (m_transferring && m_download.bytesReceived() > 0 && m_current.following()
+        && m_list.count() > m_current.position() && m_list.at(m_current.position()).Video_URL == item.Video_URL)
+        return true;
+    return partfile::partSize(localPath(item.FileName)).value_or(0) > 0;
+}
+
+void QueueRunner::removeDroppedPart()
+{
+    if (m_droppedPart.empty())
+        return;
+    partfile::removeFor(m_droppedPart);
+    m_droppedPart.clear();
+}
+
 void QueueRunner::StartDownloading()
 {
     QDir().mkdir(QString::fromStdString(m_downloadFolder));
@@ -143,6 +175,7 @@ void QueueRunner::StartDownloading()
     emit runStarted();
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
+        removeDroppedPart();
         m_preparer.drop();
         m_current.stop();
         m_hasCurrentRow = false;
@@ -191,6 +224,8 @@ void QueueRunner::StartDownloading()
         const DownloadItem* item = currentItem();
         const bool transferred
             = item && item->Status != Error && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
+        // The transfer has let go of the part of an item that the user removed meanwhile.
+        removeDroppedPart();
         if (m_cancelRequested) {
             endCurrentCancelled();
             break;
@@ -246,6 +281,8 @@ bool QueueRunner::transferCurrent(const std::string& link)
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
+    m_transferring = true;
+    const auto transferEnded = qScopeGuard([this] { m_transferring = false; });
     try {
         if (!m_download.StartDownload())
             failure = "The video could not be downloaded: " + m_resolver.sPageResult()

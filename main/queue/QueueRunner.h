@@ -52,6 +52,13 @@ public:
     // Gives the running run up at once, without a question: the program is closing. The
     // item being worked on ends as a confirmed cancel ends it.
     void abandonRun();
+    // The user removes item from the list. The item being worked on stops at once, as a
+    // confirmed cancel stops it but without ending the run, which goes on with the next
+    // item; its part goes as soon as its transfer has let go of it. Another item's part
+    // goes now.
+    void itemRemoved(const DownloadItem& item);
+    // Whether the item holds an unfinished download: a part with data in it.
+    bool holdsUnfinishedDownload(const DownloadItem& item) const;
     bool IsConnected() const;
 
     // One-shot, 200 ms: a start asked for inside an event begins from its tick.
@@ -96,6 +103,8 @@ private:
     void setRunState(RunState state);
     void refreshList();
     void explainFailure(const std::string& reason);
+    // Removes the part of an item removed while it was worked on, once nothing writes to it.
+    void removeDroppedPart();
     // Transfers the resolved item to its file and gives it its final status; false when the
     // item left the list before its transfer began.
     bool transferCurrent(const std::string& link);
@@ -149,6 +158,11 @@ private:
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;
+    // The part of the current item, removed from the list while it was worked on: it goes
+    // when the transfer has let go of it.
+    std::string m_droppedPart;
+    // The current item's video is being transferred.
+    bool m_transferring = false;
     bool m_progressFailureLogged = false;
     RunMeter m_meter;
 };

@@ -23,7 +23,6 @@
 #include "settings/ConnectionsSetting.h"
 #include "settings/WindowSizeSetting.h"
 #include "transfer/Download.h"
-#include "transfer/PartFile.h"
 #include "transfer/RetryPolicy.h"
 
 #include <QAction>
@@ -187,9 +186,10 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
     connect(m_flash, &FlashHost::gridPlaceChanged, m_view->grid(),
         [this] { m_view->grid()->setGeometry(m_flash->gridPlace()); });
     m_view->FormatDownloadGrid(true);
-    // A removed item takes the part of its unfinished transfer with it.
-    m_view->setRemovedItemHandler(
-        [this](const DownloadItem& item) { partfile::removeFor(runner().localPath(item.FileName)); });
+    // A removed item takes the part of its unfinished transfer with it, after a question; the
+    // one being downloaded stops first.
+    m_view->setRemovedItemHandler([this](const DownloadItem& item) { runner().itemRemoved(item); });
+    m_view->setUnfinishedCheck([this](const DownloadItem& item) { return runner().holdsUnfinishedDownload(item); });
     SetMovieVariable(facevariables::AboutText, aboutText());
     resize(startSize());
     m_flash->setGeometry(rect());

@@ -2,6 +2,7 @@
 #include "tests/listview/ViewFixture.h"
 
 #include <QHeaderView>
+#include <set>
 
 namespace {
 
@@ -187,6 +188,73 @@ TEST_F(GridCommandsTest, TheGridsKeysRunTheCommands)
         EXPECT_TRUE(adapter().isRowSelected(row)) << row;
     QTest::keyClick(&grid(), Qt::Key_Delete);
     EXPECT_TRUE(m_list.IsListEmpty());
+}
+
+// A click on a column's header selected the whole column, and the Delete after it emptied the
+// list, parts and all.
+TEST_F(GridCommandsTest, AClickOnAColumnsHeaderSelectsNothing)
+{
+    for (int column = Column::IdColumn; column <= Column::FileSizeColumn; ++column) {
+        SCOPED_TRACE(column);
+        m_list = DownloadList();
+        fillWith({ "Waiting", "Cancelled", "Complete" });
+        grid().selectionModel()->clearSelection();
+        QHeaderView* header = grid().horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        EXPECT_TRUE(adapter().selectedCells().empty());
+        QTest::keyClick(&grid(), Qt::Key_Delete);
+        EXPECT_EQ(listLetters(), "abc");
+    }
+}
+
+// Removing what holds an unfinished download asks once; waiting, complete and failed items
+// go without a question.
+TEST_F(GridCommandsTest, RemovingUnfinishedDownloadsAsksOnceFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> rows;
+        QMessageBox::StandardButton answer;
+        const char* question; // none when empty
+        std::string left;
+    };
+    // Items b and d hold parts with data.
+    const Case cases[] = {
+        { "nothing unfinished", { 0, 2, 4 }, QMessageBox::NoButton, "", "bd" },
+        { "one of one", { 1 }, QMessageBox::Yes, "Remove 1 item and its unfinished download?", "acde" },
+        { "all of them", { 1, 3 }, QMessageBox::Yes, "Remove 2 items and their unfinished downloads?", "ace" },
+        { "one of three", { 0, 1, 2 }, QMessageBox::Yes,
+            "Remove 3 items and the unfinished download of one of them?", "de" },
+        { "two of four", { 0, 1, 3, 4 }, QMessageBox::Yes,
+            "Remove 4 items and the unfinished downloads of 2 of them?", "c" },
+        { "No removes nothing", { 0, 1 }, QMessageBox::No, "Remove 2 items and the unfinished download of one of them?",
+            "abcde" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list = DownloadList();
+        fillWith({ "Waiting", "Cancelled", "Complete", "Cancelled", "ERROR" });
+        const std::set<std::string> unfinished = { m_list.at(1).Video_URL, m_list.at(3).Video_URL };
+        m_view.setUnfinishedCheck([&](const DownloadItem& item) { return unfinished.contains(item.Video_URL); });
+        const std::size_t askedBefore = m_prompt.asked().size();
+        grid().selectionModel()->clearSelection();
+        for (int row : c.rows)
+            click(row, Column::StatusColumn, Qt::ControlModifier);
+        if (c.answer != QMessageBox::NoButton)
+            m_prompt.setNextAnswer(c.answer);
+
+        m_view.RemoveSelected();
+
+        EXPECT_EQ(listLetters(), c.left);
+        std::vector<QString> asked;
+        for (std::size_t i = askedBefore; i < m_prompt.asked().size(); ++i)
+            asked.push_back(m_prompt.asked()[i].text);
+        if (*c.question)
+            EXPECT_EQ(asked, std::vector<QString> { QString::fromUtf8(c.question) });
+        else
+            EXPECT_TRUE(asked.empty());
+    }
 }
 
 TEST_F(GridCommandsTest, HeldSelectionWritesKeepTheirOrderAndReadBack)

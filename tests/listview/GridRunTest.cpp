@@ -7,9 +7,14 @@
 #include "queue/QueueRunner.h"
 #include "tests/support/VideoPages.h"
 #include "tests/listview/ViewFixture.h"
+#include "tests/support/TestFiles.h"
+#include "transfer/PartFile.h"
 
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -59,11 +64,10 @@ void PrintTo(const EditCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// A run on the grid while the user edits the list through the grid: the
-// transfer's percentages keep going to the current item's row.
-class GridRunTest : public ViewFixture, public ::testing::WithParamInterface<EditCase> {
+// A run on the grid while the user edits the list through the grid.
+class GridRunFixture : public ViewFixture {
 protected:
-    GridRunTest()
+    GridRunFixture()
         : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
         , m_screen(m_view)
         , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
@@ -95,6 +99,9 @@ protected:
     QueueRunner m_runner;
     ListCommands m_commands;
 };
+
+// The transfer's percentages keep going to the current item's row.
+class GridRunTest : public GridRunFixture, public ::testing::WithParamInterface<EditCase> { };
 
 TEST_P(GridRunTest, TheCurrentItemsRowGetsItsProgress)
 {
@@ -173,5 +180,73 @@ INSTANTIATE_TEST_SUITE_P(Edits, GridRunTest,
             { "done.flv Complete", "current.flv Complete", "next.flv Complete", "added.flv Complete" } },
         EditCase { "RemoveCurrent", Edit::RemoveCurrent, { "done.flv Complete", "next.flv Complete" } }),
     [](const ::testing::TestParamInfo<EditCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// The files that this process holds open although they were deleted, under folder.
+std::vector<std::string> deletedFilesHeldOpen(const std::string& folder)
+{
+    std::vector<std::string> held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(folder) && target.ends_with(" (deleted)"))
+            held.push_back(target);
+    }
+    return held;
+}
+
+using RunningItemRemovalTest = GridRunFixture;
+
+// Delete on the row being downloaded: its transfer stops at once and lets go of its part,
+// which goes with the item, and the run goes on with the next item.
+TEST_F(RunningItemRemovalTest, RemovingTheItemBeingDownloadedStopsItsTransferAndTheRunGoesOn)
+{
+    m_view.setRemovedItemHandler([this](const DownloadItem& item) { m_runner.itemRemoved(item); });
+    m_view.setUnfinishedCheck([this](const DownloadItem& item) { return m_runner.holdsUnfinishedDownload(item); });
+    const std::string videos = m_tmp.filePath(QStringLiteral("videos")).toStdString();
+    // Four seconds of video unless it is stopped.
+    constexpr std::size_t Length = 400000;
+    ScriptedResponse slow = ScriptedResponse::ok(std::string(Length, 'v'), "video/x-flv");
+    slow.bytesPerSecond = Length / 4;
+    m_server.route("GET", "/v/current.flv", slow);
+    m_commands.AddUrlToList(servePutFilePage(m_server, "current.flv", "/v/current.flv"));
+    m_commands.AddUrlToList(serveVideoPage(m_server, "next.flv", "next"));
+
+    bool removed = false;
+    std::vector<std::string> heldAfterRemoval;
+    // From the removal on, what the process holds open is looked at while the run goes on.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const std::vector<std::string> held = deletedFilesHeldOpen(videos);
+        heldAfterRemoval.insert(heldAfterRemoval.end(), held.begin(), held.end());
+    });
+    m_screen.onStatus = [&](const std::string& status) {
+        if (removed || !ItemStatus(status).isNumber())
+            return;
+        // Well under way, its bytes partly in the part and partly still in the writer's buffer.
+        if (std::stoi(status) < 10)
+            return;
+        removed = true;
+        grid().selectionModel()->clearSelection();
+        click(0, Column::StatusColumn);
+        m_prompt.setNextAnswer(QMessageBox::Yes);
+        QTest::keyClick(&grid(), Qt::Key_Delete);
+        look.start();
+    };
+
+    m_runner.ToggleDownloading();
+
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(m_list.count(), 1);
+    EXPECT_EQ(m_list.at(0).FileName, "next.flv");
+    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    ASSERT_FALSE(m_prompt.asked().empty());
+    EXPECT_EQ(m_prompt.asked().back().text, QStringLiteral("Remove 1 item and its unfinished download?"));
+    // Stopped, not run to its end; nothing written into a deleted file; its part and record gone.
+    EXPECT_LT(m_server.bodyBytesSent(), Length);
+    EXPECT_TRUE(heldAfterRemoval.empty()) << heldAfterRemoval.front();
+    EXPECT_EQ(folderEntries(QString::fromStdString(videos)), std::vector<std::string> { "next.flv" });
+    EXPECT_FALSE(m_runner.Downloading());
+}
 
 } // namespace

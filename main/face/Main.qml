@@ -34,6 +34,7 @@
 
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import "theme"
 import "views"
 
@@ -129,8 +130,23 @@ Control {
         }
     }
 
+    // Enter presses the button that has the keyboard focus, as Space does; a switch turns over.
+    function pressFocusedButton() {
+        const focused = root.Window.activeFocusItem as T.AbstractButton;
+        if (!focused || !focused.enabled)
+            return false;
+        if (focused.checkable) {
+            focused.toggle();
+            focused.toggled();
+        }
+        focused.clicked();
+        return true;
+    }
+
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_F1) {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && root.pressFocusedButton()) {
+            event.accepted = true;
+        } else if (event.key === Qt.Key_F1) {
             root.raise("IDC_FS_Help");
             event.accepted = true;
         } else if (event.key === Qt.Key_L && (event.modifiers & Qt.ControlModifier) && root.shownView === "Download") {

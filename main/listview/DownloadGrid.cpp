@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -95,7 +96,16 @@ void DownloadGrid::keyPressEvent(QKeyEvent* event)
         emit selectAllRequested();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        return;
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        openRowMenuAtCurrentCell();
+        return;
+    }
     if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
         emit removeSelectedRequested();
         return;
@@ -109,6 +119,33 @@ void DownloadGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DownloadGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        openRowMenuAtCurrentCell();
+        return;
+    }
+    // A right click on a row outside the selection chooses that row, as a file manager does.
+    const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (!under.isValid())
+        return;
+    if (!selectionModel()->isSelected(under))
+        selectionModel()->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect);
+    emit rowMenuRequested(event->globalPos());
+}
+
+void DownloadGrid::openRowMenuAtCurrentCell()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    if (!selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    scrollTo(current);
+    const QRect cell = visualRect(current);
+    emit rowMenuRequested(viewport()->mapToGlobal(QPoint(cell.left() + cell.height() / 2, cell.bottom())));
 }
 
 void DownloadGrid::paintEvent(QPaintEvent* event)

@@ -3,9 +3,9 @@
 // The grid that shows the download list: cells are selected one by one
 // (Shift and Ctrl extend, a row's header selects the row, a column's header
 // nothing), the file name is edited in place (F2 or a double click; Enter
-// commits, Escape cancels), and the list's keys ask for the list commands. A
-// new binding keeps the column layout that the grid has, when the new records
-// have the same columns.
+// commits, Escape cancels), and the list's keys ask for the list commands and
+// the row menu. A new binding keeps the column layout that the grid has, when
+// the new records have the same columns.
 
 #include <QList>
 #include <QString>
@@ -38,16 +38,22 @@ signals:
     void removeSelectedRequested();
     void moveUpRequested();
     void moveDownRequested();
+    void copyRequested();
+    // The row menu is asked for at globalPos: by the mouse over a row, or by the keyboard
+    // for the current cell.
+    void rowMenuRequested(const QPoint& globalPos);
     // Raised by every binding, once the model is in place.
     void layoutReady();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // An empty list says what to do.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void openRowMenuAtCurrentCell();
     void applyLayout();
     void keepLayout();
     void fitGrowingColumn();

@@ -12,8 +12,12 @@
 #include "listview/ListViewLog.h"
 #include "transfer/MessagePump.h"
 #include "listview/Prompt.h"
+#include "listview/RowMenu.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
@@ -135,6 +139,7 @@ DownloadListView::DownloadListView(
     , m_adapter(std::make_unique<DownloadGridAdapter>(
           *m_grid, [this] { FillDownloadGrid(); }, [this] { m_gridFormatted = false; }))
     , m_delegate(new GridDelegate(m_grid))
+    , m_rowMenu(new RowMenu(m_grid))
 {
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
@@ -171,6 +176,17 @@ DownloadListView::DownloadListView(
     connect(m_grid, &DownloadGrid::removeSelectedRequested, this, &DownloadListView::RemoveSelected);
     connect(m_grid, &DownloadGrid::moveUpRequested, this, &DownloadListView::MoveSelectedUp);
     connect(m_grid, &DownloadGrid::moveDownRequested, this, &DownloadListView::MoveSelectedDown);
+    connect(m_grid, &DownloadGrid::copyRequested, this, &DownloadListView::CopySelectedAddresses);
+    connect(m_grid, &DownloadGrid::rowMenuRequested, this, &DownloadListView::openRowMenu);
+    connect(m_rowMenu->copyAddress(), &QAction::triggered, this, &DownloadListView::CopySelectedAddresses);
+    connect(m_rowMenu->rename(), &QAction::triggered, this, [this] {
+        const QModelIndex current = m_grid ? m_grid->currentIndex() : QModelIndex();
+        if (current.isValid())
+            m_grid->edit(current.siblingAtColumn(ListGrid::FileNameColumn));
+    });
+    connect(m_rowMenu->moveUp(), &QAction::triggered, this, &DownloadListView::MoveSelectedUp);
+    connect(m_rowMenu->moveDown(), &QAction::triggered, this, &DownloadListView::MoveSelectedDown);
+    connect(m_rowMenu->remove(), &QAction::triggered, this, &DownloadListView::RemoveSelected);
 }
 
 DownloadListView::~DownloadListView()
@@ -457,6 +473,46 @@ void DownloadListView::moveSelected(int step)
     const QModelIndex cell = m_grid->model()->index(row, moved.column);
     m_grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
     m_grid->scrollTo(cell);
+}
+
+QList<int> DownloadListView::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_grid || !m_grid->selectionModel())
+        return rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void DownloadListView::CopySelectedAddresses()
+{
+    if (!m_recordset || !m_grid || m_grid->model() != m_recordset.get())
+        return;
+    QStringList addresses;
+    for (const int row : selectedRows())
+        addresses << m_recordset->record(row).fullUrl;
+    if (!addresses.isEmpty())
+        QGuiApplication::clipboard()->setText(addresses.join(QLatin1Char('\n')));
+}
+
+void DownloadListView::openRowMenu(const QPoint& globalPos)
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty() || !m_grid || !m_grid->model())
+        return;
+    const int last = m_grid->model()->rowCount() - 1;
+    RowMenu::Applies applies;
+    applies.copyAddress = true;
+    // One name at a time is edited, that of the current row.
+    applies.rename = rows.size() == 1 && m_grid->currentIndex().row() == rows.front();
+    // The moves take the first selected item.
+    applies.moveUp = rows.front() > 0;
+    applies.moveDown = rows.front() < last;
+    applies.remove = true;
+    m_rowMenu->openFor(applies, globalPos);
 }
 
 void DownloadListView::scrollOneLine(int direction)

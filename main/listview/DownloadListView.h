@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <chrono>
 #include <QObject>
 #include <QPointer>
@@ -26,6 +27,7 @@ class GridDelegate;
 class MessagePump;
 class Prompt;
 class QWidget;
+class RowMenu;
 
 class DownloadListView : public QObject {
     Q_OBJECT
@@ -85,6 +87,12 @@ public:
     // One line toward the first row (direction < 0) or toward the last (> 0).
     void scrollOneLine(int direction);
 
+    // The selected rows' whole addresses to the clipboard, one a line, in the list's order.
+    void CopySelectedAddresses();
+    // The menu of the selected rows, at globalPos.
+    void openRowMenu(const QPoint& globalPos);
+    RowMenu& rowMenu() const { return *m_rowMenu; }
+
     // Renames a finished item's file on disk: empty when done, else why not.
     using FileRenamer = std::function<QString(const QString& oldName, const QString& newName)>;
     // A new name given to a Complete item is given to its file too; one that cannot be is
@@ -113,6 +121,8 @@ private:
     void moveSelected(int step);
     // Tells the failures to show after a change of the selection, the rows or a failure.
     void updateFailuresShown();
+    // The selected rows, each once, in order.
+    QList<int> selectedRows() const;
 
     DownloadList& m_list;
     Prompt& m_prompt;
@@ -123,6 +133,7 @@ private:
     QPointer<DownloadGrid> m_grid;
     std::unique_ptr<DownloadGridAdapter> m_adapter;
     GridDelegate* m_delegate;
+    RowMenu* m_rowMenu;
     std::unique_ptr<DownloadRecordset> m_recordset;
     bool m_isFilling = false;
     // Set while the view scrolls by itself, so that it is not taken for the user's scroll.

@@ -33,12 +33,16 @@ struct Answers {
     const char* question;
     const char* yes;
     const char* no;
+    // Asked by the close, where the answer also decides whether Tarvik quits.
+    const char* yesAtClose;
+    const char* noAtClose;
 };
 
 // The questions Tarvik asks, with buttons named for what each answer does; any
 // other question keeps Yes and No.
 constexpr Answers NamedAnswers[] = {
-    { "Are you sure that you want to cancel downloading?", "Stop downloading", "Keep downloading" },
+    { "Are you sure that you want to cancel downloading?", "Stop downloading", "Keep downloading",
+        "Quit and cancel", "Keep downloading" },
 };
 
 QString colour(QRgb rgb)
@@ -70,14 +74,14 @@ QString boxStyle()
 
 } // namespace
 
-QString MessageBoxPrompt::answerText(const QString& question, QMessageBox::StandardButton button)
+QString MessageBoxPrompt::answerText(const QString& question, QMessageBox::StandardButton button, bool atClose)
 {
     for (const Answers& answers : NamedAnswers) {
         if (question == QLatin1String(answers.question)) {
             if (button == QMessageBox::Yes)
-                return QString::fromLatin1(answers.yes);
+                return QString::fromLatin1(atClose ? answers.yesAtClose : answers.yes);
             if (button == QMessageBox::No)
-                return QString::fromLatin1(answers.no);
+                return QString::fromLatin1(atClose ? answers.noAtClose : answers.no);
         }
     }
     return {};
@@ -97,8 +101,21 @@ void MessageBoxPrompt::warn(const std::string& text, const std::string& title, I
 
 bool MessageBoxPrompt::confirm(const std::string& text)
 {
-    const QMessageBox::StandardButton answer = ask(
-        { QString::fromStdString(text), m_title, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No },
+    return askYesOrNo(text, false);
+}
+
+bool MessageBoxPrompt::confirmAtClose(const std::string& text)
+{
+    return askYesOrNo(text, true);
+}
+
+bool MessageBoxPrompt::askYesOrNo(const std::string& text, bool atClose)
+{
+    const QString question = QString::fromStdString(text);
+    const QMessageBox::StandardButton answer = ask({ question, m_title, QMessageBox::Question,
+                                                       QMessageBox::Yes | QMessageBox::No, atClose,
+                                                       answerText(question, QMessageBox::Yes, atClose),
+                                                       answerText(question, QMessageBox::No, atClose) },
         QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
@@ -138,7 +155,8 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::Standa
         // Some styles give Yes and No pictures of their own: coloured balls that say
         // nothing once the buttons are named.
         button->setIcon(QIcon());
-        const QString named = answerText(box.text, message.standardButton(button));
+        const QMessageBox::StandardButton which = message.standardButton(button);
+        const QString named = which == QMessageBox::Yes ? box.yesText : which == QMessageBox::No ? box.noText : QString();
         if (!named.isEmpty())
             button->setText(named);
         QFont bold = font;

@@ -22,6 +22,11 @@ public:
         QString title;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        // Asked by the program's close.
+        bool atClose = false;
+        // The captions of Yes and No where they are named for what they do; empty otherwise.
+        QString yesText = {};
+        QString noText = {};
     };
 
     // title: the program's own, for boxes that have none of their own.
@@ -29,6 +34,7 @@ public:
 
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
+    bool confirmAtClose(const std::string& text) override;
     void dismiss() override;
 
     // The next box is answered with button without being shown.
@@ -39,11 +45,13 @@ public:
     // Every box asked for so far, in order, whether shown or answered.
     const std::vector<Asked>& asked() const { return m_asked; }
     // The caption of a question's button where it is named for what it does
-    // ("Stop downloading" for Yes to the cancel question); empty where Yes or No serve.
-    static QString answerText(const QString& question, QMessageBox::StandardButton button);
+    // ("Stop downloading" for Yes to the cancel question, "Quit and cancel" when the close
+    // asks it); empty where Yes or No serve.
+    static QString answerText(const QString& question, QMessageBox::StandardButton button, bool atClose = false);
 
 private:
     QMessageBox::StandardButton ask(Asked box, QMessageBox::StandardButton defaultButton);
+    bool askYesOrNo(const std::string& text, bool atClose);
 
     QWidget* m_parent;
     QString m_title;

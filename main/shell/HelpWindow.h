@@ -3,7 +3,10 @@
 // The program's help, read inside the program: a window of its own that shows the
 // help document beside the program, so that no browser is needed. Its links into
 // the document are followed in place; links to the web go to the user's browser.
+// Escape and Ctrl+W close it. It opens over the program's window, inside the screen's
+// available area.
 
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -17,8 +20,8 @@ public:
     HelpWindow(QUrl document, std::function<bool(const QUrl&)> openUrl, QWidget* parent = nullptr);
 
     // Shows the document, at the section named by fragment when one is given; false when the
-    // document cannot be read.
-    bool showAt(const QString& fragment = {});
+    // document cannot be read. The first show places the window over the place given.
+    bool showAt(const QString& fragment = {}, const QRect& over = {});
 
     QTextBrowser& browser() const { return *m_browser; }
 
@@ -28,4 +31,5 @@ private:
     QUrl m_document;
     std::function<bool(const QUrl&)> m_openUrl;
     QTextBrowser* m_browser;
+    bool m_placed = false;
 };

@@ -7,23 +7,43 @@
 #include <QQuickWindow>
 #include <QShortcut>
 
-KeyboardPaths::KeyboardPaths(QWidget& window, FlashHost& face, QWidget& grid)
+namespace {
+
+void addShortcut(QWidget& window, const QKeySequence& keys, QObject* context, std::function<void()> action)
+{
+    auto* shortcut = new QShortcut(keys, &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, context, std::move(action));
+}
+
+} // namespace
+
+KeyboardPaths::KeyboardPaths(QWidget& window, FlashHost& face, QWidget& grid, Keys keys)
     : QObject(&window)
     , m_face(face)
     , m_grid(grid)
 {
     face.installEventFilter(this);
     grid.installEventFilter(this);
-    auto* jump = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &window);
-    jump->setContext(Qt::WindowShortcut);
-    connect(jump, &QShortcut::activated, this, &KeyboardPaths::focusAddressField);
+    addShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { focusAddressField(); });
+    // Also where the face does not see the keys: in the list, in an edited name.
+    if (keys.help)
+        addShortcut(window, QKeySequence(Qt::Key_F1), this, keys.help);
+    if (keys.quit)
+        addShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_Q), this, keys.quit);
+}
+
+QQuickItem* KeyboardPaths::addressField() const
+{
+    QObject* root = m_face.rootObject();
+    auto* field = root ? root->findChild<QQuickItem*>(QStringLiteral("addressField")) : nullptr;
+    return field && field->isVisible() ? field : nullptr;
 }
 
 bool KeyboardPaths::focusAddressField()
 {
-    QObject* root = m_face.rootObject();
-    auto* field = root ? root->findChild<QQuickItem*>(QStringLiteral("addressField")) : nullptr;
-    if (!field || !field->isVisible())
+    QQuickItem* field = addressField();
+    if (!field)
         return false;
     m_face.setFocus(Qt::ShortcutFocusReason);
     field->forceActiveFocus(Qt::ShortcutFocusReason);
@@ -40,13 +60,13 @@ QQuickItem* KeyboardPaths::faceEnd(bool first) const
     return end == scene->contentItem() ? nullptr : end;
 }
 
-void KeyboardPaths::focusFace(bool first)
+void KeyboardPaths::focusFaceItem(QQuickItem* item, bool forward)
 {
-    QQuickItem* item = faceEnd(first);
     if (!item)
         return;
-    m_face.setFocus(first ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    item->forceActiveFocus(first ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    m_face.setFocus(reason);
+    item->forceActiveFocus(reason);
 }
 
 bool KeyboardPaths::eventFilter(QObject* watched, QEvent* event)
@@ -58,21 +78,25 @@ bool KeyboardPaths::eventFilter(QObject* watched, QEvent* event)
     const bool backward = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
     if (!forward && !backward)
         return false;
-    // Only a Tab that would wrap round inside the face leaves it; a grid hidden behind the
-    // face's other view is not visited.
+    QQuickItem* field = addressField();
+    // The list comes right after the address field: Tab from the field, Shift+Tab from the
+    // control after it. A grid hidden behind the face's other view is not visited.
     if (watched == &m_face) {
-        if (!m_grid.isVisible() || !m_grid.isEnabled())
+        if (!field || !m_grid.isVisible() || !m_grid.isEnabled())
             return false;
         QQuickWindow* scene = m_face.quickWindow();
         QQuickItem* current = scene ? scene->activeFocusItem() : nullptr;
-        if (!current || current != faceEnd(!forward))
+        if (!current || current != (forward ? field : field->nextItemInFocusChain(true)))
             return false;
         m_grid.setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
     if (watched == &m_grid) {
         // Leaving an edited name is for its own editor to decide.
-        focusFace(forward);
+        if (field)
+            focusFaceItem(forward ? field->nextItemInFocusChain(true) : field, forward);
+        else
+            focusFaceItem(faceEnd(forward), forward);
         return true;
     }
     return false;

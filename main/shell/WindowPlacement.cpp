@@ -19,4 +19,17 @@ QSize smallestFor(const QRect& available, const QSize& layout)
     return available.isValid() ? layout.boundedTo(available.size()) : layout;
 }
 
+QRect besideWithin(const QRect& available, const QRect& over, const QSize& size, const QMargins& frame)
+{
+    const QRect room = available.marginsRemoved(frame);
+    if (!room.isValid())
+        return QRect(over.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    const QSize fitted = size.boundedTo(room.size());
+    QRect place(QPoint(0, 0), fitted);
+    place.moveCenter(over.isValid() ? over.center() : room.center());
+    place.moveLeft(std::clamp(place.left(), room.left(), room.right() + 1 - fitted.width()));
+    place.moveTop(std::clamp(place.top(), room.top(), room.bottom() + 1 - fitted.height()));
+    return place;
+}
+
 } // namespace windowplacement

@@ -96,7 +96,7 @@ void WindowScreen::warn(const std::string& text, const std::string& title, Icon 
 
 bool WindowScreen::confirm(const std::string& text)
 {
-    return m_prompt.confirm(text);
+    return m_closing ? m_prompt.confirmAtClose(text) : m_prompt.confirm(text);
 }
 
 void WindowScreen::explainFailure(const std::string& reason)

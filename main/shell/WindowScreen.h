@@ -33,6 +33,8 @@ public:
     void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     bool confirm(const std::string& text) override;
+    // While the close asks about the run, its question's buttons say that the answer quits.
+    void setClosing(bool closing) { m_closing = closing; }
     void explainFailure(const std::string& reason) override;
     void showNotSupported(int count) override;
     // In the status line and the tray's tooltip: "Item 2 of 5 · 1.2 MB/s · 0:42 left".
@@ -72,6 +74,7 @@ private:
     // The menu is loaded after the window's layout, and unloaded at shutdown.
     std::function<frmMenu*()> m_menu;
     RunState m_shownState = RunState::Idle;
+    bool m_closing = false;
     std::string m_currentView;
     std::function<void(const std::string&)> m_setTrayTip;
     std::string m_statusText;

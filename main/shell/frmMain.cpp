@@ -92,7 +92,8 @@ frmMain::frmMain(Desktop desktop)
 
     m_settings.setDownloadFolderChanged(
         [this](const QString& folder) { runner().setDownloadFolder(folder.toStdString()); });
-    new KeyboardPaths(*this, *m_flash, *m_view->grid());
+    new KeyboardPaths(*this, *m_flash, *m_view->grid(),
+        { [this] { Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {}); }, [this] { EndMe(); } });
     m_view->setFileRenamer([this](const QString& oldName, const QString& newName) {
         return completedfile::rename(QString::fromStdString(runner().DownloadFolder()), oldName, newName);
     });
@@ -341,7 +342,7 @@ void frmMain::showHelp(const QString& section)
         m_help = std::make_unique<HelpWindow>(document, m_desktop.openUrl);
         m_help->setWindowIcon(windowIcon());
     }
-    if (!m_help->showAt(section)) {
+    if (!m_help->showAt(section, frameGeometry())) {
         qCWarning(lcShell) << "The help cannot be read:" << QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html"));
         m_screen->showNotice(tr("The help cannot be read: Help.html is missing beside the program").toStdString());
     }
@@ -437,7 +438,9 @@ void frmMain::shutDown(bool askAboutTheRun)
     m_ended = true;
     if (askAboutTheRun && runner().Downloading()) {
         m_askingAboutRun = true;
+        m_screen->setClosing(true);
         runner().ToggleDownloading();
+        m_screen->setClosing(false);
         m_askingAboutRun = false;
         // No: the user wants the run, and with it the program, to go on.
         if (!m_endRegardless && runner().runState() == RunState::Running) {

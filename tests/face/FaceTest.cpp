@@ -196,6 +196,31 @@ TEST_P(FaceControlTest, AClickRaisesItsCommandAlone)
     EXPECT_EQ(takeCommands(), QStringList { QString::fromLatin1(c.command) });
 }
 
+// Enter on a control that has the keyboard focus does what a click does, the keypad's too.
+TEST_P(FaceControlTest, EnterOnTheFocusedControlRaisesItsCommand)
+{
+    const ControlCase& c = GetParam();
+    QQuickItem* control = item(c.control);
+    ASSERT_NE(control, nullptr);
+    // The title row is dragged, not pressed: it takes no focus.
+    if (std::string_view(c.control) == "titleText")
+        return;
+    for (const Qt::Key enter : { Qt::Key_Return, Qt::Key_Enter }) {
+        SCOPED_TRACE(enter == Qt::Key_Return ? "Return" : "keypad Enter");
+        begin(c.start);
+        control->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasActiveFocus());
+        const bool checked = control->property("checked").toBool();
+        key(enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(takeCommands(), QStringList { QString::fromLatin1(c.command) });
+        if (control->property("checkable").toBool()) {
+            EXPECT_NE(control->property("checked").toBool(), checked);
+            // Back as it was, for the keypad's turn.
+            root->setProperty("autoToDownloadList_CB", QStringLiteral("0"));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, FaceControlTest,
     ::testing::Values(ControlCase { "titleText", "IDC_FS_Drag", Start::Idle },
         ControlCase { "minimizeButton", "IDC_FS_Minimize", Start::Idle },

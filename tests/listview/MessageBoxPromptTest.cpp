@@ -77,13 +77,24 @@ TEST(MessageBoxPrompt, AShownBoxTakesTheButtonThatThePersonPresses)
 }
 
 // The cancel question keeps its words; its buttons say what each answer does, and
-// the one that keeps the run is the default.
+// the one that keeps the run is the default. Asked by the close, Yes also quits.
 TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
 {
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     const QString question = QStringLiteral("Are you sure that you want to cancel downloading?");
-    for (const bool stop : { true, false }) {
-        SCOPED_TRACE(stop ? "stop" : "keep");
+    struct Case {
+        bool atClose;
+        bool yes;
+        const char* yesText;
+    };
+    const Case cases[] = {
+        { false, true, "Stop downloading" },
+        { false, false, "Stop downloading" },
+        { true, true, "Quit and cancel" },
+        { true, false, "Quit and cancel" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.atClose ? "at the close, " : "at a stop, ") << (c.yes ? "yes" : "no"));
         QStringList captions;
         QString shownText;
         QString defaultCaption;
@@ -98,16 +109,21 @@ TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
                 EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
             }
             defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
-            box->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+            box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        EXPECT_EQ(prompt.confirm(question.toStdString()), stop);
+        const std::string text = question.toStdString();
+        EXPECT_EQ(c.atClose ? prompt.confirmAtClose(text) : prompt.confirm(text), c.yes);
         EXPECT_EQ(shownText, question);
         captions.sort();
-        EXPECT_EQ(captions, (QStringList { QStringLiteral("Keep downloading"), QStringLiteral("Stop downloading") }));
+        EXPECT_EQ(captions, (QStringList { QStringLiteral("Keep downloading"), QString::fromLatin1(c.yesText) }));
         EXPECT_EQ(defaultCaption, QStringLiteral("Keep downloading"));
+        // What was asked is recorded with its buttons' names.
+        EXPECT_EQ(prompt.asked().back().yesText, QString::fromLatin1(c.yesText));
+        EXPECT_EQ(prompt.asked().back().atClose, c.atClose);
     }
     // Any other question keeps Yes and No.
     EXPECT_EQ(MessageBoxPrompt::answerText(QStringLiteral("Cancel?"), QMessageBox::Yes), QString());
+    EXPECT_EQ(MessageBoxPrompt::answerText(QStringLiteral("Cancel?"), QMessageBox::Yes, true), QString());
 }
 
 // Desktops whose style puts pictures on Yes and No buttons, as X11's does.

@@ -599,6 +599,7 @@ TEST_F(ShellRunTest, TheTrayEntryDuringARunAsksAndCancels)
 
     ASSERT_EQ(m_prompt.asked().size(), 1u);
     EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    EXPECT_EQ(m_prompt.asked()[0].yesText, QStringLiteral("Stop downloading"));
     EXPECT_EQ(window.list().at(0).Status, "Cancelled");
     EXPECT_EQ(window.menu().mnuDownload()->text(), QStringLiteral("Start Downloading"));
     EXPECT_EQ(faceVariable("startDownload"), "1");
@@ -682,6 +683,9 @@ TEST_F(ShellRunTest, ClosingDuringARunAndDecliningTheCancelKeepsTheProgramAndIts
 
     ASSERT_EQ(m_prompt.asked().size(), 1u);
     EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    // Its buttons say that the answer decides whether Tarvik quits.
+    EXPECT_EQ(m_prompt.asked()[0].yesText, QStringLiteral("Quit and cancel"));
+    EXPECT_EQ(m_prompt.asked()[0].noText, QStringLiteral("Keep downloading"));
     EXPECT_TRUE(keptAfterNo);
     EXPECT_FALSE(window.ended());
     EXPECT_EQ(window.list().at(0).Status, "Complete");

@@ -3,7 +3,9 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
+#include "shell/HelpWindow.h"
 #include "shell/WindowScreen.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestFiles.h"
@@ -132,7 +134,7 @@ TEST_F(WindowListTest, TheListIsWorkedFromTheKeyboardAlone)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"))->hasActiveFocus());
 
-    // Tab goes round the face's controls and then into the list.
+    // Tab goes from the address field into the list (see TheListComesRightAfterTheAddressField).
     int tabs = 0;
     while (!gridHasFocus(window) && tabs < 60) {
         press(window, Qt::Key_Tab);
@@ -185,6 +187,70 @@ TEST_F(WindowListTest, TheListIsWorkedFromTheKeyboardAlone)
     press(window, Qt::Key_L, Qt::ControlModifier);
     QQuickItem* field = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"));
     EXPECT_EQ(faceFocus(window), field);
+}
+
+TEST_F(WindowListTest, TheListComesRightAfterTheAddressFieldInTheTabOrder)
+{
+    frmMain& window = startWithItems(3);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QQuickItem* root = window.flash().rootObject();
+    QQuickItem* field = root->findChild<QQuickItem*>(QStringLiteral("addressField"));
+    QQuickItem* add = root->findChild<QQuickItem*>(QStringLiteral("addButton"));
+    ASSERT_TRUE(field && add);
+    ASSERT_EQ(faceFocus(window), field);
+
+    press(window, Qt::Key_Tab);
+    EXPECT_TRUE(gridHasFocus(window)) << "Tab from the address field did not reach the list";
+    press(window, Qt::Key_Tab);
+    EXPECT_EQ(faceFocus(window), add);
+    press(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(gridHasFocus(window));
+    press(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(faceFocus(window), field);
+
+    // Round the face from the control after the list, the list comes once, after the field.
+    press(window, Qt::Key_Tab);
+    press(window, Qt::Key_Tab);
+    int visits = 0;
+    for (int tab = 0; tab < 40 && faceFocus(window) != field; ++tab) {
+        press(window, Qt::Key_Tab);
+        visits += gridHasFocus(window) ? 1 : 0;
+    }
+    EXPECT_EQ(faceFocus(window), field) << "Tab never came round to the address field";
+    EXPECT_EQ(visits, 0) << "the list came elsewhere in the Tab order";
+
+    // In the About view the hidden list is not visited.
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_About"), {});
+    QMetaObject::invokeMethod(root, "showView", Q_ARG(QVariant, QStringLiteral("About")));
+    settle();
+    for (int tab = 0; tab < 20; ++tab) {
+        press(window, Qt::Key_Tab);
+        ASSERT_FALSE(gridHasFocus(window));
+    }
+}
+
+// F1 opens the help, and Ctrl+Q quits, wherever the focus is in the window.
+TEST_F(WindowListTest, FOneAndCtrlQWorkFromTheListAndFromAnEditedName)
+{
+    frmMain& window = startWithItems(2);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid(window).setFocus();
+    grid(window).setCurrentIndex(grid(window).model()->index(0, ListGrid::FileNameColumn));
+    press(window, Qt::Key_F1);
+    ASSERT_NE(window.help(), nullptr) << "F1 in the list opened no help";
+    EXPECT_TRUE(window.help()->isVisible());
+    window.help()->hide();
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid(window).setFocus();
+    press(window, Qt::Key_F2);
+    ASSERT_NE(QApplication::focusWidget(), &grid(window)) << "no name editor";
+    press(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(window.ended());
+    EXPECT_EQ(m_quits, 1);
 }
 
 TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLineWhenSelectedOrNewest)

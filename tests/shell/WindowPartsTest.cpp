@@ -123,6 +123,51 @@ TEST_F(WindowPartsTest, HelpOpensInsideTheProgramAndTheWebSiteInTheBrowser)
         << line->property("text").toString().toStdString();
 }
 
+// The help window inside the screen, over the program's window, closed by Escape and Ctrl+W.
+TEST_F(WindowPartsTest, TheHelpOpensInsideTheScreenAndEscapeOrCtrlWClosesIt)
+{
+    frmMain& window = start();
+    for (const QKeySequence& close : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) }) {
+        SCOPED_TRACE(close.toString().toStdString());
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {});
+        HelpWindow* help = window.help();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(help->isVisible());
+        const QRect available = help->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(help->frameGeometry())) << "the help lies outside the screen";
+        help->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help->windowHandle(), close);
+        EXPECT_FALSE(help->isVisible());
+    }
+}
+
+TEST(WindowPlacementTest, AWindowBesideAnotherLiesWithItsFrameInsideTheAvailableArea)
+{
+    const QMargins frame(4, 32, 4, 4);
+    const struct {
+        QRect available;
+        QRect over;
+        QSize size;
+        QRect expected;
+    } cases[] = {
+        // 1280x800 less a panel, the program's window low on it: moved up to fit.
+        { QRect(0, 0, 1280, 776), QRect(325, 230, 630, 535), QSize(640, 560), QRect(320, 212, 640, 560) },
+        { QRect(0, 0, 1280, 776), QRect(325, 133, 630, 535), QSize(640, 560), QRect(320, 121, 640, 560) },
+        // Room enough: centred over the program's window.
+        { QRect(0, 0, 1920, 1080), QRect(645, 272, 630, 535), QSize(640, 560), QRect(640, 260, 640, 560) },
+        // Near the left edge.
+        { QRect(0, 0, 1280, 1024), QRect(-200, 100, 630, 535), QSize(640, 560), QRect(4, 88, 640, 560) },
+        // A screen smaller than the help: as large as the room is.
+        { QRect(0, 24, 819, 456), QRect(94, 24, 630, 456), QSize(640, 560), QRect(89, 56, 640, 420) },
+    };
+    for (const auto& c : cases) {
+        const QRect place = windowplacement::besideWithin(c.available, c.over, c.size, frame);
+        EXPECT_EQ(place, c.expected) << c.available.height();
+        EXPECT_TRUE(c.available.contains(place.marginsAdded(frame)));
+    }
+}
+
 // The clipboard agent's hand-in while the user is typing an address of their own.
 TEST(WindowIntakeTest, ACopiedAddressLeavesWhatTheUserIsTypingAlone)
 {

@@ -167,6 +167,14 @@ Item {
                 visible: addButton.hovered
             }
             onClicked: bar.add()
+            // Enter would go on to the field round the button, which adds as well: the
+            // button takes it, so that one Enter adds once.
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    addButton.clicked();
+                    event.accepted = true;
+                }
+            }
             contentItem: Row {
                 spacing: 5
                 leftPadding: 2

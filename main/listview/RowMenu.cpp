@@ -1,0 +1,36 @@
+#include "listview/RowMenu.h"
+
+#include <QAction>
+
+RowMenu::RowMenu(QWidget* parent)
+    : QMenu(parent)
+{
+    setObjectName(QStringLiteral("RowMenu"));
+    m_copyAddress = addEntry(tr("Copy address"), "copyAddressAction", QKeySequence::Copy);
+    m_rename = addEntry(tr("Rename"), "renameAction", QKeySequence(Qt::Key_F2));
+    addSeparator();
+    m_moveUp = addEntry(tr("Move up"), "moveUpAction", QKeySequence(Qt::CTRL | Qt::Key_Up));
+    m_moveDown = addEntry(tr("Move down"), "moveDownAction", QKeySequence(Qt::CTRL | Qt::Key_Down));
+    addSeparator();
+    m_remove = addEntry(tr("Remove"), "removeAction", QKeySequence(Qt::Key_Delete));
+}
+
+QAction* RowMenu::addEntry(const QString& text, const char* objectName, const QKeySequence& keys)
+{
+    QAction* action = addAction(text);
+    action->setObjectName(QString::fromLatin1(objectName));
+    // The list's own keys, shown beside each entry; they work while the menu is open too.
+    action->setShortcut(keys);
+    action->setShortcutVisibleInContextMenu(true);
+    return action;
+}
+
+void RowMenu::openFor(const Applies& applies, const QPoint& globalPos)
+{
+    m_copyAddress->setEnabled(applies.copyAddress);
+    m_rename->setEnabled(applies.rename);
+    m_moveUp->setEnabled(applies.moveUp);
+    m_moveDown->setEnabled(applies.moveDown);
+    m_remove->setEnabled(applies.remove);
+    popup(globalPos);
+}

@@ -1,0 +1,141 @@
+// The rows' menu on the real grid: opened by the menu key, Shift+F10 and a right click,
+// its entries enabled where they apply, each doing what the list's own key does.
+
+#include "listview/RowMenu.h"
+#include "queue/ListGrid.h"
+#include "tests/listview/ViewFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+namespace {
+
+using Column = ListGrid::Column;
+
+class RowMenuTest : public ViewFixture {
+protected:
+    void TearDown() override { m_view.rowMenu().hide(); }
+
+    // The menu as it stands open, or null.
+    RowMenu* openMenu() const
+    {
+        auto* menu = qobject_cast<RowMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    void rightClick(int row, int column)
+    {
+        const QPoint at = grid().visualRect(cell(row, column)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid().viewport(), &event);
+    }
+    // Which entries are enabled: c(opy), r(ename), u(p), d(own), x (remove).
+    static std::string enabled(const RowMenu& menu)
+    {
+        std::string entries;
+        const std::pair<QAction*, char> all[] = { { menu.copyAddress(), 'c' }, { menu.rename(), 'r' },
+            { menu.moveUp(), 'u' }, { menu.moveDown(), 'd' }, { menu.remove(), 'x' } };
+        for (const auto& [action, letter] : all)
+            entries += action->isEnabled() ? letter : '-';
+        return entries;
+    }
+};
+
+TEST_F(RowMenuTest, TheMenuKeyShiftF10AndARightClickOpenItForTheRowsChosen)
+{
+    fillWith({ "Waiting", "Complete", "ERROR" });
+    grid().setFocus();
+
+    struct Case {
+        const char* how;
+        std::function<void()> open;
+        const char* enabled;
+    };
+    const Case cases[] = {
+        { "menu key on the first row",
+            [&] {
+                grid().setCurrentIndex(cell(0, Column::UrlColumn));
+                QTest::keyClick(&grid(), Qt::Key_Menu);
+            },
+            "cr-dx" },
+        { "Shift+F10 on the middle row",
+            [&] {
+                grid().setCurrentIndex(cell(1, Column::StatusColumn));
+                QTest::keyClick(&grid(), Qt::Key_F10, Qt::ShiftModifier);
+            },
+            "crudx" },
+        { "right click on the last row", [&] { rightClick(2, Column::FileNameColumn); }, "cru-x" },
+        { "right click inside a selection of two rows",
+            [&] {
+                click(0, Column::UrlColumn);
+                click(1, Column::UrlColumn, Qt::ShiftModifier);
+                rightClick(0, Column::UrlColumn);
+            },
+            "c--dx" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        m_view.rowMenu().hide();
+        c.open();
+        RowMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr) << "no menu";
+        EXPECT_EQ(enabled(*menu), c.enabled);
+        // Each entry shows the key that does the same.
+        EXPECT_EQ(menu->remove()->shortcut(), QKeySequence(Qt::Key_Delete));
+        EXPECT_TRUE(menu->remove()->isShortcutVisibleInContextMenu());
+    }
+    // A right click beside the rows opens nothing.
+    m_view.rowMenu().hide();
+    m_list.RemoveItem(3);
+    m_list.RemoveItem(2);
+    m_view.FillDownloadGrid();
+    const QPoint below(40, grid().viewport()->height() - 4);
+    QContextMenuEvent beside(QContextMenuEvent::Mouse, below, grid().viewport()->mapToGlobal(below));
+    QApplication::sendEvent(grid().viewport(), &beside);
+    EXPECT_EQ(openMenu(), nullptr);
+}
+
+TEST_F(RowMenuTest, EachEntryDoesWhatItsKeyDoes)
+{
+    fillWith({ "Waiting", "Complete", "ERROR", "Waiting" });
+    grid().setFocus();
+    const auto chooseOn = [&](int row, QAction* (RowMenu::*entry)() const) {
+        m_view.rowMenu().hide();
+        rightClick(row, Column::UrlColumn);
+        RowMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        (menu->*entry)()->trigger();
+        menu->hide();
+    };
+
+    // Copy address: the whole addresses of the rows chosen; Ctrl+C in the list the same.
+    chooseOn(1, &RowMenu::copyAddress);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.putfile.com/b"));
+    click(2, Column::UrlColumn);
+    click(3, Column::UrlColumn, Qt::ShiftModifier);
+    QTest::keyClick(&grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.putfile.com/c\nhttp://www.putfile.com/d"));
+
+    chooseOn(2, &RowMenu::moveUp);
+    EXPECT_EQ(listLetters(), "acbd");
+    chooseOn(0, &RowMenu::moveDown);
+    EXPECT_EQ(listLetters(), "cabd");
+    chooseOn(3, &RowMenu::remove);
+    EXPECT_EQ(listLetters(), "cab");
+    EXPECT_EQ(gridLetters(), "cab");
+
+    // Rename opens the editor of the row's file name.
+    chooseOn(1, &RowMenu::rename);
+    auto* editor = grid().findChild<QLineEdit*>();
+    ASSERT_TRUE(editor && editor->isVisible()) << "no editor";
+    EXPECT_EQ(editor->text(), QStringLiteral("a.flv"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("lake?.flv"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m_list.at(1).FileName, "lake.flv");
+}
+
+} // namespace

@@ -179,3 +179,152 @@ INSTANTIATE_TEST_SUITE_P(Streams, AnySiteStreamTest,
     [](const ::testing::TestParamInfo<StreamCase>& stream) { return std::string(stream.param.name); });
 
 } // namespace
+
+namespace {
+
+struct PageCase {
+    const char* name;
+    const char* fixture;
+    // Where the page is served; the clip is always at /media/clip.mp4.
+    const char* pageTarget;
+    const char* fileName;
+};
+
+class AnySitePageTest : public AnySiteRunTest, public ::testing::WithParamInterface<PageCase> { };
+
+TEST_P(AnySitePageTest, EachShapeOfPageEndsCompleteWithThePlayableClip)
+{
+    const PageCase& c = GetParam();
+    serveClip();
+    // Decoys that a wrong order or a wrong reading would take: they are no video.
+    m_server.route("*", "/media/clip.webm", ScriptedResponse::ok("webm decoy", "video/webm"));
+    m_server.route("*", "/media/mid.mp4", ScriptedResponse::ok("mid decoy", "video/mp4"));
+    m_server.route("*", "/media/low.mp4", ScriptedResponse::ok("low decoy", "video/mp4"));
+    serveClip("/media/clip.mp4?id=7&lang=en");
+    const std::string page = servePage(c.fixture, c.pageTarget);
+    m_commands.AddUrlToList(page);
+
+    m_runner.ToggleDownloading();
+
+    expectPlayableClip(c.fileName);
+    // The item keeps the page's address.
+    EXPECT_EQ(item(0).Video_URL, page);
+    // Every request for the page's media names the page, as a browser does.
+    std::size_t mediaRequests = 0;
+    for (const RecordedRequest& r : m_server.requests()) {
+        if (r.target.starts_with("/media/clip.mp4")) {
+            ++mediaRequests;
+            EXPECT_EQ(r.header("Referer"), page) << r.method << " " << r.target;
+            EXPECT_EQ(r.header("User-Agent"), QueueRunner::anySiteAgent);
+        }
+    }
+    EXPECT_GE(mediaRequests, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AnySitePageTest,
+    ::testing::Values(PageCase { "VideoSrcRelative", "video-src.html", "/site/watch/page.html", "A Day at the Sea.mp4" },
+        PageCase { "SourcesByType", "video-sources.html", "/site/watch/page.html", "Harbour at Dawn.mp4" },
+        PageCase { "SourcesBySize", "source-sizes.html", "/site/watch/page.html", "Sizes.mp4" },
+        PageCase { "OpenGraphWithEntities", "og-video.html", "/site/watch/page.html", "Clip of the Week.mp4" },
+        PageCase { "TwitterStreamSchemeRelative", "twitter-stream.html", "/site/watch/page.html", "Card.mp4" },
+        PageCase { "JsonLdInGraph", "json-ld-graph.html", "/site/watch/page.html", "Graph.mp4" },
+        PageCase { "JsonLdEmbedUrl", "json-ld-embed.html", "/site/watch/page.html", "Embed.mp4" },
+        PageCase { "LinkUnderBase", "link.html", "/site/watch/page.html", "Downloads.mp4" }),
+    [](const ::testing::TestParamInfo<PageCase>& page) { return std::string(page.param.name); });
+
+TEST_F(AnySiteRunTest, APageWithoutAVideoEndsInErrorWithItsReason)
+{
+    const std::string page = servePage("none.html");
+    m_commands.AddUrlToList(page);
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).Video_URL, page);
+    EXPECT_THAT(m_screen.failures, Contains(std::string("No video found in this page")));
+    // Nothing but the page was asked for.
+    for (const RecordedRequest& r : m_server.requests())
+        EXPECT_EQ(r.target, PageTarget);
+}
+
+TEST_F(AnySiteRunTest, APageWhoseOnlyVideoIsAPlayersPlaylistEndsWithTheStreamMessage)
+{
+    m_server.route("*", "/hls/master.m3u8",
+        ScriptedResponse::ok("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n", "application/vnd.apple.mpegurl"));
+    const std::string page = servePage("script-hls.html");
+    m_commands.AddUrlToList(page);
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_THAT(m_screen.failures, Contains(std::string(StreamNotSupportedText)));
+    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
+    // Only its HEAD: the playlist itself is not fetched.
+    EXPECT_EQ(requestsFor("/hls/master.m3u8").size(), 1u);
+    EXPECT_EQ(requestsFor("/hls/master.m3u8").front().method, "HEAD");
+}
+
+TEST_F(AnySiteRunTest, CandidatesThatAreNoVideoAreSaidWhyAndNotSaved)
+{
+    m_server.route("*", "/media/clip.mp4", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
+    const std::string page = servePage("video-src.html");
+    m_commands.AddUrlToList(page);
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    ASSERT_FALSE(m_screen.failures.empty());
+    EXPECT_THAT(m_screen.failures.back(), HasSubstr("No video found in this page"));
+    EXPECT_THAT(m_screen.failures.back(), HasSubstr("status 404"));
+    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
+}
+
+TEST_F(AnySiteRunTest, AServerThatRefusesHeadIsAskedWithTheHeadOfAGet)
+{
+    serveClip();
+    m_server.route("HEAD", ClipTarget, ScriptedResponse::status("HTTP/1.1 405 Method Not Allowed"));
+    m_commands.AddUrlToList(servePage("video-src.html"));
+    m_runner.ToggleDownloading();
+
+    expectPlayableClip("A Day at the Sea.mp4");
+}
+
+TEST_F(AnySiteRunTest, FindingTheVideoInAPageCostsOneRequestMoreThanADirectAddress)
+{
+    serveClip();
+    serveClip("/direct/first.mp4");
+    serveClip("/direct/second.mp4");
+    // The first item takes the component's first information request of all.
+    m_commands.AddUrlToList(m_server.url("/direct/first.mp4"));
+    m_commands.AddUrlToList(m_server.url("/direct/second.mp4"));
+    const std::string page = servePage("video-src.html");
+    m_commands.AddUrlToList(page);
+    m_runner.ToggleDownloading();
+    ASSERT_EQ(item(2).Status, itemtexts::Complete);
+
+    const std::size_t direct = requestsFor("/direct/second.mp4").size();
+    const std::size_t viaPage = requestsFor(PageTarget).size() + requestsFor(ClipTarget).size();
+    EXPECT_EQ(direct, 2u);
+    EXPECT_EQ(viaPage, direct + 1);
+}
+
+TEST_F(AnySiteRunTest, TheUserAgentSettingOverridesBothAgentTexts)
+{
+    serveClip();
+    const std::string service = serveVideoPage(m_server, "clip.flv", videoBytes(500));
+    m_commands.AddUrlToList(service);
+    m_commands.AddUrlToList(m_server.url(ClipTarget));
+    m_runner.ToggleDownloading();
+    m_runner.setUserAgent("Custom/2.0");
+    m_commands.AddUrlToList(m_server.url("/media/clip.mp4?again"));
+    serveClip("/media/clip.mp4?again");
+    m_runner.ToggleDownloading();
+
+    std::vector<std::string> agents;
+    for (const RecordedRequest& r : m_server.requests())
+        agents.push_back(r.target + " " + r.header("User-Agent"));
+    // The services keep their old text, any site its own, until the setting says otherwise.
+    EXPECT_THAT(agents, Contains("/www.putfile.com/clip.flv Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)"));
+    EXPECT_THAT(agents, Contains(ClipTarget + " " + QueueRunner::anySiteAgent));
+    EXPECT_THAT(agents, Contains("/media/clip.mp4?again Custom/2.0"));
+    EXPECT_THAT(agents, ::testing::Not(Contains("/media/clip.mp4?again " + std::string(QueueRunner::anySiteAgent))));
+}
+
+} // namespace

@@ -34,6 +34,17 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             "Print the video file's address for the page ADDRESS (or -1 unsupported, -2 page not fetched, "
             "0 no video found) and exit."),
         QStringLiteral("ADDRESS"));
+    const QCommandLineOption explain(QStringLiteral("explain"),
+        QStringLiteral("Show how ADDRESS is read: the service and each step of its rule, or for another address "
+                       "each video candidate of its page and the answers to them; then exit."),
+        QStringLiteral("ADDRESS"));
+    const QCommandLineOption page(QStringLiteral("page"),
+        QStringLiteral("With --explain: read the page from FILE instead of fetching it (nothing goes over the "
+                       "network)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption anySite(QStringLiteral("any-site"),
+        QStringLiteral("Also download addresses of no known service: a media file as itself, or the video found "
+                       "in a page of any site (default: the Any Site setting)."));
     const QCommandLineOption connections(QStringLiteral("connections"),
         QStringLiteral("Open at most N connections to one file (1 to %1; 1 for one connection; default: the "
                        "Connections setting, else %2). More join only where the server offers ranges and "
@@ -45,7 +56,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         QStringLiteral("Start every transfer over, even where an earlier run left part of the file."));
     const QCommandLineOption replace(QStringLiteral("replace"),
         QStringLiteral("Replace a file of the same name in the folder instead of moving it to the trash."));
-    parser.addOptions({ dir, batch, resolve, connections, noContinue, replace });
+    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, noContinue, replace });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -53,7 +64,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     // The parser would name the program by the path it was started with.
     QString helpText = parser.helpText();
     helpText.replace(0, helpText.indexOf(QLatin1Char('\n')),
-        QStringLiteral("Usage: tarvik-get [options] ADDRESS...\n       tarvik-get --resolve ADDRESS"));
+        QStringLiteral("Usage: tarvik-get [options] ADDRESS...\n       tarvik-get --resolve ADDRESS\n"
+                       "       tarvik-get --explain ADDRESS [--page FILE]"));
     line.helpText = helpText.toStdString();
     if (!parser.parse(arguments)) {
         line.error = parser.errorText().toStdString();
@@ -69,6 +81,25 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
 
     const QStringList positional = parser.positionalArguments();
+    line.anySite = parser.isSet(anySite);
+    if (parser.isSet(explain)) {
+        if (!positional.isEmpty() || parser.isSet(dir) || parser.isSet(batch) || parser.isSet(resolve)) {
+            line.error = "--explain takes one address and no other arguments but --page.";
+            return line;
+        }
+        line.addresses.push_back(parser.value(explain).toStdString());
+        line.pageFile = parser.value(page).toStdString();
+        if (parser.isSet(page) && line.pageFile.empty()) {
+            line.error = "--page needs a file.";
+            return line;
+        }
+        line.action = Action::Explain;
+        return line;
+    }
+    if (parser.isSet(page)) {
+        line.error = "--page goes with --explain.";
+        return line;
+    }
     if (parser.isSet(resolve)) {
         if (!positional.isEmpty() || parser.isSet(dir) || parser.isSet(batch)) {
             line.error = "--resolve takes one address and no other arguments.";

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct CommandLine {
-    enum class Action { Download, Resolve, Help, Version, UsageError };
+    enum class Action { Download, Resolve, Explain, Help, Version, UsageError };
 
     Action action = Action::UsageError;
     std::vector<std::string> addresses;
@@ -16,6 +16,8 @@ struct CommandLine {
     int connections = 0; // connections to one file at most; 0: the "Connections" setting
     bool continueParts = true; // false: --no-continue, every transfer starts over
     bool replace = false; // --replace: a same-named file is replaced, not put in the trash
+    bool anySite = false; // --any-site: addresses of no known service are tried (else the "Any Site" setting)
+    std::string pageFile; // --page FILE with --explain: the page is read from FILE
     std::string error; // for a usage error
     std::string helpText;
 

@@ -1,15 +1,18 @@
 #include "cli/TarvikGet.h"
 
 #include "cli/BatchFile.h"
+#include "cli/Explainer.h"
 #include "queue/ItemTexts.h"
 #include "cli/PrintableText.h"
 #include "transfer/Download.h"
 #include "transfer/RetryPolicy.h"
 
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live)
     : m_table(table)
@@ -107,6 +110,34 @@ int TarvikGet::resolve(std::string address)
     if (m_signalNumber != 0)
         return 128 + m_signalNumber;
     return !printed || link == "-1" || link == "-2" || link == "0" ? 1 : 0;
+}
+
+int TarvikGet::explain(const std::string& address, const std::string& pageFile)
+{
+    std::optional<std::string> page;
+    if (!pageFile.empty()) {
+        QFile file(QString::fromStdString(pageFile));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(m_messages, "tarvik-get: cannot read the page %s: %s\n", pageFile.c_str(),
+                file.errorString().toLocal8Bit().constData());
+            return 2;
+        }
+        page = file.readAll().toStdString();
+    }
+    Explainer explainer(m_queue.resolver(), m_queue.download());
+    explainer.setAnySite(m_queue.runner().anySite());
+    explainer.setUserAgent(m_userAgent);
+    std::string text;
+    try {
+        text = explainer.explain(address, page);
+    } catch (const std::exception& error) {
+        std::fprintf(m_messages, "tarvik-get: %s\n", error.what());
+        return 1;
+    }
+    const bool printed = tableWritten(m_table && std::fputs(text.c_str(), m_table) >= 0);
+    if (m_signalNumber != 0)
+        return 128 + m_signalNumber;
+    return printed && explainer.found() ? 0 : 1;
 }
 
 namespace {

@@ -26,6 +26,16 @@ public:
     void setConnectionLimit(int limit) { m_queue.download().setConnectionLimit(limit); }
     // Prints the result of resolving address; the exit status.
     int resolve(std::string address);
+    // Prints how address is read, its page taken from pageFile when not empty; 0 when a video
+    // was found, 1 when not, 2 when the file cannot be read.
+    int explain(const std::string& address, const std::string& pageFile);
+    // Any Site, and the agent text of every request ("" for each kind's own).
+    void setAnySite(bool on) { m_queue.runner().setAnySite(on); }
+    void setUserAgent(const std::string& agent)
+    {
+        m_userAgent = agent;
+        m_queue.runner().setUserAgent(agent);
+    }
 
 private:
     void onSignal(int signalNumber);
@@ -45,4 +55,5 @@ private:
     // The addresses given so far, to tell one given twice from one that the full list left out.
     std::unordered_set<std::string> m_given;
     int m_leftOut = 0;
+    std::string m_userAgent;
 };

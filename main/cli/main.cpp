@@ -2,6 +2,7 @@
 
 #include "settings/CRegister.h"
 #include "cli/CommandLine.h"
+#include "settings/AnySiteSetting.h"
 #include "settings/ConnectionsSetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "resolve/ParseFile.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
         return 2;
     case CommandLine::Action::Download:
     case CommandLine::Action::Resolve:
+    case CommandLine::Action::Explain:
         break;
     }
 
@@ -72,6 +74,10 @@ int main(int argc, char** argv)
         : ParseFile::defaultPath();
 
     TarvikGet get(parseFile, outputOpen ? stdout : nullptr, stderr, ::isatty(STDERR_FILENO) == 1);
+    get.setAnySite(line.anySite || anysitesetting::load(CRegister()));
+    get.setUserAgent(anysitesetting::loadUserAgent(CRegister()));
+    if (line.action == CommandLine::Action::Explain)
+        return get.explain(line.addresses.front(), line.pageFile);
     if (line.action == CommandLine::Action::Resolve)
         return get.resolve(line.addresses.front());
     std::string folder = line.folder;

@@ -147,12 +147,20 @@ std::string anySiteFileName(
             path = path.substr(std::min(path.size(), path.find('/', scheme + 3)));
         const QByteArray decoded = QByteArray::fromPercentEncoding(
             QByteArray(afterLastSlash(path).data(), static_cast<qsizetype>(afterLastSlash(path).size())));
-        name = withExtension(serverName(std::string_view(decoded.constData(), std::size_t(decoded.size()))));
+        name = serverName(std::string_view(decoded.constData(), std::size_t(decoded.size())));
+        // A name that says what it is keeps its own extension.
+        if (name.find('.') == std::string::npos)
+            name = withExtension(name);
     }
     if (name.empty())
         name = withExtension("video");
+    // Cut to the column's width, the whole extension kept (".webm" and ".opus" are five long).
     std::u32string characters = toCharacters(name);
-    cutKeepingExtension(characters, MaxLength);
+    if (characters.size() > MaxLength) {
+        const auto dot = characters.rfind(U'.');
+        const std::size_t kept = dot != std::u32string::npos && characters.size() - dot <= 8 ? characters.size() - dot : 4;
+        characters = characters.substr(0, MaxLength - kept) + characters.substr(characters.size() - kept);
+    }
     return fitForFileSystem(CleanFileName(serverName(CleanFileName(toUtf8(characters)))));
 }
 

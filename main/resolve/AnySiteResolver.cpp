@@ -106,13 +106,16 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
     } catch (const std::exception& failure) {
         qCWarning(lcResolve) << "The fetched page cannot be read:" << failure.what();
     }
-    return resolveInPage(address, page, stop, true);
+    Result found = resolveInPage(address, page, stop, true);
+    found.pageBytes = page.size();
+    return found;
 }
 
 AnySiteResolver::Result AnySiteResolver::resolveInPage(
     const std::string& address, const std::string& page, const Stop& stop, bool ask)
 {
     Result result;
+    result.pageBytes = page.size();
     result.page = videocandidates::read(page, address);
     result.title = result.page.title;
     if (result.page.candidates.empty()) {

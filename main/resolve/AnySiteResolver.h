@@ -50,6 +50,8 @@ public:
         MediaAnswer answer;
         // For the ends other than Media: why, for the user.
         std::string failure;
+        // The page's length, when one was read.
+        std::size_t pageBytes = 0;
         // What the page offered and what each candidate asked answered, in order.
         PageVideos page;
         std::vector<Asked> asked;

@@ -1,5 +1,7 @@
 #include "resolve/UnescapeUrl.h"
 
+#include "resolve/TextPrimitives.h"
+
 #include <cstddef>
 
 namespace {
@@ -18,9 +20,7 @@ int hexValue(char c)
     return -1;
 }
 
-} // namespace
-
-std::string UnescapeUrl(std::string_view text)
+std::string unescaped(std::string_view text)
 {
     // The decoder reads a C string, so the text ends at its first NUL.
     text = text.substr(0, text.find('\0'));
@@ -42,4 +42,21 @@ std::string UnescapeUrl(std::string_view text)
             return {};
     }
     return out;
+}
+
+} // namespace
+
+std::string UnescapeUrl(std::string_view text)
+{
+    return text::traced(
+        [&](const text::RuleTrace& trace) {
+            text::TraceStep made;
+            made.primitive = "UnescapeUrl";
+            made.subject = trace.shown(text);
+            return made;
+        },
+        [&]() -> std::string { return unescaped(text); },
+        [](text::TraceStep& made, const std::string& result, const text::RuleTrace& trace) {
+            made.result = trace.shown(result);
+        });
 }

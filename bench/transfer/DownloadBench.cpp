@@ -1,9 +1,11 @@
 // Copies one address into one file through the Download component, from
 // inside a running event loop, the way the program does it.
 //
-//   tarvik-bench-transfer URL FILE [CONNECTIONS]
+//   tarvik-bench-transfer URL FILE [CONNECTIONS [retrying]]
 //
-// CONNECTIONS is the most connections to the file (8 by default, 1: one).
+// CONNECTIONS is the most connections to the file (8 by default, 1: one). With
+// "retrying" a failed attempt is asked again and continued as the program does
+// it (its part kept, its retries and waits).
 // Exits 0 when the transfer completed; prints the size and the wall time.
 
 #include "transfer/Download.h"
@@ -19,14 +21,18 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s URL FILE [CONNECTIONS]\n", argv[0]);
+    if (argc < 3 || argc > 5 || (argc == 5 && std::string(argv[4]) != "retrying")) {
+        std::fprintf(stderr, "usage: %s URL FILE [CONNECTIONS [retrying]]\n", argv[0]);
         return 2;
     }
 
     Download download;
-    if (argc == 4)
+    if (argc >= 4)
         download.setConnectionLimit(std::atoi(argv[3]));
+    if (argc == 5) {
+        download.setKeepParts(true);
+        download.setRetryPolicy(RetryPolicy::standard());
+    }
     download.setUrl(argv[1]);
     download.setLocalFile(argv[2]);
     qint64 lastProgress = 0;

@@ -84,8 +84,9 @@ void Download::discardLocalFile()
     if (!m_heldFile)
         return;
     m_heldFile.reset();
-    // The owner found the answer was not the file: the item fails, and keeps no part.
-    if (m_keepParts)
+    // The owner found the answer was not the file. A part that became it is no good; one
+    // that an error answer left alone stays for a later transfer, when it can be continued.
+    if (m_keepParts && (m_heldIsPart || heldPartBytes() == 0))
         partfile::removeFor(m_LocalFile);
 }
 

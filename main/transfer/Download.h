@@ -73,7 +73,8 @@ public:
     // when it is cancelled, cut or the process ends, with a record of what it holds; the
     // next transfer into LocalFile for the same source address asks only for the rest
     // (Range with If-Range), when the server offers ranges and still has the same file. A
-    // transfer that fails for good removes its part. Off by default (page fetches).
+    // transfer that fails for good keeps such a part for a later one, and removes any
+    // other. Off by default (page fetches).
     void setKeepParts(bool keep) { m_keepParts = keep; }
     // The address the part belongs to (the item's own address); Url when empty.
     void setSourceAddress(std::string address) { m_sourceAddress = std::move(address); }
@@ -219,6 +220,8 @@ private:
     std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }
     // The part of LocalFile that this transfer may continue; nullopt for none.
     std::optional<KeptPart> continuablePart() const;
+    // The bytes of the part that a later transfer would not ask for again; 0 without one.
+    qint64 heldPartBytes() const;
     PartRecord freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const;
     void readFacts(const std::string& buffer, long statusCode);
     void applyFallback(long statusCode);

@@ -66,6 +66,14 @@ std::optional<Download::KeptPart> Download::continuablePart() const
     return part;
 }
 
+qint64 Download::heldPartBytes() const
+{
+    if (!m_keepParts)
+        return 0;
+    const auto part = continuablePart();
+    return part ? part->keptBytes : 0;
+}
+
 PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const
 {
     PartRecord record;
@@ -109,6 +117,7 @@ bool Download::transfer()
         const bool spreadFresh = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url
             && m_announcedLength > 0;
         const bool retriesLeft = retry < m_retry.retries();
+        const qint64 heldBefore = heldPartBytes();
         const Attempt attempt = continueSpread ? spreadOnce(*session, retriesLeft, &*part)
             : spreadFresh                      ? spreadOnce(*session, retriesLeft, nullptr)
                                                : transferOnce(*session, mayContinue, retriesLeft);
@@ -149,6 +158,14 @@ bool Download::transfer()
             mayContinue = false;
             continue;
         }
+        // An attempt that moved the part forward asks for less the next time: the tries
+        // count again from none, at once. One that did not waits longer each time, so that a
+        // server that always fails still ends the item.
+        if (attempt.mayPass && !bCancel && !m_abandonRetry && m_retry.retries() > 0 && heldPartBytes() > heldBefore) {
+            retry = 0;
+            qCInfo(lcTransfer) << "Asking" << m_Url.c_str() << "again at once for the rest:" << m_failureDetail.c_str();
+            continue;
+        }
         if (attempt.mayPass && retry < m_retry.retries() && !bCancel) {
             ++retry;
             qCInfo(lcTransfer) << "Asking" << m_Url.c_str() << "again:" << m_failureDetail.c_str();
@@ -164,8 +181,8 @@ bool Download::transfer()
                 break;
             }
         }
-        // Final: an item that fails keeps no part.
-        if (m_keepParts)
+        // Final: a part that a later transfer can continue stays for it; any other goes.
+        if (m_keepParts && heldPartBytes() == 0)
             partfile::removeFor(m_LocalFile);
         if (attempt.error != "Could not find URL")
             CloseInternet();

@@ -266,6 +266,8 @@ TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
     m_server.route("HEAD", "/v/busy.flv", ScriptedResponse::ok("the video", "video/x-flv"));
     ServedFile cutting;
     cutting.body = std::string(100000, 'c');
+    // Without ranges every attempt starts over and is cut again.
+    cutting.ranges = false;
     cutting.cutEachAnswerAfter = 1000;
     m_server.serveFile("/v/cut.flv", cutting);
     m_commands.AddUrlToList(servePutFilePage(m_server, "busy", "/v/busy.flv"));

@@ -87,6 +87,9 @@ struct ServedFile {
     std::vector<std::size_t> cutsAt;
     // Every answer is closed after this many bytes of its own body.
     std::optional<std::size_t> cutEachAnswerAfter;
+    // A position no answer gets past: each is closed before the byte there, also one that
+    // would begin with it (after its head, with no byte of its body).
+    std::optional<std::size_t> brokenAt;
     // With a cut: reset the connection there (RST) instead of closing it in order.
     bool resetAtCut = false;
     // Send each answer's body at most this fast (0: as fast as it goes).

@@ -55,6 +55,8 @@ std::shared_ptr<const ScriptedResponse> answerServedFile(ServedFile& file, const
     }
     if (file.cutEachAnswerAfter && (!cut || *file.cutEachAnswerAfter < *cut) && *file.cutEachAnswerAfter < end - from)
         cut = *file.cutEachAnswerAfter;
+    if (file.brokenAt && *file.brokenAt >= from && *file.brokenAt < size && (!cut || *file.brokenAt - from < *cut))
+        cut = *file.brokenAt - from;
     response->closeAfterBodyBytes = cut;
     response->resetAtClose = file.resetAtCut;
     response->bytesPerSecond = file.bytesPerSecond;

@@ -119,7 +119,8 @@ TEST_F(RetryAndContinueTest, ATransferCutThreeTimesEndsWholeWithTheFileSentOnce)
     EXPECT_TRUE(fetch());
 
     EXPECT_TRUE(savedIs(body));
-    EXPECT_EQ(retrying, (std::vector<std::string> { "1 of 5", "2 of 5", "3 of 5" }));
+    // Each attempt moved the part on: each was asked again at once.
+    EXPECT_THAT(retrying, ::testing::IsEmpty());
     const auto asked = ranges();
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0], "");
@@ -155,11 +156,16 @@ TEST_F(RetryAndContinueTest, AFileThatChangedAfterACutIsTakenWholeFromItsNewVers
     ServedFile file = served(first);
     file.cutsAt = { 120000 };
     server.serveFile("/v", file);
-    onRetrying = [&](qint64, int) {
-        ServedFile changed = served(second);
-        changed.etag = "\"v2\"";
-        changed.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
-        server.serveFile("/v", changed);
+    // The new version comes while the first answer, which is cut, is on its way.
+    bool changed = false;
+    events.onProgress = [&](qint64) {
+        if (changed || download.bytesReceived() < 100000)
+            return;
+        changed = true;
+        ServedFile next = served(second);
+        next.etag = "\"v2\"";
+        next.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
+        server.serveFile("/v", next);
     };
 
     EXPECT_TRUE(fetch());
@@ -426,6 +432,8 @@ TEST_F(RetryAndContinueTest, AServerThatAlwaysCutsEndsInErrorKeepingTheOldFileAn
 {
     ASSERT_TRUE(writeFile(path(), "the old video"));
     ServedFile file = served(versionOf(100000, 8));
+    // Without ranges each attempt starts over and is cut again: none moves the file on.
+    file.ranges = false;
     file.cutEachAnswerAfter = 1000;
     server.serveFile("/v", file);
 
@@ -442,7 +450,7 @@ TEST_F(RetryAndContinueTest, ACancelDuringTheWaitEndsItAtOnceAndKeepsThePart)
 {
     download.setRetryPolicy(quickRetries(30s));
     ServedFile file = served(versionOf(100000, 9));
-    file.cutsAt = { 50000 };
+    file.brokenAt = 50000;
     server.serveFile("/v", file);
     onRetrying = [&](qint64, int) { download.CancelDownload(); };
 
@@ -459,7 +467,9 @@ TEST_F(RetryAndContinueTest, AnAbandonedWaitFailsWithTheLastReasonAndKeepsNoPart
 {
     download.setRetryPolicy(quickRetries(30s));
     ServedFile file = served(versionOf(100000, 10));
-    file.cutsAt = { 50000 };
+    // No ranges: nothing that a later transfer could continue.
+    file.ranges = false;
+    file.brokenAt = 50000;
     server.serveFile("/v", file);
     onRetrying = [&](qint64, int) { download.abandonRetry(); };
 
@@ -470,6 +480,88 @@ TEST_F(RetryAndContinueTest, AnAbandonedWaitFailsWithTheLastReasonAndKeepsNoPart
     EXPECT_EQ(events.lines().back(), "error Could not read URL");
     EXPECT_EQ(download.failureDetail(), "the connection ended before the whole answer had arrived");
     EXPECT_THAT(entries(), ::testing::IsEmpty());
+}
+
+TEST_F(RetryAndContinueTest, AnAttemptThatMovedThePartOnIsAskedAgainAtOnceAndTheTriesCountAgain)
+{
+    const std::string body = versionOf(100000, 11);
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> cutEachAnswerAfter;
+        std::vector<std::size_t> cutsAt;
+    } cases[] = {
+        // Fifty cuts, ten times the tries there are: each attempt gets 2000 bytes further.
+        { "every answer cut after 2000 bytes", 2000, {} },
+        { "a cut now and then", std::nullopt, { 10000, 10001, 30000, 60000, 60500, 70000, 99999 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(path()));
+        retrying.clear();
+        ServedFile file = served(body);
+        file.cutEachAnswerAfter = c.cutEachAnswerAfter;
+        file.cutsAt = c.cutsAt;
+        server.serveFile("/v", file);
+        const std::size_t before = server.requestCount("GET");
+
+        EXPECT_TRUE(fetch()) << download.failureDetail();
+
+        EXPECT_TRUE(savedIs(body));
+        EXPECT_THAT(retrying, ::testing::IsEmpty()) << "no attempt waited";
+        const std::size_t asked = server.requestCount("GET") - before;
+        EXPECT_EQ(asked, c.cutEachAnswerAfter ? 50u : c.cutsAt.size() + 1);
+        EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+    }
+}
+
+// A link that dies at one place: the attempts that get no further wait, and end the item;
+// the part it holds stays, and a later transfer continues it once the link is whole again.
+TEST_F(RetryAndContinueTest, AnItemThatFailsKeepsAPartThatCanBeContinued)
+{
+    const std::string body = versionOf(100000, 12);
+    ServedFile broken = served(body);
+    broken.brokenAt = 60000;
+    server.serveFile("/v", broken);
+
+    EXPECT_FALSE(fetch());
+
+    EXPECT_EQ(events.lines().back(), "error Could not read URL");
+    // The first attempt moved the part on and was asked again at once; the six after it did not.
+    EXPECT_EQ(retrying, (std::vector<std::string> { "1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5" }));
+    EXPECT_EQ(server.requestCount("GET"), 7u);
+    EXPECT_EQ(partfile::partSize(path()), 60000);
+    EXPECT_FALSE(readFile(path()));
+
+    server.serveFile("/v", served(body));
+    Download next;
+    next.setConnectionLimit(1);
+    next.setKeepParts(true);
+    next.setSourceAddress("http://videos.example/watch?v=1");
+    next.setUrl(server.url("/v"));
+    next.setLocalFile(path());
+    EXPECT_TRUE(next.StartDownload());
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_EQ(ranges().back(), "bytes=60000-");
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
+// Where the owner says not to continue, the next transfer starts over all the same.
+TEST_F(RetryAndContinueTest, AKeptPartOfAFailedItemIsNotContinuedWhenTheNextTransferStartsOver)
+{
+    const std::string body = versionOf(100000, 13);
+    ServedFile broken = served(body);
+    broken.brokenAt = 60000;
+    server.serveFile("/v", broken);
+    EXPECT_FALSE(fetch());
+    ASSERT_EQ(partfile::partSize(path()), 60000);
+
+    server.serveFile("/v", served(body));
+    download.setStartOver(true);
+    EXPECT_TRUE(fetch());
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_EQ(ranges().back(), "");
 }
 
 TEST_F(RetryAndContinueTest, TheInformationRequestIsAskedAgainWhenTheServerIsBusy)

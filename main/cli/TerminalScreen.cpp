@@ -192,7 +192,8 @@ void TerminalScreen::drawBar(const DownloadItem& item)
         }
     }
     const double seconds = std::max(0.001, m_sinceStart.elapsed() / 1000.0);
-    const double speed = done / seconds;
+    // Bytes a part held before this run did not come in this run.
+    const double speed = static_cast<double>(m_download.bytesThisRun()) / seconds;
 
     const std::string head = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] ";
     std::string name = printableText(item.FileName, '?');

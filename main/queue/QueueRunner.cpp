@@ -357,7 +357,7 @@ void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total)
 {
     try {
         m_screen.showRunProgress(m_meter.progress(
-            m_current.position() + 1, m_list.count(), m_download.bytesReceived(), bytesDone, total));
+            m_current.position() + 1, m_list.count(), m_download.bytesThisRun(), bytesDone, total));
     } catch (...) {
         logPassedOver("Showing the run's progress");
     }

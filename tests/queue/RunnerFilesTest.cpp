@@ -315,4 +315,46 @@ TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 
+// After a continue the speed and the time left come from what this run brings: the bytes
+// the part held came in at no time at all.
+TEST_F(RunnerFilesTest, AContinuedItemsSpeedCountsOnlyThisRunsBytes)
+{
+    ServedFile file;
+    file.body = std::string(4 << 20, 'v');
+    for (std::size_t i = 0; i < file.body.size(); ++i)
+        file.body[i] = static_cast<char>(i * 31 % 251);
+    m_server.serveFile("/v/long.flv", file);
+    m_download.setConnectionLimit(1);
+    m_commands.AddUrlToList(servePutFilePage(m_server, "long", "/v/long.flv"));
+    bool asked = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        if (!asked && ItemStatus(status).isNumber() && m_download.bytesReceived() > (3 << 20)) {
+            asked = true;
+            m_runner.ToggleDownloading();
+        }
+    };
+    m_runner.ToggleDownloading();
+    ASSERT_EQ(item(0).Status, "Cancelled");
+    m_screen.onStatus = nullptr;
+    constexpr std::int64_t rate = 400'000;
+    file.bytesPerSecond = rate;
+    m_server.serveFile("/v/long.flv", file);
+    const std::size_t shownBefore = m_screen.progresses.size();
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_TRUE(readFile(folder() + u"/long.flv") == file.body);
+    std::vector<RunProgress> measured;
+    for (std::size_t i = shownBefore; i < m_screen.progresses.size(); ++i) {
+        if (m_screen.progresses[i].bytesPerSecond >= 0)
+            measured.push_back(m_screen.progresses[i]);
+    }
+    ASSERT_FALSE(measured.empty());
+    for (const RunProgress& shown : measured)
+        EXPECT_LE(shown.bytesPerSecond, 2 * rate);
+    // About a megabyte was left at 400 kB/s.
+    EXPECT_GE(measured.front().secondsLeft, 1);
+}
+
 } // namespace

@@ -102,7 +102,6 @@ bool Download::transfer()
     // over one connection; so is one whose ranges keep failing.
     bool startedOver = false;
     bool alone = false;
-    int brokenInARow = 0;
     for (int retry = 0;;) {
         const bool manyConnections = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && !alone;
         std::optional<KeptPart> part;
@@ -147,10 +146,9 @@ bool Download::transfer()
         case Attempt::End::Failed:
             break;
         }
-        // Ranges that fail attempt after attempt: the file comes whole, over one connection,
-        // and that is no failure of the item.
-        brokenInARow = attempt.rangesBroke ? brokenInARow + 1 : 0;
-        if (brokenInARow >= 2 && !alone && !bCancel) {
+        // Ranges that keep failing where the whole file comes: it comes whole, over one
+        // connection, and that is no failure of the item.
+        if (attempt.rangesBroke && !alone && !bCancel) {
             qCInfo(lcTransfer) << "The ranges of" << m_Url.c_str() << "keep failing - one connection from here";
             if (m_keepParts)
                 partfile::removeFor(m_LocalFile);

@@ -236,6 +236,13 @@ long HttpRequest::statusCode() const
     return code;
 }
 
+std::string HttpRequest::resultText(CURLcode result)
+{
+    if (result == CURLE_PARTIAL_FILE)
+        return "the connection ended before the whole answer had arrived";
+    return curl_easy_strerror(result);
+}
+
 std::string HttpRequest::failureText() const
 {
     if (!m_failure.empty())
@@ -249,7 +256,7 @@ std::string HttpRequest::failureText() const
         return m_redirectRefused ? "a redirect to an address that is not http or https"
                                  : "the address is not an http or https address";
     case CURLE_PARTIAL_FILE:
-        return "the connection ended before the whole answer had arrived";
+        return resultText(m_result);
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:

@@ -75,6 +75,9 @@ public:
     // Why the request failed, in a few words ("too many redirects", "the server sent
     // less than 1 KB/s for 60 s"); empty when it did not.
     std::string failureText() const;
+    // What a transfer that ended with result went through, in a few words, where the
+    // result alone tells it.
+    static std::string resultText(CURLcode result);
     // Whether the failure may pass when the request is made again: a refused or reset
     // connection, a timeout, the stall or low-speed limit, an answer cut short.
     bool failureMayPass() const;

@@ -1,5 +1,6 @@
 #include "transfer/SegmentedTransfer.h"
 
+#include "transfer/HttpRequest.h"
 #include "transfer/HttpSession.h"
 #include "transfer/RangeAnswer.h"
 #include "transfer/RetryPolicy.h"
@@ -76,36 +77,11 @@ bool SegmentedTransfer::flush(Worker& worker)
         return true;
     const bool written = m_hooks.write(worker.pendingAt, worker.pending);
     if (written)
-        noteWritten(worker.pendingAt, worker.pendingAt + qint64(worker.pending.size()));
+        m_written.add(worker.pendingAt, worker.pendingAt + qint64(worker.pending.size()));
     worker.pending.clear();
     if (!written)
         m_writeFailed = true;
     return written;
-}
-
-void SegmentedTransfer::noteWritten(qint64 begin, qint64 end)
-{
-    // Kept in order and apart; bytes written twice are a fault of the plan, told at the end.
-    auto at = std::ranges::lower_bound(m_written, begin, {}, &ByteRange::begin);
-    if (at != m_written.begin() && std::prev(at)->end > begin)
-        m_overlap = true;
-    if (at != m_written.end() && at->begin < end)
-        m_overlap = true;
-    at = m_written.insert(at, ByteRange { begin, end });
-    // Merge with its neighbours where they touch or overlap.
-    if (at != m_written.begin() && std::prev(at)->end >= at->begin) {
-        std::prev(at)->end = std::max(std::prev(at)->end, at->end);
-        at = std::prev(m_written.erase(at));
-    }
-    while (std::next(at) != m_written.end() && std::next(at)->begin <= at->end) {
-        at->end = std::max(at->end, std::next(at)->end);
-        m_written.erase(std::next(at));
-    }
-}
-
-bool SegmentedTransfer::coversExactly() const
-{
-    return !m_overlap && m_written.size() == 1 && m_written.front() == ByteRange { 0, m_length };
 }
 
 bool SegmentedTransfer::flushAll()
@@ -156,12 +132,16 @@ void SegmentedTransfer::startFetch(Worker& worker, const RangePlan::Piece& piece
 
 void SegmentedTransfer::lose(Worker& worker)
 {
+    if (worker.fetch && worker.fetch->state() == RangeFetch::State::Failed)
+        m_lastLoss = HttpRequest::resultText(worker.fetch->result());
     if (worker.fetch)
         worker.fetch->stop();
     flush(worker);
     worker.fetch.reset();
     worker.lost = true;
-    if (!worker.whole)
+    if (worker.whole)
+        m_wholeFailed = true;
+    else
         ++m_rangeFailures;
     m_plan.release(worker.pieceId);
     m_governor.refused();
@@ -320,7 +300,7 @@ bool SegmentedTransfer::look(Worker& worker)
         if (first || !m_spread) {
             if (!worker.whole)
                 ++m_rangeFailures;
-            m_failure = curl_easy_strerror(fetch.result());
+            m_failure = HttpRequest::resultText(fetch.result());
             m_end = first ? End::NotFound : End::ReadFailed;
             return false;
         }
@@ -441,7 +421,7 @@ SegmentedTransfer::End SegmentedTransfer::run()
     // may continue from them.
     if (!flushAll())
         return End::WriteFailed;
-    if (end == End::Complete && m_spread && !coversExactly()) {
+    if (end == End::Complete && m_spread && !m_written.coverExactly(m_length)) {
         qCWarning(lcTransfer) << "the pieces written do not cover the file exactly once";
         m_failure = "the pieces written do not cover the file exactly once";
         end = End::Incomplete;
@@ -483,7 +463,7 @@ SegmentedTransfer::End SegmentedTransfer::steps()
         }
         if (active() == 0) {
             qCInfo(lcTransfer) << "every connection is gone with" << m_plan.missing() << "bytes missing";
-            m_failure = "every connection to the server failed";
+            m_failure = "every connection to the server failed" + (m_lastLoss.empty() ? "" : ": " + m_lastLoss);
             return End::ReadFailed;
         }
         addConnections();

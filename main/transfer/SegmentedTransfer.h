@@ -19,6 +19,7 @@
 #include "transfer/ConnectionGovernor.h"
 #include "transfer/RangeFetch.h"
 #include "transfer/RangePlan.h"
+#include "transfer/WrittenRanges.h"
 
 #include <QtGlobal>
 #include <functional>
@@ -89,12 +90,12 @@ public:
     const std::string& failure() const { return m_failure; }
     // The bytes written into the file (kept ones included), for a later transfer that
     // continues this one; what waits in memory is not among them until writeOut().
-    const std::vector<ByteRange>& doneRanges() const { return m_written; }
+    const std::vector<ByteRange>& doneRanges() const { return m_written.ranges(); }
     // Writes what the connections have gathered; false when that fails.
     bool writeOut() { return flushAll(); }
-    // Range answers failed or fell short, and none brought its piece whole: this server's
-    // ranges do not work.
-    bool rangesBroke() const { return m_rangeFailures > 0 && m_rangeSuccesses == 0; }
+    // Range answers failed or fell short, again, and none brought its piece whole, while
+    // the request for the whole file went well: this server's ranges do not work.
+    bool rangesBroke() const { return m_rangeFailures >= 2 && m_rangeSuccesses == 0 && !m_wholeFailed; }
     // The validator of the file's answers; empty when they carried none.
     const std::string& validator() const { return m_validator; }
 
@@ -116,9 +117,6 @@ private:
     Verdict judgeRange(Worker& worker) const;
     // The first answer of a continued transfer; false when the transfer has to end.
     bool judgeContinued(Worker& worker);
-    void noteWritten(qint64 begin, qint64 end);
-    // Whether the written bytes are the file, each once.
-    bool coversExactly() const;
     // The worker's connection is gone: its piece waits, and no more connections join.
     void lose(Worker& worker);
     void takeWork(Worker& worker);
@@ -143,10 +141,10 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     bool m_continued;
     std::string m_validator;
-    std::vector<ByteRange> m_written;
-    bool m_overlap = false;
+    WrittenRanges m_written;
     int m_rangeFailures = 0;
     int m_rangeSuccesses = 0;
+    bool m_wholeFailed = false;
 
     End m_end = End::Complete;
     bool m_ended = false;
@@ -156,6 +154,8 @@ private:
     int m_allowed;
     long m_status = 0;
     std::string m_failure;
+    // Why the connection lost last failed.
+    std::string m_lastLoss;
     std::string m_firstHead;
     qint64 m_received = 0;
     int m_peak = 0;

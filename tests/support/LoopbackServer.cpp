@@ -182,6 +182,12 @@ std::shared_ptr<const ScriptedResponse> partialAnswer(const ScriptedResponse& wh
         return partial;
     }
     partial->body = whole.body.substr(span->first, span->last - span->first + 1);
+    if (whole.rangeResetAfterBodyBytes && *whole.rangeResetAfterBodyBytes < partial->body.size()) {
+        partial->closeAfterBodyBytes = whole.rangeResetAfterBodyBytes;
+        partial->resetAtClose = true;
+    }
+    if (whole.rangeBodyBytes && *whole.rangeBodyBytes < partial->body.size())
+        partial->body.resize(*whole.rangeBodyBytes);
     partial->head = "HTTP/1.1 206 Partial Content\r\n" + lines + "Content-Range: bytes "
         + std::to_string(span->first) + "-" + std::to_string(span->last) + "/" + std::to_string(whole.body.size())
         + "\r\nContent-Length: " + std::to_string(partial->body.size()) + "\r\n\r\n";

@@ -55,6 +55,12 @@ struct ScriptedResponse {
     // lines; a Range that does not fit gets "416 Range Not Satisfiable". Without this the
     // Range header is ignored and the whole answer goes out.
     bool servesRanges = false;
+    // With servesRanges: every range answer is reset after this many bytes of its body, as a
+    // server whose ranges break does; the whole answer goes out as scripted.
+    std::optional<std::size_t> rangeResetAfterBodyBytes;
+    // With servesRanges: every range answer carries at most this many bytes of its body, its
+    // Content-Length saying so and its Content-Range the bytes asked for, as a broken server's.
+    std::optional<std::size_t> rangeBodyBytes;
     // When not empty: a GET with a Range header gets this head (and no body) instead,
     // as a server that allows one connection per file answers a second one.
     std::string rangeRefusal;

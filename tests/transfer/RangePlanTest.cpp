@@ -1,4 +1,5 @@
 #include "transfer/RangePlan.h"
+#include "transfer/WrittenRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,79 @@ TEST(RangePlan, AnEmptyFileIsComplete)
     RangePlan plan(0);
     EXPECT_TRUE(plan.complete());
     EXPECT_FALSE(plan.take(1));
+}
+
+// Once the file goes in pieces, the request for the whole file ends at its piece and every
+// later one asks for a piece of the plan's size; a request left alone takes back the
+// untouched pieces its reach covers, never bytes another connection has.
+TEST(RangePlan, PiecesOfTheChosenSizeAndARequestLeftAloneTakesBackWhatIsUntouched)
+{
+    RangePlan plan(1000);
+    const auto whole = plan.take(10);
+    ASSERT_TRUE(whole);
+    plan.advance(whole->id, 100);
+    plan.setPieceSize(200);
+    EXPECT_EQ(plan.piece(whole->id)->end, 300);
+    EXPECT_EQ(plan.piece(whole->id)->reach, 1000);
+
+    const auto second = plan.take(10);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->next, 300);
+    EXPECT_EQ(second->end, 500);
+    const auto third = plan.take(10);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->next, 500);
+    EXPECT_EQ(third->end, 700);
+
+    // The second got some bytes and was refused; the third got none.
+    plan.advance(second->id, 50);
+    plan.release(second->id);
+    plan.release(third->id);
+    plan.extend(whole->id);
+    EXPECT_EQ(plan.piece(whole->id)->end, 300) << "the second's bytes are not fetched twice";
+
+    const auto again = plan.take(10);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->next, 350) << "the lowest waiting bytes first";
+    EXPECT_EQ(again->end, 500);
+    plan.advance(again->id, 150);
+    plan.release(again->id);
+    // Lowest waiting now: [500, 700) of the third, then [700, 1000) capped at 200.
+    const auto next = plan.take(10);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->next, 500);
+    EXPECT_EQ(next->end, 700);
+    plan.release(next->id);
+    plan.advance(whole->id, 200);
+    EXPECT_TRUE(plan.finished(whole->id));
+    EXPECT_EQ(plan.missing(), 500);
+}
+
+TEST(WrittenRanges, TheFileIsWholeOnlyWhenItsBytesWereWrittenExactlyOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<ByteRange> kept;
+        std::vector<ByteRange> writes;
+        bool whole;
+        std::vector<ByteRange> ranges;
+    } cases[] = {
+        { "in order", {}, { { 0, 400 }, { 400, 1000 } }, true, { { 0, 1000 } } },
+        { "out of order", {}, { { 600, 1000 }, { 0, 300 }, { 300, 600 } }, true, { { 0, 1000 } } },
+        { "kept and continued", { { 0, 100 }, { 500, 600 } }, { { 100, 500 }, { 600, 1000 } }, true, { { 0, 1000 } } },
+        { "a hole", {}, { { 0, 400 }, { 401, 1000 } }, false, { { 0, 400 }, { 401, 1000 } } },
+        { "a byte twice", {}, { { 0, 500 }, { 499, 1000 } }, false, { { 0, 1000 } } },
+        { "a piece inside another", {}, { { 0, 1000 }, { 200, 300 } }, false, { { 0, 1000 } } },
+        { "over a kept one", { { 0, 100 } }, { { 50, 1000 } }, false, { { 0, 1000 } } },
+        { "beyond the end", {}, { { 0, 1001 } }, false, { { 0, 1001 } } },
+        { "short of the end", {}, { { 0, 999 } }, false, { { 0, 999 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrittenRanges written(c.kept);
+        for (const ByteRange& range : c.writes)
+            written.add(range.begin, range.end);
+        EXPECT_EQ(written.coverExactly(1000), c.whole);
+        EXPECT_EQ(written.ranges(), c.ranges);
+    }
 }

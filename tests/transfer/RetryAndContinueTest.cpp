@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -224,6 +225,22 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
                 ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
             } },
         { "a part without a record", [&] { ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE")); } },
+        { "a record of another video address with the same validator",
+            [&] {
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/a/v"), "\"v1\"", 100000, true,
+                    { { 0, 7 } } };
+                ASSERT_TRUE(record.writeFor(path()));
+                ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
+            } },
+        { "a part with a second name",
+            [&] {
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true,
+                    { { 0, 7 } } };
+                ASSERT_TRUE(record.writeFor(path()));
+                QFile::remove(QString::fromStdString(outside));
+                ASSERT_TRUE(writeFile(outside, "GARBAGE"));
+                ASSERT_EQ(::link(outside.c_str(), partfile::partPathFor(path()).c_str()), 0);
+            } },
         { "a part that is a link",
             [&] {
                 PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, {} };
@@ -246,6 +263,7 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
         QFile::remove(QString::fromStdString(partfile::partPathFor(path())));
     }
     EXPECT_EQ(readFile(outside), "GARBAGE") << "a link at the part's name is never written through";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(outside)));
 }
 
 // A range answer continues the part only when it is the rest of the very version the part
@@ -284,6 +302,7 @@ TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
         { "not satisfiable", "\"v1\"", ScriptedResponse::status("HTTP/1.1 416 Range Not Satisfiable", "") },
     };
     ScriptedResponse head = ScriptedResponse::ok(body, "video/mp4");
+    head.body.clear();
     server.route("HEAD", "/v", head);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -248,3 +249,144 @@ TEST_F(SpreadTransferTest, AnErrorPageInsteadOfTheFileIsTakenAsOneStream)
     EXPECT_EQ(readFile(localPath()), "gone\n");
     EXPECT_TRUE(ranged().empty());
 }
+
+// A range answer without the bytes it names (an empty body, a few bytes of it) is a refusal
+// like any other: no more connections, the rest goes to the one that works, and the server
+// sees a request or two rather than a storm.
+TEST_F(SpreadTransferTest, ARangeAnswerWithoutItsBytesDrawsNoMoreRequests)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> bodyBytes;
+        std::optional<std::size_t> resetAfter;
+    } cases[] = {
+        { "Content-Length: 0 on every range", 0, std::nullopt },
+        { "a few bytes of every range, the length saying so", 1000, std::nullopt },
+        { "every range reset after a few bytes", std::nullopt, 1000 },
+    };
+    const std::string body = bodyOf(2 * 1024 * 1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = "/short-" + std::to_string(&c - cases);
+        ScriptedResponse answer = fileAnswer(body);
+        answer.servesRanges = true;
+        answer.rangeBodyBytes = c.bodyBytes;
+        answer.rangeResetAfterBodyBytes = c.resetAfter;
+        answer.bytesPerSecond = 2'000'000;
+        server.route("GET", target, answer);
+
+        EXPECT_TRUE(fetch(target));
+
+        EXPECT_EQ(readFile(localPath()), body);
+        std::size_t asked = 0;
+        for (const RecordedRequest& request : ranged())
+            asked += request.target == target ? 1 : 0;
+        EXPECT_GE(asked, 1u);
+        EXPECT_LE(asked, 3u) << "no storm of requests";
+    }
+}
+
+// Ranges that break every time (each reset after 300,000 bytes) while the whole file comes:
+// the transfer goes on over one connection, and the item does not fail for it.
+TEST_F(SpreadTransferTest, RangesThatKeepFailingGiveWayToOneConnection)
+{
+    // Pieces of about 12 MiB / 16: each range breaks before its end.
+    const std::string body = bodyOf(12 * 1024 * 1024);
+    ScriptedResponse answer = fileAnswer(body);
+    answer.servesRanges = true;
+    answer.rangeResetAfterBodyBytes = 300'000;
+    answer.bytesPerSecond = 4'000'000;
+    server.route("GET", "/video", answer);
+
+    EXPECT_TRUE(fetch("/video"));
+
+    EXPECT_EQ(readFile(localPath()), body);
+    EXPECT_EQ(events.lines().back(), "complete");
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().header("Range"), "") << "the whole file at last, on one connection";
+    EXPECT_LE(ranged().size(), 8u);
+}
+
+// A file that changes while its ranges come in is saved as one version, never a mix: every
+// range asks with If-Range and must come back with the first answer's validator.
+TEST_F(SpreadTransferTest, AFileThatChangesWhileItsRangesComeInIsSavedAsOneVersion)
+{
+    const std::string v1 = bodyOf(3 * 1024 * 1024);
+    std::string v2 = v1;
+    for (char& byte : v2)
+        byte = char(~byte);
+    const auto answerOf = [](const std::string& body, const std::string& validators) {
+        ScriptedResponse response;
+        response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\n" + validators
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        response.body = body;
+        response.servesRanges = true;
+        return response;
+    };
+    struct Case {
+        const char* name;
+        // What range requests get, and what a whole request gets after the first.
+        ScriptedResponse later;
+        const std::string* saved;
+    } cases[] = {
+        { "ranges answered with ETag v2", answerOf(v2, "ETag: \"v2\"\r\n"), &v2 },
+        { "ranges answered without a validator", answerOf(v1, ""), &v1 },
+        { "ranges answered with another Last-Modified only", answerOf(v2, "Last-Modified: Wed, 02 Feb 2022 10:00:00 GMT\r\n"),
+            &v2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = "/changing-" + std::to_string(&c - cases);
+        ScriptedResponse first = answerOf(v1, "ETag: \"v1\"\r\n");
+        first.bytesPerSecond = 1'000'000;
+        ScriptedResponse head = first;
+        head.body.clear();
+        server.route("HEAD", target, head);
+        server.routeInTurn("GET", target, { first, c.later });
+        const std::size_t askedBefore = server.requests().size();
+
+        EXPECT_TRUE(fetch(target)) << download.failureDetail();
+
+        EXPECT_TRUE(readFile(localPath()) == *c.saved) << "one version, whole";
+        const auto requests = server.requests();
+        std::size_t rangesAsked = 0;
+        for (std::size_t i = askedBefore; i < requests.size(); ++i) {
+            if (requests[i].method != "GET" || requests[i].header("Range").empty())
+                continue;
+            ++rangesAsked;
+            EXPECT_EQ(requests[i].header("If-Range"), "\"v1\"");
+        }
+        EXPECT_GE(rangesAsked, 1u);
+        EXPECT_EQ(requests.back().header("Range"), "") << "started over whole";
+    }
+}
+
+// Served the way the file's server does: the first answer's file, in pieces on several
+// connections, each asked for by If-Range with its validator; one that has changed in
+// between answers the whole new version, which is then fetched whole.
+TEST_F(SpreadTransferTest, AServedFileReplacedInTheMiddleIsSavedAsItsNewVersion)
+{
+    ServedFile file;
+    file.body = bodyOf(3 * 1024 * 1024);
+    file.bytesPerSecond = 1'000'000;
+    server.serveFile("/video", file);
+    ServedFile replaced = file;
+    for (char& byte : replaced.body)
+        byte = char(byte ^ 0x5a);
+    replaced.etag = "\"v2\"";
+    replaced.bytesPerSecond = 0;
+    bool swapped = false;
+    events.onProgress = [&](qint64 percent) {
+        if (!swapped && percent >= 5) {
+            swapped = true;
+            server.serveFile("/video", replaced);
+        }
+    };
+
+    EXPECT_TRUE(fetch("/video"));
+
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(readFile(localPath()) == replaced.body);
+}
+

@@ -123,19 +123,29 @@ TEST_F(SpreadTransferTest, ConnectionsJoinWhereEachIsLimitedAndThePiecesAssemble
     EXPECT_EQ(entries(), QStringList { QStringLiteral("video.mp4") }) << "no part left behind";
 }
 
+// A refused range, or one whose answer lacks the bytes it names (an empty body, a few bytes
+// of it), gets no further connection: the rest goes to the one that works, and the server
+// sees a request or two rather than a storm.
 TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
 {
     struct Case {
         const char* name;
         bool servesRanges;
         std::string rangeRefusal;
+        std::optional<std::size_t> rangeBodyBytes;
+        std::optional<std::size_t> rangeResetAfter;
+        std::size_t mostAsked;
     } cases[] = {
-        { "503 to a second connection", true, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n" },
+        { "503 to a second connection", true, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", {}, {},
+            1 },
         { "429 to a second connection", true,
-            "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n" },
-        { "the whole file in answer to a range", false, "" },
+            "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n", {}, {}, 1 },
+        { "the whole file in answer to a range", false, "", {}, {}, 1 },
         { "a range that starts elsewhere", true,
-            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/1048576\r\nContent-Length: 10\r\n\r\n" },
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/1048576\r\nContent-Length: 10\r\n\r\n", {}, {}, 1 },
+        { "Content-Length: 0 on every range", true, "", 0, {}, 1 },
+        { "a few bytes of every range, the length saying so", true, "", 1000, {}, 1 },
+        { "every range reset after a few bytes", true, "", {}, 1000, 3 },
     };
     const std::string body = bodyOf(1024 * 1024);
     for (const auto& c : cases) {
@@ -144,6 +154,8 @@ TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
         ScriptedResponse answer = fileAnswer(body);
         answer.servesRanges = c.servesRanges;
         answer.rangeRefusal = c.rangeRefusal;
+        answer.rangeBodyBytes = c.rangeBodyBytes;
+        answer.rangeResetAfterBodyBytes = c.rangeResetAfter;
         answer.bytesPerSecond = 2'000'000;
         server.route("GET", target, answer);
 
@@ -154,7 +166,8 @@ TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
         std::size_t asked = 0;
         for (const RecordedRequest& request : ranged())
             asked += request.target == target ? 1 : 0;
-        EXPECT_EQ(asked, 1u) << "one refusal is enough";
+        EXPECT_GE(asked, 1u);
+        EXPECT_LE(asked, c.mostAsked) << "one refusal is enough";
     }
 }
 
@@ -248,42 +261,6 @@ TEST_F(SpreadTransferTest, AnErrorPageInsteadOfTheFileIsTakenAsOneStream)
     EXPECT_EQ(download.statusCode(), 404);
     EXPECT_EQ(readFile(localPath()), "gone\n");
     EXPECT_TRUE(ranged().empty());
-}
-
-// A range answer without the bytes it names (an empty body, a few bytes of it) is a refusal
-// like any other: no more connections, the rest goes to the one that works, and the server
-// sees a request or two rather than a storm.
-TEST_F(SpreadTransferTest, ARangeAnswerWithoutItsBytesDrawsNoMoreRequests)
-{
-    struct Case {
-        const char* name;
-        std::optional<std::size_t> bodyBytes;
-        std::optional<std::size_t> resetAfter;
-    } cases[] = {
-        { "Content-Length: 0 on every range", 0, std::nullopt },
-        { "a few bytes of every range, the length saying so", 1000, std::nullopt },
-        { "every range reset after a few bytes", std::nullopt, 1000 },
-    };
-    const std::string body = bodyOf(2 * 1024 * 1024);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string target = "/short-" + std::to_string(&c - cases);
-        ScriptedResponse answer = fileAnswer(body);
-        answer.servesRanges = true;
-        answer.rangeBodyBytes = c.bodyBytes;
-        answer.rangeResetAfterBodyBytes = c.resetAfter;
-        answer.bytesPerSecond = 2'000'000;
-        server.route("GET", target, answer);
-
-        EXPECT_TRUE(fetch(target));
-
-        EXPECT_EQ(readFile(localPath()), body);
-        std::size_t asked = 0;
-        for (const RecordedRequest& request : ranged())
-            asked += request.target == target ? 1 : 0;
-        EXPECT_GE(asked, 1u);
-        EXPECT_LE(asked, 3u) << "no storm of requests";
-    }
 }
 
 // Ranges that break every time (each reset after 300,000 bytes) while the whole file comes:

@@ -59,6 +59,8 @@ Control {
     property string downloadBtnTab: ""
     // What the status line says instead of its own words: a run's progress, a short notice.
     property string statusText: ""
+    // Where the program keeps its settings, for the About view.
+    property string settingsFile: ""
 
     // Where the program lays its download grid, in the face's coordinates. The
     // Download view keeps this rectangle free of controls.
@@ -225,6 +227,7 @@ Control {
         visible: root.shownView === "About"
         version: root.aboutLines[0]
         description: root.aboutLines.slice(1).join("\n")
+        settingsFile: root.settingsFile
         onCommand: name => root.relay(name)
     }
 

@@ -47,6 +47,12 @@ std::unique_ptr<QSettings> CRegister::openKey(RootKey regHKEY, const QString& ke
     return settings;
 }
 
+QString CRegister::REGFileName(RootKey regHKEY, const QString& sSection)
+{
+    const std::unique_ptr<QSettings> settings = openKey(regHKEY, TrimSlashes(sSection));
+    return settings ? settings->fileName() : QString();
+}
+
 QString CRegister::REGGetSetting(
     RootKey regHKEY, const QString& sSection, const QString& sKey, const QString& sDefault) const
 {

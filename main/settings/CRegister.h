@@ -22,6 +22,9 @@ public:
     bool REGSaveSetting(RootKey regHKEY, const QString& sSection, const QString& sKey, const QString& sValue);
     // Deletes the value sKey, or with an empty sKey the key sSection itself; true on success.
     bool REGDeleteSetting(RootKey regHKEY, const QString& sSection, const QString& sKey);
+    // The file that holds the key sSection, as the store finds it now (XDG_CONFIG_HOME
+    // followed); empty when the path names no key.
+    static QString REGFileName(RootKey regHKEY, const QString& sSection);
 
 private:
     static QString TrimSlashes(const QString& path);

@@ -119,6 +119,11 @@ void modSettings::ChooseDownloadFolder(const QString& chosenPath)
     setDownloadFolder(chosenPath);
 }
 
+QString modSettings::settingsFile()
+{
+    return CRegister::REGFileName(User, section());
+}
+
 QString modSettings::webSite()
 {
     return CRegister().REGGetSetting(User, section(), QLatin1String(settingsnames::WebSite), QString());

@@ -43,6 +43,8 @@ public:
 
     // The product web site from the "Web Site" setting; empty when there is none.
     static QString webSite();
+    // The file in which the settings are kept.
+    static QString settingsFile();
     // "true" or "false" in any letter case, or a number (true unless 0); anything else is none.
     static std::optional<bool> readTruth(const QString& text);
 

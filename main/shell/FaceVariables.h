@@ -17,7 +17,9 @@ inline constexpr char DownloadTab[] = "_root.downloadTab";
 inline constexpr char DownloadButtonTab[] = "_root.downloadBtnTab";
 // The status line's text: the run's progress, a notice about the list; the line's own when empty.
 inline constexpr char StatusText[] = "_root.statusText";
+// The file that holds the settings, as the About view names it.
+inline constexpr char SettingsFile[] = "_root.settingsFile";
 
 inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
-    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText };
+    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile };
 } // namespace facevariables

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace FolderChooser {
 
@@ -21,6 +22,12 @@ QString choose(QWidget* owner, const QString& title, const QString& startFolder)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
+}
+
+bool canWriteIn(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tarvik-write-XXXXXX")));
+    return probe.open();
 }
 
 } // namespace FolderChooser

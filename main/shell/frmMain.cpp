@@ -5,6 +5,7 @@
 #include "shell/FaceVariables.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/FlashHost.h"
+#include "shell/FolderChooser.h"
 #include "shell/HelpWindow.h"
 #include "shell/KeyboardPaths.h"
 #include "queue/ItemTexts.h"
@@ -14,6 +15,7 @@
 #include "listview/Prompt.h"
 #include "shell/ShellLog.h"
 #include "shell/SysTray.h"
+#include "shell/WindowAccessibility.h"
 #include "shell/WindowEdges.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowScreen.h"
@@ -75,6 +77,7 @@ frmMain::frmMain(Desktop desktop)
           [this](bool on) { Monitor(on); })
     , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
 {
+    windowaccessibility::install();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarvik"));
     setWindowIcon(programIcon(m_desktop.programDir));
@@ -192,6 +195,7 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
     m_view->setRemovedItemHandler([this](const DownloadItem& item) { runner().itemRemoved(item); });
     m_view->setUnfinishedCheck([this](const DownloadItem& item) { return runner().holdsUnfinishedDownload(item); });
     SetMovieVariable(facevariables::AboutText, aboutText());
+    SetMovieVariable(facevariables::SettingsFile, settingsFileShown().toStdString());
     resize(startSize());
     m_flash->setGeometry(rect());
 }
@@ -255,6 +259,16 @@ void frmMain::toggleMaximized()
         showMaximized();
 }
 
+QString frmMain::settingsFileShown()
+{
+    // The home folder as ~, as a person writes it; the file as the store finds it now.
+    const QString file = QDir::toNativeSeparators(modSettings::settingsFile());
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (!home.isEmpty() && home != QLatin1String("/") && file.startsWith(home + QDir::separator()))
+        return QLatin1Char('~') + file.mid(home.size());
+    return file;
+}
+
 std::string frmMain::aboutText()
 {
     return "Version " TARVIK_VERSION_MAJOR "." TARVIK_VERSION_MINOR ".0." TARVIK_VERSION_PATCH "\r\n"
@@ -311,6 +325,11 @@ void frmMain::hideToTray()
 {
     // Hidden with no tray icon to click, the window could never be brought back.
     if (!SysTray::hostAvailable()) {
+        // Some desktops do not minimize either (a tiling compositor): the user is told why
+        // the window stays.
+        m_screen->showNotice(
+            tr("No notification area on this desktop to hide Tarvik in: minimized instead, where the desktop allows it")
+                .toStdString());
         showMinimized();
         return;
     }
@@ -372,6 +391,13 @@ void frmMain::ChooseDownloadFolder()
         QStringLiteral("Please select the desired Download directory then press Ok."),
         m_settings.resolvedDownloadFolder());
     m_settings.ChooseDownloadFolder(path);
+    // Said now, not at the first download into it.
+    if (!path.isEmpty() && !FolderChooser::canWriteIn(path))
+        m_desktop.prompt.warn(tr("Tarvik cannot save videos in %1: files cannot be made in this folder. "
+                                 "Choose another folder, or allow writing in this one.")
+                                  .arg(QDir::toNativeSeparators(path))
+                                  .toStdString(),
+            "Tarvik", Prompt::Icon::Warning);
 }
 
 void frmMain::Monitor(bool bState)

@@ -118,6 +118,8 @@ private:
     // Whether the title row was pressed within a double-click's time.
     bool pressedTitleJustNow() const;
     static std::string aboutText();
+    // The settings file as the About view names it.
+    static QString settingsFileShown();
 
     // WindowActions
     void DragWindow() override;

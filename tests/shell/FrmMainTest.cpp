@@ -82,6 +82,20 @@ TEST_F(ShellStartTest, WindowIsFramelessOfItsOwnSizeWithTheGridOverTheFace)
     EXPECT_EQ(window.screen().CurrentView(), "Download");
 }
 
+// The About view names the settings file where the store keeps it, not where it usually is.
+TEST_F(ShellStartTest, TheAboutViewNamesTheRealSettingsFile)
+{
+    frmMain& window = start();
+    auto* text = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("settingsFileText"));
+    ASSERT_NE(text, nullptr);
+    const QString file = m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf"));
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Settings are kept in %1.").arg(file));
+    // Where the file is, the settings are.
+    window.settings().ChooseDownloadFolder(m_home.filePath(QStringLiteral("videos")));
+    window.settings().SaveSettings();
+    EXPECT_TRUE(QFile::exists(file));
+}
+
 // Every variable that the program writes or reads is a text property of the face's root.
 TEST_F(ShellStartTest, TheFaceHasEveryVariableOfTheProgramsList)
 {
@@ -418,6 +432,9 @@ TEST_F(ShellCommandTest, MinimizeMinimizesAndTrayWithoutATrayHostMinimizesToo)
     window.Flash_FSCommand(QStringLiteral("IDC_FS_Tray"), {});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMinimized());
+    // Where the desktop does not minimize either, the status line says why the window stays.
+    EXPECT_NE(faceVariable("statusText").find("No notification area"), std::string::npos)
+        << faceVariable("statusText");
 }
 
 TEST_F(ShellCommandTest, CloseEndsOnceAndTellsTheAgentToExit)

@@ -12,6 +12,7 @@
 #include "listview/DownloadGrid.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -92,6 +93,35 @@ TEST_F(WindowPartsTest, TheChooserOpensAtTheDownloadFolder)
     EXPECT_EQ(m_browseStarts[0], QStringLiteral("/srv/videos"));
 }
 
+// A folder in which no file can be made is said to be so when it is chosen, not at the first
+// download into it; /proc is such a folder for every user, root too.
+TEST_F(WindowPartsTest, AChosenFolderThatCannotBeWrittenIsSaidToBeSo)
+{
+    frmMain& window = start();
+    const QString writable = m_home.filePath(QStringLiteral("videos"));
+    ASSERT_TRUE(QDir().mkpath(writable));
+    const struct {
+        QString folder;
+        bool warned;
+    } cases[] = { { QStringLiteral("/proc"), true }, { writable, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const std::size_t before = m_prompt.asked().size();
+        m_nextFolder = c.folder;
+        window.Flash_FSCommand(QStringLiteral("ID_FS_downloadBrowse"), {});
+        ASSERT_EQ(m_prompt.asked().size(), before + (c.warned ? 1 : 0));
+        if (c.warned) {
+            const MessageBoxPrompt::Asked& box = m_prompt.asked().back();
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_TRUE(box.text.contains(c.folder)) << box.text.toStdString();
+        }
+        // The choice is the user's all the same.
+        EXPECT_EQ(faceVariable("download_dir"), c.folder.toStdString());
+        // The probe leaves nothing behind.
+        EXPECT_TRUE(QDir(writable).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
 TEST_F(WindowPartsTest, HelpOpensInsideTheProgramAndTheWebSiteInTheBrowser)
 {
     frmMain& window = start();
@@ -166,6 +196,46 @@ TEST(WindowPlacementTest, AWindowBesideAnotherLiesWithItsFrameInsideTheAvailable
         EXPECT_EQ(place, c.expected) << c.available.height();
         EXPECT_TRUE(c.available.contains(place.marginsAdded(frame)));
     }
+}
+
+// A screen reader finds the program's windows, each a window, the main one named and
+// holding the face and the named list, and no stray frame beside them.
+TEST_F(WindowPartsTest, AScreenReaderFindsTheWindowsAndNoStrayFrame)
+{
+    frmMain& window = start();
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {});
+    QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(program, nullptr);
+    QStringList windows;
+    QAccessibleInterface* main = nullptr;
+    for (int i = 0; i < program->childCount(); ++i) {
+        QAccessibleInterface* child = program->child(i);
+        ASSERT_NE(child, nullptr) << i;
+        EXPECT_EQ(program->indexOfChild(child), i);
+        EXPECT_EQ(child->role(), QAccessible::Window) << child->text(QAccessible::Name).toStdString();
+        windows << child->text(QAccessible::Name);
+        if (child->object() == &window)
+            main = child;
+    }
+    windows.sort();
+    EXPECT_EQ(windows, (QStringList { QStringLiteral("Tarvik"), QStringLiteral("Tarvik Help") }));
+    ASSERT_NE(main, nullptr);
+
+    // The list and the face's controls are inside the main window.
+    std::function<QAccessibleInterface*(QAccessibleInterface*, const QString&, QAccessible::Role, int)> find
+        = [&](QAccessibleInterface* from, const QString& name, QAccessible::Role role,
+              int depth) -> QAccessibleInterface* {
+        if (from->text(QAccessible::Name) == name && from->role() == role)
+            return from;
+        for (int i = 0; depth > 0 && i < from->childCount(); ++i) {
+            if (QAccessibleInterface* child = from->child(i))
+                if (QAccessibleInterface* found = find(child, name, role, depth - 1))
+                    return found;
+        }
+        return nullptr;
+    };
+    EXPECT_NE(find(main, QStringLiteral("Download list"), QAccessible::Table, 2), nullptr);
+    EXPECT_NE(find(main, QStringLiteral("Video page address"), QAccessible::EditableText, 3), nullptr);
 }
 
 // The clipboard agent's hand-in while the user is typing an address of their own.

@@ -12,6 +12,8 @@ Item {
     required property string version
     // The rest of it.
     required property string description
+    // The file in which the program keeps its settings, as the program finds it.
+    required property string settingsFile
 
     signal command(string name)
 
@@ -134,11 +136,13 @@ Item {
         }
     }
     Label {
+        objectName: "settingsFileText"
         x: 23
         y: 440
         width: view.width - 58
         wrapMode: Text.WordWrap
-        text: "Settings are kept in ~/.config/Quillon Tarvik/Settings.conf."
+        visible: view.settingsFile !== ""
+        text: "Settings are kept in " + view.settingsFile + "."
         font.pixelSize: Theme.fontSmall
         color: Theme.inkFaint
     }

@@ -98,8 +98,10 @@ std::size_t SideRequest::onHeader(char* data, std::size_t size, std::size_t coun
 std::size_t SideRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* request = static_cast<SideRequest*>(self);
-    if (request->m_maxBytes > 0 && qint64(request->m_body.size() + size * count) > request->m_maxBytes)
+    if (request->m_maxBytes > 0 && qint64(request->m_body.size() + size * count) > request->m_maxBytes) {
+        request->m_overLimit = true;
         return 0;
+    }
     request->m_body.append(data, size * count);
     return size * count;
 }

@@ -39,6 +39,8 @@ public:
     const std::optional<std::string>& headerBlock() const { return m_head.final(); }
     long statusCode() const;
     const std::string& body() const { return m_body; }
+    // The body passed maxBytes, and the request stopped there.
+    bool overLimit() const { return m_overLimit; }
 
     // Called once the request has ended, from whatever drives the connections, outside
     // libcurl's own callbacks (so it may start other requests).
@@ -59,5 +61,6 @@ private:
     CURLcode m_result = CURLE_OK;
     AnswerHead m_head;
     std::string m_body;
+    bool m_overLimit = false;
     std::function<void()> m_onDone;
 };

@@ -1,6 +1,6 @@
 # Fails when an #include of the program runs up the order of its layers:
 #
-#   platform < transfer, settings, format < resolve < queue < listview, monitor < shell, cli
+#   platform < transfer, settings, format < resolve, streams < queue < listview, monitor < shell, cli
 #
 # A folder includes its own headers and those of lower layers, never a peer's or
 # a higher one's; clip/ includes only platform/; no program code includes tests/
@@ -22,6 +22,7 @@ set(rank_transfer 1)
 set(rank_settings 1)
 set(rank_format 1)
 set(rank_resolve 2)
+set(rank_streams 2)
 set(rank_queue 3)
 set(rank_listview 4)
 set(rank_monitor 4)

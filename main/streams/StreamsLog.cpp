@@ -1,0 +1,3 @@
+#include "streams/StreamsLog.h"
+
+Q_LOGGING_CATEGORY(lcStreams, "tarvik.streams")

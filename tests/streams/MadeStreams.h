@@ -1,0 +1,38 @@
+#pragma once
+
+// Streams made by ffmpeg at test time from a few seconds of test picture and
+// tone, served file by file from the loopback server, and the files that come
+// out looked at with ffprobe.
+
+#include "tests/support/LoopbackServer.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+namespace madestreams {
+
+// Seconds of the source.
+inline constexpr double sourceSeconds = 6.0;
+
+// Runs ffmpeg on the source with outputArgs (the muxer and its options, paths relative to
+// folder, inside which it runs); the error output when it fails or is missing, else "".
+QString make(const QString& folder, const QStringList& outputArgs, double seconds = sourceSeconds,
+    const QStringList& sourceArgs = {});
+// Serves every file of folder at prefix + "/" + its name, ranges answered.
+void serve(LoopbackServer& server, const QString& folder, const std::string& prefix);
+// The body bytes of every file of folder together (the stream's own bytes).
+qint64 bytesOf(const QString& folder, const QStringList& suffixes);
+
+struct Probe {
+    int video = 0;
+    int audio = 0;
+    double duration = 0;
+    QString container;
+    QString error;
+};
+// ffprobe's view of file; error says why when it could not look.
+Probe probe(const QString& file);
+
+} // namespace madestreams

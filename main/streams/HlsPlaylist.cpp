@@ -203,6 +203,11 @@ hlsplaylist::Master hlsplaylist::parseMaster(std::string_view text, const std::s
             }
             if (const auto it = attributes.find("AUDIO"); it != attributes.end())
                 variant.audioGroup = it->second;
+            if (const auto it = attributes.find("CODECS"); it != attributes.end()) {
+                variant.audioOnly = true;
+                for (const char* video : { "avc", "hvc", "hev", "vp8", "vp09", "av01", "mp4v", "dvh" })
+                    variant.audioOnly = variant.audioOnly && it->second.find(video) == std::string::npos;
+            }
             pending = variant;
         } else if (const auto media = tagValue(line, "#EXT-X-MEDIA")) {
             const auto attributes = attributesOf(*media);

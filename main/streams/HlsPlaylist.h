@@ -20,6 +20,8 @@ struct Variant {
     int height = 0;
     // The GROUP-ID of the audio renditions that go with it; empty when its audio is inside.
     std::string audioGroup;
+    // Its CODECS name no video codec: the sound alone.
+    bool audioOnly = false;
 };
 
 struct Rendition {

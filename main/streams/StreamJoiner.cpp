@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unistd.h>
 
 extern "C" {
@@ -181,6 +182,7 @@ StreamJoiner::End StreamJoiner::join(const std::string& base)
 
 StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char* formatName, bool& codecsDoNotFit)
 {
+    codecsDoNotFit = false;
     const auto fail = [this](const std::string& why) {
         m_failure = "The stream's pieces could not be joined: " + why;
         qCWarning(lcStreams) << m_failure.c_str();
@@ -211,7 +213,9 @@ StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char*
         if (index < 0)
             return false;
         const AVCodecParameters* parameters = source.format->streams[index]->codecpar;
-        if (avformat_query_codec(output->oformat, parameters->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+        // Matroska takes whatever MP4 does not.
+        if (std::string_view(formatName) == "mp4"
+            && avformat_query_codec(output->oformat, parameters->codec_id, FF_COMPLIANCE_NORMAL) != 1)
             codecsDoNotFit = true;
         AVStream* stream = avformat_new_stream(output, nullptr);
         if (!stream || avcodec_parameters_copy(stream->codecpar, parameters) < 0)
@@ -245,7 +249,7 @@ StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char*
     if (const int opened = avio_open(&output->pb, temporary.c_str(), AVIO_FLAG_WRITE); opened < 0)
         return fail("the joined file cannot be written (" + errorText(opened) + ")");
     if (const int written = avformat_write_header(output, nullptr); written < 0) {
-        codecsDoNotFit = true;
+        codecsDoNotFit = std::string_view(formatName) == "mp4";
         return fail("the muxer refuses the streams (" + errorText(written) + ")");
     }
 

@@ -9,6 +9,7 @@
 #include "transfer/SideRequest.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 
 namespace {
 
@@ -101,7 +102,10 @@ bool StreamReader::readHls(StreamPlan& plan, const Text& text, std::optional<int
         plan.tracks.push_back(hlsplaylist::parseMedia(text.body, text.address, StreamTrack::Kind::Muxed));
         return true;
     }
-    const hlsplaylist::Master master = hlsplaylist::parseMaster(text.body, text.address);
+    hlsplaylist::Master master = hlsplaylist::parseMaster(text.body, text.address);
+    // The sound alone is a variant only where there is nothing else.
+    if (!std::ranges::all_of(master.variants, &hlsplaylist::Variant::audioOnly))
+        std::erase_if(master.variants, [](const hlsplaylist::Variant& variant) { return variant.audioOnly; });
     std::vector<QualityCandidate> candidates;
     for (const hlsplaylist::Variant& variant : master.variants)
         candidates.push_back({ variant.bandwidth, variant.height });

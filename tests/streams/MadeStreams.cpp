@@ -46,7 +46,7 @@ QString madestreams::make(const QString& folder, const QStringList& outputArgs, 
     return run(QStringLiteral("ffmpeg"), arguments, folder, nullptr);
 }
 
-void madestreams::serve(LoopbackServer& server, const QString& folder, const std::string& prefix)
+void madestreams::serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond)
 {
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
         const std::optional<std::string> body = readFile(QDir(folder).filePath(name));
@@ -55,6 +55,7 @@ void madestreams::serve(LoopbackServer& server, const QString& folder, const std
         ScriptedResponse answer = ScriptedResponse::status("HTTP/1.1 200 OK", *body,
             { "Content-Type: application/octet-stream", "Accept-Ranges: bytes" });
         answer.servesRanges = true;
+        answer.bytesPerSecond = bytesPerSecond;
         server.route("*", prefix + "/" + name.toStdString(), answer);
     }
 }

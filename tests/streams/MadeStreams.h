@@ -20,8 +20,9 @@ inline constexpr double sourceSeconds = 6.0;
 // folder, inside which it runs); the error output when it fails or is missing, else "".
 QString make(const QString& folder, const QStringList& outputArgs, double seconds = sourceSeconds,
     const QStringList& sourceArgs = {});
-// Serves every file of folder at prefix + "/" + its name, ranges answered.
-void serve(LoopbackServer& server, const QString& folder, const std::string& prefix);
+// Serves every file of folder at prefix + "/" + its name, ranges answered, each answer at
+// most bytesPerSecond fast (0: as fast as it goes).
+void serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond = 0);
 // The body bytes of every file of folder together (the stream's own bytes).
 qint64 bytesOf(const QString& folder, const QStringList& suffixes);
 

@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -141,5 +144,263 @@ TEST_P(EveryKind, DownloadsCompleteAsOneFileWithVideoAndAudioOfTheSourcesLength)
 
 INSTANTIATE_TEST_SUITE_P(Streams, EveryKind, ::testing::ValuesIn(kinds()),
     [](const ::testing::TestParamInfo<Kind>& kind) { return std::string(kind.param.name); });
+
+} // namespace
+
+namespace {
+
+const Kind& kindNamed(const char* name)
+{
+    static const std::vector<Kind> all = kinds();
+    return *std::ranges::find_if(all, [&](const Kind& kind) { return std::string_view(kind.name) == name; });
+}
+
+TEST_F(StreamDownloadTest, StoppedHalfWayContinuesWithTheMissingBytesOnlyAndEndsAsAnUnbrokenRunEnds)
+{
+    folder = path(QStringLiteral("made"));
+    const QString failure = madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 12);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    // Slow enough that pieces are caught half way, on eight connections.
+    madestreams::serve(server, folder, "/s", 300 * 1024);
+    address = server.url("/s/index.m3u8");
+    const qint64 streamBytes = madestreams::bytesOf(folder, { QStringLiteral(".ts") });
+
+    StreamDownload::Request stopped = request(path(QStringLiteral("stopped/video.mp4")).toStdString());
+    stopped.connections = 8;
+    QDir().mkpath(path(QStringLiteral("stopped")));
+    const StreamDownload::Result first
+        = run(stopped, [](qint64 done, qint64 expected) { return expected > 0 && done * 2 >= expected; });
+    ASSERT_EQ(first.end, StreamDownload::Result::End::Cancelled);
+    const std::vector<std::string> kept = folderEntries(path(QStringLiteral("stopped/.video.mp4.parts")));
+    EXPECT_TRUE(std::ranges::any_of(kept, [](const std::string& name) { return name.ends_with(".partial"); }))
+        << "no piece was kept part way";
+    EXPECT_LT(fetched, streamBytes);
+
+    const StreamDownload::Result second = run(stopped);
+    ASSERT_EQ(second.end, StreamDownload::Result::End::Complete) << second.failure;
+    EXPECT_LE(double(fetched), 1.05 * double(streamBytes));
+    EXPECT_GE(fetched, streamBytes);
+
+    QDir().mkpath(path(QStringLiteral("whole")));
+    const StreamDownload::Result whole = run(request(path(QStringLiteral("whole/video.mp4")).toStdString()));
+    ASSERT_EQ(whole.end, StreamDownload::Result::End::Complete) << whole.failure;
+    EXPECT_EQ(readFile(second.file), readFile(whole.file));
+    EXPECT_EQ(folderEntries(path(QStringLiteral("stopped"))), std::vector<std::string> { "video.mp4" });
+}
+
+TEST_F(StreamDownloadTest, AChangedPlaylistStartsOver)
+{
+    folder = path(QStringLiteral("made"));
+    ASSERT_TRUE(madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 8).isEmpty());
+    madestreams::serve(server, folder, "/s", 200 * 1024);
+    address = server.url("/s/index.m3u8");
+    const StreamDownload::Result first = run(request(), [](qint64 done, qint64 expected) { return expected > 0 && done * 2 >= expected; });
+    ASSERT_EQ(first.end, StreamDownload::Result::End::Cancelled);
+
+    // The same names, other pieces: a stream of another tone and half the length.
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_TRUE(madestreams::make(other, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 4).isEmpty());
+    madestreams::serve(server, other, "/s");
+    fetched = 0;
+    const StreamDownload::Result second = run(request());
+    ASSERT_EQ(second.end, StreamDownload::Result::End::Complete) << second.failure;
+    EXPECT_GE(fetched, madestreams::bytesOf(other, { QStringLiteral(".ts") }));
+    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(second.file));
+    EXPECT_NEAR(probe.duration, 4.0, 0.1);
+}
+
+TEST_F(StreamDownloadTest, TimestampsGoOnAcrossADiscontinuity)
+{
+    // Two streams made apart, each starting at the same timestamps.
+    for (const char* part : { "a", "b" }) {
+        const QString made = path(QString::fromLatin1(part));
+        ASSERT_TRUE(madestreams::make(made,
+            words("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename")
+                << QString::fromLatin1(part) + QStringLiteral("%d.ts") << QStringLiteral("index.m3u8"),
+            3)
+                        .isEmpty());
+        madestreams::serve(server, made, "/s");
+    }
+    const std::string a = *readFile(path(QStringLiteral("a/index.m3u8")));
+    const std::string b = *readFile(path(QStringLiteral("b/index.m3u8")));
+    const std::string media = [](const std::string& text) {
+        // The lines between the head and the end.
+        const auto from = text.find("#EXTINF");
+        return text.substr(from, text.find("#EXT-X-ENDLIST") - from);
+    }(a) + "#EXT-X-DISCONTINUITY\n" + [](const std::string& text) {
+        const auto from = text.find("#EXTINF");
+        return text.substr(from, text.find("#EXT-X-ENDLIST") - from);
+    }(b);
+    server.route("GET", "/s/joined.m3u8",
+        ScriptedResponse::ok("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-PLAYLIST-TYPE:VOD\n" + media + "#EXT-X-ENDLIST\n",
+            "application/vnd.apple.mpegurl"));
+    address = server.url("/s/joined.m3u8");
+    const StreamDownload::Result result = run(request());
+    ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(result.file));
+    EXPECT_EQ(probe.video, 1);
+    EXPECT_EQ(probe.audio, 1);
+    EXPECT_NEAR(probe.duration, 6.0, 0.1);
+}
+
+TEST_F(StreamDownloadTest, CodecsThatDoNotFitMp4AreJoinedIntoMatroska)
+{
+    folder = path(QStringLiteral("made"));
+    const QString failure = madestreams::make(folder,
+        words("-map 0:v -map 1:a -f dash -seg_duration 1 -dash_segment_type webm manifest.mpd"), madestreams::sourceSeconds,
+        words("-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -b:v 300k -c:a libvorbis"));
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    madestreams::serve(server, folder, "/s");
+    address = server.url("/s/manifest.mpd");
+    const StreamDownload::Result result = run(request());
+    ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+    EXPECT_EQ(result.file, path(QStringLiteral("video.mkv")).toStdString());
+    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(result.file));
+    EXPECT_EQ(probe.video, 1);
+    EXPECT_EQ(probe.audio, 1);
+    EXPECT_NEAR(probe.duration, madestreams::sourceSeconds, 0.1);
+}
+
+TEST_F(StreamDownloadTest, TheQualitySettingTakesTheBestVariantWithinTheHeightLimit)
+{
+    makeAndServe(kindNamed("HlsMasterAudioApart"));
+    for (const auto& [limit, wanted, unwanted] : { std::tuple(std::optional<int>(), "/out_0", "/out_1"),
+             std::tuple(std::optional<int>(720), "/out_0", "/out_1"), std::tuple(std::optional<int>(100), "/out_1", "/out_0"),
+             // None is that small: the smallest picture rather than the sound alone.
+             std::tuple(std::optional<int>(50), "/out_1", "/out_0") }) {
+        StreamDownload::Request r = request(path(QStringLiteral("video-%1.mp4").arg(limit.value_or(0))).toStdString());
+        r.heightLimit = limit;
+        const std::size_t before = server.requests().size();
+        const StreamDownload::Result result = run(r);
+        ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+        bool sawWanted = false;
+        bool sawAudio = false;
+        const auto requests = server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            const std::string& target = requests[i].target;
+            sawWanted = sawWanted || target.find(wanted) != std::string::npos;
+            sawAudio = sawAudio || target.find("/out_2") != std::string::npos;
+            EXPECT_EQ(target.find(unwanted), std::string::npos) << target;
+        }
+        EXPECT_TRUE(sawWanted);
+        EXPECT_TRUE(sawAudio) << "the audio apart was not fetched";
+    }
+}
+
+TEST_F(StreamDownloadTest, APieceThatFailsForGoodFailsTheStreamWithItsReason)
+{
+    makeAndServe(kindNamed("HlsTs"));
+    server.route("GET", "/HlsTs/index3.ts", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
+    const StreamDownload::Result result = run(request());
+    EXPECT_EQ(result.end, StreamDownload::Result::End::Failed);
+    EXPECT_EQ(result.failure,
+        "A piece of the stream could not be downloaded: HTTP 404 (" + server.url("/HlsTs/index3.ts") + ")");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("video.mp4"))));
+}
+
+TEST_F(StreamDownloadTest, APieceThatFailsForAWhileIsAskedAgain)
+{
+    makeAndServe(kindNamed("HlsTs"));
+    const std::string piece = *readFile(QDir(folder).filePath(QStringLiteral("index2.ts")));
+    ScriptedResponse cut = ScriptedResponse::status("HTTP/1.1 200 OK", piece, { "Accept-Ranges: bytes" });
+    cut.servesRanges = true;
+    cut.closeAfterBodyBytes = piece.size() / 2;
+    ScriptedResponse whole = cut;
+    whole.closeAfterBodyBytes.reset();
+    server.routeInTurn("GET", "/HlsTs/index1.ts", { ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy"),
+                                                        ScriptedResponse::ok(*readFile(QDir(folder).filePath(QStringLiteral("index1.ts"))), "video/mp2t") });
+    server.routeInTurn("GET", "/HlsTs/index2.ts", { cut, whole });
+    const StreamDownload::Result result = run(request());
+    ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+    EXPECT_NEAR(madestreams::probe(QString::fromStdString(result.file)).duration, madestreams::sourceSeconds, 0.1);
+    // The cut piece went on from where it stopped.
+    std::vector<std::string> ranges;
+    for (const RecordedRequest& asked : server.requests()) {
+        if (asked.target == "/HlsTs/index2.ts")
+            ranges.push_back(asked.header("Range"));
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string> { "", "bytes=" + std::to_string(piece.size() / 2) + "-" }));
+}
+
+TEST_F(StreamDownloadTest, AWrongKeyFailsTheStreamRatherThanJoiningNoise)
+{
+    makeAndServe(kindNamed("HlsAes128"));
+    server.route("GET", "/HlsAes128/key.bin", ScriptedResponse::ok("fedcba9876543210", "application/octet-stream"));
+    const StreamDownload::Result result = run(request());
+    EXPECT_EQ(result.end, StreamDownload::Result::End::Failed);
+    EXPECT_TRUE(result.failure.starts_with("A piece of the stream could not be downloaded: it could not be decrypted"))
+        << result.failure;
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("video.mp4"))));
+}
+
+struct Refusal {
+    const char* name;
+    const char* target;
+    std::string text;
+    const char* reason;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+std::string manyPieces(std::size_t count)
+{
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+    for (std::size_t i = 0; i < count; ++i)
+        text += "#EXTINF:1,\np" + std::to_string(i) + ".ts\n";
+    return text + "#EXT-X-ENDLIST\n";
+}
+
+std::vector<Refusal> refusals()
+{
+    const std::string mpd = "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+                            "mediaPresentationDuration=\"PT6S\"><Period><AdaptationSet contentType=\"video\">";
+    const std::string mpdEnd = "<Representation id=\"v\" bandwidth=\"1000\"><SegmentTemplate media=\"v$Number$.m4s\" "
+                               "duration=\"1\"/></Representation></AdaptationSet></Period></MPD>";
+    return {
+        { "LivePlaylist", "/r/live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\na.ts\n#EXTINF:4,\nb.ts\n",
+            "Live streams are not supported" },
+        { "SampleAes", "/r/drm.m3u8",
+            "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://key\",KEYFORMAT=\"com.apple.streamingkeydelivery\"\n#EXTINF:4,\n"
+            "a.ts\n#EXT-X-ENDLIST\n",
+            "This video is protected (DRM) and cannot be downloaded" },
+        { "KeyFormatOfADrmSystem", "/r/drm2.m3u8",
+            "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"urn:uuid:edef8ba9-79d6-4ace-a3c8-27dcd51d21ed\"\n"
+            "#EXTINF:4,\na.ts\n#EXT-X-ENDLIST\n",
+            "This video is protected (DRM) and cannot be downloaded" },
+        { "DynamicManifest", "/r/live.mpd",
+            "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"dynamic\"><Period/></MPD>",
+            "Live streams are not supported" },
+        { "ContentProtection", "/r/drm.mpd",
+            mpd + "<ContentProtection schemeIdUri=\"urn:mpeg:dash:mp4protection:2011\" value=\"cenc\"/>" + mpdEnd,
+            "This video is protected (DRM) and cannot be downloaded" },
+        { "MasterNamingItself", "/r/loop.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nloop.m3u8\n",
+            "The stream's playlists refer to each other in a loop" },
+        { "TooManyPieces", "/r/many.m3u8", manyPieces(100001), "The stream names more than 100,000 pieces" },
+        { "TooLarge", "/r/large.m3u8", "#EXTM3U\n" + std::string(16 * 1024 * 1024, '#') + "\n",
+            "The stream's playlist is larger than 16 MiB" },
+        { "PieceOnAnotherProtocol", "/r/file.m3u8", "#EXTM3U\n#EXTINF:4,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n",
+            "The stream names an address that is not http or https" },
+    };
+}
+
+class Refused : public StreamDownloadTest, public ::testing::WithParamInterface<Refusal> { };
+
+TEST_P(Refused, WithItsReasonAndNothingWritten)
+{
+    server.route("GET", GetParam().target, ScriptedResponse::ok(GetParam().text, "application/octet-stream"));
+    address = server.url(GetParam().target);
+    const StreamDownload::Result result = run(request());
+    EXPECT_EQ(result.end, StreamDownload::Result::End::Failed);
+    EXPECT_EQ(result.failure, GetParam().reason);
+    EXPECT_TRUE(folderEntries(dir.path()).empty());
+    // Nothing but the playlist was asked for.
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Refused, ::testing::ValuesIn(refusals()),
+    [](const ::testing::TestParamInfo<Refusal>& refusal) { return std::string(refusal.param.name); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -24,6 +25,8 @@ public:
     int download(const CommandLine& line, const std::string& folder);
     // Connections to one file at most.
     void setConnectionLimit(int limit) { m_queue.download().setConnectionLimit(limit); }
+    // The tallest picture of a stream of many pieces, nullopt for the best.
+    void setStreamHeightLimit(std::optional<int> limit) { m_queue.runner().setStreamHeightLimit(limit); }
     // Prints the result of resolving address; the exit status.
     int resolve(std::string address);
     // Prints how address is read, its page taken from pageFile when not empty; 0 when a video

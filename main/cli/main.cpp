@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "settings/AnySiteSetting.h"
 #include "settings/ConnectionsSetting.h"
+#include "settings/QualitySetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "resolve/ParseFile.h"
 #include "cli/TarvikGet.h"
@@ -87,5 +88,6 @@ int main(int argc, char** argv)
     if (folder.empty())
         folder = downloadfolder::defaultFolder().toStdString();
     get.setConnectionLimit(line.connections > 0 ? line.connections : connectionssetting::load(CRegister()));
+    get.setStreamHeightLimit(qualitysetting::load(CRegister()));
     return get.download(line, folder);
 }

@@ -9,12 +9,17 @@
 #include "queue/QueueLog.h"
 #include "queue/QueueScreen.h"
 #include "queue/TransferVerdict.h"
+#include "format/FormatSize.h"
 #include "resolve/LinkResolver.h"
+#include "streams/StreamDownload.h"
 #include "transfer/Download.h"
+#include "transfer/HttpSession.h"
+#include "transfer/MessagePump.h"
 #include "transfer/PartFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
@@ -236,16 +241,19 @@ void QueueRunner::StartDownloading()
     }
 }
 
-bool QueueRunner::transferCurrent(const std::string& link)
+std::optional<std::string> QueueRunner::currentTarget(bool& gone)
 {
+    gone = false;
     const DownloadItem* item = currentItem();
     // A file that this run finished for another item is never replaced by this one.
     if (std::string name = nameFreeOfOtherItems(item->FileName, item->Video_URL); name != item->FileName) {
         m_current.setFileName(std::move(name));
         refreshList();
         item = currentItem();
-        if (!item)
-            return false;
+        if (!item) {
+            gone = true;
+            return std::nullopt;
+        }
     }
     // A name given in the list (typed, or read back from the kept list) names a file in the
     // download folder, or nothing is written.
@@ -253,9 +261,19 @@ bool QueueRunner::transferCurrent(const std::string& link)
         explainFailure("The file name \"" + item->FileName + "\" names no file in the download folder");
         finishCurrent(Error);
         refreshList();
-        return true;
+        return std::nullopt;
     }
-    const std::string path = localPath(item->FileName);
+    return localPath(item->FileName);
+}
+
+bool QueueRunner::transferCurrent(const std::string& link)
+{
+    bool gone = false;
+    const std::optional<std::string> target = currentTarget(gone);
+    if (!target)
+        return !gone;
+    const DownloadItem* item = currentItem();
+    const std::string path = *target;
     const std::string address = item->Video_URL;
     m_download.setUrl(link);
     m_download.setLocalFile(path);
@@ -315,12 +333,71 @@ bool QueueRunner::transferCurrent(const std::string& link)
 
 bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& stream)
 {
-    (void)link;
     (void)stream;
-    explainFailure(StreamNotSupportedText);
-    finishCurrent(Error);
+    bool gone = false;
+    const std::optional<std::string> target = currentTarget(gone);
+    if (!target)
+        return !gone;
+    const std::string address = currentItem()->Video_URL;
+    FindCurrentRow();
+    std::shared_ptr<HttpSession> session = m_download.sideSession(m_itemAgent);
+    if (session)
+        session->setReferer(m_referer);
+    m_preparer.prepareAfter(m_list, m_current.position());
+    m_meter.startTransfer();
+    // Events pass between the pieces' steps, often enough for a window that never freezes.
+    MessagePump pump(std::chrono::milliseconds(4), 1);
+    StreamDownload download(
+        session,
+        [&] {
+            pump.pump();
+            return m_cancelRequested;
+        },
+        [&](qint64 done, qint64 expected) { onStreamProgress(done, expected); });
+    StreamDownload::Request request;
+    request.address = link;
+    request.target = *target;
+    request.connections = m_download.connectionLimit();
+    request.heightLimit = m_streamHeightLimit;
+    if (session)
+        request.stallLimit = session->stallLimit();
+    const StreamDownload::Result result = download.run(request);
+    if (m_cancelRequested || !currentItem() || result.end == StreamDownload::Result::End::Cancelled)
+        return true;
+    if (result.end == StreamDownload::Result::End::Complete) {
+        // The item names the file the pieces became, and its real size.
+        const std::string name = result.file.substr(result.file.rfind('/') + 1);
+        m_current.setFileName(name);
+        m_current.setFileSize(FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
+        m_finishedFiles.insert_or_assign(result.file, address);
+    } else {
+        explainFailure(result.failure);
+    }
+    finishCurrent(result.end == StreamDownload::Result::End::Complete ? Complete : Error);
     refreshList();
     return true;
+}
+
+void QueueRunner::onStreamProgress(qint64 done, qint64 expected)
+{
+    if (!currentItem() || expected <= 0)
+        return;
+    try {
+        if (m_meter.progressDue()) {
+            // The size column shows the expected total until the pieces tell the real one.
+            if (std::string size = FormatSize(float(expected)); size != currentItem()->FileSize) {
+                m_current.setFileSize(std::move(size));
+                refreshList();
+            }
+            showProgress(done, expected);
+        }
+        if (std::string status = progresstexts::transferred(done * 100 / expected); status != currentItem()->Status)
+            showCurrentStatus(std::move(status));
+    } catch (...) {
+        if (!m_progressFailureLogged)
+            logPassedOver("Showing progress");
+        m_progressFailureLogged = true;
+    }
 }
 
 std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std::string& address) const
@@ -388,7 +465,8 @@ std::string QueueRunner::ProcessItem(int position)
     // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
     std::string address = item->Video_URL;
     const bool ofAnySite = GetSiteId(address) == site::Unsupported;
-    m_download.setAgent(m_userAgent.empty() && ofAnySite ? std::string(anySiteAgent) : m_userAgent);
+    m_itemAgent = m_userAgent.empty() && ofAnySite ? std::string(anySiteAgent) : m_userAgent;
+    m_download.setAgent(m_itemAgent);
     if (ofAnySite && m_anySite)
         return processAnySite(address);
     m_prepared = takePrepared(position, address);

@@ -83,6 +83,9 @@ public:
     bool anySite() const { return m_anySite; }
     // The agent text of every request; empty: the services' own, and for any site anySiteAgent.
     void setUserAgent(std::string agent) { m_userAgent = std::move(agent); }
+    // The "Quality" setting for streams of many pieces: nullopt for the best, else the
+    // tallest picture allowed.
+    void setStreamHeightLimit(std::optional<int> limit) { m_streamHeightLimit = limit; }
     // Current sites and their content networks refuse the services' old agent text.
     static constexpr char anySiteAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Tarvik/1.0";
     // The download folder and a file name, joined by one "/".
@@ -112,6 +115,11 @@ private:
     // a DASH manifest, as MediaAnswer tells it): never saved as the video. Ends the item
     // and returns true, as transferCurrent does.
     bool transferStream(const std::string& link, const MediaAnswer& stream);
+    void onStreamProgress(qint64 done, qint64 expected);
+    // The current item's local path, its name kept clear of files this run finished for other
+    // items; nullopt when the item left the list (gone) or its name names no file in the
+    // download folder (the item has ended ERROR).
+    std::optional<std::string> currentTarget(bool& gone);
     // ProcessItem for an address of no known service, with Any Site on.
     std::string processAnySite(const std::string& address);
     // name, or name numbered " (2)", " (3)"... when this program finished a file of that
@@ -146,6 +154,9 @@ private:
     bool m_continueParts = true;
     bool m_anySite = false;
     std::string m_userAgent;
+    // The agent text of the current item's requests.
+    std::string m_itemAgent;
+    std::optional<int> m_streamHeightLimit;
     AnySiteResolver m_anySiteResolver;
     // Of the item being worked on: the page its media was found in (the Referer of the
     // media's requests), and whether its answer is a stream.

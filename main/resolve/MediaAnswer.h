@@ -43,7 +43,3 @@ private:
     std::string m_mediaType;
     std::string m_extension;
 };
-
-// The reason a stream's item ends with until streams can be downloaded.
-inline constexpr char StreamNotSupportedText[]
-    = "This video is a stream of many pieces (HLS or DASH); it is not supported yet";

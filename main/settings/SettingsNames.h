@@ -10,6 +10,8 @@ inline constexpr char UrlMon[] = "URL Mon";
 inline constexpr char WebSite[] = "Web Site";
 // How many connections a transfer may open to one file; 8 when missing, 1 for one.
 inline constexpr char Connections[] = "Connections";
+// The picture of a stream of many pieces: "best" when missing, else the tallest height allowed.
+inline constexpr char Quality[] = "Quality";
 // The window's size at the last shutdown, "<width>x<height>"; the default size when missing.
 inline constexpr char WindowSize[] = "Window Size";
 // Whether an address of no known service is tried as a page of any site, or a media file;

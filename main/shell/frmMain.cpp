@@ -23,6 +23,7 @@
 #include "shell/modhook.h"
 #include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
+#include "settings/QualitySetting.h"
 #include "settings/WindowSizeSetting.h"
 #include "transfer/Download.h"
 #include "transfer/RetryPolicy.h"
@@ -152,6 +153,7 @@ bool frmMain::Load(QString& error)
 
     m_settings.LoadSettings();
     m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
+    runner().setStreamHeightLimit(qualitysetting::load(CRegister()));
     // What may pass is asked again; a file that a finished one replaces goes to the trash.
     m_queue.download().setRetryPolicy(RetryPolicy::standard());
     m_queue.download().setTrashReplaced(true);

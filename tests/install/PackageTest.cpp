@@ -88,7 +88,7 @@ TEST_F(PackageTest, DependsOnTheLibrariesItLinksAndOnWhatQtLoadsByName)
     // Found in the programs' links by dpkg-shlibdeps: they show that it ran.
     EXPECT_THAT(names,
         IsSupersetOf({ "libc6", "libstdc++6", "libqt6core6", "libqt6network6", "libcurl4", "libqt6gui6",
-            "libqt6widgets6", "libqt6quickwidgets6" }));
+            "libqt6widgets6", "libqt6quickwidgets6", "libavformat59", "libavcodec59", "libavutil57", "libssl3" }));
     // Loaded by the face at run time, where no link shows them.
     EXPECT_THAT(names,
         IsSupersetOf({ "qml6-module-qtqml", "qml6-module-qtqml-workerscript", "qml6-module-qtquick",

@@ -165,8 +165,9 @@ TEST_P(AnySiteStreamTest, APlaylistOrManifestIsNeverSavedAsTheVideo)
     m_commands.AddUrlToList(m_server.url(c.target));
     m_runner.ToggleDownloading();
 
+    // Taken down the streams' road, which reads the variant's playlist: there is none.
     EXPECT_EQ(item(0).Status, itemtexts::Error);
-    EXPECT_THAT(m_screen.failures, Contains(std::string(StreamNotSupportedText)));
+    EXPECT_THAT(m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
 }
 

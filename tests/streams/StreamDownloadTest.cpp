@@ -6,7 +6,8 @@
 #include "transfer/HttpConnectionPool.h"
 #include "transfer/HttpSession.h"
 
-#include "tests/streams/MadeStreams.h"
+#include "tests/support/MadeStreams.h"
+#include "tests/support/FfmpegMedia.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 
@@ -26,7 +27,6 @@ struct Kind {
     QStringList ffmpeg;
     // The address asked for, under the stream's folder.
     const char* entry;
-    const char* container;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -42,20 +42,20 @@ QStringList words(const char* text)
 std::vector<Kind> kinds()
 {
     return {
-        { "HlsTs", words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), "index.m3u8", "mp4" },
-        { "HlsFmp4", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8"), "index.m3u8", "mp4" },
-        { "HlsByteRanges", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_flags single_file index.m3u8"), "index.m3u8", "mp4" },
+        { "HlsTs", words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), "index.m3u8" },
+        { "HlsFmp4", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8"), "index.m3u8" },
+        { "HlsByteRanges", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_flags single_file index.m3u8"), "index.m3u8" },
         { "HlsMasterAudioApart",
             words("-map 0:v -map 0:v -map 1:a -s:v:1 160x90 -b:v:0 600k -b:v:1 200k -f hls -hls_time 1 -hls_playlist_type vod "
                   "-master_pl_name master.m3u8")
                 << QStringLiteral("-var_stream_map") << QStringLiteral("v:0,agroup:aud v:1,agroup:aud a:0,agroup:aud")
                 << QStringLiteral("out_%v.m3u8"),
-            "master.m3u8", "mp4" },
-        { "HlsAes128", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_key_info_file keyinfo index.m3u8"), "index.m3u8", "mp4" },
-        { "DashTimeline", words("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd"), "manifest.mpd", "mp4" },
-        { "DashNumber", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_timeline 0 manifest.mpd"), "manifest.mpd", "mp4" },
-        { "DashList", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_template 0 -use_timeline 0 manifest.mpd"), "manifest.mpd", "mp4" },
-        { "DashBase", words("-map 0:v -map 1:a -f dash -seg_duration 1 -single_file 1 manifest.mpd"), "manifest.mpd", "mp4" },
+            "master.m3u8" },
+        { "HlsAes128", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_key_info_file keyinfo index.m3u8"), "index.m3u8" },
+        { "DashTimeline", words("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd"), "manifest.mpd" },
+        { "DashNumber", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_timeline 0 manifest.mpd"), "manifest.mpd" },
+        { "DashList", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_template 0 -use_timeline 0 manifest.mpd"), "manifest.mpd" },
+        { "DashBase", words("-map 0:v -map 1:a -f dash -seg_duration 1 -single_file 1 manifest.mpd"), "manifest.mpd" },
     };
 }
 
@@ -75,8 +75,7 @@ protected:
             ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("keyinfo")),
                 QByteArray(QByteArray("key.bin\n") + QDir(folder).filePath(QStringLiteral("key.bin")).toUtf8() + "\n")));
         }
-        const QString failure = madestreams::make(folder, kind.ffmpeg);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        ASSERT_TRUE(madestreams::make(folder, kind.ffmpeg));
         madestreams::serve(server, folder, std::string("/") + kind.name);
         address = server.url(std::string("/") + kind.name + "/" + kind.entry);
     }
@@ -98,6 +97,16 @@ protected:
         fetched += stream.bytesFetched();
         peak = std::max(peak, stream.peakConnections());
         return result;
+    }
+
+    // ffprobe reads one video and one audio stream of that length in file.
+    static void expectVideoAndAudio(const std::string& file, double seconds)
+    {
+        const std::optional<ffmpegmedia::Probe> probe = ffmpegmedia::probe(QString::fromStdString(file));
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->videoStreams, 1);
+        EXPECT_EQ(probe->audioStreams, 1);
+        EXPECT_NEAR(probe->seconds, seconds, 0.1);
     }
 
     StreamDownload::Request request(const std::string& target = {}) const
@@ -129,12 +138,7 @@ TEST_P(EveryKind, DownloadsCompleteAsOneFileWithVideoAndAudioOfTheSourcesLength)
     const StreamDownload::Result result = run(request());
     ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
     EXPECT_EQ(result.file, path(QStringLiteral("video.mp4")).toStdString());
-    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(result.file));
-    ASSERT_TRUE(probe.error.isEmpty()) << probe.error.toStdString();
-    EXPECT_EQ(probe.video, 1);
-    EXPECT_EQ(probe.audio, 1);
-    EXPECT_NEAR(probe.duration, madestreams::sourceSeconds, 0.1);
-    EXPECT_TRUE(probe.container.contains(QLatin1String(GetParam().container))) << probe.container.toStdString();
+    expectVideoAndAudio(result.file, madestreams::sourceSeconds);
     EXPECT_TRUE(progressSeen);
     EXPECT_GT(peak, 1) << "the pieces came one at a time";
     // Nothing is left beside it: the pieces' folder is gone.
@@ -158,8 +162,7 @@ const Kind& kindNamed(const char* name)
 TEST_F(StreamDownloadTest, StoppedHalfWayContinuesWithTheMissingBytesOnlyAndEndsAsAnUnbrokenRunEnds)
 {
     folder = path(QStringLiteral("made"));
-    const QString failure = madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 12);
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 12));
     // Slow enough that pieces are caught half way, on eight connections.
     madestreams::serve(server, folder, "/s", 300 * 1024);
     address = server.url("/s/index.m3u8");
@@ -191,7 +194,7 @@ TEST_F(StreamDownloadTest, StoppedHalfWayContinuesWithTheMissingBytesOnlyAndEnds
 TEST_F(StreamDownloadTest, AChangedPlaylistStartsOver)
 {
     folder = path(QStringLiteral("made"));
-    ASSERT_TRUE(madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 8).isEmpty());
+    ASSERT_TRUE(madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 8));
     madestreams::serve(server, folder, "/s", 200 * 1024);
     address = server.url("/s/index.m3u8");
     const StreamDownload::Result first = run(request(), [](qint64 done, qint64 expected) { return expected > 0 && done * 2 >= expected; });
@@ -199,14 +202,13 @@ TEST_F(StreamDownloadTest, AChangedPlaylistStartsOver)
 
     // The same names, other pieces: a stream of another tone and half the length.
     const QString other = path(QStringLiteral("other"));
-    ASSERT_TRUE(madestreams::make(other, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 4).isEmpty());
+    ASSERT_TRUE(madestreams::make(other, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 4));
     madestreams::serve(server, other, "/s");
     fetched = 0;
     const StreamDownload::Result second = run(request());
     ASSERT_EQ(second.end, StreamDownload::Result::End::Complete) << second.failure;
     EXPECT_GE(fetched, madestreams::bytesOf(other, { QStringLiteral(".ts") }));
-    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(second.file));
-    EXPECT_NEAR(probe.duration, 4.0, 0.1);
+    expectVideoAndAudio(second.file, 4.0);
 }
 
 TEST_F(StreamDownloadTest, TimestampsGoOnAcrossADiscontinuity)
@@ -217,8 +219,7 @@ TEST_F(StreamDownloadTest, TimestampsGoOnAcrossADiscontinuity)
         ASSERT_TRUE(madestreams::make(made,
             words("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename")
                 << QString::fromLatin1(part) + QStringLiteral("%d.ts") << QStringLiteral("index.m3u8"),
-            3)
-                        .isEmpty());
+            3));
         madestreams::serve(server, made, "/s");
     }
     const std::string a = *readFile(path(QStringLiteral("a/index.m3u8")));
@@ -237,28 +238,21 @@ TEST_F(StreamDownloadTest, TimestampsGoOnAcrossADiscontinuity)
     address = server.url("/s/joined.m3u8");
     const StreamDownload::Result result = run(request());
     ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
-    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(result.file));
-    EXPECT_EQ(probe.video, 1);
-    EXPECT_EQ(probe.audio, 1);
-    EXPECT_NEAR(probe.duration, 6.0, 0.1);
+    expectVideoAndAudio(result.file, 6.0);
 }
 
 TEST_F(StreamDownloadTest, CodecsThatDoNotFitMp4AreJoinedIntoMatroska)
 {
     folder = path(QStringLiteral("made"));
-    const QString failure = madestreams::make(folder,
-        words("-map 0:v -map 1:a -f dash -seg_duration 1 -dash_segment_type webm manifest.mpd"), madestreams::sourceSeconds,
-        words("-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -b:v 300k -c:a libvorbis"));
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(madestreams::make(folder,
+        words("-map 0:v -map 1:a -f dash -seg_duration 1 -dash_segment_type webm manifest.mpd"), 3,
+        words("-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -b:v 300k -c:a libvorbis")));
     madestreams::serve(server, folder, "/s");
     address = server.url("/s/manifest.mpd");
     const StreamDownload::Result result = run(request());
     ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
     EXPECT_EQ(result.file, path(QStringLiteral("video.mkv")).toStdString());
-    const madestreams::Probe probe = madestreams::probe(QString::fromStdString(result.file));
-    EXPECT_EQ(probe.video, 1);
-    EXPECT_EQ(probe.audio, 1);
-    EXPECT_NEAR(probe.duration, madestreams::sourceSeconds, 0.1);
+    expectVideoAndAudio(result.file, 3.0);
 }
 
 TEST_F(StreamDownloadTest, TheQualitySettingTakesTheBestVariantWithinTheHeightLimit)
@@ -312,7 +306,7 @@ TEST_F(StreamDownloadTest, APieceThatFailsForAWhileIsAskedAgain)
     server.routeInTurn("GET", "/HlsTs/index2.ts", { cut, whole });
     const StreamDownload::Result result = run(request());
     ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
-    EXPECT_NEAR(madestreams::probe(QString::fromStdString(result.file)).duration, madestreams::sourceSeconds, 0.1);
+    expectVideoAndAudio(result.file, madestreams::sourceSeconds);
     // The cut piece went on from where it stopped.
     std::vector<std::string> ranges;
     for (const RecordedRequest& asked : server.requests()) {

@@ -8,9 +8,7 @@
 
 namespace ffmpegmedia {
 
-namespace {
-
-std::optional<QByteArray> run(const QString& program, const QStringList& arguments)
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments, const QString& folder)
 {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
@@ -18,6 +16,8 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
         return std::nullopt;
     }
     QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(path, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
@@ -25,8 +25,6 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
     }
     return process.readAllStandardOutput();
 }
-
-} // namespace
 
 std::string make(const QString& folder, const QString& name, double seconds)
 {

@@ -4,6 +4,7 @@
 // a file. A machine without ffmpeg fails the test that asks, with the package
 // to install; it never passes unseen.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,5 +25,9 @@ struct Probe {
 };
 // What ffprobe reads in the file at path; nullopt, with a test failure, when it reads nothing.
 std::optional<Probe> probe(const QString& path);
+
+// Runs program (ffmpeg, ffprobe) with arguments, in folder when one is given; its standard
+// output, or nullopt with a test failure when it is missing or fails.
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments, const QString& folder = {});
 
 } // namespace ffmpegmedia

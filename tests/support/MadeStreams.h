@@ -1,8 +1,7 @@
 #pragma once
 
 // Streams made by ffmpeg at test time from a few seconds of test picture and
-// tone, served file by file from the loopback server, and the files that come
-// out looked at with ffprobe.
+// tone, served file by file from the loopback server.
 
 #include "tests/support/LoopbackServer.h"
 
@@ -17,23 +16,13 @@ namespace madestreams {
 inline constexpr double sourceSeconds = 6.0;
 
 // Runs ffmpeg on the source with outputArgs (the muxer and its options, paths relative to
-// folder, inside which it runs); the error output when it fails or is missing, else "".
-QString make(const QString& folder, const QStringList& outputArgs, double seconds = sourceSeconds,
+// folder, inside which it runs); false, with a test failure, when it fails or is missing.
+bool make(const QString& folder, const QStringList& outputArgs, double seconds = sourceSeconds,
     const QStringList& sourceArgs = {});
 // Serves every file of folder at prefix + "/" + its name, ranges answered, each answer at
 // most bytesPerSecond fast (0: as fast as it goes).
 void serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond = 0);
 // The body bytes of every file of folder together (the stream's own bytes).
 qint64 bytesOf(const QString& folder, const QStringList& suffixes);
-
-struct Probe {
-    int video = 0;
-    int audio = 0;
-    double duration = 0;
-    QString container;
-    QString error;
-};
-// ffprobe's view of file; error says why when it could not look.
-Probe probe(const QString& file);
 
 } // namespace madestreams

@@ -1,0 +1,41 @@
+#include "settings/QualitySetting.h"
+
+#include "settings/CRegister.h"
+#include "settings/SettingsLog.h"
+#include "settings/SettingsNames.h"
+
+#include <QLoggingCategory>
+
+namespace qualitysetting {
+
+std::optional<int> parse(const QString& text, bool* ok)
+{
+    QString value = text.trimmed().toLower();
+    if (ok)
+        *ok = true;
+    if (value.isEmpty() || value == QLatin1String("best"))
+        return std::nullopt;
+    if (value.endsWith(QLatin1Char('p')))
+        value.chop(1);
+    bool isNumber = false;
+    const int height = value.toInt(&isNumber);
+    // No picture is taller than a few thousand lines.
+    if (isNumber && height > 0 && height <= 10000)
+        return height;
+    if (ok)
+        *ok = false;
+    return std::nullopt;
+}
+
+std::optional<int> load(const CRegister& reg)
+{
+    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
+        QLatin1String(settingsnames::Quality), QString());
+    bool ok = true;
+    const std::optional<int> limit = parse(text, &ok);
+    if (!ok)
+        qCWarning(lcSettings) << "The Quality setting is neither \"best\" nor a height:" << text;
+    return limit;
+}
+
+} // namespace qualitysetting

@@ -1,0 +1,101 @@
+// A stream of many pieces through the runner, as tarvik-get and the window run
+// it: an HLS playlist or a DASH manifest made by ffmpeg, its address given
+// directly, downloaded Complete into one file that the item then names.
+
+#include "queue/QueueRunner.h"
+
+#include "format/FormatSize.h"
+#include "queue/ItemTexts.h"
+#include "tests/queue/RunnerFixture.h"
+#include "tests/support/FfmpegMedia.h"
+#include "tests/support/MadeStreams.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::Contains;
+
+namespace {
+
+class StreamRunTest : public RunnerFixture {
+protected:
+    StreamRunTest() { m_runner.setAnySite(true); }
+
+    QString made() const { return m_tmp.filePath(QStringLiteral("made")); }
+};
+
+TEST_F(StreamRunTest, APlaylistAddressEndsCompleteAsOneFileThatTheItemNames)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8").split(QLatin1Char(' '))));
+    madestreams::serve(m_server, made(), "/v");
+    m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_EQ(item(0).FileName, "index.mp4");
+    const QString file = QDir(folder()).filePath(QStringLiteral("index.mp4"));
+    EXPECT_EQ(item(0).FileSize, FormatSize(float(QFileInfo(file).size())));
+    const auto probe = ffmpegmedia::probe(file);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->videoStreams, 1);
+    EXPECT_EQ(probe->audioStreams, 1);
+    EXPECT_NEAR(probe->seconds, madestreams::sourceSeconds, 0.1);
+    // The progress went up as any transfer's does, to the whole.
+    const std::vector<std::string> statuses = m_screen.cellStatuses();
+    EXPECT_THAT(statuses, Contains("100"));
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });
+}
+
+TEST_F(StreamRunTest, AManifestAddressDownloadsToo)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd").split(QLatin1Char(' '))));
+    madestreams::serve(m_server, made(), "/d");
+    m_commands.AddUrlToList(m_server.url("/d/manifest.mpd"));
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_EQ(item(0).FileName, "manifest.mp4");
+}
+
+TEST_F(StreamRunTest, ALiveStreamEndsWithItsReason)
+{
+    m_server.route("GET", "/live/index.m3u8",
+        ScriptedResponse::ok("#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\na.ts\n", "application/vnd.apple.mpegurl"));
+    m_commands.AddUrlToList(m_server.url("/live/index.m3u8"));
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_THAT(m_screen.failures, Contains(std::string("Live streams are not supported")));
+    EXPECT_TRUE(folderEntries(folder()).empty());
+}
+
+TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 8));
+    madestreams::serve(m_server, made(), "/v", 100 * 1024);
+    m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
+    // The user stops the run once a fifth is in.
+    m_screen.onStatus = [this](const std::string& status) {
+        if (status == "20")
+            m_runner.ToggleDownloading();
+    };
+    m_screen.answer = true;
+    m_runner.ToggleDownloading();
+    EXPECT_EQ(item(0).Status, itemtexts::Cancelled);
+    EXPECT_THAT(folderEntries(folder()), Contains(".index.m3u8.parts"));
+
+    m_screen.onStatus = {};
+    const std::size_t before = m_server.bodyBytesSent();
+    m_runner.ToggleDownloading();
+    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_LT(m_server.bodyBytesSent() - before, std::size_t(madestreams::bytesOf(made(), { QStringLiteral(".ts") })));
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });
+}
+
+} // namespace

@@ -81,9 +81,14 @@ TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
     madestreams::serve(m_server, made(), "/v", 100 * 1024);
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     // The user stops the run once a fifth is in.
-    m_screen.onStatus = [this](const std::string& status) {
-        if (status == "20")
+    bool stopped = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        bool isNumber = false;
+        const int percent = QString::fromStdString(status).toInt(&isNumber);
+        if (!stopped && isNumber && percent >= 20 && percent < 100) {
+            stopped = true;
             m_runner.ToggleDownloading();
+        }
     };
     m_screen.answer = true;
     m_runner.ToggleDownloading();

@@ -1,5 +1,6 @@
 #include "queue/QueueRunner.h"
 
+#include "format/FormatSize.h"
 #include "platform/Connectivity.h"
 #include "queue/DownloadList.h"
 #include "queue/FileNameRule.h"
@@ -9,7 +10,6 @@
 #include "queue/QueueLog.h"
 #include "queue/QueueScreen.h"
 #include "queue/TransferVerdict.h"
-#include "format/FormatSize.h"
 #include "resolve/LinkResolver.h"
 #include "streams/StreamDownload.h"
 #include "transfer/Download.h"

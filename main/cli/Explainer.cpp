@@ -250,7 +250,8 @@ std::string Explainer::explainAnySite(const std::string& address, const std::opt
         else
             out << "Won: candidate " << result.asked.size() << ", the first whose answer is media\n";
         if (result.answer.isStream())
-            out << "Result: " << shown(result.mediaUrl) << "\n" << StreamNotSupportedText << "\n";
+            out << "Result: " << shown(result.mediaUrl)
+                << "\nA stream of many pieces (HLS or DASH): its pieces are downloaded and joined into one file\n";
         else
             out << "Result: " << shown(result.mediaUrl) << "\n";
         break;

@@ -247,7 +247,7 @@ TEST_F(AnySiteRunTest, APageWithoutAVideoEndsInErrorWithItsReason)
         EXPECT_EQ(r.target, PageTarget);
 }
 
-TEST_F(AnySiteRunTest, APageWhoseOnlyVideoIsAPlayersPlaylistEndsWithTheStreamMessage)
+TEST_F(AnySiteRunTest, APageWhoseOnlyVideoIsAPlayersPlaylistTakesTheStreamsRoad)
 {
     m_server.route("*", "/hls/master.m3u8",
         ScriptedResponse::ok("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n", "application/vnd.apple.mpegurl"));
@@ -255,12 +255,16 @@ TEST_F(AnySiteRunTest, APageWhoseOnlyVideoIsAPlayersPlaylistEndsWithTheStreamMes
     m_commands.AddUrlToList(page);
     m_runner.ToggleDownloading();
 
+    // The playlist is read as a stream's, not saved: its variant's playlist is missing.
     EXPECT_EQ(item(0).Status, itemtexts::Error);
-    EXPECT_THAT(m_screen.failures, Contains(std::string(StreamNotSupportedText)));
+    EXPECT_THAT(m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
-    // Only its HEAD: the playlist itself is not fetched.
-    EXPECT_EQ(requestsFor("/hls/master.m3u8").size(), 1u);
-    EXPECT_EQ(requestsFor("/hls/master.m3u8").front().method, "HEAD");
+    const auto asked = requestsFor("/hls/master.m3u8");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked.front().method, "HEAD");
+    EXPECT_EQ(asked.back().method, "GET");
+    // The page is the stream's Referer.
+    EXPECT_EQ(asked.back().header("Referer"), page);
 }
 
 TEST_F(AnySiteRunTest, CandidatesThatAreNoVideoAreSaidWhyAndNotSaved)

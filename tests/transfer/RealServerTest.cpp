@@ -3,15 +3,20 @@
 
 #include "transfer/CertificateAuthorities.h"
 #include "transfer/Download.h"
+#include "transfer/PartFile.h"
 
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -195,4 +200,164 @@ TEST(CertificateAuthoritiesTest, TheEnvironmentIsReadAsCurlsToolReadsIt)
         EXPECT_EQ(authorities.bundleFile, c.bundleFile);
         EXPECT_EQ(authorities.folder, c.folder);
     }
+}
+
+// Several connections to an nginx that offers HTTP/2 over TLS, each answer held to a rate:
+// the pieces come on connections of their own, each asked for by If-Range with the file's
+// ETag, and the file is the server's to the byte. (Sharing one HTTP/2 connection, this
+// libcurl dropped a block of a stream now and then, and the bytes after it landed early.)
+TEST_F(RealServerTest, ATlsHttp2DownloadOnSeveralConnectionsIsExact)
+{
+    const std::string body = bodyOf(48 * 1024 * 1024 + 4097);
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
+    NginxSetup setup;
+    setup.limitRate = 8 << 20;
+    NginxServer& nginx = start(setup);
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    environment.set("SSL_CERT_FILE", nginx.certificateFile());
+
+    Download download;
+    download.setConnectionLimit(8);
+    DownloadEvents events(download);
+    EXPECT_TRUE(fetch(download, "/clip.mp4")) << download.failureDetail();
+
+    EXPECT_TRUE(readFile(localPath()) == body) << "byte-exact";
+    EXPECT_GE(download.connectionsUsed(), 3);
+    std::set<long> connections;
+    std::size_t ranges = 0;
+    for (const NginxRequest& request : nginx.requests()) {
+        if (request.method != "GET")
+            continue;
+        connections.insert(request.connection);
+        if (request.range.empty())
+            continue;
+        ++ranges;
+        EXPECT_EQ(request.status, 206) << request.range;
+        EXPECT_FALSE(request.ifRange.empty()) << request.range;
+    }
+    EXPECT_GE(ranges, 2u);
+    EXPECT_GE(connections.size(), 3u) << "connections of their own";
+}
+
+// Stopped on several connections and started again, an nginx download asks for what is
+// missing alone, on several connections again, and the file is exact.
+TEST_F(RealServerTest, AMultiConnectionDownloadStoppedAndContinuedIsExact)
+{
+    const std::string body = bodyOf(24 * 1024 * 1024 + 11);
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
+    NginxSetup setup;
+    setup.limitRate = 2 << 20;
+    NginxServer& nginx = start(setup);
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    environment.set("SSL_CERT_FILE", nginx.certificateFile());
+    const auto sentInAll = [&] {
+        long long bytes = 0;
+        for (const NginxRequest& request : nginx.requests())
+            bytes += request.bodyBytes;
+        return bytes;
+    };
+
+    {
+        Download first;
+        first.setConnectionLimit(8);
+        first.setKeepParts(true);
+        DownloadEvents events(first);
+        events.onProgress = [&](qint64 percent) {
+            if (percent >= 50)
+                first.CancelDownload();
+        };
+        EXPECT_FALSE(fetch(first, "/clip.mp4"));
+        EXPECT_GE(first.connectionsUsed(), 2);
+    }
+    const auto record = PartRecord::readFor(localPath());
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->sequential);
+    const std::size_t askedBefore = nginx.requests().size();
+
+    Download second;
+    second.setConnectionLimit(8);
+    second.setKeepParts(true);
+    EXPECT_TRUE(fetch(second, "/clip.mp4")) << second.failureDetail();
+
+    EXPECT_TRUE(readFile(localPath()) == body) << "byte-exact";
+    const auto requests = nginx.requests();
+    std::set<long> connections;
+    for (std::size_t i = askedBefore; i < requests.size(); ++i) {
+        if (requests[i].method != "GET")
+            continue;
+        connections.insert(requests[i].connection);
+        EXPECT_EQ(requests[i].ifRange, record->validator) << requests[i].range;
+        EXPECT_FALSE(requests[i].range.empty());
+    }
+    EXPECT_GE(connections.size(), 2u) << "the rest on several connections";
+    EXPECT_LE(double(sentInAll()), 1.10 * double(body.size())) << sentInAll() << " sent for " << body.size();
+}
+
+// The connection limit holds against a server that limits each answer: more connections
+// join, never more than allowed, and the pieces assemble exactly.
+TEST_F(RealServerTest, ConnectionsStayWithinTheLimitAgainstARateLimitedServer)
+{
+    const std::string body = bodyOf(12 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
+    NginxSetup setup;
+    setup.tls = false;
+    setup.limitRate = 1 << 20;
+    NginxServer& nginx = start(setup);
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+
+    Download download;
+    download.setConnectionLimit(3);
+    EXPECT_TRUE(fetch(download, "/clip.mp4")) << download.failureDetail();
+
+    EXPECT_TRUE(readFile(localPath()) == body) << "byte-exact";
+    EXPECT_GE(download.connectionsUsed(), 2);
+    EXPECT_LE(download.connectionsUsed(), 3);
+    for (const NginxRequest& request : nginx.requests()) {
+        if (!request.range.empty()) {
+            EXPECT_EQ(request.status, 206) << request.range;
+        }
+    }
+}
+
+// A file replaced on the server while its pieces come in is saved as one version: a range
+// asked with the old ETag gets the whole new file, which is then fetched whole.
+TEST_F(RealServerTest, AFileReplacedDuringADownloadIsSavedAsOneVersion)
+{
+    const std::string v1 = bodyOf(16 * 1024 * 1024);
+    std::string v2 = v1;
+    for (char& byte : v2)
+        byte = char(~byte);
+    const QString file = served.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(writeFile(file, QByteArray::fromStdString(v1)));
+    NginxSetup setup;
+    setup.tls = false;
+    setup.limitRate = 2 << 20;
+    NginxServer& nginx = start(setup);
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+
+    Download download;
+    download.setConnectionLimit(4);
+    DownloadEvents events(download);
+    bool replaced = false;
+    events.onProgress = [&](qint64 percent) {
+        if (!replaced && percent >= 10 && download.connectionsUsed() >= 1) {
+            replaced = true;
+            const QString beside = served.filePath(QStringLiteral("clip.new"));
+            ASSERT_TRUE(writeFile(beside, QByteArray::fromStdString(v2)));
+            // Another time, so that nginx's ETag changes even within the second.
+            const QDateTime later = QFileInfo(file).lastModified().addSecs(60);
+            QFile replacement(beside);
+            ASSERT_TRUE(replacement.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(replacement.setFileTime(later, QFileDevice::FileModificationTime));
+            replacement.close();
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::rename(beside, file));
+        }
+    };
+    EXPECT_TRUE(fetch(download, "/clip.mp4")) << download.failureDetail();
+
+    EXPECT_TRUE(replaced);
+    const auto saved = readFile(localPath());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(*saved == v2) << "one version, not a mix: the new one, fetched whole";
 }

@@ -79,6 +79,23 @@ protected:
         return *server;
     }
 
+    // Serves body as /clip.mp4, each answer held to limitRate bytes a second, and trusts the
+    // server's authority; null (the test has failed) when nginx does not run.
+    NginxServer* serveClip(const std::string& body, std::size_t limitRate, bool tls = true)
+    {
+        EXPECT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
+        NginxSetup setup;
+        setup.tls = tls;
+        setup.limitRate = limitRate;
+        NginxServer& nginx = start(setup);
+        EXPECT_TRUE(nginx.isRunning()) << nginx.problem();
+        if (!nginx.isRunning())
+            return nullptr;
+        if (tls)
+            environment.set("SSL_CERT_FILE", nginx.certificateFile());
+        return &nginx;
+    }
+
     std::string localPath() const { return local.filePath(QStringLiteral("video.mp4")).toStdString(); }
 
     // Asks about the file, then fetches it, as the queue runner does.
@@ -209,12 +226,9 @@ TEST(CertificateAuthoritiesTest, TheEnvironmentIsReadAsCurlsToolReadsIt)
 TEST_F(RealServerTest, ATlsHttp2DownloadOnSeveralConnectionsIsExact)
 {
     const std::string body = bodyOf(48 * 1024 * 1024 + 4097);
-    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
-    NginxSetup setup;
-    setup.limitRate = 8 << 20;
-    NginxServer& nginx = start(setup);
-    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
-    environment.set("SSL_CERT_FILE", nginx.certificateFile());
+    NginxServer* running = serveClip(body, 8 << 20);
+    ASSERT_TRUE(running);
+    NginxServer& nginx = *running;
 
     Download download;
     download.setConnectionLimit(8);
@@ -244,12 +258,9 @@ TEST_F(RealServerTest, ATlsHttp2DownloadOnSeveralConnectionsIsExact)
 TEST_F(RealServerTest, AMultiConnectionDownloadStoppedAndContinuedIsExact)
 {
     const std::string body = bodyOf(24 * 1024 * 1024 + 11);
-    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
-    NginxSetup setup;
-    setup.limitRate = 2 << 20;
-    NginxServer& nginx = start(setup);
-    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
-    environment.set("SSL_CERT_FILE", nginx.certificateFile());
+    NginxServer* running = serveClip(body, 2 << 20);
+    ASSERT_TRUE(running);
+    NginxServer& nginx = *running;
     const auto sentInAll = [&] {
         long long bytes = 0;
         for (const NginxRequest& request : nginx.requests())
@@ -298,12 +309,9 @@ TEST_F(RealServerTest, AMultiConnectionDownloadStoppedAndContinuedIsExact)
 TEST_F(RealServerTest, ConnectionsStayWithinTheLimitAgainstARateLimitedServer)
 {
     const std::string body = bodyOf(12 * 1024 * 1024);
-    ASSERT_TRUE(writeFile(served.filePath(QStringLiteral("clip.mp4")), QByteArray::fromStdString(body)));
-    NginxSetup setup;
-    setup.tls = false;
-    setup.limitRate = 1 << 20;
-    NginxServer& nginx = start(setup);
-    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    NginxServer* running = serveClip(body, 1 << 20, false);
+    ASSERT_TRUE(running);
+    NginxServer& nginx = *running;
 
     Download download;
     download.setConnectionLimit(3);
@@ -328,12 +336,7 @@ TEST_F(RealServerTest, AFileReplacedDuringADownloadIsSavedAsOneVersion)
     for (char& byte : v2)
         byte = char(~byte);
     const QString file = served.filePath(QStringLiteral("clip.mp4"));
-    ASSERT_TRUE(writeFile(file, QByteArray::fromStdString(v1)));
-    NginxSetup setup;
-    setup.tls = false;
-    setup.limitRate = 2 << 20;
-    NginxServer& nginx = start(setup);
-    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    ASSERT_TRUE(serveClip(v1, 2 << 20, false));
 
     Download download;
     download.setConnectionLimit(4);

@@ -507,17 +507,17 @@ std::string QueueRunner::ProcessItem(int position)
     item = currentItem();
     if (!item)
         return link;
+    // The name comes from the link whatever the server said of it; a name that the user
+    // typed meanwhile stays.
+    if (item->FileName == AutoDetect)
+        m_current.setFileName(info.FileName);
+    m_current.setFileSize(info.SizeText);
     // The server said it has no such file: asking for it again would only fetch its error page.
     if (const long code = m_download.informationStatus(); code == 404 || code == 410) {
-        m_current.setFileSize(info.SizeText);
         explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
         finishCurrent(Error);
         return "-1";
     }
-    // A name that the user typed meanwhile stays.
-    if (item->FileName == AutoDetect)
-        m_current.setFileName(info.FileName);
-    m_current.setFileSize(info.SizeText);
     // A service's rule may well find a playlist: that is no video file either.
     if (const MediaAnswer answer = MediaAnswer::of(m_download.contentType(), link); answer.isStream())
         m_stream = answer;

@@ -246,16 +246,21 @@ TEST_F(QueueRunnerTest, AVideoThatTheHeadSaysIsGoneIsNotAskedFor)
     int number = 0;
     for (const char* statusLine : statusLines) {
         const std::string name = "gone" + std::to_string(++number);
+        // With the length of its error page, which is no size of the video.
         m_server.route("HEAD", "/v/" + name + ".flv",
-            ScriptedResponse::status(statusLine, {}, { "Content-Type: text/html" }));
+            ScriptedResponse::status(statusLine, "<h1>gone</h1>", { "Content-Type: text/html" }));
         video("/v/" + name + ".flv", videoBytes(3000));
         add(putFilePage(name, "/v/" + name + ".flv"));
     }
 
     m_runner.ToggleDownloading();
 
-    for (int position = 0; position < 3; ++position)
+    for (int position = 0; position < 3; ++position) {
         EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
+        // As for any file that is not there; the name still comes from the link.
+        EXPECT_EQ(item(position).FileSize, "-1 Bytes") << statusLines[position];
+        EXPECT_EQ(item(position).FileName, "gone" + std::to_string(position + 1) + ".flv") << statusLines[position];
+    }
     // Each video was asked about, and none fetched.
     for (const RecordedRequest& request : m_server.requests()) {
         if (request.target.starts_with("/v/")) {

@@ -5,6 +5,7 @@
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/QueueLog.h"
+#include "transfer/WriteAll.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,21 +101,6 @@ std::string serialized(const DownloadList& list)
     }
     out += "]}\n";
     return out;
-}
-
-// Writes all of bytes to fd; 0 when done, else the errno of the write that failed.
-int writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
 }
 
 std::string errnoText(int number)
@@ -415,7 +401,7 @@ bool ListStore::save()
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Written past Qt's buffer, whose short write on a full disk counts as no error. On disk
     // before it takes the list's name, so that a power cut leaves the old or the new.
-    int error = writeAll(file.handle(), bytes);
+    int error = fileio::writeAll(file.handle(), bytes);
     if (error == 0 && ::fsync(file.handle()) != 0)
         error = errno;
     if (error != 0) {

@@ -1,10 +1,11 @@
 #pragma once
 
-// The desktop's trash (freedesktop.org), for a file that a completed transfer
-// replaces. QFile::moveToTrash does the work; this looks first that the home
-// trash is there and ours to write, since moveToTrash falls back to the current
-// folder when it finds no trash, and tries names without end when it cannot
-// write the trash's record of the file.
+// The desktop's trash (as freedesktop.org lays it out), for a file that a
+// completed transfer replaces: the file goes to the home trash's "files" with
+// a record in its "info" that names where it came from, percent-encoded, and
+// when it went, so that any desktop's trash can put it back where it was.
+// Written here rather than through QFile::moveToTrash, whose record (Qt 6.4)
+// leaves the path unencoded, so that a name holding "%41" came back as "A".
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "queue/ListCommands.h"
 
 #include "queue/DownloadList.h"
+#include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListGrid.h"
 #include "queue/QueueLog.h"
@@ -48,6 +49,13 @@ void finishRemoval(DownloadList& list, ListGrid& grid)
     if (list.IsListEmpty())
         grid.forgetFormat();
     grid.refresh();
+}
+
+// File names that the list shows where no file was named: a retried item looks for its own.
+bool standsForNoFile(const std::string& name)
+{
+    return name == itemtexts::UnsupportedLinkName || name == itemtexts::ProcessFailedName
+        || name == itemtexts::Error;
 }
 
 template <typename Move> void moveFirstSelected(ListGrid& grid, Move move)
@@ -109,6 +117,39 @@ ListCommands::Added ListCommands::AddUrlsToList(const std::vector<std::string>& 
     if (m_runner.Downloading())
         m_runner.FindCurrentRow();
     return result;
+}
+
+int ListCommands::RetryItems(const std::vector<int>& positions)
+{
+    int retried = 0;
+    for (const int position : positions) {
+        if (position < 0 || position >= m_list.count())
+            continue;
+        const ItemStatus::Kind kind = ItemStatus(m_list.at(position).Status).kind();
+        if (kind != ItemStatus::Kind::Error && kind != ItemStatus::Kind::Cancelled)
+            continue;
+        if (standsForNoFile(m_list.at(position).FileName))
+            m_list.setFileName(position, itemtexts::AutoDetect);
+        m_list.setStatus(position, itemtexts::Waiting);
+        ++retried;
+    }
+    if (retried == 0)
+        return 0;
+    m_screen.refreshList();
+    if (m_runner.Downloading())
+        m_runner.FindCurrentRow();
+    m_runner.takeAgain();
+    return retried;
+}
+
+int ListCommands::RetryFailed()
+{
+    std::vector<int> failed;
+    for (int position = 0; position < m_list.count(); ++position) {
+        if (ItemStatus(m_list.at(position).Status).kind() == ItemStatus::Kind::Error)
+            failed.push_back(position);
+    }
+    return RetryItems(failed);
 }
 
 void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)

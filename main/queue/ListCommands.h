@@ -36,6 +36,15 @@ public:
     // are told to the screen once for the batch.
     Added AddUrlsToList(const std::vector<std::string>& addresses);
 
+    // Puts each "ERROR" or "Cancelled" item at these positions (0-based) back to "Waiting"
+    // for the run to take: a run going on comes back for it, else a run starts. Its file name
+    // stays, but for one that the list gave in place of a file's ("Process failed."), which
+    // is found again; a part kept by its transfer stays to be continued. Other items are left
+    // as they are. The number of items put back.
+    int RetryItems(const std::vector<int>& positions);
+    // RetryItems for every "ERROR" item.
+    int RetryFailed();
+
     // The commands on what the grid shows and selects. They identify an item by
     // the ID in its row's first cell and need no run: a run finds its item again
     // by itself. Each ends with the grid's refresh but SelectAll, and the two

@@ -131,6 +131,29 @@ void QueueRunner::ToggleDownloading()
     }
 }
 
+bool QueueRunner::goRoundAgain(int& i, int& bound)
+{
+    if (m_cancelRequested || !std::exchange(m_takeAgain, false) || m_list.IsListEmpty())
+        return false;
+    i = 0;
+    bound = m_list.upperBound();
+    return true;
+}
+
+void QueueRunner::takeAgain()
+{
+    if (m_downloading)
+        m_takeAgain = true;
+    else if (m_runState == RunState::Idle)
+        m_tmrDownload.start();
+}
+
+std::string QueueRunner::videoAddress(const std::string& address) const
+{
+    const auto found = m_videoAddresses.find(address);
+    return found == m_videoAddresses.end() ? std::string() : found->second;
+}
+
 void QueueRunner::abandonRun()
 {
     if (!m_downloading)
@@ -175,6 +198,7 @@ void QueueRunner::StartDownloading()
     QDir().mkdir(QString::fromStdString(m_downloadFolder));
 
     m_cancelRequested = false;
+    m_takeAgain = false;
     m_downloading = true;
     m_meter.startRun();
     emit runStarted();
@@ -192,11 +216,11 @@ void QueueRunner::StartDownloading()
         emit runEnded();
     });
 
-    const int bound = m_list.upperBound();
+    int bound = m_list.upperBound();
     int i = 0;
     // After a transfer the run may go on past the bound, to items added meanwhile.
     bool pastBound = false;
-    while ((pastBound || i <= bound) && i < m_list.count()) {
+    while (((pastBound || i <= bound) && i < m_list.count()) || goRoundAgain(i, bound)) {
         pastBound = false;
         if (ItemStatus(m_list.at(i).Status).isFinished()) {
             ++i;
@@ -227,6 +251,8 @@ void QueueRunner::StartDownloading()
         refreshList();
 
         const DownloadItem* item = currentItem();
+        if (item && item->Status != Error)
+            m_videoAddresses.insert_or_assign(item->Video_URL, link);
         const bool transferred
             = item && item->Status != Error && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
         // The transfer has let go of the part of an item that the user removed meanwhile.

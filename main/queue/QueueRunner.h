@@ -60,6 +60,13 @@ public:
     // Whether the item holds an unfinished download: a part with data in it.
     bool holdsUnfinishedDownload(const DownloadItem& item) const;
     bool IsConnected() const;
+    // Items were put back to "Waiting": the run going on comes back for them before it ends,
+    // an idle toggle starts one from tmrDownload's tick. A run winding down from a cancel
+    // leaves them for the next start.
+    void takeAgain();
+    // The video file's address that resolution found for the item of that address, in this
+    // process; empty when none was found yet.
+    std::string videoAddress(const std::string& address) const;
 
     // One-shot, 200 ms: a start asked for inside an event begins from its tick.
     QTimer& tmrDownload() { return m_tmrDownload; }
@@ -102,6 +109,9 @@ private:
     void onDownloadProgress(qint64 lProgress);
     void onDownloadRetrying(qint64 secondsLeft, int retry, int retries);
     void onTmrDownloadTick();
+    // Whether the walk goes round the list again, for items put back to "Waiting" meanwhile,
+    // which may lie behind it; it then starts at the top.
+    bool goRoundAgain(int& i, int& bound);
 
     void setRunState(RunState state);
     void refreshList();
@@ -149,6 +159,8 @@ private:
     RunState m_runState = RunState::Idle;
     bool m_downloading = false;
     bool m_cancelRequested = false;
+    // Items were put back to "Waiting" during the run, possibly behind it.
+    bool m_takeAgain = false;
     bool m_hasCurrentRow = false;
     std::string m_downloadFolder;
     bool m_continueParts = true;
@@ -169,6 +181,8 @@ private:
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;
+    // The video file's address found for each item's address.
+    std::unordered_map<std::string, std::string> m_videoAddresses;
     // The part of the current item, removed from the list while it was worked on: it goes
     // when the transfer has let go of it.
     std::string m_droppedPart;

@@ -23,6 +23,7 @@
 //   moveUpButton                                      IDC_FS_moveUp
 //   moveDownButton                                    IDC_FS_moveDown
 //   clearCompleteButton                               ID_FS_clearComplete
+//   retryFailedButton  every ERROR item back to Waiting IDC_FS_retryFailed
 //   browseButton     choose the download folder       ID_FS_downloadBrowse
 //   monitorCheck     clipboard monitoring             ID_FS_autoDownloadCheck / ID_FS_autoDownloadUncheck
 //   aboutHelpButton, aboutWebSiteButton (About view)  IDC_FS_Help, ID_FS_webSite

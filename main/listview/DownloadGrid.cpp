@@ -89,6 +89,14 @@ void DownloadGrid::applyLayout()
     }
 }
 
+bool DownloadGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Refused, the double click activates the row.
+    if (trigger == DoubleClicked && m_activatedByDoubleClick && m_activatedByDoubleClick(index.row()))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 void DownloadGrid::keyPressEvent(QKeyEvent* event)
 {
     // While a name is edited, its line edit has the keys; these are the grid's.

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QTableView>
+#include <functional>
 
 class GridDelegate;
 
@@ -32,6 +33,8 @@ public:
     // The column that takes what the grid gains or loses in width, so that the columns
     // keep filling it; -1 for none. Set before the layout that it is to fit.
     void setGrowingColumn(int column) { m_growing = column; }
+    // Rows whose double click activates them (activated()) instead of editing the cell.
+    void setActivatedByDoubleClick(std::function<bool(int row)> test) { m_activatedByDoubleClick = std::move(test); }
 
 signals:
     void selectAllRequested();
@@ -46,6 +49,7 @@ signals:
     void layoutReady();
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // An empty list says what to do.
@@ -63,6 +67,7 @@ private:
 
     QList<Column> m_layout;
     int m_growing = -1;
+    std::function<bool(int row)> m_activatedByDoubleClick;
     // The grid's width that the columns' widths were last fitted to.
     int m_fittedWidth = 0;
 };

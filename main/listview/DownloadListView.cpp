@@ -187,6 +187,17 @@ DownloadListView::DownloadListView(
     connect(m_rowMenu->moveUp(), &QAction::triggered, this, &DownloadListView::MoveSelectedUp);
     connect(m_rowMenu->moveDown(), &QAction::triggered, this, &DownloadListView::MoveSelectedDown);
     connect(m_rowMenu->remove(), &QAction::triggered, this, &DownloadListView::RemoveSelected);
+    // A Complete item's row opens its file; the name is renamed with F2 then.
+    const auto completeRow = [this](int row) {
+        return m_recordset && m_grid->model() == m_recordset.get() && row >= 0 && row < m_recordset->rowCount()
+            && m_recordset->record(row).ID.has_value()
+            && m_recordset->record(row).Status == QLatin1String(itemtexts::Complete);
+    };
+    m_grid->setActivatedByDoubleClick(completeRow);
+    connect(m_grid, &QAbstractItemView::activated, this, [this, completeRow](const QModelIndex& index) {
+        if (completeRow(index.row()))
+            emit openRequested(*m_recordset->record(index.row()).ID - 1);
+    });
 }
 
 DownloadListView::~DownloadListView()

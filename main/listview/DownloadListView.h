@@ -105,6 +105,8 @@ signals:
     // Why the item that failed last failed, while nothing is selected and its row still
     // shows ERROR; empty otherwise.
     void newestFailureChanged(const QString& reason);
+    // A double click or Enter on the row of a Complete item: its file is to be opened.
+    void openRequested(int position);
 
 private:
     std::function<void(const DownloadItem&)> m_removedItem;

@@ -453,7 +453,10 @@ void QueueRunner::finishCurrent(const char* status)
     if (!currentItem())
         return;
     m_current.setStatus(status);
-    m_meter.countEnded(std::string_view(status) == Complete);
+    const bool complete = std::string_view(status) == Complete;
+    m_meter.countEnded(complete);
+    if (!complete)
+        emit itemFailed(m_current.position());
 }
 
 void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total)

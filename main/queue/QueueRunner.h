@@ -103,6 +103,8 @@ signals:
     void runStarted();
     // The run has ended and Downloading is clear again.
     void runEnded();
+    // The item at position has just ended "ERROR".
+    void itemFailed(int position);
 
 private:
     void onDownloadComplete();

@@ -47,6 +47,11 @@ FlashCommands::FlashCommands(Parts parts)
         { "IDC_FS_moveUp", [&view] { view.MoveSelectedUp(); } },
         { "IDC_FS_moveDown", [&view] { view.MoveSelectedDown(); } },
         { "ID_FS_clearComplete", [&view] { view.ClearCompleted(); } },
+        { "IDC_FS_retryFailed",
+            [this] {
+                if (m_parts.commands.RetryFailed() == 0)
+                    m_parts.screen.showNotice("No failed item to retry");
+            } },
         { "ID_FS_downloadBrowse",
             [this] {
                 m_parts.window.ChooseDownloadFolder();

@@ -101,6 +101,7 @@ bool WindowScreen::confirm(const std::string& text)
 
 void WindowScreen::explainFailure(const std::string& reason)
 {
+    m_failureToTell = reason;
     m_view.explainFailure(reason);
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <utility>
 
 class DownloadListView;
 class FlashHost;
@@ -36,6 +37,8 @@ public:
     // While the close asks about the run, its question's buttons say that the answer quits.
     void setClosing(bool closing) { m_closing = closing; }
     void explainFailure(const std::string& reason) override;
+    // The reason last explained, once: for the notice of the failure that follows it.
+    std::string takeFailureReason() { return std::exchange(m_failureToTell, {}); }
     void showNotSupported(int count) override;
     // In the status line and the tray's tooltip: "Item 2 of 5 · 1.2 MB/s · 0:42 left".
     void showRunProgress(const RunProgress& progress) override;
@@ -81,5 +84,6 @@ private:
     std::string m_selectedFailure;
     std::string m_newestFailure;
     std::string m_notice;
+    std::string m_failureToTell;
     QTimer m_noticeTimer;
 };

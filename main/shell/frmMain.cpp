@@ -2,7 +2,11 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "shell/DesktopNotifier.h"
 #include "shell/FaceVariables.h"
+#include "shell/FileManager.h"
+#include "shell/ItemActions.h"
+#include "shell/LinkDropTarget.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/FlashHost.h"
 #include "shell/FolderChooser.h"
@@ -58,6 +62,11 @@ QIcon programIcon(const QString& programDir)
     }
     return icon;
 }
+
+QDBusConnection busOf(const frmMain::Desktop& desktop)
+{
+    return desktop.bus ? *desktop.bus : QDBusConnection::sessionBus();
+}
 } // namespace
 
 frmMain::frmMain(Desktop desktop)
@@ -77,6 +86,14 @@ frmMain::frmMain(Desktop desktop)
     , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](bool on) { Monitor(on); })
     , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
+    , m_fileManager(new FileManager(busOf(m_desktop), m_desktop.openUrl, this))
+    , m_notifier(new DesktopNotifier(busOf(m_desktop), QStringLiteral(TARVIK_DESKTOP_ID),
+          [this](const QString& title, const QString& text) {
+              // The balloon comes from the tray icon, where the desktop shows one.
+              if (m_tray->intray())
+                  m_tray->notify(title, text);
+          },
+          this))
 {
     windowaccessibility::install();
     setObjectName(QStringLiteral("frmMain"));
@@ -109,6 +126,19 @@ frmMain::frmMain(Desktop desktop)
         [this](const QString& reason) { m_screen->setNewestFailure(reason.toStdString()); });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
+    connect(&runner(), &QueueRunner::itemFailed, this, &frmMain::notifyFailure);
+
+    m_itemActions = std::make_unique<ItemActions>(
+        list(), runner(), commands(), *m_screen, *m_fileManager, m_desktop.openUrl);
+    connect(m_view.get(), &DownloadListView::openRequested, this,
+        [this](int position) { m_itemActions->open(position); });
+    connect(m_fileManager, &FileManager::cannotShow, this, [this](const QString& folder) {
+        m_screen->showNotice(tr("No file manager showed %1").arg(folder).toStdString());
+    });
+    auto* drops = new LinkDropTarget(*m_flash, *m_view->grid()->viewport(), this);
+    connect(drops, &LinkDropTarget::linksDropped, this, &frmMain::addAddresses);
+    connect(drops, &LinkDropTarget::nothingToAdd, this,
+        [this] { m_screen->showNotice(tr("Nothing to add: the drop held no web address").toStdString()); });
     m_screen->setTrayTip([this](const std::string& tip) { m_tray->setTraytip(QString::fromStdString(tip)); });
     connect(m_tray, &SysTray::rightButton, this, &frmMain::onTrayRightButton);
     connect(m_tray, &SysTray::leftButton, this, &frmMain::onTrayLeftButton);
@@ -556,10 +586,35 @@ void frmMain::onMenuMonitor(bool bState)
     m_settings.PushSettings();
 }
 
+bool frmMain::outOfSight() const
+{
+    return !isVisible() || isMinimized();
+}
+
 void frmMain::onRunEnded()
 {
-    if (m_ended || (isVisible() && !isMinimized()) || !m_tray->intray())
+    if (m_ended || !outOfSight())
         return;
     // The run's summary, as the status line and the tray's tip show it.
-    m_tray->notify(QStringLiteral("Tarvik"), QString::fromStdString(WindowScreen::summaryText(runner().runSummary())));
+    const QString folder = QString::fromStdString(runner().DownloadFolder());
+    m_notifier->notify(QStringLiteral("Tarvik"), QString::fromStdString(WindowScreen::summaryText(runner().runSummary())),
+        { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } },
+            { QStringLiteral("open-folder"), tr("Open folder"),
+                [this, folder] { m_fileManager->showFolder(folder); } } });
+}
+
+void frmMain::notifyFailure(int position)
+{
+    // Taken whether or not it is told, so that it never goes with another item's failure.
+    const std::string reason = m_screen->takeFailureReason();
+    if (m_ended || !outOfSight() || position < 0 || position >= list().count())
+        return;
+    const DownloadItem& item = list().at(position);
+    // A name that the list put in place of the file's says nothing: the address says which.
+    const bool named = item.FileName != itemtexts::AutoDetect && item.FileName != itemtexts::ProcessFailedName
+        && item.FileName != itemtexts::UnsupportedLinkName;
+    QString text = QString::fromStdString(named ? item.FileName : item.Video_URL);
+    if (!reason.empty())
+        text += u'\n' + QString::fromStdString(reason);
+    m_notifier->notify(tr("Download failed"), text, { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } } });
 }

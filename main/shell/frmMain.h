@@ -12,6 +12,7 @@
 #include "shell/WindowActions.h"
 #include "transfer/MessagePump.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -19,9 +20,13 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class DesktopNotifier;
 class DownloadListView;
+class FileManager;
 class FlashHost;
+class ItemActions;
 class HelpWindow;
 class MonitorIntake;
 class MonitorPort;
@@ -62,6 +67,9 @@ public:
         std::function<void()> quit;
         // Where the download list is kept between starts; the user's data folder when empty.
         QString listFolder = {};
+        // Where the notification server and the file manager are asked; the session bus when
+        // not given.
+        std::optional<QDBusConnection> bus = {};
     };
 
     explicit frmMain(Desktop desktop);
@@ -88,6 +96,7 @@ public:
     modSettings& settings() { return m_settings; }
     frmMenu& menu() { return *m_menu; }
     SysTray& tray() { return *m_tray; }
+    ItemActions& itemActions() { return *m_itemActions; }
     modhook& hooks() { return *m_hooks; }
     // The help window once it has been opened; null before.
     HelpWindow* help() const { return m_help.get(); }
@@ -141,6 +150,9 @@ private:
     void onMenuDownload();
     void onMenuMonitor(bool bState);
     void onRunEnded();
+    // The window is hidden, in the tray or minimized: what happens is told by notifications.
+    bool outOfSight() const;
+    void notifyFailure(int position);
     // Monitoring is on, but no copied address can arrive: the switch shows it off and the
     // status line says why.
     void cannotWatch(const QString& reason);
@@ -162,6 +174,9 @@ private:
     std::unique_ptr<FlashCommands> m_fsCommands;
     std::unique_ptr<frmMenu> m_menu;
     SysTray* m_tray;
+    FileManager* m_fileManager;
+    DesktopNotifier* m_notifier;
+    std::unique_ptr<ItemActions> m_itemActions;
     std::unique_ptr<modhook> m_hooks;
     std::unique_ptr<MonitorIntake> m_intake;
     std::unique_ptr<HelpWindow> m_help;

@@ -242,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Controls, FaceControlTest,
         ControlCase { "moveUpButton", "IDC_FS_moveUp", Start::Idle },
         ControlCase { "moveDownButton", "IDC_FS_moveDown", Start::Idle },
         ControlCase { "clearCompleteButton", "ID_FS_clearComplete", Start::Idle },
+        ControlCase { "retryFailedButton", "IDC_FS_retryFailed", Start::Idle },
+        ControlCase { "retryFailedButton", "IDC_FS_retryFailed", Start::Running },
         ControlCase { "browseButton", "ID_FS_downloadBrowse", Start::Idle },
         ControlCase { "monitorCheck", "ID_FS_autoDownloadCheck", Start::Idle }),
     [](const ::testing::TestParamInfo<ControlCase>& testInfo) {
@@ -550,8 +552,8 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
     const QStringList order { QStringLiteral("addButton"), QStringLiteral("startButton"),
         QStringLiteral("sitesButton"), QStringLiteral("selectAllButton"), QStringLiteral("moveUpButton"),
         QStringLiteral("moveDownButton"), QStringLiteral("removeButton"),
-        QStringLiteral("clearCompleteButton"), QStringLiteral("browseButton"), QStringLiteral("monitorCheck"),
-        QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
+        QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"), QStringLiteral("browseButton"),
+        QStringLiteral("monitorCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
         QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"), QStringLiteral("trayButton"),
         QStringLiteral("closeButton"), QStringLiteral("addressField") };
     ASSERT_EQ(focusName(), QStringLiteral("addressField"));

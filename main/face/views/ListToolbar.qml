@@ -1,5 +1,6 @@
 // The heading of the download list and its toolbar: the list commands that act
-// on the selected rows, and the one that clears finished items.
+// on the selected rows, the one that clears finished items and the one that
+// tries every failed item again.
 import QtQuick
 import QtQuick.Controls.Basic
 import "../theme"
@@ -60,6 +61,12 @@ Item {
             iconSource: "../images/clear-complete.svg"
             text: "Clear completed"
             onClicked: toolbar.command("ID_FS_clearComplete")
+        }
+        ToolbarButton {
+            objectName: "retryFailedButton"
+            iconSource: "../images/retry.svg"
+            text: "Retry failed"
+            onClicked: toolbar.command("IDC_FS_retryFailed")
         }
     }
 }

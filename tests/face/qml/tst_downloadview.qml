@@ -94,7 +94,7 @@ Item {
         function test_noControlLiesOverTheGridsPlace() {
             const place = view.gridPlace;
             for (const name of ["addressField", "addButton", "startButton", "stopButton", "sitesButton",
-                                "selectAllButton", "clearCompleteButton", "browseButton", "monitorCheck"]) {
+                                "selectAllButton", "clearCompleteButton", "retryFailedButton", "browseButton", "monitorCheck"]) {
                 const control = findChild(view, name);
                 const at = control.mapToItem(view, 0, 0);
                 const apart = at.y + control.height <= place.y || at.y >= place.y + place.height

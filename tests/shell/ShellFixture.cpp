@@ -50,6 +50,7 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         nullptr,
         [this] { ++m_quits; },
         m_home.filePath(QStringLiteral("data/Quillon Tarvik")),
+        m_bus ? *m_bus : QDBusConnection(QStringLiteral("tarvik-test-no-bus")),
     });
     m_monitor.window = window.get();
     return window;

@@ -8,10 +8,12 @@
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 
+#include <QDBusConnection>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RecordingMonitor : public MonitorPort {
@@ -62,5 +64,8 @@ protected:
     bool m_connected = true;
     // How often the window ended the event loop.
     int m_quits = 0;
+    // Where the window asks the notification server and the file manager; none by default,
+    // so that no test reaches the desktop's own.
+    std::optional<QDBusConnection> m_bus;
     std::unique_ptr<frmMain> m_window;
 };

@@ -136,7 +136,7 @@ frmMain::frmMain(Desktop desktop)
         m_screen->showNotice(tr("No file manager showed %1").arg(folder).toStdString());
     });
     auto* drops = new LinkDropTarget(*m_flash, *m_view->grid()->viewport(), this);
-    connect(drops, &LinkDropTarget::linksDropped, this, &frmMain::addAddresses);
+    connect(drops, &LinkDropTarget::linksDropped, this, &frmMain::addDropped);
     connect(drops, &LinkDropTarget::nothingToAdd, this,
         [this] { m_screen->showNotice(tr("Nothing to add: the drop held no web address").toStdString()); });
     m_screen->setTrayTip([this](const std::string& tip) { m_tray->setTraytip(QString::fromStdString(tip)); });
@@ -322,15 +322,23 @@ void frmMain::Flash_FSCommand(const QString& command, const QString& args)
     m_fsCommands->Flash_FSCommand(command.toStdString(), args.toStdString());
 }
 
-void frmMain::addAddresses(const QStringList& addresses)
+ListCommands::Added frmMain::addAddresses(const QStringList& addresses)
 {
     if (m_ended || addresses.isEmpty())
-        return;
+        return {};
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(addresses.size()));
     for (const QString& address : addresses)
         texts.push_back(address.toStdString());
-    commands().AddUrlsToList(texts);
+    return commands().AddUrlsToList(texts);
+}
+
+void frmMain::addDropped(const QStringList& addresses)
+{
+    const ListCommands::Added added = addAddresses(addresses);
+    // A batch that added nothing has said so already.
+    if (added.added > 0 && added.alreadyListed > 0)
+        m_screen->showNotice(tr("%n already in the list", nullptr, added.alreadyListed).toStdString());
 }
 
 void frmMain::DragWindow()

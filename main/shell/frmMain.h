@@ -82,7 +82,7 @@ public:
     void Flash_FSCommand(const QString& command, const QString& args);
     // Adds the addresses to the list as one batch, with one refresh of the grid; nothing once
     // the shutdown has begun.
-    void addAddresses(const QStringList& addresses);
+    ListCommands::Added addAddresses(const QStringList& addresses);
     void SetMovieVariable(const std::string& name, const std::string& value);
 
     // The parts, for the clipboard intake and for tests.
@@ -153,6 +153,8 @@ private:
     // The window is hidden, in the tray or minimized: what happens is told by notifications.
     bool outOfSight() const;
     void notifyFailure(int position);
+    // Links dropped on the window, added as typed ones; those already listed are said.
+    void addDropped(const QStringList& addresses);
     // Monitoring is on, but no copied address can arrive: the switch shows it off and the
     // status line says why.
     void cannotWatch(const QString& reason);

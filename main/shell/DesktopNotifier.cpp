@@ -41,12 +41,19 @@ void DesktopNotifier::notify(const QString& title, const QString& text, QList<Ac
             && m_bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
                 SLOT(onNotificationClosed(uint, uint)));
     }
-    if (m_bodyMarkup) {
-        send(std::move(notice));
+    m_waiting.append(std::move(notice));
+    sendNext();
+}
+
+void DesktopNotifier::sendNext()
+{
+    if (m_sending || m_waiting.isEmpty())
+        return;
+    if (!m_bodyMarkup) {
+        askCapabilities();
         return;
     }
-    m_waiting.append(std::move(notice));
-    askCapabilities();
+    send(m_waiting.takeFirst());
 }
 
 void DesktopNotifier::askCapabilities()
@@ -59,17 +66,15 @@ void DesktopNotifier::askCapabilities()
         answer->deleteLater();
         m_askingCapabilities = false;
         const QDBusPendingReply<QStringList> capabilities = *answer;
-        const QList<Pending> waiting = std::exchange(m_waiting, {});
         if (capabilities.isError()) {
             qCInfo(lcShell).noquote() << "No notification server answered:" << capabilities.error().message();
             // Asked again at the next notification: a server may come later.
-            for (const Pending& notice : waiting)
+            for (const Pending& notice : std::exchange(m_waiting, {}))
                 showBalloon(notice);
             return;
         }
         m_bodyMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
-        for (const Pending& notice : waiting)
-            send(notice);
+        sendNext();
     });
 }
 
@@ -84,21 +89,25 @@ void DesktopNotifier::send(Pending notice)
     QDBusMessage call = callOf("Notify");
     call << QStringLiteral("Tarvik") << m_shownId << m_appId << notice.title << body << actions
          << QVariantMap { { QStringLiteral("desktop-entry"), m_appId } } << -1;
+    m_sending = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, AnswerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, notice = std::move(notice)](QDBusPendingCallWatcher* answer) {
             answer->deleteLater();
+            m_sending = false;
             const QDBusPendingReply<uint> id = *answer;
             if (id.isError()) {
                 qCInfo(lcShell).noquote() << "The notification server did not take a notification:"
                                           << id.error().message();
+                // The server is asked about itself again before the next one.
                 m_bodyMarkup.reset();
                 showBalloon(notice);
-                return;
+            } else {
+                m_actions.erase(m_shownId);
+                m_shownId = id.value();
+                m_actions[m_shownId] = notice.actions;
             }
-            m_actions.erase(m_shownId);
-            m_shownId = id.value();
-            m_actions[m_shownId] = notice.actions;
+            sendNext();
         });
 }
 

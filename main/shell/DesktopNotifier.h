@@ -48,6 +48,9 @@ private:
         QList<Action> actions;
     };
 
+    // Sends the next notification that waits, once the server's capabilities are known and
+    // the one before has its id, which the next replaces.
+    void sendNext();
     void send(Pending notice);
     void askCapabilities();
     void showBalloon(const Pending& notice);
@@ -59,7 +62,9 @@ private:
     // Whether the server reads the text as markup; unknown until it has said.
     std::optional<bool> m_bodyMarkup;
     bool m_askingCapabilities = false;
-    // What waits for the server's capabilities.
+    // A notification is on its way to the server.
+    bool m_sending = false;
+    // What waits to be sent, in order.
     QList<Pending> m_waiting;
     // The server's id of the notification shown last, for the next one to replace.
     uint m_shownId = 0;

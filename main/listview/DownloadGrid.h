@@ -33,6 +33,8 @@ public:
     // The column that takes what the grid gains or loses in width, so that the columns
     // keep filling it; -1 for none. Set before the layout that it is to fit.
     void setGrowingColumn(int column) { m_growing = column; }
+    // The public edit(index), beside the override below.
+    using QTableView::edit;
     // Rows whose double click activates them (activated()) instead of editing the cell.
     void setActivatedByDoubleClick(std::function<bool(int row)> test) { m_activatedByDoubleClick = std::move(test); }
 

@@ -69,7 +69,7 @@ TEST_F(NotificationTest, ARunEndingOutOfSightIsNotifiedWithAnActionThatOpensTheF
     ASSERT_EQ(m_notifications.notices.size(), 2);
     const NotificationServer::Notice& failed = m_notifications.notices[0];
     EXPECT_EQ(failed.summary, QStringLiteral("Download failed"));
-    EXPECT_THAT(failed.body.toStdString(), HasSubstr("/www.putfile.com/gone"));
+    EXPECT_THAT(failed.body.toStdString(), HasSubstr("missing.flv"));
     EXPECT_THAT(failed.body.toStdString(), HasSubstr("status 404"));
     const NotificationServer::Notice& summary = m_notifications.notices[1];
     EXPECT_EQ(summary.app, QStringLiteral("Tarvik"));

@@ -1,9 +1,10 @@
 // Draws the face as the window shows it, into PNG files, so that its look can be
 // judged without a desktop: the Download view idle and during a run, the list of
-// supported sites open, keyboard focus and a tooltip, and the About view, with
+// supported sites open, keyboard focus and a tooltip, a transfer at 20 %, and the About view, with
 // the program's own grid laid over it with a few rows; and the question asked
 // when a run is stopped. Then the real window, in an empty home of its own, after
-// a run against a loopback server in which one page held no video: the failed
+// a run against a loopback server in which one page held no video: with nothing
+// selected, the run's summary and the failure's reason in the status line; the failed
 // item's row current, its reason in the status line and its tooltip; and, where
 // the window can be made larger, the same list in a larger window.
 //
@@ -110,8 +111,13 @@ void shootWindow(const QString& dir, const QString& suffix, const QString& home,
     // The list is filled once more after the run.
     QTest::qWait(1500);
 
-    // The failed row current, as a click on its status makes it, and the pointer resting there.
+    // Nothing selected after the run: the summary, and why the item that failed last failed.
     DownloadGrid* grid = window.view().grid();
+    grid->clearSelection();
+    QTest::qWait(100);
+    save(window.grab().toImage(), QDir(dir).filePath(QStringLiteral("download-failed-unselected") + suffix + u".png"));
+
+    // The failed row current, as a click on its status makes it, and the pointer resting there.
     const QModelIndex failed = grid->model()->index(2, ListGrid::StatusColumn);
     const QPoint at = grid->visualRect(failed).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
@@ -187,6 +193,7 @@ int main(int argc, char** argv)
     root->setProperty("download_dir", QStringLiteral("/home/ada/Downloaded Videos"));
     root->setProperty("autoToDownloadList_CB", QStringLiteral("1"));
     root->setProperty("video_url", QStringLiteral("https://www.youtube.com/watch?v=8mQ1"));
+    root->setProperty("settingsFile", QStringLiteral("~/.config/Quillon Tarvik/Settings.conf"));
 
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
@@ -219,6 +226,22 @@ int main(int argc, char** argv)
     root->findChild<QQuickItem*>(QStringLiteral("addressField"))->forceActiveFocus();
     setRun(true);
     shoot(QStringLiteral("download-running"));
+    // The percentage at 20 %: wholly beyond the bar, in the bar's colour on the trough; and
+    // the cell itself, four times as large, to judge its contrast.
+    list.setStatus(1, "20");
+    view.FillDownloadGrid();
+    shoot(QStringLiteral("download-progress-20"));
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(1, ListGrid::StatusColumn))
+                               .translated(grid->viewport()->mapTo(&window, QPoint(0, 0)));
+        const QImage whole = window.grab().toImage();
+        const qreal ratio = whole.devicePixelRatio();
+        const QImage part = whole.copy(QRect(cell.topLeft() * ratio, cell.size() * ratio));
+        save(part.scaled(part.size() * 4 / ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+            QDir(dir).filePath(QStringLiteral("progress-20-cell") + suffix + u".png"));
+    }
+    list.setStatus(1, "62");
+    view.FillDownloadGrid();
     setRun(false);
 
     QQuickItem* sites = root->findChild<QQuickItem*>(QStringLiteral("sitesButton"));

@@ -7,11 +7,9 @@
 //
 // Prints the port it listens on, then relays until it is killed.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "bench/transfer/LoopbackSocket.h"
+
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,20 +19,6 @@
 #include <thread>
 
 namespace {
-
-int connectUpstream(unsigned short port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
 
 bool sendAll(int fd, const char* data, std::size_t size)
 {
@@ -50,7 +34,7 @@ bool sendAll(int fd, const char* data, std::size_t size)
 
 void relay(int client, unsigned short upstreamPort, std::size_t cutBytes, int jitterMs, unsigned seed)
 {
-    const int server = connectUpstream(upstreamPort);
+    const int server = loopbacksocket::connectTo(upstreamPort);
     std::size_t carried = 0;
     char buffer[64 * 1024];
     bool cut = false;
@@ -98,17 +82,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener, 64) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    unsigned short port = 0;
+    const int listener = loopbacksocket::listenOnFreePort(port);
+    if (listener < 0) {
         std::perror("listen");
         return 1;
     }
-    std::printf("%u\n", static_cast<unsigned>(ntohs(address.sin_port)));
+    std::printf("%u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
 
     unsigned seed = 1;

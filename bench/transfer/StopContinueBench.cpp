@@ -12,6 +12,7 @@
 // done before a record is due). Exits 0 when every copy is exact and, unless
 // nogoal, every figure meets the goal.
 
+#include "bench/transfer/BenchArguments.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/VideoPages.h"
 
@@ -53,9 +54,7 @@ Run stopAndContinue(const char* how, std::size_t mib, int connections, std::size
     Run run;
     LoopbackServer server;
     ServedFile file;
-    file.body.resize(mib << 20);
-    for (std::size_t i = 0; i < file.body.size(); ++i)
-        file.body[i] = static_cast<char>((i * 31 + i / 4093) % 251);
+    file.body = videoBytes(mib << 20);
     file.bytesPerSecond = rate;
     server.serveFile("/v/long.flv", file);
     const std::string address = servePutFilePage(server, "long", "/v/long.flv");
@@ -100,10 +99,10 @@ Run stopAndContinue(const char* how, std::size_t mib, int connections, std::size
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 32;
-    const int connections = argc > 2 ? std::atoi(argv[2]) : 8;
-    const std::size_t kib = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 256;
-    const bool checkGoal = !(argc > 4 && std::string(argv[4]) == "nogoal");
+    const std::size_t mib = bencharguments::number(argc, argv, 1, 32);
+    const int connections = int(bencharguments::number(argc, argv, 2, 8));
+    const std::size_t kib = bencharguments::number(argc, argv, 3, 256);
+    const bool checkGoal = !bencharguments::has(argc, argv, 4, "nogoal");
     if (mib == 0 || connections < 1 || kib == 0) {
         std::fprintf(stderr, "usage: %s [SIZE_MIB [CONNECTIONS [KIB_PER_SECOND [nogoal]]]]\n", argv[0]);
         return 2;

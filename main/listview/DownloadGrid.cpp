@@ -118,6 +118,10 @@ void DownloadGrid::keyPressEvent(QKeyEvent* event)
         emit removeSelectedRequested();
         return;
     }
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_R) {
+        emit retryRequested();
+        return;
+    }
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Up) {
         emit moveUpRequested();
         return;

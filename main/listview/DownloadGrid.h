@@ -44,6 +44,7 @@ signals:
     void moveUpRequested();
     void moveDownRequested();
     void copyRequested();
+    void retryRequested();
     // The row menu is asked for at globalPos: by the mouse over a row, or by the keyboard
     // for the current cell.
     void rowMenuRequested(const QPoint& globalPos);

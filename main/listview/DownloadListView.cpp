@@ -6,6 +6,7 @@
 #include "queue/DownloadList.h"
 #include "listview/DownloadRecordset.h"
 #include "listview/GridDelegate.h"
+#include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/ListGrid.h"
@@ -198,6 +199,23 @@ DownloadListView::DownloadListView(
         if (completeRow(index.row()))
             emit openRequested(*m_recordset->record(index.row()).ID - 1);
     });
+    // The entries on one item take the first selected.
+    const auto onFirst = [this](void (DownloadListView::*request)(int)) {
+        return [this, request] {
+            if (const std::vector<int> positions = selectedPositions(); !positions.empty())
+                emit(this->*request)(positions.front());
+        };
+    };
+    connect(m_rowMenu->open(), &QAction::triggered, this, onFirst(&DownloadListView::openRequested));
+    connect(m_rowMenu->openFolder(), &QAction::triggered, this, onFirst(&DownloadListView::showInFolderRequested));
+    connect(m_rowMenu->copyVideoAddress(), &QAction::triggered, this,
+        onFirst(&DownloadListView::copyVideoAddressRequested));
+    const auto retrySelected = [this] {
+        if (const std::vector<int> positions = selectedPositions(); !positions.empty())
+            emit retryRequested(positions);
+    };
+    connect(m_rowMenu->retry(), &QAction::triggered, this, retrySelected);
+    connect(m_grid, &DownloadGrid::retryRequested, this, retrySelected);
 }
 
 DownloadListView::~DownloadListView()
@@ -498,6 +516,18 @@ QList<int> DownloadListView::selectedRows() const
     return rows;
 }
 
+std::vector<int> DownloadListView::selectedPositions() const
+{
+    std::vector<int> positions;
+    if (!m_recordset || !m_grid || m_grid->model() != m_recordset.get())
+        return positions;
+    for (const int row : selectedRows()) {
+        if (m_recordset->record(row).ID)
+            positions.push_back(*m_recordset->record(row).ID - 1);
+    }
+    return positions;
+}
+
 void DownloadListView::CopySelectedAddresses()
 {
     if (!m_recordset || !m_grid || m_grid->model() != m_recordset.get())
@@ -516,7 +546,16 @@ void DownloadListView::openRowMenu(const QPoint& globalPos)
         return;
     const int last = m_grid->model()->rowCount() - 1;
     RowMenu::Applies applies;
+    const auto status = [this](int row) { return ItemStatus(m_recordset->record(row).Status.toStdString()).kind(); };
+    const bool one = rows.size() == 1 && m_grid->model() == m_recordset.get();
+    applies.open = one && status(rows.front()) == ItemStatus::Kind::Complete;
+    applies.openFolder = one;
     applies.copyAddress = true;
+    applies.copyVideoAddress = one && m_videoAddressKnown && m_recordset->record(rows.front()).ID
+        && m_videoAddressKnown(*m_recordset->record(rows.front()).ID - 1);
+    applies.retry = m_grid->model() == m_recordset.get() && std::any_of(rows.begin(), rows.end(), [&](int row) {
+        return status(row) == ItemStatus::Kind::Error || status(row) == ItemStatus::Kind::Cancelled;
+    });
     // One name at a time is edited, that of the current row.
     applies.rename = rows.size() == 1 && m_grid->currentIndex().row() == rows.front();
     // The moves take the first selected item.

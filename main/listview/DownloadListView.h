@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DownloadGrid;
 class DownloadGridAdapter;
@@ -92,6 +93,8 @@ public:
     // The menu of the selected rows, at globalPos.
     void openRowMenu(const QPoint& globalPos);
     RowMenu& rowMenu() const { return *m_rowMenu; }
+    // Whether the video's address of the item at a position is known, for the row menu.
+    void setVideoAddressKnown(std::function<bool(int position)> known) { m_videoAddressKnown = std::move(known); }
 
     // Renames a finished item's file on disk: empty when done, else why not.
     using FileRenamer = std::function<QString(const QString& oldName, const QString& newName)>;
@@ -105,11 +108,17 @@ signals:
     // Why the item that failed last failed, while nothing is selected and its row still
     // shows ERROR; empty otherwise.
     void newestFailureChanged(const QString& reason);
-    // A double click or Enter on the row of a Complete item: its file is to be opened.
+    // A double click or Enter on the row of a Complete item, or the row menu's Open: its file
+    // is to be opened.
     void openRequested(int position);
+    // The row menu's Open folder, Copy video address, Retry (or Ctrl+R) on these items.
+    void showInFolderRequested(int position);
+    void copyVideoAddressRequested(int position);
+    void retryRequested(const std::vector<int>& positions);
 
 private:
     std::function<void(const DownloadItem&)> m_removedItem;
+    std::function<bool(int position)> m_videoAddressKnown;
     std::function<bool(const DownloadItem&)> m_holdsUnfinished;
 
     void bind(DownloadRecordset* records);
@@ -125,6 +134,8 @@ private:
     void updateFailuresShown();
     // The selected rows, each once, in order.
     QList<int> selectedRows() const;
+    // The list positions of the selected rows, in order.
+    std::vector<int> selectedPositions() const;
 
     DownloadList& m_list;
     Prompt& m_prompt;

@@ -6,7 +6,15 @@ RowMenu::RowMenu(QWidget* parent)
     : QMenu(parent)
 {
     setObjectName(QStringLiteral("RowMenu"));
+    // Enter is the list's key for Open, but only shown here: in the menu it chooses the entry
+    // highlighted.
+    m_open = addEntry(tr("Open") + u'\t' + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText), "openAction", {});
+    m_openFolder = addEntry(tr("Open folder"), "openFolderAction", {});
+    addSeparator();
     m_copyAddress = addEntry(tr("Copy address"), "copyAddressAction", QKeySequence::Copy);
+    m_copyVideoAddress = addEntry(tr("Copy video address"), "copyVideoAddressAction", {});
+    addSeparator();
+    m_retry = addEntry(tr("Retry"), "retryAction", QKeySequence(Qt::CTRL | Qt::Key_R));
     m_rename = addEntry(tr("Rename"), "renameAction", QKeySequence(Qt::Key_F2));
     addSeparator();
     m_moveUp = addEntry(tr("Move up"), "moveUpAction", QKeySequence(Qt::CTRL | Qt::Key_Up));
@@ -27,7 +35,11 @@ QAction* RowMenu::addEntry(const QString& text, const char* objectName, const QK
 
 void RowMenu::openFor(const Applies& applies, const QPoint& globalPos)
 {
+    m_open->setEnabled(applies.open);
+    m_openFolder->setEnabled(applies.openFolder);
     m_copyAddress->setEnabled(applies.copyAddress);
+    m_copyVideoAddress->setEnabled(applies.copyVideoAddress);
+    m_retry->setEnabled(applies.retry);
     m_rename->setEnabled(applies.rename);
     m_moveUp->setEnabled(applies.moveUp);
     m_moveDown->setEnabled(applies.moveDown);

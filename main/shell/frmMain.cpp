@@ -132,6 +132,13 @@ frmMain::frmMain(Desktop desktop)
         list(), runner(), commands(), *m_screen, *m_fileManager, m_desktop.openUrl);
     connect(m_view.get(), &DownloadListView::openRequested, this,
         [this](int position) { m_itemActions->open(position); });
+    connect(m_view.get(), &DownloadListView::showInFolderRequested, this,
+        [this](int position) { m_itemActions->showInFolder(position); });
+    connect(m_view.get(), &DownloadListView::copyVideoAddressRequested, this,
+        [this](int position) { m_itemActions->copyVideoAddress(position); });
+    connect(m_view.get(), &DownloadListView::retryRequested, this,
+        [this](const std::vector<int>& positions) { m_itemActions->retry(positions); });
+    m_view->setVideoAddressKnown([this](int position) { return m_itemActions->hasVideoAddress(position); });
     connect(m_fileManager, &FileManager::cannotShow, this, [this](const QString& folder) {
         m_screen->showNotice(tr("No file manager showed %1").arg(folder).toStdString());
     });

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -136,6 +137,73 @@ TEST_F(RowMenuTest, EachEntryDoesWhatItsKeyDoes)
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(m_list.at(1).FileName, "lake.flv");
+}
+
+// The entries on an item: Open and Open folder on one row, Copy video address once that
+// address is known, Retry on failed and cancelled rows; each asks the window for it.
+TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
+{
+    fillWith({ "Waiting", "Complete", "ERROR", "Cancelled" });
+    m_view.setVideoAddressKnown([](int position) { return position == 1; });
+    std::vector<std::string> asked;
+    const auto note = [&](const char* what) { return [&asked, what](int position) { asked.push_back(what + std::to_string(position)); }; };
+    QObject::connect(&m_view, &DownloadListView::openRequested, note("open "));
+    QObject::connect(&m_view, &DownloadListView::showInFolderRequested, note("folder "));
+    QObject::connect(&m_view, &DownloadListView::copyVideoAddressRequested, note("video "));
+    QObject::connect(&m_view, &DownloadListView::retryRequested, [&](const std::vector<int>& positions) {
+        std::string text = "retry";
+        for (const int position : positions)
+            text += " " + std::to_string(position);
+        asked.push_back(text);
+    });
+    grid().setFocus();
+    // o(pen), f(older), v(ideo address), r(etry).
+    const auto entries = [](const RowMenu& menu) {
+        std::string letters;
+        const std::pair<QAction*, char> all[] = { { menu.open(), 'o' }, { menu.openFolder(), 'f' },
+            { menu.copyVideoAddress(), 'v' }, { menu.retry(), 'r' } };
+        for (const auto& [action, letter] : all)
+            letters += action->isEnabled() ? letter : '-';
+        return letters;
+    };
+    struct Case {
+        int row;
+        int throughRow;
+        const char* enabled;
+        QAction* (RowMenu::*entry)() const;
+        const char* asks;
+    };
+    const Case cases[] = {
+        { 0, 0, "-f--", &RowMenu::openFolder, "folder 0" },
+        { 1, 1, "ofv-", &RowMenu::open, "open 1" },
+        { 1, 1, "ofv-", &RowMenu::copyVideoAddress, "video 1" },
+        { 2, 2, "-f-r", &RowMenu::retry, "retry 2" },
+        { 1, 3, "---r", &RowMenu::retry, "retry 1 2 3" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asks);
+        m_view.rowMenu().hide();
+        click(c.row, Column::UrlColumn);
+        if (c.throughRow != c.row)
+            click(c.throughRow, Column::UrlColumn, Qt::ShiftModifier);
+        rightClick(c.row, Column::UrlColumn);
+        RowMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(entries(*menu), c.enabled);
+        asked.clear();
+        (menu->*c.entry)()->trigger();
+        EXPECT_THAT(asked, ::testing::ElementsAre(c.asks));
+    }
+    m_view.rowMenu().hide();
+
+    // Ctrl+R in the list retries as the entry does, which shows that key; Open shows Enter.
+    RowMenu& menu = m_view.rowMenu();
+    EXPECT_EQ(menu.retry()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_TRUE(menu.open()->text().endsWith(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
+    click(3, Column::StatusColumn);
+    asked.clear();
+    QTest::keyClick(&grid(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_THAT(asked, ::testing::ElementsAre("retry 3"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "listview/RowMenu.h"
 #include "shell/ItemActions.h"
 #include "shell/WindowScreen.h"
 #include "tests/shell/DesktopServices.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -245,6 +247,33 @@ TEST_F(ItemActionsTest, RetryOfOneItemTakesACancelledOneToo)
     window.itemActions().retry({ 0, 1 });
 
     EXPECT_EQ(window.list().at(0).Status, "Complete");
+    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+    window.runner().tmrDownload().stop();
+}
+
+// The row menu's entries and Ctrl+R reach the same actions.
+TEST_F(ItemActionsTest, TheRowMenuAndItsKeysReachTheActions)
+{
+    frmMain& window = startWithFolder();
+    writeFile(file(QStringLiteral("clip.flv")), "video");
+    addItem(window, "clip.flv", "Complete");
+    addItem(window, "other.flv", "ERROR");
+    DownloadGrid& grid = *window.view().grid();
+    const auto choose = [&](int row, QAction* (RowMenu::*entry)() const) {
+        grid.setCurrentIndex(grid.model()->index(row, 1));
+        window.view().openRowMenu(grid.viewport()->mapToGlobal(cellCentre(window, row, 1)));
+        (window.view().rowMenu().*entry)()->trigger();
+        window.view().rowMenu().hide();
+        settle();
+    };
+
+    choose(0, &RowMenu::open);
+    choose(0, &RowMenu::openFolder);
+    EXPECT_THAT(m_opened, ElementsAre(QUrl::fromLocalFile(file(QStringLiteral("clip.flv"))), QUrl::fromLocalFile(folder())));
+
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 3));
+    QTest::keyClick(&grid, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(window.list().at(1).Status, "Waiting");
     window.runner().tmrDownload().stop();
 }

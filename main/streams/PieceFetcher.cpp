@@ -72,13 +72,17 @@ PieceFetcher::PieceFetcher(HttpSession& session, const StreamPlan& plan, PieceSt
     for (int t = 0; t < int(plan.tracks.size()); ++t) {
         const StreamTrack& track = plan.tracks[std::size_t(t)];
         m_lengths.emplace_back(track.pieces.size(), -1);
+        m_sums.emplace_back();
         double begins = 0;
         for (int i = 0; i < int(track.pieces.size()); ++i) {
             const StreamPiece& piece = track.pieces[std::size_t(i)];
+            m_sums.back().unknownSeconds += piece.duration;
             if (const auto done = store.doneLength(t, i)) {
-                m_lengths[std::size_t(t)][std::size_t(i)] = *done;
+                learnLength(t, i, *done);
                 m_doneBytes += *done;
             } else {
+                if (piece.statedLength() >= 0)
+                    learnLength(t, i, piece.statedLength());
                 order.emplace(std::make_pair(begins, piece.init ? 0 : 1), Job { t, i, 0, {} });
             }
             begins += piece.duration;
@@ -90,35 +94,36 @@ PieceFetcher::PieceFetcher(HttpSession& session, const StreamPlan& plan, PieceSt
 
 PieceFetcher::~PieceFetcher() = default;
 
-qint64 PieceFetcher::expectedLength(int track, int index) const
+void PieceFetcher::learnLength(int track, int index, qint64 length)
 {
-    const qint64 learned = m_lengths[std::size_t(track)][std::size_t(index)];
-    if (learned >= 0)
-        return learned;
-    const StreamTrack& t = m_plan.tracks[std::size_t(track)];
-    const StreamPiece& piece = t.pieces[std::size_t(index)];
-    if (piece.statedLength() >= 0)
-        return piece.statedLength();
-    if (t.bandwidth > 0)
-        return qint64(double(t.bandwidth) / 8 * piece.duration);
-    // No bandwidth: the mean of the track's pieces known so far, per second.
-    qint64 bytes = 0;
-    double seconds = 0;
-    for (std::size_t i = 0; i < t.pieces.size(); ++i) {
-        if (m_lengths[std::size_t(track)][i] >= 0 && !t.pieces[i].init) {
-            bytes += m_lengths[std::size_t(track)][i];
-            seconds += t.pieces[i].duration;
-        }
+    qint64& known = m_lengths[std::size_t(track)][std::size_t(index)];
+    Sums& sums = m_sums[std::size_t(track)];
+    const StreamPiece& piece = m_plan.tracks[std::size_t(track)].pieces[std::size_t(index)];
+    if (known < 0) {
+        sums.unknownSeconds -= piece.duration;
+        sums.knownSeconds += piece.duration;
+    } else {
+        sums.knownBytes -= known;
     }
-    return seconds > 0 ? qint64(double(bytes) / seconds * piece.duration) : 0;
+    known = length;
+    sums.knownBytes += length;
 }
 
 qint64 PieceFetcher::totalBytes() const
 {
     qint64 total = 0;
-    for (int t = 0; t < int(m_plan.tracks.size()); ++t) {
-        for (int i = 0; i < int(m_plan.tracks[std::size_t(t)].pieces.size()); ++i)
-            total += expectedLength(t, i);
+    for (std::size_t t = 0; t < m_plan.tracks.size(); ++t) {
+        const Sums& sums = m_sums[t];
+        total += sums.knownBytes;
+        // The pieces not known yet: the announced bandwidth over their duration, else the
+        // rate of the pieces known.
+        const qint64 bandwidth = m_plan.tracks[t].bandwidth;
+        if (sums.unknownSeconds <= 0)
+            continue;
+        if (bandwidth > 0)
+            total += qint64(double(bandwidth) / 8 * sums.unknownSeconds);
+        else if (sums.knownSeconds > 0)
+            total += qint64(double(sums.knownBytes) / sums.knownSeconds * sums.unknownSeconds);
     }
     return total;
 }
@@ -231,7 +236,7 @@ bool PieceFetcher::judge(Slot& slot)
     const std::vector<std::string> lengths = head.fieldValues("Content-Length");
     if (lengths.size() == 1) {
         if (const auto length = RawHeaders::toByteCount(lengths.front()))
-            m_lengths[std::size_t(slot.job.track)][std::size_t(slot.job.index)] = slot.kept + *length;
+            learnLength(slot.job.track, slot.job.index, slot.kept + *length);
     }
     fetch.accept();
     return true;
@@ -270,7 +275,7 @@ bool PieceFetcher::complete(Slot& slot)
         m_end = End::Failed;
         return false;
     }
-    m_lengths[std::size_t(job.track)][std::size_t(job.index)] = length;
+    learnLength(job.track, job.index, length);
     m_doneBytes += length;
     return true;
 }

@@ -62,7 +62,8 @@ private:
     bool retryOrFail(Slot& slot, const std::string& reason, bool mayPass,
         std::optional<std::chrono::milliseconds> retryAfter = std::nullopt);
     void report();
-    qint64 expectedLength(int track, int index) const;
+    // The piece's length is known now.
+    void learnLength(int track, int index, qint64 length);
 
     HttpSession& m_session;
     const StreamPlan& m_plan;
@@ -76,6 +77,14 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;
     // Lengths learned from the answers, by track and piece, -1 where unknown.
     std::vector<std::vector<qint64>> m_lengths;
+    // Per track, what the expected total is made of: the lengths known, and the seconds of
+    // the pieces known and of those not known.
+    struct Sums {
+        qint64 knownBytes = 0;
+        double knownSeconds = 0;
+        double unknownSeconds = 0;
+    };
+    std::vector<Sums> m_sums;
     qint64 m_doneBytes = 0;
     qint64 m_fetched = 0;
     int m_peak = 0;

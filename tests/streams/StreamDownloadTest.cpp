@@ -9,13 +9,16 @@
 #include "tests/support/MadeStreams.h"
 #include "tests/support/FfmpegMedia.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <tuple>
 
 using namespace std::chrono_literals;
@@ -325,6 +328,47 @@ TEST_F(StreamDownloadTest, AWrongKeyFailsTheStreamRatherThanJoiningNoise)
     EXPECT_TRUE(result.failure.starts_with("A piece of the stream could not be downloaded: it could not be decrypted"))
         << result.failure;
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("video.mp4"))));
+}
+
+TEST_F(StreamDownloadTest, OverHttpsThePiecesShareTheConnectionsAllowedToARealServer)
+{
+    folder = path(QStringLiteral("www/s"));
+    ASSERT_TRUE(madestreams::make(folder,
+        words("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd")));
+    NginxSetup setup;
+    setup.folder = path(QStringLiteral("www"));
+    NginxServer nginx(setup);
+    ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
+    // Trusted by this test alone; the variable that libcurl reads first.
+    const std::optional<QByteArray> before
+        = qEnvironmentVariableIsSet("CURL_CA_BUNDLE") ? std::optional(qgetenv("CURL_CA_BUNDLE")) : std::nullopt;
+    qputenv("CURL_CA_BUNDLE", nginx.certificateFile().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (before)
+            qputenv("CURL_CA_BUNDLE", *before);
+        else
+            qunsetenv("CURL_CA_BUNDLE");
+    });
+    address = nginx.url("/s/manifest.mpd");
+    StreamDownload::Request r = request(path(QStringLiteral("video.mpd")).toStdString());
+    r.connections = 8;
+    const StreamDownload::Result result = run(r);
+    ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+    expectVideoAndAudio(result.file, madestreams::sourceSeconds);
+    const std::vector<NginxRequest> requests = nginx.requests();
+    ASSERT_GT(requests.size(), 10u);
+    // Pieces come over HTTP/1.1, as every ranged fetch of the transfer does (this libcurl
+    // mixes up the blocks of HTTP/2 streams that share a connection), on kept connections:
+    // no more than the limit, and fewer than the requests.
+    std::map<long, int> piecesOn;
+    for (const NginxRequest& asked : requests) {
+        if (asked.target == "/s/manifest.mpd")
+            continue;
+        EXPECT_EQ(asked.protocol, "HTTP/1.1") << asked.target;
+        ++piecesOn[asked.connection];
+    }
+    EXPECT_LE(piecesOn.size(), 8u);
+    EXPECT_TRUE(std::ranges::any_of(piecesOn, [](const auto& on) { return on.second > 1; })) << "no connection was kept";
 }
 
 struct Refusal {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds pollSlice { 4 };
+constexpr std::size_t writeBatch = 64 * 1024;
 
 std::string pieceFailure(const std::string& reason)
 {
@@ -46,12 +47,31 @@ struct PieceFetcher::Slot {
     qint64 written = 0;
     // Bytes the piece may have at most (its stated length), -1 when unknown.
     qint64 limit = -1;
+    // Bytes taken and not yet written: libcurl hands over 16 KiB at a time, and a write
+    // each would cost more than the rest of the fetch.
+    std::string pending;
 
-    void closeFile()
+    bool flush()
     {
+        std::string_view left = pending;
+        while (!left.empty() && fd >= 0) {
+            const ssize_t done = ::write(fd, left.data(), left.size());
+            if (done <= 0)
+                return false;
+            left.remove_prefix(std::size_t(done));
+        }
+        pending.clear();
+        return true;
+    }
+    // False when what was pending could not be written.
+    bool closeFile()
+    {
+        const bool flushed = flush();
+        pending.clear();
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        return flushed;
     }
     ~Slot() { closeFile(); }
 };
@@ -167,14 +187,11 @@ void PieceFetcher::start(Slot& slot, Job job)
             std::string_view take = bytes;
             if (slot.limit >= 0)
                 take = take.substr(0, std::size_t(std::max<qint64>(0, slot.limit - slot.kept - slot.written)));
-            while (!take.empty()) {
-                const ssize_t done = ::write(slot.fd, take.data(), take.size());
-                if (done <= 0)
-                    return RangeFetch::Taken::Failed;
-                take.remove_prefix(std::size_t(done));
-                slot.written += done;
-                m_fetched += done;
-            }
+            slot.pending.append(take);
+            slot.written += qint64(take.size());
+            m_fetched += qint64(take.size());
+            if (slot.pending.size() >= writeBatch && !slot.flush())
+                return RangeFetch::Taken::Failed;
             return slot.limit >= 0 && slot.kept + slot.written >= slot.limit ? RangeFetch::Taken::Enough
                                                                             : RangeFetch::Taken::Continue;
         });
@@ -246,8 +263,12 @@ bool PieceFetcher::complete(Slot& slot)
 {
     const Job job = slot.job;
     const StreamPiece& piece = m_plan.tracks[std::size_t(job.track)].pieces[std::size_t(job.index)];
-    slot.closeFile();
     slot.fetch.reset();
+    if (!slot.closeFile()) {
+        m_failure = "The stream's piece could not be written into " + m_store.folder();
+        m_end = End::Failed;
+        return false;
+    }
     const qint64 length = slot.kept + slot.written;
     const qint64 learned = m_lengths[std::size_t(job.track)][std::size_t(job.index)];
     if ((piece.statedLength() >= 0 && length != piece.statedLength()) || (learned >= 0 && length != learned))

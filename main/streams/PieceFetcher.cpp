@@ -4,6 +4,7 @@
 #include "streams/PieceStore.h"
 #include "streams/StreamsLog.h"
 #include "transfer/HttpSession.h"
+#include "transfer/RangeAnswer.h"
 #include "transfer/RangeFetch.h"
 #include "transfer/RawHeaders.h"
 
@@ -47,6 +48,8 @@ struct PieceFetcher::Slot {
     qint64 written = 0;
     // Bytes the piece may have at most (its stated length), -1 when unknown.
     qint64 limit = -1;
+    // The version that the bytes kept are of, for If-Range.
+    std::string validator;
     // Bytes taken and not yet written: libcurl hands over 16 KiB at a time, and a write
     // each would cost more than the rest of the fetch.
     std::string pending;
@@ -180,6 +183,10 @@ void PieceFetcher::start(Slot& slot, Job job)
         if (::ftruncate(slot.fd, 0) == 0)
             slot.kept = 0;
     }
+    // The rest of a piece begun is asked for only from the version it began with.
+    slot.validator = slot.kept > 0 ? m_store.validator(job.track, job.index) : std::string();
+    if (slot.kept > 0 && slot.validator.empty() && ::ftruncate(slot.fd, 0) == 0)
+        slot.kept = 0;
     const qint64 base = piece.from < 0 ? 0 : piece.from;
     const qint64 from = piece.from < 0 && slot.kept == 0 ? -1 : base + slot.kept;
     slot.fetch = std::make_unique<RangeFetch>(m_session, piece.url, from, piece.from < 0 ? -1 : piece.to,
@@ -194,7 +201,8 @@ void PieceFetcher::start(Slot& slot, Job job)
                 return RangeFetch::Taken::Failed;
             return slot.limit >= 0 && slot.kept + slot.written >= slot.limit ? RangeFetch::Taken::Enough
                                                                             : RangeFetch::Taken::Continue;
-        });
+        },
+        slot.validator);
     if (slot.fd < 0 || !slot.fetch->start()) {
         slot.fetch.reset();
         slot.closeFile();
@@ -231,12 +239,26 @@ bool PieceFetcher::judge(Slot& slot)
     RangeFetch& fetch = *slot.fetch;
     const long status = fetch.statusCode();
     const RawHeaders head(fetch.head());
-    if (status == 206 && fetch.from() > 0) {
-        const std::vector<std::string> ranges = head.fieldValues("Content-Range");
-        if (ranges.size() != 1 || !ranges.front().starts_with("bytes " + std::to_string(fetch.from()) + "-"))
+    const StreamPiece& piece = m_plan.tracks[std::size_t(slot.job.track)].pieces[std::size_t(slot.job.index)];
+    if (status != 200 && status != 206) {
+        const std::vector<std::string> after = head.fieldValues("Retry-After");
+        return retryOrFail(slot, "HTTP " + std::to_string(status), RetryPolicy::statusMayPass(status),
+            after.empty() ? std::nullopt : RetryPolicy::parseRetryAfter(after.front()));
+    }
+    // A coded body holds no bytes of the piece as stored.
+    if (rangeanswer::isEncoded(head))
+        return retryOrFail(slot, "the server sent the piece coded", false);
+    if (status == 206) {
+        const std::optional<rangeanswer::ContentRange> range = rangeanswer::contentRange(head);
+        if (!range || range->first != fetch.from())
             return retryOrFail(slot, "the server sent another part of the piece than asked for", true);
-    } else if (status == 200) {
-        const StreamPiece& piece = m_plan.tracks[std::size_t(slot.job.track)].pieces[std::size_t(slot.job.index)];
+        if (slot.kept > 0 && !rangeanswer::carries(head, slot.validator)) {
+            // Another version than the bytes kept: the piece starts over.
+            if (::ftruncate(slot.fd, 0) != 0)
+                return retryOrFail(slot, "the piece could not be written", false);
+            return retryOrFail(slot, "the piece changed on the server", true);
+        }
+    } else {
         if (piece.from > 0)
             return retryOrFail(slot, "the server does not send parts of its files", false);
         // The whole piece: what was kept is dropped.
@@ -245,11 +267,9 @@ bool PieceFetcher::judge(Slot& slot)
                 return retryOrFail(slot, "the piece could not be written", false);
             slot.kept = 0;
         }
-    } else if (status != 206) {
-        const std::vector<std::string> after = head.fieldValues("Retry-After");
-        return retryOrFail(slot, "HTTP " + std::to_string(status), RetryPolicy::statusMayPass(status),
-            after.empty() ? std::nullopt : RetryPolicy::parseRetryAfter(after.front()));
     }
+    if (slot.kept == 0)
+        m_store.keepValidator(slot.job.track, slot.job.index, rangeanswer::validatorOf(head));
     const std::vector<std::string> lengths = head.fieldValues("Content-Length");
     if (lengths.size() == 1) {
         if (const auto length = RawHeaders::toByteCount(lengths.front()))

@@ -141,8 +141,32 @@ qint64 PieceStore::partialLength(int track, int index) const
     return info && S_ISREG(info->st_mode) && info->st_uid == ::geteuid() ? qint64(info->st_size) : 0;
 }
 
+std::string PieceStore::validator(int track, int index) const
+{
+    const std::string path = m_folder + "/" + pieceName(track, index) + ".validator";
+    if (!isOwnFile(path))
+        return {};
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+void PieceStore::keepValidator(int track, int index, const std::string& validator)
+{
+    const std::string path = m_folder + "/" + pieceName(track, index) + ".validator";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string line = validator + "\n";
+    if (::write(fd, line.data(), line.size()) != ssize_t(line.size()))
+        qCWarning(lcStreams) << "cannot keep the validator of piece" << track << index;
+    ::close(fd);
+}
+
 bool PieceStore::markDone(int track, int index, qint64 length)
 {
+    ::unlink((m_folder + "/" + pieceName(track, index) + ".validator").c_str());
     const int fd = ::open(recordPath().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;

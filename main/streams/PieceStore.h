@@ -37,6 +37,10 @@ public:
     qint64 partialLength(int track, int index) const;
     // Records the piece as done; false when the record cannot be written.
     bool markDone(int track, int index, qint64 length);
+    // The version of a piece begun (its answer's validator), so that its rest is asked for
+    // only from that version; empty when none was kept.
+    std::string validator(int track, int index) const;
+    void keepValidator(int track, int index, const std::string& validator);
 
     // Removes the folder with the files of ours in it.
     void remove();

@@ -299,7 +299,8 @@ TEST_F(StreamDownloadTest, APieceThatFailsForAWhileIsAskedAgain)
 {
     makeAndServe(kindNamed("HlsTs"));
     const std::string piece = *readFile(QDir(folder).filePath(QStringLiteral("index2.ts")));
-    ScriptedResponse cut = ScriptedResponse::status("HTTP/1.1 200 OK", piece, { "Accept-Ranges: bytes" });
+    ScriptedResponse cut
+        = ScriptedResponse::status("HTTP/1.1 200 OK", piece, { "Accept-Ranges: bytes", "ETag: " + madestreams::etagOf(piece) });
     cut.servesRanges = true;
     cut.closeAfterBodyBytes = piece.size() / 2;
     ScriptedResponse whole = cut;
@@ -317,6 +318,41 @@ TEST_F(StreamDownloadTest, APieceThatFailsForAWhileIsAskedAgain)
             ranges.push_back(asked.header("Range"));
     }
     EXPECT_EQ(ranges, (std::vector<std::string> { "", "bytes=" + std::to_string(piece.size() / 2) + "-" }));
+}
+
+TEST_F(StreamDownloadTest, APieceBegunIsContinuedOnlyFromTheVersionItBeganWith)
+{
+    makeAndServe(kindNamed("HlsTs"));
+    // The same piece of a stream of another tone stands in for a new version.
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_TRUE(madestreams::make(other, kindNamed("HlsTs").ffmpeg, madestreams::sourceSeconds,
+        words("-c:v libx264 -preset ultrafast -g 25 -sc_threshold 0 -c:a aac -b:a 96k")));
+    const std::string oldPiece = *readFile(QDir(folder).filePath(QStringLiteral("index2.ts")));
+    const std::string newPiece = *readFile(QDir(other).filePath(QStringLiteral("index2.ts")));
+    ASSERT_NE(oldPiece, newPiece);
+    const auto answer = [](const std::string& body) {
+        ScriptedResponse response = ScriptedResponse::status(
+            "HTTP/1.1 200 OK", body, { "Accept-Ranges: bytes", "ETag: " + madestreams::etagOf(body) });
+        response.servesRanges = true;
+        return response;
+    };
+    ScriptedResponse cut = answer(oldPiece);
+    cut.closeAfterBodyBytes = oldPiece.size() / 2;
+    // This server answers a range whatever If-Range names, as some do.
+    server.routeInTurn("GET", "/HlsTs/index2.ts", { cut, answer(newPiece) });
+    const StreamDownload::Result result = run(request());
+    ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+    expectVideoAndAudio(result.file, madestreams::sourceSeconds);
+
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (const RecordedRequest& r : server.requests()) {
+        if (r.target == "/HlsTs/index2.ts")
+            asked.emplace_back(r.header("Range"), r.header("If-Range"));
+    }
+    // The rest was asked for from the first version; another came, and the piece started over.
+    const std::vector<std::pair<std::string, std::string>> wanted { { "", "" },
+        { "bytes=" + std::to_string(oldPiece.size() / 2) + "-", madestreams::etagOf(oldPiece) }, { "", "" } };
+    EXPECT_EQ(asked, wanted);
 }
 
 TEST_F(StreamDownloadTest, AWrongKeyFailsTheStreamRatherThanJoiningNoise)

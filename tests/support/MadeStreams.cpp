@@ -3,6 +3,7 @@
 #include "tests/support/FfmpegMedia.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 bool madestreams::make(const QString& folder, const QStringList& outputArgs, double seconds, const QStringList& sourceArgs)
@@ -25,6 +26,11 @@ bool madestreams::make(const QString& folder, const QStringList& outputArgs, dou
     return ffmpegmedia::run(QStringLiteral("ffmpeg"), arguments, folder).has_value();
 }
 
+std::string madestreams::etagOf(const std::string& body)
+{
+    return "\"" + QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Md5).toHex().toStdString() + "\"";
+}
+
 void madestreams::serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond)
 {
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
@@ -32,7 +38,7 @@ void madestreams::serve(LoopbackServer& server, const QString& folder, const std
         if (!body)
             continue;
         ScriptedResponse answer = ScriptedResponse::status("HTTP/1.1 200 OK", *body,
-            { "Content-Type: application/octet-stream", "Accept-Ranges: bytes" });
+            { "Content-Type: application/octet-stream", "Accept-Ranges: bytes", "ETag: " + etagOf(*body) });
         answer.servesRanges = true;
         answer.bytesPerSecond = bytesPerSecond;
         server.route("*", prefix + "/" + name.toStdString(), answer);

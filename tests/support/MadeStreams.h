@@ -19,6 +19,8 @@ inline constexpr double sourceSeconds = 6.0;
 // folder, inside which it runs); false, with a test failure, when it fails or is missing.
 bool make(const QString& folder, const QStringList& outputArgs, double seconds = sourceSeconds,
     const QStringList& sourceArgs = {});
+// The strong ETag the files are served with: a digest of their bytes.
+std::string etagOf(const std::string& body);
 // Serves every file of folder at prefix + "/" + its name, ranges answered, each answer at
 // most bytesPerSecond fast (0: as fast as it goes).
 void serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond = 0);

@@ -401,6 +401,35 @@ TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsEveryPieceAndTheNe
     EXPECT_THAT(entries(), ElementsAre("video.mp4"));
 }
 
+// A part in pieces is continued in pieces also on one connection: each gap is asked for
+// alone, bounded, with If-Range, and what lies between the gaps is never fetched again.
+TEST_F(RetryAndContinueTest, APartInPiecesIsContinuedGapByGapOnOneConnection)
+{
+    const std::string body = versionOf(500000, 5);
+    std::string part(400000, '\0');
+    part.replace(0, 100000, body.substr(0, 100000));
+    part.replace(300000, 100000, body.substr(300000, 100000));
+    ASSERT_TRUE(writeFile(partfile::partPathFor(path()), part));
+    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 500000, true,
+        { { 0, 100000 }, { 300000, 400000 } }, false };
+    ASSERT_TRUE(record.writeFor(path()));
+    server.serveFile("/v", served(body));
+
+    EXPECT_TRUE(fetch());
+
+    EXPECT_TRUE(savedIs(body));
+    std::vector<std::string> asked;
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.method == "GET") {
+            asked.push_back(request.header("Range"));
+            EXPECT_EQ(request.header("If-Range"), "\"v1\"");
+        }
+    }
+    EXPECT_THAT(asked, ElementsAre("bytes=100000-299999", "bytes=400000-499999"));
+    EXPECT_EQ(server.bodyBytesSent(), 300000u);
+    EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
 TEST_F(RetryAndContinueTest, ServiceUnavailableTwiceWithRetryAfterWaitsThenCompletes)
 {
     const ScriptedResponse busy

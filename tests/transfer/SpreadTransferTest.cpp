@@ -367,3 +367,27 @@ TEST_F(SpreadTransferTest, AServedFileReplacedInTheMiddleIsSavedAsItsNewVersion)
     EXPECT_TRUE(readFile(localPath()) == replaced.body);
 }
 
+
+// Files of every size around the pieces' boundaries (the smallest piece is 32 KiB here, and
+// a piece is a sixteenth of what is missing when connections join) assemble exactly.
+TEST_F(SpreadTransferTest, EverySizeAroundAPieceBoundaryAssemblesExactly)
+{
+    constexpr std::size_t kib = 1024;
+    const std::size_t sizes[] = { 0, 1, 2, 32 * kib - 1, 32 * kib, 32 * kib + 1, 64 * kib - 1, 64 * kib + 1,
+        512 * kib - 1, 512 * kib + 1, 1024 * kib + 1, 4096 * kib - 1, 4096 * kib, 4096 * kib + 1 };
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string body = bodyOf(size);
+        const std::string target = "/sized-" + std::to_string(size);
+        ScriptedResponse answer = fileAnswer(body);
+        answer.servesRanges = true;
+        answer.bytesPerSecond = 4'000'000;
+        server.route("GET", target, answer);
+
+        EXPECT_TRUE(fetch(target));
+
+        EXPECT_TRUE(readFile(localPath()) == body);
+        EXPECT_EQ(download.bytesReceived(), qint64(size));
+    }
+    EXPECT_FALSE(ranged().empty()) << "the larger ones came in pieces";
+}

@@ -22,14 +22,16 @@ struct NextItemPreparer::Slot {
     int position = -1;
     std::string address;
     std::chrono::steady_clock::time_point started;
+    std::shared_ptr<HttpSession> session;
     std::unique_ptr<SideRequest> page;
     std::unique_ptr<SideRequest> head;
     std::string link;
     bool pageRead = false;
 };
 
-NextItemPreparer::NextItemPreparer(Download& download)
+NextItemPreparer::NextItemPreparer(Download& download, HeadersOf headersOf)
     : m_download(download)
+    , m_headersOf(std::move(headersOf))
 {
 }
 
@@ -94,15 +96,18 @@ std::unique_ptr<NextItemPreparer::Slot> NextItemPreparer::release(int position, 
 std::unique_ptr<NextItemPreparer::Slot> NextItemPreparer::start(
     int position, const std::string& address, qint64 maxPageBytes)
 {
-    if (!m_session)
+    // An item with headers of its own (a browser's cookies) gets a session that carries them.
+    std::shared_ptr<const RequestHeaders> headers = m_headersOf ? m_headersOf(address) : nullptr;
+    if (!headers && !m_session)
         m_session = m_download.sideSession();
-    if (!m_session)
-        return nullptr;
     auto slot = std::make_unique<Slot>();
+    slot->session = headers ? m_download.sideSession({}, std::move(headers)) : m_session;
+    if (!slot->session)
+        return nullptr;
     slot->position = position;
     slot->address = address;
     slot->started = std::chrono::steady_clock::now();
-    slot->page = std::make_unique<SideRequest>(m_session, SideRequest::Kind::Page, address, maxPageBytes);
+    slot->page = std::make_unique<SideRequest>(slot->session, SideRequest::Kind::Page, address, maxPageBytes);
     if (!slot->page->started())
         return nullptr;
     // The HEAD follows the page at once, whoever drives the connections then.
@@ -119,7 +124,7 @@ void NextItemPreparer::askHead(Slot& slot)
         return;
     slot.link = LinkResolver::linkInPage(slot.address, slot.page->body());
     if (!slot.link.empty())
-        slot.head = std::make_unique<SideRequest>(m_session, SideRequest::Kind::Head, slot.link);
+        slot.head = std::make_unique<SideRequest>(slot.session, SideRequest::Kind::Head, slot.link);
 }
 
 std::optional<NextItemPreparer::Prepared> NextItemPreparer::take(

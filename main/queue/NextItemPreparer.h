@@ -24,6 +24,7 @@ class Download;
 class DownloadList;
 class HttpSession;
 class SideRequest;
+struct RequestHeaders;
 
 class NextItemPreparer {
 public:
@@ -37,7 +38,10 @@ public:
         long headStatus = 0;
     };
 
-    explicit NextItemPreparer(Download& download);
+    // What an item's requests carry, by its address (null for nothing); none when not given.
+    using HeadersOf = std::function<std::shared_ptr<const RequestHeaders>(const std::string& address)>;
+
+    explicit NextItemPreparer(Download& download, HeadersOf headersOf = {});
     ~NextItemPreparer();
     NextItemPreparer(const NextItemPreparer&) = delete;
     NextItemPreparer& operator=(const NextItemPreparer&) = delete;
@@ -69,6 +73,8 @@ private:
     int itemsAhead() const;
 
     Download& m_download;
+    HeadersOf m_headersOf;
+    // For the items that carry no headers of their own.
     std::shared_ptr<HttpSession> m_session;
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::optional<std::chrono::steady_clock::time_point> m_lastTurn;

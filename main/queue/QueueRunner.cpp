@@ -58,7 +58,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
     , m_anySiteResolver(resolver, download)
     , m_current(list)
-    , m_preparer(download)
+    , m_preparer(download, [this](const std::string& address) { return m_requestHeaders.of(address); })
 {
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
@@ -206,6 +206,7 @@ void QueueRunner::StartDownloading()
     const auto ended = qScopeGuard([this] {
         removeDroppedPart();
         m_preparer.drop();
+        m_download.setRequestHeaders({});
         m_current.stop();
         m_hasCurrentRow = false;
         m_downloading = false;
@@ -366,7 +367,8 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
         return !gone;
     const std::string address = currentItem()->Video_URL;
     FindCurrentRow();
-    std::shared_ptr<HttpSession> session = m_download.sideSession(m_itemAgent);
+    // The stream's pieces carry what the item's other requests carry.
+    std::shared_ptr<HttpSession> session = m_download.sideSession(m_itemAgent, m_requestHeaders.of(address));
     if (session)
         session->setReferer(m_referer);
     m_preparer.prepareAfter(m_list, m_current.position());
@@ -441,7 +443,12 @@ std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std
 void QueueRunner::explainFailure(const std::string& reason)
 {
     try {
-        m_screen.explainFailure(reason);
+        // A page that failed beside the run has its status in what was prepared for it.
+        long status = m_download.statusCode();
+        if (m_prepared && (m_prepared->pageStatus < 200 || m_prepared->pageStatus > 299))
+            status = m_prepared->pageStatus;
+        const DownloadItem* item = currentItem();
+        m_screen.explainFailure(item ? m_requestHeaders.explained(item->Video_URL, status, reason) : reason);
     } catch (...) {
         // The item's status says enough.
         logPassedOver("Explaining a failure");
@@ -496,6 +503,7 @@ std::string QueueRunner::ProcessItem(int position)
     const bool ofAnySite = GetSiteId(address) == site::Unsupported;
     m_itemAgent = m_userAgent.empty() && ofAnySite ? std::string(anySiteAgent) : m_userAgent;
     m_download.setAgent(m_itemAgent);
+    m_download.setRequestHeaders(m_requestHeaders.of(address));
     if (ofAnySite && m_anySite)
         return processAnySite(address);
     m_prepared = takePrepared(position, address);

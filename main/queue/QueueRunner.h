@@ -7,6 +7,7 @@
 
 #include "queue/CurrentItem.h"
 #include "queue/FileNameInfo.h"
+#include "queue/ItemRequestHeaders.h"
 #include "queue/RunMeter.h"
 #include "queue/NextItemPreparer.h"
 #include "queue/RunState.h"
@@ -95,6 +96,8 @@ public:
     void setStreamHeightLimit(std::optional<int> limit) { m_streamHeightLimit = limit; }
     // Current sites and their content networks refuse the services' old agent text.
     static constexpr char anySiteAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Tarvik/1.0";
+    // The headers that items from a browser carry on their page, HEAD and video requests.
+    ItemRequestHeaders& requestHeaders() { return m_requestHeaders; }
     // The download folder and a file name, joined by one "/".
     std::string localPath(const std::string& fileName) const;
 
@@ -177,6 +180,7 @@ private:
     std::string m_referer;
     std::optional<MediaAnswer> m_stream;
     CurrentItem m_current;
+    ItemRequestHeaders m_requestHeaders;
     NextItemPreparer m_preparer;
     // The HEAD answer prepared for the link being resolved, used instead of asking again.
     std::optional<NextItemPreparer::Prepared> m_prepared;

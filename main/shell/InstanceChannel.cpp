@@ -44,5 +44,13 @@ QStringList InstanceChannel::addressesIn(const QStringList& arguments)
 
 void InstanceChannel::onText(const QString& text)
 {
+    if (text.startsWith(QChar(platform::browseritem::Marker))) {
+        QString why;
+        if (const auto item = platform::browseritem::read(text.mid(1).toUtf8(), true, &why))
+            emit browserItemArrived(*item);
+        else
+            qCWarning(lcShell).noquote() << "Refused an item from the browsers' host:" << why;
+        return;
+    }
     emit addressesArrived(addressesIn(text.split(QLatin1Char('\n'))));
 }

@@ -2,8 +2,10 @@
 
 // Keeps one window per user: the first start listens on the well-known mailbox
 // "Tarvik"; a later start hands its addresses (one a line, maybe none) to it
-// and ends, and the running window comes to the front and adds them.
+// and ends, and the running window comes to the front and adds them. The
+// browsers' host hands in its items the same way.
 
+#include "platform/BrowserItem.h"
 #include "platform/MailboxReceiver.h"
 
 #include <QObject>
@@ -34,6 +36,8 @@ public:
 signals:
     // A later start asked the window forward, with these addresses.
     void addressesArrived(const QStringList& addresses);
+    // The browsers' host handed in an item, checked as the host checked it.
+    void browserItemArrived(const platform::BrowserItem& item);
 
 private:
     void onText(const QString& text);

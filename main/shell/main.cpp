@@ -3,8 +3,14 @@
 //   tarvik [ADDRESS...]
 // A second start brings the running window to the front and hands it the
 // addresses; without a running window they go into this one's list.
+//
+//   tarvik --register-browsers | --unregister-browsers | --check-browsers
+// registers the browsers' host for this user's browsers, removes it, or says
+// whether each browser found can reach it.
 
 #include "shell/ClipMonitor.h"
+#include "monitor/BrowserIntake.h"
+#include "platform/BrowserHosts.h"
 #include "monitor/ClipStarter.h"
 #include "shell/InstanceChannel.h"
 #include "platform/LeakSuppressions.h"
@@ -17,11 +23,43 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstring>
 #include <QDesktopServices>
 #include <QQuickWindow>
 
+namespace {
+
+// The browsers' registration, when the command line asks for it; nullopt otherwise.
+std::optional<int> browserCommand(int argc, char** argv)
+{
+    namespace hosts = platform::browserhosts;
+    if (argc != 2 || std::strncmp(argv[1], "--", 2) != 0 || !std::strstr(argv[1], "-browsers"))
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    const QString command = QString::fromLocal8Bit(argv[1]);
+    const QString host = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(hosts::HostProgram));
+    hosts::Report report;
+    if (command == u"--register-browsers")
+        report = hosts::registerHost(QDir::homePath(), host);
+    else if (command == u"--unregister-browsers")
+        report = hosts::unregisterHost(QDir::homePath());
+    else if (command == u"--check-browsers")
+        report = hosts::checkHost(QDir::homePath());
+    else
+        return std::nullopt;
+    for (const QString& line : report.lines)
+        std::printf("%s\n", line.toLocal8Bit().constData());
+    return report.ok ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = browserCommand(argc, argv))
+        return *status;
     // The face is flat shapes and text: Qt Quick's software renderer draws it crisply at every
     // scale, starts faster and holds less than half the memory of a GPU context. A user's
     // own choice of renderer still wins.
@@ -80,6 +118,13 @@ int main(int argc, char** argv)
             window.raise();
             window.activateWindow();
             add(list);
+        });
+    BrowserIntake browser(window.commands(), window.list(), window.runner());
+    QObject::connect(&channel, &InstanceChannel::browserItemArrived, &window,
+        [&window, &browser](const platform::BrowserItem& item) {
+            if (window.ended())
+                return;
+            browser.onItem(item);
         });
     QObject::connect(&termination, &TerminationSignals::received, &window, &frmMain::terminate);
     window.show();

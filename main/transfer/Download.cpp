@@ -327,14 +327,24 @@ void Download::RequestInformation()
         CloseInternet();
 }
 
-std::shared_ptr<HttpSession> Download::sideSession(const std::string& agent)
+void Download::setRequestHeaders(std::shared_ptr<const RequestHeaders> headers)
+{
+    m_requestHeaders = std::move(headers);
+    if (hInternet)
+        hInternet->setRequestHeaders(m_requestHeaders);
+}
+
+std::shared_ptr<HttpSession> Download::sideSession(
+    const std::string& agent, std::shared_ptr<const RequestHeaders> headers)
 {
     if (!m_connections)
         m_connections = HttpConnectionPool::create();
     std::shared_ptr<HttpSession> session = HttpSession::open(
         m_connections, agent.empty() ? std::string(agentText) : agent, m_connectLimit, m_stallLimit);
-    if (session)
+    if (session) {
         session->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
+        session->setRequestHeaders(std::move(headers));
+    }
     return session;
 }
 
@@ -427,6 +437,7 @@ void Download::OpenInternet()
     if (hInternet) {
         hInternet->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
         hInternet->setReferer(m_referer);
+        hInternet->setRequestHeaders(m_requestHeaders);
     }
 }
 

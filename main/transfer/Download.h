@@ -24,6 +24,7 @@ class HttpSession;
 class LocalFileWriter;
 class MessagePump;
 class RawHeaders;
+struct RequestHeaders;
 
 // A failure that the owner must tell from success and that no signal reports:
 // the local file cannot be opened or written, or a header value cannot be read.
@@ -111,9 +112,14 @@ public:
     // Makes the running transfer stop and emit DownloadCancelled, or a running information
     // request stop with nothing known; no effect on a later operation.
     void CancelDownload();
+    // What every request of the operations from now on carries for the item (a browser's
+    // agent, Referer and cookies); none when null. Kept in memory only.
+    void setRequestHeaders(std::shared_ptr<const RequestHeaders> headers);
     // A session of its own over this component's connections, for requests made beside
-    // its transfers (the next item's page and HEAD); null when none can be opened.
-    std::shared_ptr<HttpSession> sideSession(const std::string& agent = {});
+    // its transfers (the next item's page and HEAD), with agent (the design's own when empty)
+    // and carrying headers when given; null when none can be opened.
+    std::shared_ptr<HttpSession> sideSession(
+        const std::string& agent = {}, std::shared_ptr<const RequestHeaders> headers = {});
     // Takes the facts of an answer to a HEAD request for url made beside (a header block
     // as headerBlock gives it, and its status) as RequestInformation would have read them,
     // and sets Url to url. Throws as RequestInformation does.
@@ -268,6 +274,7 @@ private:
     int m_connectionsUsed = 0;
     qint64 m_bodyLength = -1;
 
+    std::shared_ptr<const RequestHeaders> m_requestHeaders;
     std::unique_ptr<MessagePump> m_pump;
     std::chrono::milliseconds m_connectLimit { 30000 };
     std::chrono::milliseconds m_stallLimit { 60000 };

@@ -2,6 +2,7 @@
 
 #include "transfer/HttpConnectionPool.h"
 #include "transfer/HttpTransfer.h"
+#include "transfer/RequestHeaders.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ CURL* HttpSession::newHandle() const
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectLimit.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeed.bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_lowSpeed.over.count()));
+    if (m_requestHeaders)
+        m_requestHeaders->applyTo(handle);
     return handle;
 }
 

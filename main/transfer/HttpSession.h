@@ -13,6 +13,7 @@
 #include <utility>
 
 class HttpConnectionPool;
+struct RequestHeaders;
 
 class HttpSession {
 public:
@@ -53,6 +54,8 @@ public:
     // The agent text and the Referer (none when empty) of requests made from now on.
     void setAgent(std::string agent) { m_agent = std::move(agent); }
     void setReferer(std::string referer) { m_referer = std::move(referer); }
+    // What the requests made from now on carry for their item; none when null.
+    void setRequestHeaders(std::shared_ptr<const RequestHeaders> headers) { m_requestHeaders = std::move(headers); }
 
 private:
     HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
@@ -66,4 +69,5 @@ private:
     LowSpeed m_lowSpeed;
     // Read from the environment when the session opens.
     CertificateAuthorities m_authorities;
+    std::shared_ptr<const RequestHeaders> m_requestHeaders;
 };

@@ -1,0 +1,105 @@
+#include "monitor/BrowserIntake.h"
+
+#include "platform/MailboxSender.h"
+#include "queue/DownloadList.h"
+#include "queue/ItemStatus.h"
+#include "queue/ItemTexts.h"
+#include "queue/ListCommands.h"
+#include "queue/QueueRunner.h"
+#include "resolve/SiteTable.h"
+
+#include <QUrl>
+#include <array>
+#include <chrono>
+
+namespace {
+
+// The endings of the files a media element plays or a link leads to directly.
+bool isMediaFile(const QString& address)
+{
+    static constexpr std::array<const char*, 15> endings { ".mp4", ".m4v", ".webm", ".mkv", ".mov", ".flv", ".wmv",
+        ".avi", ".ogv", ".mp3", ".m4a", ".ogg", ".oga", ".opus", ".m3u8" };
+    const QString path = QUrl(address).path().toLower();
+    for (const char* ending : endings) {
+        if (path.endsWith(QLatin1String(ending)))
+            return true;
+    }
+    return false;
+}
+
+RequestHeaders headersOf(const platform::BrowserItem& item)
+{
+    RequestHeaders headers;
+    headers.userAgent = item.userAgent.toStdString();
+    headers.referer = item.referer.toStdString();
+    for (const platform::BrowserCookie& cookie : item.cookies) {
+        headers.cookies.push_back({ QUrl(cookie.url).host().toLower().toStdString(), cookie.name.toStdString(),
+            cookie.value.toStdString(), cookie.secure });
+    }
+    return headers;
+}
+
+} // namespace
+
+BrowserIntake::BrowserIntake(ListCommands& commands, DownloadList& list, QueueRunner& runner, Reply reply,
+    std::function<bool()> anySite, QObject* parent)
+    : QObject(parent)
+    , m_commands(commands)
+    , m_list(list)
+    , m_runner(runner)
+    , m_reply(std::move(reply))
+    , m_anySite(std::move(anySite))
+{
+    if (!m_reply) {
+        m_reply = [](qint32 handle, const QString& answer) {
+            platform::sendToMailbox(platform::MailboxAddress::fromHandle(handle), answer, std::chrono::seconds(2));
+        };
+    }
+}
+
+std::string BrowserIntake::addressOf(const platform::BrowserItem& item, bool anySite)
+{
+    const std::string media = item.media.toStdString();
+    if (!media.empty() && (GetSiteId(media) != site::Unsupported || (anySite && isMediaFile(item.media))))
+        return media;
+    return item.page.toStdString();
+}
+
+QString BrowserIntake::take(const platform::BrowserItem& item)
+{
+    // The window checks what its mailbox brings as the host did.
+    if (!platform::browseritem::isWebAddress(item.page)
+        || (!item.media.isEmpty() && !platform::browseritem::isWebAddress(item.media)))
+        return QStringLiteral("The address is not an http or https address");
+    const std::string address = addressOf(item, m_anySite && m_anySite());
+    if (GetSiteId(address) == site::Unsupported)
+        return QLatin1String(NotKnown);
+
+    const RequestHeaders headers = headersOf(item);
+    if (!headers.empty())
+        m_runner.requestHeaders().set(address, headers);
+    QString answer;
+    if (m_list.contains(address)) {
+        // Sent again, as the failure of an item that needed the browser's cookies asks: it
+        // goes again, with them.
+        for (int position = 0; position < m_list.count(); ++position) {
+            if (m_list.at(position).Video_URL == address && m_list.at(position).Status == itemtexts::Error)
+                m_list.setStatus(position, itemtexts::Waiting);
+        }
+        answer = QLatin1String(AlreadyListed);
+    } else if (m_commands.AddUrlsToList({ address }).added == 1) {
+        answer = QLatin1String(Added);
+    } else {
+        return QStringLiteral("The list is full: it holds at most %1 items").arg(DownloadList::MaxItems);
+    }
+    if (!m_runner.Downloading())
+        m_runner.tmrDownload().start();
+    return answer;
+}
+
+void BrowserIntake::onItem(const platform::BrowserItem& item)
+{
+    const QString answer = take(item);
+    if (item.replyHandle != 0)
+        m_reply(item.replyHandle, answer);
+}

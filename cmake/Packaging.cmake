@@ -13,7 +13,7 @@ set(TARVIK_INSTALL_PROGRAMDIR lib/tarvik)
 set(tarvikDist ${CMAKE_SOURCE_DIR}/dist)
 set(tarvikDistBuild ${CMAKE_BINARY_DIR}/dist)
 
-install(TARGETS tarvik Clip tarvik-get RUNTIME DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
+install(TARGETS tarvik Clip tarvik-get tarvik-host RUNTIME DESTINATION ${TARVIK_INSTALL_PROGRAMDIR})
 
 # The face, its images and the help; the program's icon as the build folder holds it, for
 # the program's own use.
@@ -39,6 +39,31 @@ foreach(program tarvik tarvik-get)
   file(CREATE_LINK ${linkTarget}/${program} ${tarvikDistBuild}/bin/${program} SYMBOLIC)
   install(FILES ${tarvikDistBuild}/bin/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
+
+# The browsers' extension: an unpacked folder for Chromium's family, an .xpi for Firefox.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/browser/chromium DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik/browser)
+install(FILES ${CMAKE_BINARY_DIR}/browser/tarvik.xpi DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik/browser)
+# The host's manifests where the browsers look system-wide, written by the host itself for
+# its installed place. Those folders lie outside the prefix, so only a system install (the
+# package) puts them there; any other prefix leaves it to tarvik --register-browsers.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(host \"\${CMAKE_INSTALL_PREFIX}/${TARVIK_INSTALL_PROGRAMDIR}/tarvik-host\")
+    set(made \"${CMAKE_BINARY_DIR}/browser/system-manifests\")
+    foreach(pair firefox:/usr/lib/mozilla/native-messaging-hosts chromium:/etc/chromium/native-messaging-hosts
+                 chromium:/etc/opt/chrome/native-messaging-hosts)
+      string(REPLACE \":\" \";\" pair \"\${pair}\")
+      list(GET pair 0 family)
+      list(GET pair 1 folder)
+      file(MAKE_DIRECTORY \"\${made}/\${family}\")
+      execute_process(COMMAND \"$<TARGET_FILE:tarvik-host>\" --manifest \${family} \"\${host}\"
+        OUTPUT_FILE \"\${made}/\${family}/io.github.quillon.tarvik.json\" RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"tarvik-host could not write its \${family} manifest\")
+      endif()
+      file(INSTALL \"\${made}/\${family}/io.github.quillon.tarvik.json\" DESTINATION \"\${folder}\")
+    endforeach()
+  endif()")
 
 # The desktop: menu entry, metainfo, manual.
 install(FILES ${tarvikDist}/${TARVIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

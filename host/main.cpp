@@ -6,6 +6,8 @@
 //   {"ok": true, "answer": "Added"}          or  {"ok": false, "answer": "why not"}
 //
 //   tarvik-host --version   says who it is, for tarvik --check-browsers.
+//   tarvik-host --manifest chromium|firefox PATH
+//                           prints the manifest that registers the host at PATH, for the package.
 
 #include "host/BrowserCaller.h"
 #include "host/NativeMessage.h"
@@ -37,6 +39,14 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments == QStringList { QStringLiteral("--version") }) {
         std::printf("%s %s\n", platform::browserhosts::HostProgram, TARVIK_VERSION);
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(0) == u"--manifest"
+        && (arguments.at(1) == u"chromium" || arguments.at(1) == u"firefox")) {
+        const auto family = arguments.at(1) == u"chromium" ? platform::browserhosts::Family::Chromium
+                                                            : platform::browserhosts::Family::Firefox;
+        const QByteArray manifest = platform::browserhosts::manifest(family, arguments.at(2));
+        std::fwrite(manifest.constData(), 1, static_cast<std::size_t>(manifest.size()), stdout);
         return 0;
     }
 

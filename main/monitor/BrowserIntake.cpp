@@ -71,8 +71,10 @@ QString BrowserIntake::take(const platform::BrowserItem& item)
     if (!platform::browseritem::isWebAddress(item.page)
         || (!item.media.isEmpty() && !platform::browseritem::isWebAddress(item.media)))
         return QStringLiteral("The address is not an http or https address");
-    const std::string address = addressOf(item, m_anySite && m_anySite());
-    if (GetSiteId(address) == site::Unsupported)
+    const bool anySite = m_anySite && m_anySite();
+    const std::string address = addressOf(item, anySite);
+    // With "Any Site" on, every page is one to look for a video in.
+    if (!anySite && GetSiteId(address) == site::Unsupported)
         return QLatin1String(NotKnown);
 
     const RequestHeaders headers = headersOf(item);

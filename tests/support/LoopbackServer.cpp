@@ -251,6 +251,22 @@ std::string RecordedRequest::header(std::string_view name) const
     return found == headers.end() ? std::string() : found->second;
 }
 
+bool RecordedRequest::hasCookie(std::string_view cookie) const
+{
+    const std::string cookies = header("Cookie");
+    std::string_view rest = cookies;
+    while (!rest.empty()) {
+        const auto end = rest.find(';');
+        std::string_view pair = rest.substr(0, end);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
+        if (pair == cookie)
+            return true;
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return false;
+}
+
 struct LoopbackServer::Impl {
     struct Connection {
         std::thread thread;
@@ -359,8 +375,15 @@ std::pair<std::shared_ptr<const ScriptedResponse>, bool> LoopbackServer::Impl::l
 {
     const bool head = request.method == "HEAD";
     std::lock_guard lock(mutex);
-    if (const auto file = files.find(request.target); file != files.end())
-        return { answerServedFile(file->second, request), !head };
+    if (const auto file = files.find(request.target); file != files.end()) {
+        auto answer = answerServedFile(file->second, request);
+        if (!file->second.requiredCookie.empty()) {
+            auto gated = std::make_shared<ScriptedResponse>(*answer);
+            gated->requiredCookie = file->second.requiredCookie;
+            answer = std::move(gated);
+        }
+        return { answer, !head };
+    }
     for (const std::string& method : { request.method, std::string("*") }) {
         if (const auto turn = turns.find(std::pair(method, request.target)); turn != turns.end()) {
             auto& [responses, given] = turn->second;
@@ -421,6 +444,9 @@ void LoopbackServer::Impl::serve(int fd, int connection)
         }
 
         auto [routed, withBody] = lookUp(*request);
+        if (routed && !routed->requiredCookie.empty() && !request->hasCookie(routed->requiredCookie))
+            routed = std::make_shared<const ScriptedResponse>(
+                ScriptedResponse::status("HTTP/1.1 403 Forbidden", "who are you?"));
         const std::string range = request->header("Range");
         if (routed && request->method == "GET" && !range.empty()) {
             if (!routed->rangeRefusal.empty()) {

@@ -64,6 +64,9 @@ struct ScriptedResponse {
     // When not empty: a GET with a Range header gets this head (and no body) instead,
     // as a server that allows one connection per file answers a second one.
     std::string rangeRefusal;
+    // When not empty ("name=value"): a request whose Cookie header does not hold this cookie
+    // gets "403 Forbidden" instead, as a site answers a visitor it does not know.
+    std::string requiredCookie;
     // Send the body at most this fast on each connection (0: as fast as it goes).
     std::size_t bytesPerSecond = 0;
     // Send the body of every answer of this route through one shared rate.
@@ -100,6 +103,8 @@ struct ServedFile {
     bool resetAtCut = false;
     // Send each answer's body at most this fast (0: as fast as it goes).
     std::size_t bytesPerSecond = 0;
+    // As ScriptedResponse::requiredCookie.
+    std::string requiredCookie;
 };
 
 struct RecordedRequest {
@@ -111,6 +116,8 @@ struct RecordedRequest {
     int connection = 0;
     // The value of the first header of that name, compared without regard to case; "" when absent.
     std::string header(std::string_view name) const;
+    // Whether the Cookie header holds the cookie "name=value".
+    bool hasCookie(std::string_view cookie) const;
 };
 
 class LoopbackServer {

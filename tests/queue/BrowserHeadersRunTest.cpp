@@ -1,0 +1,111 @@
+// Items from the browser carry its cookies on their page, HEAD and video requests,
+// also when the page is fetched ahead beside the transfer of the item before, and
+// only they do; an item without them that the server refuses says how to get them.
+
+#include "tests/queue/RunnerFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::Not;
+
+namespace {
+
+class BrowserHeadersRunTest : public RunnerFixture {
+protected:
+    // A PutFile page and its video, both answered 403 without the cookie.
+    std::string gatedVideoPage(const std::string& name, std::size_t size)
+    {
+        ScriptedResponse page = ScriptedResponse::ok(
+            "<html><a href=\"" + m_server.url("/v/" + name) + "\">x</a></html>");
+        page.requiredCookie = "session=s3cr3t";
+        m_server.route("GET", "/www.putfile.com/" + name, page);
+        ServedFile video;
+        video.body = videoBytes(size);
+        video.requiredCookie = "session=s3cr3t";
+        m_server.serveFile("/v/" + name, video);
+        return m_server.url("/www.putfile.com/" + name);
+    }
+
+    static RequestHeaders browserHeaders(const std::string& cookieValue)
+    {
+        RequestHeaders headers;
+        headers.userAgent = "Browser/1.0";
+        headers.referer = "http://127.0.0.1/";
+        headers.cookies.push_back({ "127.0.0.1", "session", cookieValue, false });
+        return headers;
+    }
+
+    // The requests for targets that begin with prefix, each as "METHOD cookie".
+    std::vector<std::string> requestsFor(const std::string& name) const
+    {
+        std::vector<std::string> seen;
+        for (const RecordedRequest& request : m_server.requests()) {
+            if (request.target.find(name) != std::string::npos)
+                seen.push_back(request.method + " " + request.header("Cookie"));
+        }
+        return seen;
+    }
+};
+
+TEST_F(BrowserHeadersRunTest, OnlyTheBrowsersItemsCarryItsCookiesAndAGatedVideoComesWhole)
+{
+    // The first video pauses half way, so that the next item is prepared beside it.
+    ScriptedResponse slow = ScriptedResponse::ok(videoBytes(100000), "video/x-flv");
+    slow.stallAfterBodyBytes = 50000;
+    slow.stallFor = 400ms;
+    m_server.route("GET", "/v/first.flv", slow);
+    m_commands.AddUrlToList(servePutFilePage(m_server, "first.flv", "/v/first.flv"));
+    const std::string fromBrowser = gatedVideoPage("browser.flv", 30000);
+    m_runner.requestHeaders().set(fromBrowser, browserHeaders("s3cr3t"));
+    m_commands.AddUrlToList(fromBrowser);
+    const std::string typed = gatedVideoPage("typed.flv", 3000);
+    m_commands.AddUrlToList(typed);
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_TRUE(readFile(folder() + QStringLiteral("/browser.flv")) == videoBytes(30000)) << "the video came whole";
+    EXPECT_THAT(requestsFor("browser.flv"),
+        ::testing::ElementsAre("GET session=s3cr3t", "HEAD session=s3cr3t", "GET session=s3cr3t"))
+        << "the page and HEAD asked ahead are used at the item's turn";
+    EXPECT_THAT(requestsFor("first.flv"), Not(Contains(::testing::HasSubstr("session"))));
+    EXPECT_EQ(item(2).Status, "ERROR");
+    EXPECT_THAT(requestsFor("typed.flv"), ::testing::Each(::testing::EndsWith(" ")));
+    EXPECT_THAT(m_screen.failures, Contains(std::string(ItemRequestHeaders::NeedsCookies)));
+}
+
+TEST_F(BrowserHeadersRunTest, AnItemWhoseCookiesTheServerRefusesAllTheSameSaysWhatTheServerSaid)
+{
+    const std::string address = gatedVideoPage("stale.flv", 3000);
+    m_runner.requestHeaders().set(address, browserHeaders("expired"));
+    m_commands.AddUrlToList(address);
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    ASSERT_EQ(m_screen.failures.size(), 1u);
+    EXPECT_THAT(m_screen.failures.front(), ::testing::HasSubstr("403"));
+}
+
+TEST_F(BrowserHeadersRunTest, AVideoRefusedAfterAnOpenPageAlsoAsksForTheBrowser)
+{
+    // The page is open to all, the video is not: the HEAD and the GET are refused.
+    ServedFile video;
+    video.body = videoBytes(2000);
+    video.requiredCookie = "session=s3cr3t";
+    m_server.serveFile("/v/members.flv", video);
+    m_commands.AddUrlToList(servePutFilePage(m_server, "members.flv", "/v/members.flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_THAT(m_screen.failures, ::testing::ElementsAre(std::string(ItemRequestHeaders::NeedsCookies)));
+}
+
+} // namespace

@@ -71,7 +71,8 @@ TEST_P(InstalledProgramTest, LiesInTheProgramFolderAndIsReachedFromBinByARelativ
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
-    ::testing::Values(Program { "tarvik-get", true }, Program { "tarvik", true }, Program { "Clip", false }),
+    ::testing::Values(Program { "tarvik-get", true }, Program { "tarvik", true }, Program { "Clip", false },
+        Program { "tarvik-host", false }),
     [](const ::testing::TestParamInfo<Program>& testInfo) {
         std::string name = testInfo.param.name;
         std::erase(name, '-');

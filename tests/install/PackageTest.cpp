@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -21,6 +23,13 @@ using ::testing::IsSupersetOf;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Where Firefox, Chromium and Chrome look for the manifests of native messaging hosts.
+constexpr const char* systemManifests[] = {
+    "/usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json",
+    "/etc/chromium/native-messaging-hosts/io.github.quillon.tarvik.json",
+    "/etc/opt/chrome/native-messaging-hosts/io.github.quillon.tarvik.json",
+};
 
 QString trimmed(const std::string& text)
 {
@@ -111,6 +120,9 @@ TEST_F(PackageTest, InstallsWhatTheInstallLaysOutAndRemovesEveryFileOfItsOwn)
              tree.prefix(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
          it.hasNext();)
         expected.push_back("/usr" + it.next().mid(tree.prefix().size()).toStdString());
+    // And the host's manifests where the browsers look, outside any prefix.
+    for (const char* manifest : systemManifests)
+        expected.push_back(manifest);
     std::vector<std::string> packed;
     for (const QString& path : trimmed(dpkg({ QStringLiteral("--listfiles"), QStringLiteral("tarvik") }).out)
                                    .split(QLatin1Char('\n'))) {
@@ -136,6 +148,30 @@ TEST_F(PackageTest, InstallsWhatTheInstallLaysOutAndRemovesEveryFileOfItsOwn)
             << path << " stayed behind";
     }
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/usr"))) << "folders stayed behind";
+}
+
+TEST_F(PackageTest, PutsTheBrowsersHostWhereEachBrowserLooks)
+{
+    ASSERT_TRUE(makeRoot());
+    const ProcessResult installed
+        = dpkg({ QStringLiteral("--force-depends"), QStringLiteral("--install"), m_deb });
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+
+    for (const char* manifest : systemManifests) {
+        SCOPED_TRACE(manifest);
+        QFile file(root() + QLatin1String(manifest));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_EQ(object.value(u"name").toString(), QStringLiteral("io.github.quillon.tarvik"));
+        EXPECT_EQ(object.value(u"path").toString(), QStringLiteral("/usr/lib/tarvik/tarvik-host"));
+        const bool chromium = QLatin1String(manifest).startsWith(u"/etc/");
+        EXPECT_TRUE(object.contains(chromium ? u"allowed_origins" : u"allowed_extensions"));
+    }
+    const ProcessResult host
+        = runProcess(root() + QStringLiteral("/usr/lib/tarvik/tarvik-host"), { QStringLiteral("--version") });
+    EXPECT_EQ(host.out, "tarvik-host " TARVIK_VERSION "\n");
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("/usr/share/tarvik/browser/chromium/manifest.json")).isFile());
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("/usr/share/tarvik/browser/tarvik.xpi")).isFile());
 }
 
 } // namespace

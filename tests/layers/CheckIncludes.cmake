@@ -3,7 +3,7 @@
 #   platform < transfer, settings, format < resolve, streams < queue < listview, monitor < shell, cli
 #
 # A folder includes its own headers and those of lower layers, never a peer's or
-# a higher one's; clip/ includes only platform/; no program code includes tests/
+# a higher one's; clip/ and host/ include only platform/ and themselves; no program code includes tests/
 # or bench/. Includes are rooted ("queue/QueueRunner.h"): a bare "Foo.h" hides
 # the layer it reaches and fails too. tests/, bench/ and fuzz/ may include anything.
 #
@@ -32,7 +32,7 @@ set(rank_cli 5)
 set(generated face/ThemeColours.h)
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/main/*.h ${ROOT}/main/*.cpp ${ROOT}/platform/*.h
-     ${ROOT}/platform/*.cpp ${ROOT}/clip/*.h ${ROOT}/clip/*.cpp)
+     ${ROOT}/platform/*.cpp ${ROOT}/clip/*.h ${ROOT}/clip/*.cpp ${ROOT}/host/*.h ${ROOT}/host/*.cpp)
 list(SORT sources)
 set(offences)
 set(checked 0)
@@ -59,9 +59,9 @@ foreach(source IN LISTS sources)
     if(target STREQUAL layer)
       continue()
     endif()
-    if(layer STREQUAL "clip")
+    if(layer STREQUAL "clip" OR layer STREQUAL "host")
       if(NOT target STREQUAL "platform")
-        list(APPEND offences "${source}: clip/ includes platform/ only, not \"${included}\"")
+        list(APPEND offences "${source}: ${layer}/ includes platform/ only, not \"${included}\"")
       endif()
       continue()
     endif()

@@ -84,15 +84,18 @@ QString BrowserIntake::take(const platform::BrowserItem& item)
     if (m_list.contains(address)) {
         // Sent again, as the failure of an item that needed the browser's cookies asks: it
         // goes again, with them.
-        for (int position = 0; position < m_list.count(); ++position) {
-            if (m_list.at(position).Video_URL == address && m_list.at(position).Status == itemtexts::Error)
-                m_list.setStatus(position, itemtexts::Waiting);
-        }
         answer = QLatin1String(AlreadyListed);
     } else if (m_commands.AddUrlsToList({ address }).added == 1) {
         answer = QLatin1String(Added);
     } else {
         return QStringLiteral("The list is full: it holds at most %1 items").arg(DownloadList::MaxItems);
+    }
+    for (int position = 0; position < m_list.count(); ++position) {
+        if (m_list.at(position).Video_URL != address)
+            continue;
+        m_list.setFromBrowser(position);
+        if (m_list.at(position).Status == itemtexts::Error)
+            m_list.setStatus(position, itemtexts::Waiting);
     }
     if (!m_runner.Downloading())
         m_runner.tmrDownload().start();

@@ -10,4 +10,6 @@ struct DownloadItem {
     std::string FileName;
     std::string Status;
     std::string FileSize;
+    // Handed in by the browser's extension, whose cookies its requests may need.
+    bool FromBrowser = false;
 };

@@ -131,6 +131,14 @@ void DownloadList::setFileSize(int position, std::string fileSize)
     }
 }
 
+void DownloadList::setFromBrowser(int position)
+{
+    if (DownloadItem* item = itemAt(position); item && !item->FromBrowser) {
+        item->FromBrowser = true;
+        changed();
+    }
+}
+
 void DownloadList::setAddress(int position, std::string url)
 {
     DownloadItem* item = itemAt(position);

@@ -40,6 +40,7 @@ public:
     void setFileName(int position, std::string fileName);
     void setFileSize(int position, std::string fileSize);
     void setAddress(int position, std::string url);
+    void setFromBrowser(int position);
 
     // Called after each change of the list: an item added, removed or moved, a field written.
     void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }

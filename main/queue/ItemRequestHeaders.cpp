@@ -11,10 +11,10 @@ std::shared_ptr<const RequestHeaders> ItemRequestHeaders::of(const std::string& 
     return found == m_headers.end() ? nullptr : found->second;
 }
 
-std::string ItemRequestHeaders::explained(const std::string& address, long status, std::string reason) const
+std::string ItemRequestHeaders::explained(const DownloadItem& item, long status, std::string reason) const
 {
     // With the browser's cookies refused all the same, the server's own answer says more.
-    if ((status == 401 || status == 403) && !of(address))
+    if ((status == 401 || status == 403) && item.FromBrowser && !of(item.Video_URL))
         return NeedsCookies;
     return reason;
 }

@@ -97,6 +97,9 @@ std::string serialized(const DownloadList& list)
         appendJsonString(out, item.Status);
         out += R"(,"fileSize":)";
         appendJsonString(out, item.FileSize);
+        // Only that it came from the browser: what the browser sent with it stays in memory.
+        if (item.FromBrowser)
+            out += R"(,"fromBrowser":true)";
         out += '}';
     }
     out += "]}\n";
@@ -304,12 +307,19 @@ bool ListStore::readFile(const QString& path, DownloadList& list, std::string& r
         }
         // A name from the file is one that anybody could have written there: it is cleaned as
         // a typed one is, so that it names a file in the download folder and nowhere else.
+        const int before = read.count();
         if (!read.AddItem(url.toString().toStdString(), CleanFileName(name.toString().toStdString()),
                 restoredStatus(status.toString().toStdString()), size.toString().toStdString()))
             ++left;
+        else if (read.count() > before && entry.value(QLatin1String("fromBrowser")).toBool())
+            read.setFromBrowser(before);
     }
-    for (const DownloadItem& item : read.items())
+    for (const DownloadItem& item : read.items()) {
+        const int before = list.count();
         list.AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+        if (item.FromBrowser && list.count() > before)
+            list.setFromBrowser(before);
+    }
     leftOut = left;
     return true;
 }

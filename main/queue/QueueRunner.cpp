@@ -448,7 +448,7 @@ void QueueRunner::explainFailure(const std::string& reason)
         if (m_prepared && (m_prepared->pageStatus < 200 || m_prepared->pageStatus > 299))
             status = m_prepared->pageStatus;
         const DownloadItem* item = currentItem();
-        m_screen.explainFailure(item ? m_requestHeaders.explained(item->Video_URL, status, reason) : reason);
+        m_screen.explainFailure(item ? m_requestHeaders.explained(*item, status, reason) : reason);
     } catch (...) {
         // The item's status says enough.
         logPassedOver("Explaining a failure");

@@ -81,6 +81,7 @@ TEST_F(BrowserIntakeTest, AnItemSentAgainIsAlreadyInTheListAndAFailedOneGoesAgai
     BrowserItem item;
     item.page = QStringLiteral("http://www.youtube.com/watch?v=abc");
     ASSERT_EQ(m_intake.take(item), QStringLiteral("Added"));
+    EXPECT_TRUE(m_list.at(0).FromBrowser) << "so that a restart can tell it needs the browser";
     m_list.setStatus(0, "ERROR");
 
     EXPECT_EQ(m_intake.take(item), QStringLiteral("Already in the list"));

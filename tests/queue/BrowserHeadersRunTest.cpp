@@ -2,6 +2,7 @@
 // also when the page is fetched ahead beside the transfer of the item before, and
 // only they do; an item without them that the server refuses says how to get them.
 
+#include "queue/ListStore.h"
 #include "tests/queue/RunnerFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
@@ -65,6 +66,9 @@ TEST_F(BrowserHeadersRunTest, OnlyTheBrowsersItemsCarryItsCookiesAndAGatedVideoC
     m_commands.AddUrlToList(fromBrowser);
     const std::string typed = gatedVideoPage("typed.flv", 3000);
     m_commands.AddUrlToList(typed);
+    // From the browser before the program was started again: its cookies are gone.
+    m_commands.AddUrlToList(gatedVideoPage("restored.flv", 3000));
+    m_list.setFromBrowser(3);
 
     m_runner.ToggleDownloading();
 
@@ -76,8 +80,13 @@ TEST_F(BrowserHeadersRunTest, OnlyTheBrowsersItemsCarryItsCookiesAndAGatedVideoC
         << "the page and HEAD asked ahead are used at the item's turn";
     EXPECT_THAT(requestsFor("first.flv"), Not(Contains(::testing::HasSubstr("session"))));
     EXPECT_EQ(item(2).Status, "ERROR");
+    EXPECT_EQ(item(3).Status, "ERROR");
     EXPECT_THAT(requestsFor("typed.flv"), ::testing::Each(::testing::EndsWith(" ")));
-    EXPECT_THAT(m_screen.failures, Contains(std::string(ItemRequestHeaders::NeedsCookies)));
+    EXPECT_THAT(requestsFor("restored.flv"), ::testing::Each(::testing::EndsWith(" ")));
+    // A typed address is told what the server said; the one from the browser how to mend it.
+    ASSERT_EQ(m_screen.failures.size(), 2u);
+    EXPECT_THAT(m_screen.failures[0], ::testing::HasSubstr("status 403"));
+    EXPECT_EQ(m_screen.failures[1], ItemRequestHeaders::NeedsCookies);
 }
 
 TEST_F(BrowserHeadersRunTest, AnItemWhoseCookiesTheServerRefusesAllTheSameSaysWhatTheServerSaid)
@@ -101,11 +110,35 @@ TEST_F(BrowserHeadersRunTest, AVideoRefusedAfterAnOpenPageAlsoAsksForTheBrowser)
     video.requiredCookie = "session=s3cr3t";
     m_server.serveFile("/v/members.flv", video);
     m_commands.AddUrlToList(servePutFilePage(m_server, "members.flv", "/v/members.flv"));
+    m_list.setFromBrowser(0);
 
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(item(0).Status, "ERROR");
     EXPECT_THAT(m_screen.failures, ::testing::ElementsAre(std::string(ItemRequestHeaders::NeedsCookies)));
+}
+
+TEST_F(BrowserHeadersRunTest, TheListsFileKeepsThatAnItemCameFromTheBrowserAndNothingOfWhatItSent)
+{
+    const std::string address = gatedVideoPage("kept.flv", 100);
+    m_commands.AddUrlToList(address);
+    m_list.setFromBrowser(0);
+    m_runner.requestHeaders().set(address, browserHeaders("s3cr3t"));
+    const QString folder = m_tmp.filePath(QStringLiteral("data"));
+    ListStore store(m_list, folder);
+    store.listChanged();
+    ASSERT_TRUE(store.save());
+
+    const std::optional<std::string> written = readFile(store.filePath());
+    ASSERT_TRUE(written);
+    EXPECT_THAT(*written, ::testing::HasSubstr(R"("fromBrowser":true)"));
+    EXPECT_THAT(*written, Not(::testing::HasSubstr("s3cr3t")));
+    EXPECT_THAT(*written, Not(::testing::HasSubstr("Browser/1.0")));
+    DownloadList restored;
+    ListStore again(restored, folder);
+    EXPECT_EQ(again.restore(), "");
+    ASSERT_EQ(restored.count(), 1);
+    EXPECT_TRUE(restored.at(0).FromBrowser);
 }
 
 } // namespace

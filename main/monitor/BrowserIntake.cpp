@@ -6,26 +6,13 @@
 #include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
+#include "resolve/MediaAnswer.h"
 #include "resolve/SiteTable.h"
 
 #include <QUrl>
-#include <array>
 #include <chrono>
 
 namespace {
-
-// The endings of the files a media element plays or a link leads to directly.
-bool isMediaFile(const QString& address)
-{
-    static constexpr std::array<const char*, 15> endings { ".mp4", ".m4v", ".webm", ".mkv", ".mov", ".flv", ".wmv",
-        ".avi", ".ogv", ".mp3", ".m4a", ".ogg", ".oga", ".opus", ".m3u8" };
-    const QString path = QUrl(address).path().toLower();
-    for (const char* ending : endings) {
-        if (path.endsWith(QLatin1String(ending)))
-            return true;
-    }
-    return false;
-}
 
 RequestHeaders headersOf(const platform::BrowserItem& item)
 {
@@ -60,7 +47,7 @@ BrowserIntake::BrowserIntake(ListCommands& commands, DownloadList& list, QueueRu
 std::string BrowserIntake::addressOf(const platform::BrowserItem& item, bool anySite)
 {
     const std::string media = item.media.toStdString();
-    if (!media.empty() && (GetSiteId(media) != site::Unsupported || (anySite && isMediaFile(item.media))))
+    if (!media.empty() && (GetSiteId(media) != site::Unsupported || (anySite && !MediaAnswer::mediaExtensionOf(media).empty())))
         return media;
     return item.page.toStdString();
 }

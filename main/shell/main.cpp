@@ -119,7 +119,8 @@ int main(int argc, char** argv)
             window.activateWindow();
             add(list);
         });
-    BrowserIntake browser(window.commands(), window.list(), window.runner());
+    BrowserIntake browser(
+        window.commands(), window.list(), window.runner(), {}, [&window] { return window.runner().anySite(); });
     QObject::connect(&channel, &InstanceChannel::browserItemArrived, &window,
         [&window, &browser](const platform::BrowserItem& item) {
             if (window.ended())

@@ -49,7 +49,10 @@ install(FILES ${CMAKE_BINARY_DIR}/browser/tarvik.xpi DESTINATION ${CMAKE_INSTALL
 install(CODE "
   if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
     set(host \"\${CMAKE_INSTALL_PREFIX}/${TARVIK_INSTALL_PROGRAMDIR}/tarvik-host\")
-    set(made \"${CMAKE_BINARY_DIR}/browser/system-manifests\")
+    # A folder of this install's own: packages may be made side by side from one build, each
+    # into a staging folder of its own.
+    string(SHA1 run \"\$ENV{DESTDIR}\")
+    set(made \"${CMAKE_BINARY_DIR}/browser/system-manifests-\${run}\")
     foreach(pair firefox:/usr/lib/mozilla/native-messaging-hosts chromium:/etc/chromium/native-messaging-hosts
                  chromium:/etc/opt/chrome/native-messaging-hosts)
       string(REPLACE \":\" \";\" pair \"\${pair}\")
@@ -63,6 +66,7 @@ install(CODE "
       endif()
       file(INSTALL \"\${made}/\${family}/io.github.quillon.tarvik.json\" DESTINATION \"\${folder}\")
     endforeach()
+    file(REMOVE_RECURSE \"\${made}\")
   endif()")
 
 # The desktop: menu entry, metainfo, manual.

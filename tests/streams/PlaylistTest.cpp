@@ -174,6 +174,29 @@ TEST(DashManifest, ASegmentListAndASingleFileWithTheirRanges)
     EXPECT_TRUE(tracks[1].singleFile);
 }
 
+TEST(DashManifest, EachPeriodIsAGroupOfItsOwnWithItsOwnInitialisation)
+{
+    const auto tracks = dashmanifest::parse(
+        "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT7S\">"
+        "<Period id=\"ad\" duration=\"PT3S\"><BaseURL>https://ads.example/</BaseURL><AdaptationSet contentType=\"video\">"
+        "<SegmentTemplate media=\"a$Number$.m4s\" initialization=\"a-init.mp4\" duration=\"2\"/>"
+        "<Representation id=\"a\" bandwidth=\"1\"/></AdaptationSet></Period>"
+        "<Period id=\"main\"><AdaptationSet contentType=\"video\"><SegmentTemplate media=\"m$Number$.m4s\" "
+        "initialization=\"m-init.mp4\" duration=\"2\"/><Representation id=\"m\" bandwidth=\"1\"/></AdaptationSet></Period></MPD>",
+        "https://cdn.example/x/m.mpd", std::nullopt);
+    ASSERT_EQ(tracks.size(), 1u);
+    std::vector<std::string> pieces;
+    for (const StreamPiece& piece : tracks[0].pieces)
+        pieces.push_back(piece.url + (piece.init ? "" : " @" + std::to_string(piece.group) + "/" + std::to_string(piece.initPiece)));
+    EXPECT_EQ(pieces,
+        (std::vector<std::string> { "https://ads.example/a-init.mp4", "https://ads.example/a1.m4s @0/0",
+            "https://ads.example/a2.m4s @0/0", "https://cdn.example/x/m-init.mp4", "https://cdn.example/x/m1.m4s @1/3",
+            "https://cdn.example/x/m2.m4s @1/3" }));
+    // The last piece of each period is as long as what is left of it.
+    EXPECT_DOUBLE_EQ(tracks[0].pieces[2].duration, 1.0);
+    EXPECT_DOUBLE_EQ(tracks[0].duration(), 7.0);
+}
+
 TEST(DashManifest, WhatIsNotAManifestOrHasNoBoundsIsRefused)
 {
     const std::vector<std::pair<std::string, const char*>> cases {

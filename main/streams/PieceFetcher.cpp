@@ -51,7 +51,7 @@ struct PieceFetcher::Slot {
     // The version that the bytes kept are of, for If-Range.
     std::string validator;
     // Bytes taken and not yet written: libcurl hands over 16 KiB at a time, and a write
-    // each would cost more than the rest of the fetch.
+    // each would cost more than the rest of the fetch. Written after every pass.
     std::string pending;
 
     bool flush()
@@ -393,6 +393,11 @@ PieceFetcher::End PieceFetcher::run()
         }
         m_session.perform();
         for (const auto& slot : m_slots) {
+            // What came in this pass goes to disk now, so that a kill loses little of it.
+            if (!slot->flush()) {
+                m_failure = "The stream's piece could not be written into " + m_store.folder();
+                return endWith(End::Failed);
+            }
             if (!look(*slot))
                 return endWith(m_end);
         }

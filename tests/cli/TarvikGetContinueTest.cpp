@@ -1,7 +1,9 @@
 // tarvik-get stopped half way, by a signal or a kill that it cannot see, and
 // run again with the same address and folder: it continues where it stopped.
 
+#include "tests/support/FfmpegMedia.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MadeStreams.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 
@@ -184,6 +186,53 @@ TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
         EXPECT_LE(sent(), c.mostSentPerByte) << m_server.bodyBytesSent() << " bytes sent for " << file.body.size();
     }
     EXPECT_THAT(QDir(out()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
+}
+
+// A stream of many pieces: killed half way, the next run fetches the pieces missing and
+// the rest of those begun, and joins the same file as a run that was never stopped.
+TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
+{
+    const QString made = m_tmp.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(madestreams::make(made,
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 12,
+        QString::fromLatin1("-c:v libx264 -preset ultrafast -b:v 2M -g 25 -c:a aac").split(QLatin1Char(' '))));
+    const double streamBytes = double(madestreams::bytesOf(made, { QStringLiteral(".ts") }));
+    madestreams::serve(m_server, made, "/s", 128 << 10);
+    const QStringList arguments { QStringLiteral("--any-site"), QStringLiteral("--dir"), out(),
+        QStringLiteral("--connections"), QStringLiteral("8"), QString::fromStdString(m_server.url("/s/index.m3u8")) };
+    {
+        QProcess first;
+        start(first, arguments);
+        ASSERT_TRUE(first.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            first.kill();
+            first.waitForFinished();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (double(m_server.bodyBytesSent()) < 0.5 * streamBytes && waited.elapsed() < 60000)
+            QThread::msleep(10);
+        ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished(20000));
+        EXPECT_TRUE(QFileInfo::exists(out() + QStringLiteral("/.index.m3u8.parts/record")));
+    }
+    madestreams::serve(m_server, made, "/s");
+    EXPECT_EQ(run(arguments), 0);
+    EXPECT_LE(double(m_server.bodyBytesSent()), 1.05 * streamBytes);
+    EXPECT_THAT(QDir(out()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+        ElementsAre(QStringLiteral("index.mp4")));
+    const auto probe = ffmpegmedia::probe(out() + QStringLiteral("/index.mp4"));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->videoStreams, 1);
+    EXPECT_EQ(probe->audioStreams, 1);
+    EXPECT_NEAR(probe->seconds, 12.0, 0.1);
+
+    const QString again = m_tmp.filePath(QStringLiteral("again"));
+    EXPECT_EQ(run({ QStringLiteral("--any-site"), QStringLiteral("--dir"), again,
+                  QString::fromStdString(m_server.url("/s/index.m3u8")) }),
+        0);
+    EXPECT_TRUE(readFile(again + QStringLiteral("/index.mp4")) == readFile(out() + QStringLiteral("/index.mp4")))
+        << "not the file of an unbroken run";
 }
 
 // One connection writes in order; several write in pieces, and a stop keeps every piece

@@ -27,6 +27,13 @@
 
 namespace {
 
+// What an unfinished download of path left: the part of a file, or a stream's pieces.
+void removeKeptBytes(const std::string& path)
+{
+    partfile::removeFor(path);
+    StreamDownload::removeKept(path);
+}
+
 using itemtexts::AutoDetect;
 using itemtexts::Cancelled;
 using itemtexts::Complete;
@@ -173,7 +180,7 @@ void QueueRunner::itemRemoved(const DownloadItem& item)
             return;
         }
     }
-    partfile::removeFor(part);
+    removeKeptBytes(part);
 }
 
 bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
@@ -182,14 +189,14 @@ bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
     if (m_transferring && m_download.bytesReceived() > 0 && m_current.following()
         && m_list.count() > m_current.position() && m_list.at(m_current.position()).Video_URL == item.Video_URL)
         return true;
-    return partfile::partSize(localPath(item.FileName)).value_or(0) > 0;
+    return partfile::partSize(localPath(item.FileName)).value_or(0) > 0 || StreamDownload::keptFor(localPath(item.FileName));
 }
 
 void QueueRunner::removeDroppedPart()
 {
     if (m_droppedPart.empty())
         return;
-    partfile::removeFor(m_droppedPart);
+    removeKeptBytes(m_droppedPart);
     m_droppedPart.clear();
 }
 
@@ -379,7 +386,8 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
         session,
         [&] {
             pump.pump();
-            return m_cancelRequested;
+            // A cancel, or the item removed from the list meanwhile.
+            return m_cancelRequested || !m_droppedPart.empty();
         },
         [&](qint64 done, qint64 expected) { onStreamProgress(done, expected); });
     StreamDownload::Request request;

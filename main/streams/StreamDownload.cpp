@@ -7,11 +7,24 @@
 #include "streams/StreamReader.h"
 #include "streams/StreamsLog.h"
 
+#include <QFileInfo>
+
 StreamDownload::StreamDownload(std::shared_ptr<HttpSession> session, std::function<bool()> pass, Progress progress)
     : m_session(std::move(session))
     , m_pass(std::move(pass))
     , m_progress(std::move(progress))
 {
+}
+
+bool StreamDownload::keptFor(const std::string& target)
+{
+    return QFileInfo(QString::fromStdString(PieceStore::folderFor(target))).isDir();
+}
+
+void StreamDownload::removeKept(const std::string& target)
+{
+    if (keptFor(target))
+        PieceStore(target).remove();
 }
 
 StreamDownload::Result StreamDownload::run(const Request& request)

@@ -45,6 +45,10 @@ public:
 
     Result run(const Request& request);
 
+    // Whether a run for target left pieces beside it, and their removal.
+    static bool keptFor(const std::string& target);
+    static void removeKept(const std::string& target);
+
     // Body bytes of pieces that came over the network in the last run.
     qint64 bytesFetched() const { return m_fetched; }
     // The most pieces that came at once in the last run.

@@ -103,4 +103,31 @@ TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });
 }
 
+TEST_F(StreamRunTest, RemovingTheItemBeingDownloadedStopsItsStreamAndTakesItsPieces)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 8));
+    madestreams::serve(m_server, made(), "/v", 100 * 1024);
+    m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
+    bool removed = false;
+    m_screen.onStatus = [&](const std::string& status) {
+        bool isNumber = false;
+        const int percent = QString::fromStdString(status).toInt(&isNumber);
+        if (removed || !isNumber || percent < 20)
+            return;
+        removed = true;
+        // As the list's Delete does: the item goes, then the runner hears of it.
+        const DownloadItem item = m_list.at(0);
+        m_list.RemoveItem(item.ID);
+        m_runner.itemRemoved(item);
+    };
+    m_runner.ToggleDownloading();
+
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(m_list.count(), 0);
+    EXPECT_FALSE(m_runner.Downloading());
+    EXPECT_LT(m_server.bodyBytesSent(), std::size_t(madestreams::bytesOf(made(), { QStringLiteral(".ts") })));
+    EXPECT_TRUE(folderEntries(folder()).empty());
+}
+
 } // namespace

@@ -167,6 +167,8 @@ DownloadListView::DownloadListView(
     // The face's typeface where it is installed.
     font.setFamilies({ QStringLiteral("Inter"), font.family() });
     m_grid->setFont(font);
+    // A popup takes no font from the widget it opens over.
+    m_rowMenu->setFont(font);
 
     connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListView::LayoutReady);
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {

@@ -358,6 +358,9 @@ TEST_F(DownloadListViewTest, AScreenReaderHearsTheListsNameHeadersPercentagesAnd
         const QList<QAccessibleInterface*> header = cell->tableCellInterface()->columnHeaderCells();
         ASSERT_EQ(header.size(), 1) << column;
         EXPECT_EQ(header.front()->text(QAccessible::Name), QString::fromLatin1(headers[column])) << column;
+        // Qt hands the header cells over to the asker, who lets them go through the registry.
+        for (QAccessibleInterface* headerCell : header)
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(headerCell));
     }
     // The ID column still shows no caption.
     EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), QStringLiteral(" "));

@@ -34,12 +34,19 @@ bool LinkDropTarget::eventFilter(QObject* watched, QEvent* event)
     if (watched != &m_face && watched != &m_list)
         return false;
     switch (event->type()) {
+    case QEvent::DragLeave:
+        m_dragLinks.reset();
+        return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (event->type() == QEvent::DragEnter)
+            m_dragLinks.reset();
         const bool ours = drag->mimeData() && droppedlinks::mayCarryLinks(*drag->mimeData())
             && (watched == &m_list || onAddressField(drag->position()));
         if (ours) {
+            if (!m_dragLinks)
+                m_dragLinks = droppedlinks::addressesIn(*drag->mimeData());
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
             return true;
@@ -67,7 +74,10 @@ void LinkDropTarget::take(QDropEvent& drop)
 {
     drop.setDropAction(Qt::CopyAction);
     drop.accept();
-    const QStringList addresses = droppedlinks::addressesIn(*drop.mimeData());
+    QStringList addresses = droppedlinks::addressesIn(*drop.mimeData());
+    if (addresses.isEmpty() && m_dragLinks)
+        addresses = *m_dragLinks;
+    m_dragLinks.reset();
     if (addresses.isEmpty())
         emit nothingToAdd();
     else

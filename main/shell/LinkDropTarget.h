@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class FlashHost;
 class QDropEvent;
@@ -34,4 +35,7 @@ private:
 
     FlashHost& m_face;
     QWidget& m_list;
+    // The links of the drag on its way, read once it is over a place that takes it: an X
+    // server may hand over nothing more at the drop itself.
+    std::optional<QStringList> m_dragLinks;
 };

@@ -26,6 +26,7 @@
 //   retryFailedButton  every ERROR item back to Waiting IDC_FS_retryFailed
 //   browseButton     choose the download folder       ID_FS_downloadBrowse
 //   monitorCheck     clipboard monitoring             ID_FS_autoDownloadCheck / ID_FS_autoDownloadUncheck
+//   anySiteCheck     videos of other sites (anySite_CB) ID_FS_anySiteCheck / ID_FS_anySiteUncheck
 //   aboutHelpButton, aboutWebSiteButton (About view)  IDC_FS_Help, ID_FS_webSite
 // Views: downloadView, aboutView; the supported sites list: sitesPopup.
 //
@@ -54,6 +55,7 @@ Control {
     property string download_dir: ""
     property string aboutTxt: ""
     property string autoToDownloadList_CB: ""
+    property string anySite_CB: "0"
     property string startDownload: "1"
     property string downloadBtn: "1"
     property string downloadTab: "1"
@@ -100,6 +102,12 @@ Control {
             break;
         case "ID_FS_autoDownloadUncheck":
             autoToDownloadList_CB = "0";
+            break;
+        case "ID_FS_anySiteCheck":
+            anySite_CB = "1";
+            break;
+        case "ID_FS_anySiteUncheck":
+            anySite_CB = "0";
             break;
         }
         raise(command);
@@ -215,6 +223,7 @@ Control {
         canStop: root.downloadBtn === "0"
         downloadDir: root.download_dir
         monitoring: root.autoToDownloadList_CB === "1"
+        anySite: root.anySite_CB === "1"
         sitesOpen: sitesPopup.opened
         onCommand: name => root.relay(name)
         onAddressEdited: text => root.video_url = text

@@ -3,6 +3,7 @@
 #include "queue/CleanFileName.h"
 #include "queue/DownloadItem.h"
 #include "queue/ItemStatus.h"
+#include "queue/ItemTexts.h"
 #include "queue/ListGrid.h"
 
 const QStringList DownloadRecordset::Fields = { QStringLiteral("ID"), QStringLiteral("Video_URL"),
@@ -138,8 +139,12 @@ QVariant DownloadRecordset::data(const QModelIndex& index, int role) const
         // and says so where a name is renamed.
         if (index.column() == ListGrid::FileNameColumn && record.ID)
             lines << record.FileName << renamingNote();
+        // Where to look further: the explanation that tarvik-get gives of the address.
         if (!reason.isEmpty())
-            lines << reason;
+            lines << reason + QStringLiteral(" (tarvik-get --explain shows why)");
+        // An address of no known service is tried once the switch is on.
+        if (record.Status == QLatin1String(itemtexts::NotSupported))
+            lines << QString::fromLatin1(itemtexts::NotSupportedHint);
         return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }
     if (role == Qt::AccessibleTextRole && index.column() == ListGrid::StatusColumn) {

@@ -7,6 +7,8 @@ namespace facevariables {
 inline constexpr char VideoUrl[] = "_root.video_url";
 inline constexpr char DownloadDir[] = "_root.download_dir";
 inline constexpr char AutoToDownloadList[] = "_root.autoToDownloadList_CB";
+// The "Any Site" switch: "1" on, "0" off.
+inline constexpr char AnySite[] = "_root.anySite_CB";
 inline constexpr char DownloadCheck[] = "_root.Download_CB";
 inline constexpr char ConvertCheck[] = "_root.Convert_CB";
 inline constexpr char AboutText[] = "_root.aboutTxt";
@@ -21,5 +23,5 @@ inline constexpr char StatusText[] = "_root.statusText";
 inline constexpr char SettingsFile[] = "_root.settingsFile";
 
 inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
-    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile };
+    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile, AnySite };
 } // namespace facevariables

@@ -7,6 +7,8 @@
 #include "queue/QueueRunner.h"
 #include "shell/WindowActions.h"
 #include "shell/WindowScreen.h"
+#include "settings/AnySiteSetting.h"
+#include "settings/CRegister.h"
 #include "settings/modSettings.h"
 
 #include <algorithm>
@@ -59,6 +61,8 @@ FlashCommands::FlashCommands(Parts parts)
             } },
         { "ID_FS_autoDownloadCheck", [this] { switchMonitoring(true); } },
         { "ID_FS_autoDownloadUncheck", [this] { switchMonitoring(false); } },
+        { "ID_FS_anySiteCheck", [this] { switchAnySite(true); } },
+        { "ID_FS_anySiteUncheck", [this] { switchAnySite(false); } },
     };
 }
 
@@ -81,6 +85,14 @@ void FlashCommands::addDownloadUrl()
     m_parts.commands.AddUrlToList(address);
     if (m_parts.runner.Downloading())
         m_parts.runner.FindCurrentRow();
+}
+
+void FlashCommands::switchAnySite(bool on)
+{
+    m_parts.runner.setAnySite(on);
+    CRegister reg;
+    if (!anysitesetting::store(reg, on))
+        m_parts.screen.showNotice("The Any Site setting could not be stored");
 }
 
 void FlashCommands::switchMonitoring(bool on)

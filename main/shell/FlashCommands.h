@@ -36,6 +36,8 @@ public:
 private:
     void addDownloadUrl();
     void switchMonitoring(bool on);
+    // "Any Site" on or off, for the run and for the next start.
+    void switchAnySite(bool on);
 
     Parts m_parts;
     std::unordered_map<std::string, std::function<void()>> m_table;

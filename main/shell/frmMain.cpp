@@ -25,6 +25,7 @@
 #include "shell/WindowScreen.h"
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
+#include "settings/AnySiteSetting.h"
 #include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
 #include "settings/QualitySetting.h"
@@ -191,6 +192,10 @@ bool frmMain::Load(QString& error)
     m_settings.LoadSettings();
     m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
     runner().setStreamHeightLimit(qualitysetting::load(CRegister()));
+    const bool anySite = anysitesetting::load(CRegister());
+    runner().setAnySite(anySite);
+    runner().setUserAgent(anysitesetting::loadUserAgent(CRegister()));
+    SetMovieVariable(facevariables::AnySite, anySite ? "1" : "0");
     // What may pass is asked again; a file that a finished one replaces goes to the trash.
     m_queue.download().setRetryPolicy(RetryPolicy::standard());
     m_queue.download().setTrashReplaced(true);

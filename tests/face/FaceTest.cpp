@@ -217,6 +217,7 @@ TEST_P(FaceControlTest, EnterOnTheFocusedControlRaisesItsCommand)
             EXPECT_NE(control->property("checked").toBool(), checked);
             // Back as it was, for the keypad's turn.
             root->setProperty("autoToDownloadList_CB", QStringLiteral("0"));
+            root->setProperty("anySite_CB", QStringLiteral("0"));
         }
     }
 }
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Controls, FaceControlTest,
         ControlCase { "retryFailedButton", "IDC_FS_retryFailed", Start::Idle },
         ControlCase { "retryFailedButton", "IDC_FS_retryFailed", Start::Running },
         ControlCase { "browseButton", "ID_FS_downloadBrowse", Start::Idle },
-        ControlCase { "monitorCheck", "ID_FS_autoDownloadCheck", Start::Idle }),
+        ControlCase { "monitorCheck", "ID_FS_autoDownloadCheck", Start::Idle },
+        ControlCase { "anySiteCheck", "ID_FS_anySiteCheck", Start::Idle }),
     [](const ::testing::TestParamInfo<ControlCase>& testInfo) {
         return std::string(testInfo.param.control) + "_" + std::to_string(testInfo.index);
     });
@@ -553,7 +555,7 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
         QStringLiteral("sitesButton"), QStringLiteral("selectAllButton"), QStringLiteral("moveUpButton"),
         QStringLiteral("moveDownButton"), QStringLiteral("removeButton"),
         QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"), QStringLiteral("browseButton"),
-        QStringLiteral("monitorCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
+        QStringLiteral("monitorCheck"), QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
         QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"), QStringLiteral("trayButton"),
         QStringLiteral("closeButton"), QStringLiteral("addressField") };
     ASSERT_EQ(focusName(), QStringLiteral("addressField"));

@@ -322,7 +322,7 @@ TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
     m_list.SetItem(2, "", "", "ERROR", "");
     m_view.FillDownloadGrid();
     EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole).toString(),
-        QStringLiteral("The server answered the video's address with status 404"));
+        QStringLiteral("The server answered the video's address with status 404 (tarvik-get --explain shows why)"));
     EXPECT_EQ(cell(0, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
 
     // The reason goes with its item when rows move, and with it when it goes.

@@ -405,6 +405,29 @@ TEST_F(ShellCommandTest, TheMonitoringBoxSwitchesTheAgentAndStoresIt)
     EXPECT_EQ(storedSetting(QStringLiteral("URL Mon")), QStringLiteral("True"));
 }
 
+TEST_F(ShellCommandTest, TheAnySiteSwitchShowsTheSettingTakesOtherSitesAndStoresIt)
+{
+    storeSetting(QStringLiteral("Any Site"), QStringLiteral("True"));
+    storeSetting(QStringLiteral("User Agent"), QStringLiteral("Mine/3"));
+    frmMain& window = start();
+    EXPECT_EQ(faceVariable("anySite_CB"), "1");
+    EXPECT_TRUE(window.runner().anySite());
+
+    clickFace(window, "anySiteCheck");
+    EXPECT_EQ(faceVariable("anySite_CB"), "0");
+    EXPECT_FALSE(window.runner().anySite());
+    EXPECT_EQ(storedSetting(QStringLiteral("Any Site")), QStringLiteral("False"));
+    // Off, an address of no known service is not supported, and the status line says what would take it.
+    window.commands().AddUrlToList("http://video.example.org/watch/1");
+    EXPECT_EQ(window.list().at(0).Status, "Link is not supported");
+    EXPECT_NE(faceVariable("statusText").find("Find videos on other sites"), std::string::npos) << faceVariable("statusText");
+
+    clickFace(window, "anySiteCheck");
+    EXPECT_EQ(storedSetting(QStringLiteral("Any Site")), QStringLiteral("True"));
+    window.commands().AddUrlToList("http://video.example.org/watch/2");
+    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+}
+
 TEST_F(ShellCommandTest, StartWaitsForTheTimerAndWarnsOfAnEmptyList)
 {
     frmMain& window = start();

@@ -13,6 +13,7 @@ Item {
     required property bool canStop
     required property string downloadDir
     required property bool monitoring
+    property bool anySite: false
     property bool sitesOpen: false
     readonly property alias sitesButton: addressBar.sitesButton
 
@@ -71,6 +72,7 @@ Item {
         height: implicitHeight
         downloadDir: view.downloadDir
         monitoring: view.monitoring
+        anySite: view.anySite
         onCommand: name => view.command(name)
     }
 }

@@ -1,4 +1,4 @@
-// Where the videos go and whether the clipboard is watched.
+// Where the videos go, whether the clipboard is watched and whether other sites are tried.
 import QtQuick
 import QtQuick.Controls.Basic
 import "../theme"
@@ -9,6 +9,7 @@ Rectangle {
 
     required property string downloadDir
     required property bool monitoring
+    property bool anySite: false
 
     signal command(string name)
 
@@ -72,6 +73,10 @@ Rectangle {
         color: Theme.cardLine
     }
 
+    // The lower row holds two switches side by side: the clipboard's at the left, as wide
+    // as at the window's default size, and other sites' taking the rest of a larger card.
+    readonly property real half: Math.min(289, Math.round(width / 2))
+
     IconTile {
         x: 14
         y: 71
@@ -80,7 +85,9 @@ Rectangle {
     Label {
         x: 60
         y: 70
+        width: monitorCheck.x - x - 6
         text: "Watch the clipboard"
+        elide: Text.ElideRight
         font.pixelSize: Theme.fontBody
         font.weight: Font.DemiBold
         color: Theme.ink
@@ -88,60 +95,62 @@ Rectangle {
     Label {
         x: 60
         y: 88
-        text: "Video addresses you copy are added and downloaded."
+        width: monitorCheck.x - x - 6
+        text: "Copied links are added."
+        elide: Text.ElideRight
         font.pixelSize: Theme.fontSmall
         color: Theme.inkSoft
     }
-    Switch {
+    ToggleSwitch {
         id: monitorCheck
         objectName: "monitorCheck"
-        x: card.width - width - 14
+        x: card.half - width - 14
         y: 76
-        // 44 x 24: whole pixels at the usual scales (1.25 too), where a fractional height
-        // leaves a hairline across the rounded track.
-        width: 44
-        height: 24
-        padding: 0
-        hoverEnabled: true
         Accessible.name: "Watch the clipboard for video addresses"
         // Follows the program's writes; only the user's toggle raises a command.
         checked: card.monitoring
         onToggled: card.command(checked ? "ID_FS_autoDownloadCheck" : "ID_FS_autoDownloadUncheck")
-        indicator: Rectangle {
-            implicitWidth: 44
-            implicitHeight: 24
-            x: 0
-            y: 0
-            radius: 12
-            color: monitorCheck.checked ? (monitorCheck.hovered ? Theme.chromeTop : Theme.chrome)
-                                        : (monitorCheck.hovered ? Theme.trackOffHover : Theme.trackOff)
-            border.width: 1
-            border.color: monitorCheck.checked ? Theme.chromeDeep : Theme.trackOffEdge
-            FocusRing {
-                control: monitorCheck
-                shapeRadius: 12
-            }
-            Rectangle {
-                x: monitorCheck.checked ? parent.width - width - 2 : 2
-                anchors.verticalCenter: parent.verticalCenter
-                width: 20
-                height: 20
-                radius: 10
-                color: Theme.knob
-                border.width: monitorCheck.down ? 1 : 0
-                border.color: Theme.cardLine
-                Behavior on x { NumberAnimation { duration: 120 } }
-                Image {
-                    anchors.centerIn: parent
-                    width: 14
-                    height: 14
-                    sourceSize.width: 14
-                    sourceSize.height: 14
-                    source: "../images/check.svg"
-                    visible: monitorCheck.checked
-                }
-            }
-        }
-        contentItem: Item {}
+    }
+
+    Rectangle {
+        x: card.half
+        y: 68
+        width: 1
+        height: 40
+        color: Theme.cardLine
+    }
+
+    IconTile {
+        x: card.half + 14
+        y: 71
+        iconSource: "../images/web.svg"
+    }
+    Label {
+        x: card.half + 60
+        y: 70
+        width: anySiteCheck.x - x - 6
+        text: "Find videos on other sites"
+        elide: Text.ElideRight
+        font.pixelSize: Theme.fontBody
+        font.weight: Font.DemiBold
+        color: Theme.ink
+    }
+    Label {
+        x: card.half + 60
+        y: 88
+        width: anySiteCheck.x - x - 6
+        text: "Any page or media address."
+        elide: Text.ElideRight
+        font.pixelSize: Theme.fontSmall
+        color: Theme.inkSoft
+    }
+    ToggleSwitch {
+        id: anySiteCheck
+        objectName: "anySiteCheck"
+        x: card.width - width - 14
+        y: 76
+        Accessible.name: "Find videos on other sites"
+        checked: card.anySite
+        onToggled: card.command(checked ? "ID_FS_anySiteCheck" : "ID_FS_anySiteUncheck")
     }
 }

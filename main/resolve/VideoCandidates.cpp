@@ -14,6 +14,7 @@
 #include <array>
 #include <charconv>
 #include <libxml/HTMLparser.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -460,20 +461,27 @@ PageVideos Reader::read(std::string_view page)
     sax.endElement = &Reader::onEnd;
     sax.characters = &Reader::onText;
     sax.cdataBlock = &Reader::onText;
+    // A NUL would end libxml2's reading of the page; a browser reads it as a replacement
+    // character, which for finding addresses is as good as a blank.
+    std::string withoutNul;
+    if (page.find('\0') != std::string_view::npos) {
+        withoutNul.assign(page);
+        std::replace(withoutNul.begin(), withoutNul.end(), '\0', ' ');
+        page = withoutNul;
+    }
+    // libxml2 takes the length as an int; the page's own limit is far below that.
+    const int size = static_cast<int>(std::min<std::size_t>(page.size(), std::size_t(std::numeric_limits<int>::max())));
+    // Read in one pass from memory: the push parser would look ahead for the end of every tag.
     const std::unique_ptr<htmlParserCtxt, decltype(&htmlFreeParserCtxt)> context(
-        htmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE), &htmlFreeParserCtxt);
+        htmlCreateMemoryParserCtxt(page.empty() ? " " : page.data(), page.empty() ? 1 : size), &htmlFreeParserCtxt);
     PageVideos result;
-    if (!context)
+    if (!context || !context->sax)
         return result;
     m_context = context.get();
+    *m_context->sax = sax;
+    m_context->userData = this;
     htmlCtxtUseOptions(m_context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    // libxml2 takes the length as an int; a page is far below that, but is read in pieces anyway.
-    constexpr std::size_t piece = 1 << 20;
-    for (std::size_t done = 0; done < page.size(); done += piece) {
-        const std::size_t size = std::min(piece, page.size() - done);
-        htmlParseChunk(m_context, page.data() + done, static_cast<int>(size), 0);
-    }
-    htmlParseChunk(m_context, nullptr, 0, 1);
+    htmlParseDocument(m_context);
     closeVideo();
     endScript();
     m_context = nullptr;

@@ -162,6 +162,9 @@ TEST(VideoCandidatesDetailTest, AHostilePageIsReadWithinBounds)
 
     EXPECT_THAT(videocandidates::read("", Page).candidates, IsEmpty());
     EXPECT_THAT(videocandidates::read(std::string("\0\0\xff\xfe<video src=a.mp4>", 20), Page).candidates.size(), 1u);
+    // A NUL inside a page ends nothing.
+    EXPECT_EQ(videocandidates::read(std::string("<video src=a.mp4>\0</video><a href=b.mkv>", 41), Page).candidates.size(),
+        2u);
 }
 
 } // namespace

@@ -27,9 +27,9 @@ public:
     // file's name holds anything but a regular file (a link, a folder, a device).
     bool open();
     // Writes into the part file at partPath instead of a temporary file of its own: with
-    // continueExisting, a part there that is a regular file of this user is appended to
-    // (offset() tells how much it held); otherwise, or when it is empty, such a part is
-    // replaced by an empty one, created exclusively and never through a link. False when
+    // continueExisting, a part there that is a regular file of this user with no other name
+    // is appended to (offset() tells how much it held); otherwise, or when it is empty, the
+    // name is given to an empty part, created exclusively and never through a link. False when
     // partPath holds anything else, or as open().
     bool openPart(const std::string& partPath, bool continueExisting);
     // The bytes the file held before this writer's first append.

@@ -2,8 +2,9 @@
 
 // Where a transfer that has not completed keeps its bytes: a hidden part file
 // beside the target, named from it, and beside that a small companion record
-// of what the part holds (the address it belongs to, the server's validator,
-// the whole length, whether the server offers ranges), so that a later
+// of what the part holds (the address it belongs to, the video address, the
+// server's validator, the whole length, whether the server offers ranges, the
+// ranges of bytes written), so that a later
 // transfer of the same item, in this process or the next, can ask for the rest
 // alone. A plain file rather than extended attributes: a FAT stick has none.
 

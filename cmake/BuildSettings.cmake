@@ -26,6 +26,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   target_compile_options(tarvik_build_settings INTERFACE -Wno-restrict)
 endif()
 
+# The hardening that Debian builds its programs with: a stack protector, the C library's
+# checked calls where the compiler optimizes (level 3, which also checks the sizes known only
+# at run time; the sanitizers check more, and differently), and a relocation table that is
+# bound at start and then read-only.
+if(NOT TARVIK_SANITIZE)
+  target_compile_options(tarvik_build_settings INTERFACE -fstack-protector-strong
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+endif()
+target_link_options(tarvik_build_settings INTERFACE "LINKER:-z,relro" "LINKER:-z,now")
+
 if(TARVIK_WERROR)
   target_compile_options(tarvik_build_settings INTERFACE -Werror)
 endif()

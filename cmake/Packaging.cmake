@@ -82,12 +82,22 @@ endforeach()
 
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 # -n keeps the name and time out of the header, so that the package is the same on every build.
-add_custom_command(OUTPUT ${tarvikDistBuild}/tarvik-get.1.gz
-  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${tarvikDist}/tarvik-get.1 > ${tarvikDistBuild}/tarvik-get.1.gz
-  DEPENDS ${tarvikDist}/tarvik-get.1
-  VERBATIM)
-add_custom_target(tarvik_manual ALL DEPENDS ${tarvikDistBuild}/tarvik-get.1.gz)
-install(FILES ${tarvikDistBuild}/tarvik-get.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(tarvikGzipped)
+foreach(file tarvik.1 tarvik-get.1 changelog)
+  add_custom_command(OUTPUT ${tarvikDistBuild}/${file}.gz
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${tarvikDist}/${file} > ${tarvikDistBuild}/${file}.gz
+    DEPENDS ${tarvikDist}/${file}
+    VERBATIM)
+  list(APPEND tarvikGzipped ${tarvikDistBuild}/${file}.gz)
+endforeach()
+add_custom_target(tarvik_manual ALL DEPENDS ${tarvikGzipped})
+install(FILES ${tarvikDistBuild}/tarvik.1.gz ${tarvikDistBuild}/tarvik-get.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# What Debian asks of every package's documentation folder: the copyright and, for a package
+# of its own making, the changelog.
+install(FILES ${tarvikDist}/copyright ${tarvikDistBuild}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
+# What the package checker takes for a fault where there is none, each with the reason.
+install(FILES ${tarvikDist}/tarvik.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME tarvik)
 
 # The Debian package. Run-time libraries come from dpkg-shlibdeps; what Qt loads by name
 # at run time (the face's QML modules, the SVG image plugin) and the face's font do not
@@ -97,11 +107,13 @@ set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VENDOR Quillon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download video files from video-sharing web sites")
+# Lines of at most 80 characters, as a terminal shows them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Tarvik takes the address of a page that shows a video, finds the video file in the page\n"
-  "and downloads it. Addresses wait in a list that is worked through in order, and while\n"
-  "clipboard monitoring is on, copied addresses are added by themselves. tarvik-get runs\n"
-  "the same list from a terminal.")
+  "Tarvik takes the address of a page that shows a video, finds the video\n"
+  "file in the page and downloads it. Addresses wait in a list that is\n"
+  "worked through in order, and while clipboard monitoring is on, copied\n"
+  "addresses are added by themselves. tarvik-get runs the same list from\n"
+  "a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

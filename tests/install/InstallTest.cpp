@@ -161,10 +161,10 @@ TEST_F(InstallTest, TheIconLiesInTheHicolorThemeAtEverySize)
 }
 
 // The manual page as man reads it: gzip, then roff with "\-" for each dash.
-std::string installedManual(const InstalledTree& tree)
+std::string installedManual(const InstalledTree& tree, const char* page = "tarvik-get.1")
 {
     const ProcessResult unzipped = runProcess(QStringLiteral("gzip"),
-        { QStringLiteral("-dc"), tree.path(QStringLiteral("share/man/man1/tarvik-get.1.gz")) });
+        { QStringLiteral("-dc"), tree.path(QStringLiteral("share/man/man1/") + QLatin1String(page) + u".gz") });
     EXPECT_EQ(unzipped.exitCode, 0) << unzipped.err;
     std::string text = unzipped.out;
     for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;)
@@ -174,10 +174,16 @@ std::string installedManual(const InstalledTree& tree)
 
 TEST_F(InstallTest, TheManualPageIsGzippedRoffForThisVersion)
 {
-    const std::string manual = installedManual(m_tree);
+    // One page for each program in bin/.
+    const std::pair<const char*, const char*> pages[] = { { "tarvik-get.1", ".TH TARVIK-GET 1 " },
+        { "tarvik.1", ".TH TARVIK 1 " } };
+    for (const auto& [page, title] : pages) {
+        SCOPED_TRACE(page);
+        const std::string manual = installedManual(m_tree, page);
 
-    EXPECT_THAT(manual, StartsWith(".TH TARVIK-GET 1 "));
-    EXPECT_THAT(manual, HasSubstr("\"Tarvik " TARVIK_VERSION "\""));
+        EXPECT_THAT(manual, StartsWith(title));
+        EXPECT_THAT(manual, HasSubstr("\"Tarvik " TARVIK_VERSION "\""));
+    }
 }
 
 TEST_F(InstallTest, TheManualPageDescribesEveryOptionOfTheHelp)

@@ -105,6 +105,36 @@ TEST_F(PackageTest, DependsOnTheLibrariesItLinksAndOnWhatQtLoadsByName)
             "qml6-module-qtquick-window", "libqt6svg6", "fonts-inter" }));
 }
 
+// What Debian's package checker says of the package: no error and no warning, and no note
+// that a program was built without the hardening Debian builds with.
+TEST_F(PackageTest, LintianFindsNoErrorNoWarningAndHardenedPrograms)
+{
+    const ProcessResult checked = runProcess(QStringLiteral("lintian"),
+        { QStringLiteral("--display-info"), QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+            QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_deb });
+    ASSERT_NE(checked.exitCode, -1) << "lintian is needed (scripts/install-deps installs it): " << checked.err;
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    std::vector<std::string> found;
+    for (const QString& line : QString::fromStdString(checked.out).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("E: ")) || line.startsWith(QStringLiteral("W: "))
+            || line.contains(QStringLiteral(" hardening-")))
+            found.push_back(line.toStdString());
+    }
+    EXPECT_THAT(found, ::testing::IsEmpty()) << checked.out << checked.err;
+}
+
+// The changelog that the package carries begins with this version, so that a new version
+// without its entry fails here.
+TEST_F(PackageTest, TheChangelogBeginsWithThisVersion)
+{
+    const std::optional<std::string> changelog = [] {
+        QFile file(QStringLiteral(TARVIK_SOURCE_DIR "/dist/changelog"));
+        return file.open(QIODevice::ReadOnly) ? std::optional(file.readLine().toStdString()) : std::nullopt;
+    }();
+    ASSERT_TRUE(changelog);
+    EXPECT_THAT(*changelog, ::testing::StartsWith("tarvik (" TARVIK_VERSION ") "));
+}
+
 TEST_F(PackageTest, InstallsWhatTheInstallLaysOutAndRemovesEveryFileOfItsOwn)
 {
     ASSERT_TRUE(makeRoot());

@@ -53,8 +53,11 @@ install(CODE "
     # into a staging folder of its own.
     string(SHA1 run \"\$ENV{DESTDIR}\")
     set(made \"${CMAKE_BINARY_DIR}/browser/system-manifests-\${run}\")
-    foreach(pair firefox:/usr/lib/mozilla/native-messaging-hosts chromium:/etc/chromium/native-messaging-hosts
-                 chromium:/etc/opt/chrome/native-messaging-hosts)
+    # Chromium's manifest lies with the package's data and /etc holds a link to it: a file in
+    # /etc would be a conffile, which a removal leaves behind. Google Chrome looks only in
+    # /etc/opt, where no Debian package may install; tarvik --register-browsers serves it.
+    foreach(pair firefox:/usr/lib/mozilla/native-messaging-hosts
+                 chromium:\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/tarvik/native-messaging-hosts)
       string(REPLACE \":\" \";\" pair \"\${pair}\")
       list(GET pair 0 family)
       list(GET pair 1 folder)
@@ -66,6 +69,10 @@ install(CODE "
       endif()
       file(INSTALL \"\${made}/\${family}/io.github.quillon.tarvik.json\" DESTINATION \"\${folder}\")
     endforeach()
+    file(MAKE_DIRECTORY \"\${made}/link\")
+    file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/tarvik/native-messaging-hosts/io.github.quillon.tarvik.json\"
+      \"\${made}/link/io.github.quillon.tarvik.json\" SYMBOLIC)
+    file(INSTALL \"\${made}/link/io.github.quillon.tarvik.json\" DESTINATION /etc/chromium/native-messaging-hosts)
     file(REMOVE_RECURSE \"\${made}\")
   endif()")
 
@@ -95,9 +102,6 @@ install(FILES ${tarvikDistBuild}/tarvik.1.gz ${tarvikDistBuild}/tarvik-get.1.gz 
 # What Debian asks of every package's documentation folder: the copyright and, for a package
 # of its own making, the changelog.
 install(FILES ${tarvikDist}/copyright ${tarvikDistBuild}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
-# What the package checker takes for a fault where there is none, each with the reason.
-install(FILES ${tarvikDist}/tarvik.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-  RENAME tarvik)
 
 # The Debian package. Run-time libraries come from dpkg-shlibdeps; what Qt loads by name
 # at run time (the face's QML modules, the SVG image plugin) and the face's font do not

@@ -24,12 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where Firefox, Chromium and Chrome look for the manifests of native messaging hosts.
+// Where Firefox and Chromium look for the manifests of native messaging hosts (Chromium's a
+// link to the package's own copy, which a removal takes away with it).
 constexpr const char* systemManifests[] = {
     "/usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json",
     "/etc/chromium/native-messaging-hosts/io.github.quillon.tarvik.json",
-    "/etc/opt/chrome/native-messaging-hosts/io.github.quillon.tarvik.json",
 };
+constexpr char chromiumManifest[] = "/usr/share/tarvik/native-messaging-hosts/io.github.quillon.tarvik.json";
 
 QString trimmed(const std::string& text)
 {
@@ -153,6 +154,7 @@ TEST_F(PackageTest, InstallsWhatTheInstallLaysOutAndRemovesEveryFileOfItsOwn)
     // And the host's manifests where the browsers look, outside any prefix.
     for (const char* manifest : systemManifests)
         expected.push_back(manifest);
+    expected.push_back(chromiumManifest);
     std::vector<std::string> packed;
     for (const QString& path : trimmed(dpkg({ QStringLiteral("--listfiles"), QStringLiteral("tarvik") }).out)
                                    .split(QLatin1Char('\n'))) {
@@ -189,7 +191,11 @@ TEST_F(PackageTest, PutsTheBrowsersHostWhereEachBrowserLooks)
 
     for (const char* manifest : systemManifests) {
         SCOPED_TRACE(manifest);
-        QFile file(root() + QLatin1String(manifest));
+        // A link is followed inside the root, as the browser follows it in the system.
+        const fs::path placed = root().toStdString() + manifest;
+        std::error_code error;
+        const fs::path linked = fs::read_symlink(placed, error);
+        QFile file(QString::fromStdString(error ? placed.string() : root().toStdString() + linked.string()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
         EXPECT_EQ(object.value(u"name").toString(), QStringLiteral("io.github.quillon.tarvik"));

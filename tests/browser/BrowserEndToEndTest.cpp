@@ -1,0 +1,423 @@
+// The browser road end to end, offline, with the distribution's browsers: Chromium
+// (headless) and Firefox ESR (on a display of the test's own) load the extension
+// from the build and find the host through `tarvik --register-browsers`; a page of
+// the loopback server that answers 403 to a visitor without its cookie is sent by
+// the extension's own handlers (the toolbar button's and the context menu's, called
+// over Chromium's DevTools protocol; Firefox's real Alt+Shift+Y), and the video
+// lands in the list of the running window, or of one the host started, and downloads
+// Complete. The cookie's value is found nowhere under the program's folders after.
+
+#include "tests/browser/DevToolsPipe.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const cookieValue = "s3cr3t-7f41c9";
+const QString chromiumExtension = QStringLiteral(TARVIK_BUILD_DIR "/browser/chromium");
+const QString firefoxExtension = QStringLiteral(TARVIK_BUILD_DIR "/browser/tarvik.xpi");
+const QString window = QStringLiteral(TARVIK_BUILD_DIR "/bin/tarvik");
+
+template <typename Condition> bool waitFor(Condition condition, std::chrono::milliseconds timeout)
+{
+    for (auto waited = 0ms; waited < timeout; waited += 100ms) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+class BrowserEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());
+        ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700);
+        QSettings settings(home(".config/Quillon Tarvik/Settings.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Download Dir"), home("videos"));
+        settings.sync();
+        serveSite();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* browser : { &m_chromium, &m_firefox }) {
+            if (browser->state() != QProcess::NotRunning) {
+                browser->terminate();
+                if (!browser->waitForFinished(5000)) {
+                    browser->kill();
+                    browser->waitForFinished();
+                }
+            }
+        }
+        // The windows of this test's user, whoever started them.
+        for (const pid_t pid : windows())
+            ::kill(pid, SIGTERM);
+        waitFor([this] { return windows().empty(); }, 10s);
+        for (const pid_t pid : windows())
+            ::kill(pid, SIGKILL);
+    }
+
+    QString home(const char* relative) const { return m_home.filePath(QLatin1String(relative)); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home(".config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home(".local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home(".cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        // The window that the host starts, from the browser's environment, shows nowhere.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+        sanitizer += QLatin1String(sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0");
+        env.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+        return env;
+    }
+
+    // A login that sets the cookie and leads to the video's page; page and video refuse
+    // anyone without it. The page also links another video page and plays a media file.
+    void serveSite()
+    {
+        m_page = m_server.url("/www.putfile.com/clip.flv");
+        m_otherPage = servePutFilePage(m_server, "other.flv", "/v/other.flv");
+        serveVideo(m_server, "/v/other.flv", videoBytes(7000));
+        m_media = m_server.url("/media/clip.mp4");
+        ScriptedResponse page = ScriptedResponse::ok("<html><head><title>Tarvik test clip</title></head><body>"
+                                                     "<a href=\""
+            + m_server.url("/v/clip.flv") + "\">the video</a> <a id=\"other\" href=\"" + m_otherPage
+            + "\">another</a> <video src=\"" + m_media + "\"></video></body></html>");
+        page.requiredCookie = std::string("session=") + cookieValue;
+        m_server.route("GET", "/www.putfile.com/clip.flv", page);
+        ServedFile video;
+        video.body = videoBytes(60000);
+        video.requiredCookie = page.requiredCookie;
+        m_server.serveFile("/v/clip.flv", video);
+        m_server.route("GET", "/login",
+            ScriptedResponse::status("HTTP/1.1 302 Found", {},
+                { "Location: " + m_page, std::string("Set-Cookie: session=") + cookieValue + "; Path=/" }));
+    }
+
+    void registerHost(const char* browserFolder)
+    {
+        ASSERT_TRUE(QDir(m_home.path()).mkpath(QLatin1String(browserFolder)));
+        QProcess registration;
+        registration.setProcessEnvironment(environment());
+        registration.start(window, { QStringLiteral("--register-browsers") });
+        ASSERT_TRUE(registration.waitForFinished(30000));
+        ASSERT_EQ(registration.exitCode(), 0) << registration.readAllStandardOutput().toStdString();
+    }
+
+    // The window processes of this test's home.
+    std::vector<pid_t> windows() const
+    {
+        const QString wanted = QFileInfo(window).canonicalFilePath();
+        const QByteArray homeEntry = "HOME=" + QFile::encodeName(m_home.path());
+        std::vector<pid_t> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != wanted)
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(homeEntry))
+                found.push_back(pid);
+        }
+        return found;
+    }
+
+    void startWindow()
+    {
+        m_window.setProcessEnvironment(environment());
+        m_window.setStandardOutputFile(home("window.log"));
+        m_window.setStandardErrorFile(home("window.log"), QIODevice::Append);
+        m_window.start(window, {});
+        ASSERT_TRUE(m_window.waitForStarted());
+        ASSERT_TRUE(waitFor([this] { return QFileInfo::exists(m_runtime.filePath(QStringLiteral("tarvik/name-Tarvik"))); }, 20s))
+            << "the window listens for a second start";
+    }
+
+    // The list as the window keeps it: address and status of each item.
+    std::map<std::string, std::string> listed() const
+    {
+        QFile file(home(".local/share/Quillon Tarvik/list.json"));
+        std::map<std::string, std::string> items;
+        if (!file.open(QIODevice::ReadOnly))
+            return items;
+        for (const QJsonValue& item : QJsonDocument::fromJson(file.readAll()).object().value(u"items").toArray())
+            items[item[u"url"].toString().toStdString()] = item[u"status"].toString().toStdString();
+        return items;
+    }
+    bool isListedAs(const std::string& address, const std::string& status) const
+    {
+        const auto items = listed();
+        const auto found = items.find(address);
+        return found != items.end() && found->second == status;
+    }
+
+    // Every file under the program's own folders (data, settings, cache, downloads) and
+    // the window's output that holds text.
+    std::vector<std::string> filesHolding(const char* text) const
+    {
+        std::vector<std::string> holding;
+        for (const char* folder : { ".local/share/Quillon Tarvik", ".config/Quillon Tarvik", ".cache/tarvik", "videos" }) {
+            for (QDirIterator it(home(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+                const QString path = it.next();
+                if (readFile(path).value_or("").find(text) != std::string::npos)
+                    holding.push_back(path.toStdString());
+            }
+        }
+        if (readFile(home("window.log")).value_or("").find(text) != std::string::npos)
+            holding.push_back("the window's output");
+        return holding;
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+    LoopbackServer m_server;
+    std::string m_page;
+    std::string m_otherPage;
+    std::string m_media;
+    QProcess m_window;
+    QProcess m_chromium;
+    QProcess m_firefox;
+};
+
+class ChromiumTest : public BrowserEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        BrowserEndToEndTest::SetUp();
+        m_program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        ASSERT_FALSE(m_program.isEmpty()) << "chromium is needed (scripts/install-deps installs it)";
+        registerHost(".config/chromium");
+    }
+
+    // Chromium on the login page, its extension's service worker attached.
+    void startChromium()
+    {
+        QStringList arguments { QStringLiteral("--headless=new"), QStringLiteral("--remote-debugging-pipe"),
+            QStringLiteral("--user-data-dir=") + home(".config/chromium"),
+            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--load-extension=") + chromiumExtension,
+            QStringLiteral("--disable-extensions-except=") + chromiumExtension,
+            QString::fromStdString(m_server.url("/login")) };
+        // Its sandbox will not run as root.
+        if (::geteuid() == 0)
+            arguments.prepend(QStringLiteral("--no-sandbox"));
+        m_chromium.setProcessEnvironment(environment());
+        m_chromium.setStandardOutputFile(QProcess::nullDevice());
+        m_chromium.setStandardErrorFile(home("chromium.log"));
+        ASSERT_TRUE(m_pipe.start(m_chromium, m_program, arguments));
+
+        const QString worker = QStringLiteral("chrome-extension://mmadjeakaopdejipddodjpcpmfgaenjj/background.js");
+        QString targetId;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto targets = m_pipe.call(QStringLiteral("Target.getTargets"));
+                for (const QJsonValue& target : targets.value_or(QJsonObject()).value(u"targetInfos").toArray()) {
+                    if (target[u"type"].toString() == u"service_worker" && target[u"url"].toString() == worker)
+                        targetId = target[u"targetId"].toString();
+                }
+                return !targetId.isEmpty();
+            },
+            30s))
+            << "the extension's service worker did not start: " << m_pipe.error().toStdString();
+        const auto attached = m_pipe.call(QStringLiteral("Target.attachToTarget"),
+            { { QStringLiteral("targetId"), targetId }, { QStringLiteral("flatten"), true } });
+        ASSERT_TRUE(attached) << m_pipe.error().toStdString();
+        m_worker = attached->value(u"sessionId").toString();
+        // The login has led to the page, which the cookie opened.
+        ASSERT_TRUE(waitFor([&] { return evaluate(QStringLiteral("chrome.tabs.query({}).then(tabs => tabs.map(t => t.status + ' ' + t.url).join())"))
+                                      .toString()
+                                      .contains(QStringLiteral("complete ") + QString::fromStdString(m_page)); },
+            30s));
+    }
+
+    // The value of expression, run in the extension's service worker.
+    QJsonValue evaluate(const QString& expression)
+    {
+        const auto result = m_pipe.call(QStringLiteral("Runtime.evaluate"),
+            { { QStringLiteral("expression"), expression }, { QStringLiteral("awaitPromise"), true },
+                { QStringLiteral("returnByValue"), true } },
+            m_worker, 60s);
+        return result ? result->value(u"result").toObject().value(u"value") : QJsonValue();
+    }
+    // The toolbar button's handler, or the context menu's with the clicked info, on the page's tab.
+    QString viaToolbar() { return answerOf(evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => sendTab(tab))"))); }
+    QString viaMenu(const QString& info)
+    {
+        return answerOf(evaluate(QStringLiteral(
+            "chrome.tabs.query({active: true}).then(([tab]) => onMenuClicked({menuItemId: 'tarvik-download', pageUrl: tab.url, %1}, tab))")
+                                     .arg(info)));
+    }
+    static QString answerOf(const QJsonValue& reply)
+    {
+        return reply[u"ok"].toBool() ? reply[u"answer"].toString() : QStringLiteral("error: ") + reply[u"answer"].toString();
+    }
+
+    QString m_program;
+    DevToolsPipe m_pipe;
+    QString m_worker;
+};
+
+TEST_F(ChromiumTest, APageSentWithNoWindowRunningStartsOneAndItsCookieGatedVideoDownloads)
+{
+    ASSERT_NO_FATAL_FAILURE(startChromium());
+    ASSERT_TRUE(windows().empty());
+
+    EXPECT_EQ(viaToolbar(), QStringLiteral("Added"));
+
+    EXPECT_EQ(windows().size(), 1u) << "the host started the window";
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
+    EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
+    EXPECT_EQ(evaluate(QStringLiteral("chrome.action.getBadgeText({})")).toString(), QString()) << "per tab only";
+    EXPECT_EQ(evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
+                  .toString(),
+        QStringLiteral("Tarvik: Added"));
+    // What the list keeps is on disk at the latest when the window ends.
+    for (const pid_t pid : windows())
+        ::kill(pid, SIGTERM);
+    ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
+    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+    EXPECT_THAT(readFile(home(".local/share/Quillon Tarvik/list.json")).value_or(""), ::testing::HasSubstr("\"fromBrowser\":true"));
+}
+
+TEST_F(ChromiumTest, ALinkAndAVideoElementReachTheRunningWindowsList)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    ASSERT_NO_FATAL_FAILURE(startChromium());
+
+    EXPECT_EQ(viaMenu(QStringLiteral("linkUrl: '%1'").arg(QString::fromStdString(m_otherPage))), QStringLiteral("Added"));
+    // A media file is not a video page Tarvik knows (Any Site is off): the page goes instead.
+    EXPECT_EQ(viaMenu(QStringLiteral("srcUrl: '%1', mediaType: 'video'").arg(QString::fromStdString(m_media))),
+        QStringLiteral("Added"));
+    EXPECT_EQ(viaToolbar(), QStringLiteral("Already in the list"));
+
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
+        << ::testing::PrintToString(listed());
+    EXPECT_EQ(listed().size(), 2u);
+    EXPECT_EQ(windows().size(), 1u) << "the running window took them";
+    EXPECT_TRUE(readFile(home("videos/other.flv")) == videoBytes(7000));
+    m_window.terminate();
+    ASSERT_TRUE(m_window.waitForFinished(20000));
+    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+}
+
+class FirefoxTest : public BrowserEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        BrowserEndToEndTest::SetUp();
+        m_program = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+        ASSERT_FALSE(m_program.isEmpty()) << "firefox-esr is needed (scripts/install-deps installs it)";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is needed";
+        ASSERT_TRUE(m_display.isRunning()) << m_display.error().toStdString();
+        registerHost(".mozilla");
+    }
+
+    // Firefox on the test's display with a profile of its own: the unsigned add-on from the
+    // build, nothing that goes online by itself.
+    void startFirefox()
+    {
+        const QString profile = home("firefox-profile");
+        ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/extensions")));
+        ASSERT_TRUE(QFile::copy(firefoxExtension, profile + QStringLiteral("/extensions/tarvik@quillon.github.io.xpi")));
+        ASSERT_TRUE(writeFile(profile + QStringLiteral("/user.js"),
+            "user_pref(\"xpinstall.signatures.required\", false);\n"
+            "user_pref(\"extensions.autoDisableScopes\", 0);\n"
+            "user_pref(\"extensions.enabledScopes\", 15);\n"
+            "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+            "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+            "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+            "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+            "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+            "user_pref(\"app.update.disabledForTesting\", true);\n"
+            "user_pref(\"extensions.update.enabled\", false);\n"
+            "user_pref(\"extensions.getAddons.cache.enabled\", false);\n"
+            "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+            "user_pref(\"network.connectivity-service.enabled\", false);\n"
+            "user_pref(\"browser.safebrowsing.malware.enabled\", false);\n"
+            "user_pref(\"browser.safebrowsing.phishing.enabled\", false);\n"
+            "user_pref(\"services.settings.server\", \"http://127.0.0.1:9/\");\n"));
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("DISPLAY"), m_display.display());
+        m_firefox.setProcessEnvironment(env);
+        m_firefox.setStandardOutputFile(QProcess::nullDevice());
+        m_firefox.setStandardErrorFile(home("firefox.log"));
+        m_firefox.start(m_program,
+            { QStringLiteral("--profile"), profile, QStringLiteral("--no-remote"),
+                QString::fromStdString(m_server.url("/login")) });
+        ASSERT_TRUE(m_firefox.waitForStarted());
+        // The login has led to the page, which the cookie opened.
+        ASSERT_TRUE(m_display.waitForWindow(QStringLiteral("Tarvik test clip \u2014 Mozilla Firefox"), 60s))
+            << readFile(home("firefox.log")).value_or("");
+    }
+
+    // The extension's shortcut, typed into the focused browser window.
+    void pressShortcut()
+    {
+        QProcess xdotool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display.display());
+        xdotool.setProcessEnvironment(env);
+        xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+    }
+
+    XvfbDisplay m_display;
+    QString m_program;
+};
+
+TEST_F(FirefoxTest, ThePageSentByTheShortcutStartsTheWindowAndItsCookieGatedVideoDownloads)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirefox());
+
+    // The add-on may still be starting when the page is in; the shortcut is pressed until it answers.
+    const bool taken = waitFor(
+        [&] {
+            pressShortcut();
+            return waitFor([&] { return listed().count(m_page) == 1; }, 3s);
+        },
+        40s);
+
+    ASSERT_TRUE(taken) << readFile(home("firefox.log")).value_or("");
+    EXPECT_EQ(windows().size(), 1u) << "the host started the window";
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
+    EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
+    for (const pid_t pid : windows())
+        ::kill(pid, SIGTERM);
+    ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
+    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+}
+
+} // namespace

@@ -65,6 +65,14 @@ bool manifestIsGood(const QString& path, Family family, QString& why)
     return hostRuns(object.value(u"path").toString(), why);
 }
 
+// The folder that a browser's folders are given below.
+QDir baseOf(const Browser& browser, const UserFolders& user)
+{
+    if (browser.family == Family::Firefox)
+        return QDir(user.home);
+    return QDir(user.config.isEmpty() ? QDir(user.home).filePath(QStringLiteral(".config")) : user.config);
+}
+
 } // namespace
 
 QString chromiumOrigin()
@@ -92,17 +100,17 @@ const QList<Browser>& browsers()
     static const QList<Browser> list {
         { QStringLiteral("Firefox"), Family::Firefox, QStringLiteral(".mozilla"),
             QStringLiteral(".mozilla/native-messaging-hosts"), QStringLiteral("/usr/lib/mozilla/native-messaging-hosts") },
-        { QStringLiteral("Chromium"), Family::Chromium, QStringLiteral(".config/chromium"),
-            QStringLiteral(".config/chromium/NativeMessagingHosts"), QStringLiteral("/etc/chromium/native-messaging-hosts") },
-        { QStringLiteral("Google Chrome"), Family::Chromium, QStringLiteral(".config/google-chrome"),
-            QStringLiteral(".config/google-chrome/NativeMessagingHosts"),
+        { QStringLiteral("Chromium"), Family::Chromium, QStringLiteral("chromium"),
+            QStringLiteral("chromium/NativeMessagingHosts"), QStringLiteral("/etc/chromium/native-messaging-hosts") },
+        { QStringLiteral("Google Chrome"), Family::Chromium, QStringLiteral("google-chrome"),
+            QStringLiteral("google-chrome/NativeMessagingHosts"),
             QStringLiteral("/etc/opt/chrome/native-messaging-hosts") },
-        { QStringLiteral("Brave"), Family::Chromium, QStringLiteral(".config/BraveSoftware/Brave-Browser"),
-            QStringLiteral(".config/BraveSoftware/Brave-Browser/NativeMessagingHosts"), {} },
-        { QStringLiteral("Vivaldi"), Family::Chromium, QStringLiteral(".config/vivaldi"),
-            QStringLiteral(".config/vivaldi/NativeMessagingHosts"), {} },
-        { QStringLiteral("Microsoft Edge"), Family::Chromium, QStringLiteral(".config/microsoft-edge"),
-            QStringLiteral(".config/microsoft-edge/NativeMessagingHosts"), {} },
+        { QStringLiteral("Brave"), Family::Chromium, QStringLiteral("BraveSoftware/Brave-Browser"),
+            QStringLiteral("BraveSoftware/Brave-Browser/NativeMessagingHosts"), {} },
+        { QStringLiteral("Vivaldi"), Family::Chromium, QStringLiteral("vivaldi"),
+            QStringLiteral("vivaldi/NativeMessagingHosts"), {} },
+        { QStringLiteral("Microsoft Edge"), Family::Chromium, QStringLiteral("microsoft-edge"),
+            QStringLiteral("microsoft-edge/NativeMessagingHosts"), {} },
     };
     return list;
 }
@@ -133,14 +141,14 @@ const QList<SandboxedBrowser>& sandboxedBrowsers()
     return list;
 }
 
-Report registerHost(const QString& home, const QString& hostPath)
+Report registerHost(const UserFolders& user, const QString& hostPath)
 {
     Report report;
-    const QDir homeDir(home);
     for (const Browser& browser : browsers()) {
-        if (!QFileInfo(homeDir.filePath(browser.folder)).isDir())
+        const QDir base = baseOf(browser, user);
+        if (!QFileInfo(base.filePath(browser.folder)).isDir())
             continue;
-        const QString folder = homeDir.filePath(browser.manifestFolder);
+        const QString folder = base.filePath(browser.manifestFolder);
         const QString path = QDir(folder).filePath(manifestName());
         QSaveFile file(path);
         if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
@@ -154,16 +162,16 @@ Report registerHost(const QString& home, const QString& hostPath)
         report.lines << QStringLiteral("%1: registered in %2").arg(browser.name, path);
     }
     if (report.lines.isEmpty())
-        report.lines << QStringLiteral("No browser found: none of their folders is in %1").arg(home);
+        report.lines << QStringLiteral("No browser found: none of their folders is in %1").arg(user.home);
     return report;
 }
 
-Report unregisterHost(const QString& home)
+Report unregisterHost(const UserFolders& user)
 {
     Report report;
-    const QDir homeDir(home);
     for (const Browser& browser : browsers()) {
-        const QString path = QDir(homeDir.filePath(browser.manifestFolder)).filePath(manifestName());
+        const QDir base = baseOf(browser, user);
+        const QString path = QDir(base.filePath(browser.manifestFolder)).filePath(manifestName());
         if (!QFileInfo::exists(path))
             continue;
         if (QFile::remove(path)) {
@@ -178,14 +186,15 @@ Report unregisterHost(const QString& home)
     return report;
 }
 
-Report checkHost(const QString& home, const QString& root)
+Report checkHost(const UserFolders& user, const QString& root)
 {
     Report report;
-    const QDir homeDir(home);
+    const QDir homeDir(user.home);
     for (const Browser& browser : browsers()) {
-        if (!QFileInfo(homeDir.filePath(browser.folder)).isDir())
+        const QDir base = baseOf(browser, user);
+        if (!QFileInfo(base.filePath(browser.folder)).isDir())
             continue;
-        QStringList places { QDir(homeDir.filePath(browser.manifestFolder)).filePath(manifestName()) };
+        QStringList places { QDir(base.filePath(browser.manifestFolder)).filePath(manifestName()) };
         if (!browser.systemFolder.isEmpty())
             places << root + browser.systemFolder + QLatin1Char('/') + manifestName();
         QString found;
@@ -212,7 +221,7 @@ Report checkHost(const QString& home, const QString& root)
             report.lines << QStringLiteral("%1: %2").arg(browser.name, browser.need);
     }
     if (report.lines.isEmpty())
-        report.lines << QStringLiteral("No browser found: none of their folders is in %1").arg(home);
+        report.lines << QStringLiteral("No browser found: none of their folders is in %1").arg(user.home);
     return report;
 }
 

@@ -31,7 +31,8 @@ QByteArray manifest(Family family, const QString& hostPath);
 struct Browser {
     QString name;
     Family family;
-    // Below the home folder: the browser's own folder, whose presence says it is used...
+    // Below the home folder, or for Chromium's family below the user's configuration folder
+    // ($XDG_CONFIG_HOME, ~/.config): the browser's own folder, whose presence says it is used...
     QString folder;
     // ...and the folder in which it looks for the user's host manifests.
     QString manifestFolder;
@@ -49,15 +50,22 @@ struct SandboxedBrowser {
 };
 const QList<SandboxedBrowser>& sandboxedBrowsers();
 
-// What --register-browsers, --unregister-browsers and --check-browsers do, for the user whose
-// home folder is home. root prefixes the system-wide folders (empty: the real ones); tests
-// give both. Each returns one line per browser for the user; ok is false when a step failed.
+// The user's folders that the browsers' folders lie in.
+struct UserFolders {
+    QString home;
+    // The configuration folder; home's ".config" when empty.
+    QString config;
+};
+
+// What --register-browsers, --unregister-browsers and --check-browsers do for that user. root
+// prefixes the system-wide folders (empty: the real ones); tests give both. Each returns one
+// line per browser for the user; ok is false when a step failed.
 struct Report {
     QStringList lines;
     bool ok = true;
 };
-Report registerHost(const QString& home, const QString& hostPath);
-Report unregisterHost(const QString& home);
-Report checkHost(const QString& home, const QString& root = {});
+Report registerHost(const UserFolders& user, const QString& hostPath);
+Report unregisterHost(const UserFolders& user);
+Report checkHost(const UserFolders& user, const QString& root = {});
 
 } // namespace platform::browserhosts

@@ -91,7 +91,11 @@ QString BrowserIntake::take(const platform::BrowserItem& item)
 
 void BrowserIntake::onItem(const platform::BrowserItem& item)
 {
-    const QString answer = take(item);
+    answer(item, take(item));
+}
+
+void BrowserIntake::answer(const platform::BrowserItem& item, const QString& text)
+{
     if (item.replyHandle != 0)
-        m_reply(item.replyHandle, answer);
+        m_reply(item.replyHandle, text);
 }

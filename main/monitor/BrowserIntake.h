@@ -35,6 +35,8 @@ public:
 
     // Takes the item and answers its host.
     void onItem(const platform::BrowserItem& item);
+    // Answers the item's host without taking the item.
+    void answer(const platform::BrowserItem& item, const QString& text);
     // Takes the item; the answer.
     QString take(const platform::BrowserItem& item);
 

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 #include <QDesktopServices>
@@ -40,13 +41,15 @@ std::optional<int> browserCommand(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString command = QString::fromLocal8Bit(argv[1]);
     const QString host = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(hosts::HostProgram));
+    const hosts::UserFolders user { QDir::homePath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) };
     hosts::Report report;
     if (command == u"--register-browsers")
-        report = hosts::registerHost(QDir::homePath(), host);
+        report = hosts::registerHost(user, host);
     else if (command == u"--unregister-browsers")
-        report = hosts::unregisterHost(QDir::homePath());
+        report = hosts::unregisterHost(user);
     else if (command == u"--check-browsers")
-        report = hosts::checkHost(QDir::homePath());
+        report = hosts::checkHost(user);
     else
         return std::nullopt;
     for (const QString& line : report.lines)
@@ -123,9 +126,11 @@ int main(int argc, char** argv)
         window.commands(), window.list(), window.runner(), {}, [&window] { return window.runner().anySite(); });
     QObject::connect(&channel, &InstanceChannel::browserItemArrived, &window,
         [&window, &browser](const platform::BrowserItem& item) {
+            // The host is answered at once rather than left to wait for an answer that never comes.
             if (window.ended())
-                return;
-            browser.onItem(item);
+                browser.answer(item, QStringLiteral("Tarvik is closing: send it again in a moment"));
+            else
+                browser.onItem(item);
         });
     QObject::connect(&termination, &TerminationSignals::received, &window, &frmMain::terminate);
     window.show();

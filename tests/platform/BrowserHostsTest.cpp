@@ -28,24 +28,31 @@ protected:
     }
     void makeFolder(const QString& relative) { ASSERT_TRUE(QDir(m_home.path()).mkpath(relative)); }
     QString homePath(const QString& relative) const { return QDir(m_home.path()).filePath(relative); }
+    hosts::UserFolders user() const { return { m_home.path(), m_config }; }
     static std::string joined(const hosts::Report& report) { return report.lines.join(u'\n').toStdString(); }
 
     QTemporaryDir m_home;
     QTemporaryDir m_root;
     QString m_host;
+    // Chromium's family keeps its folders in the configuration folder, wherever it is.
+    QString m_config;
 };
 
 TEST_F(BrowserHostsTest, RegistrationWritesAManifestForEachBrowserFoundAndTheCheckFindsItsHostRunning)
 {
+    m_config = homePath(QStringLiteral("settings"));
     makeFolder(QStringLiteral(".mozilla/firefox"));
-    makeFolder(QStringLiteral(".config/chromium/Default"));
-    makeFolder(QStringLiteral(".config/BraveSoftware/Brave-Browser"));
+    makeFolder(QStringLiteral("settings/chromium/Default"));
+    makeFolder(QStringLiteral("settings/BraveSoftware/Brave-Browser"));
+    makeFolder(QStringLiteral(".config/vivaldi"));
 
-    const hosts::Report registered = hosts::registerHost(m_home.path(), m_host);
+    const hosts::Report registered = hosts::registerHost(user(), m_host);
 
     EXPECT_TRUE(registered.ok) << joined(registered);
     EXPECT_EQ(registered.lines.size(), 3);
-    QFile chromium(homePath(QStringLiteral(".config/chromium/NativeMessagingHosts/io.github.quillon.tarvik.json")));
+    EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral(".config/vivaldi/NativeMessagingHosts"))))
+        << "a folder outside the configuration folder is no browser's";
+    QFile chromium(homePath(QStringLiteral("settings/chromium/NativeMessagingHosts/io.github.quillon.tarvik.json")));
     ASSERT_TRUE(chromium.open(QIODevice::ReadOnly));
     const QJsonObject manifest = QJsonDocument::fromJson(chromium.readAll()).object();
     EXPECT_EQ(manifest.value(u"path").toString(), m_host);
@@ -58,17 +65,17 @@ TEST_F(BrowserHostsTest, RegistrationWritesAManifestForEachBrowserFoundAndTheChe
         QJsonArray { QStringLiteral("tarvik@quillon.github.io") });
     EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral(".config/google-chrome")))) << "no browser is made up";
 
-    const hosts::Report checked = hosts::checkHost(m_home.path(), m_root.path());
+    const hosts::Report checked = hosts::checkHost(user(), m_root.path());
 
     EXPECT_TRUE(checked.ok) << joined(checked);
     EXPECT_EQ(checked.lines.size(), 3);
     EXPECT_THAT(joined(checked), HasSubstr("Brave: "));
     EXPECT_THAT(joined(checked), HasSubstr("is in place and its host runs"));
 
-    const hosts::Report removed = hosts::unregisterHost(m_home.path());
+    const hosts::Report removed = hosts::unregisterHost(user());
     EXPECT_TRUE(removed.ok);
     EXPECT_EQ(removed.lines.size(), 3);
-    const hosts::Report after = hosts::checkHost(m_home.path(), m_root.path());
+    const hosts::Report after = hosts::checkHost(user(), m_root.path());
     EXPECT_FALSE(after.ok);
     EXPECT_THAT(joined(after), HasSubstr("Firefox: no manifest of Tarvik's host; tarvik --register-browsers"));
 }
@@ -97,7 +104,7 @@ TEST_F(BrowserHostsTest, TheCheckSaysWhatIsWrongWithAManifestInPlace)
         file.write(c.manifest);
         file.close();
 
-        const hosts::Report checked = hosts::checkHost(m_home.path(), m_root.path());
+        const hosts::Report checked = hosts::checkHost(user(), m_root.path());
 
         EXPECT_FALSE(checked.ok);
         EXPECT_THAT(joined(checked), HasSubstr(c.says));
@@ -115,7 +122,7 @@ TEST_F(BrowserHostsTest, ASystemWideManifestCountsAndASandboxedBrowserIsToldWhat
     system.write(hosts::manifest(hosts::Family::Firefox, m_host));
     system.close();
 
-    const hosts::Report checked = hosts::checkHost(m_home.path(), m_root.path());
+    const hosts::Report checked = hosts::checkHost(user(), m_root.path());
 
     EXPECT_TRUE(checked.ok) << joined(checked);
     EXPECT_THAT(joined(checked), HasSubstr("usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json is in place"));
@@ -127,8 +134,8 @@ TEST_F(BrowserHostsTest, ASystemWideManifestCountsAndASandboxedBrowserIsToldWhat
 
 TEST_F(BrowserHostsTest, NoBrowserFoundIsSaid)
 {
-    EXPECT_THAT(joined(hosts::registerHost(m_home.path(), m_host)), HasSubstr("No browser found"));
-    EXPECT_THAT(joined(hosts::checkHost(m_home.path(), m_root.path())), HasSubstr("No browser found"));
+    EXPECT_THAT(joined(hosts::registerHost(user(), m_host)), HasSubstr("No browser found"));
+    EXPECT_THAT(joined(hosts::checkHost(user(), m_root.path())), HasSubstr("No browser found"));
 }
 
 } // namespace

@@ -110,11 +110,16 @@ protected:
         m_page = m_server.url("/www.putfile.com/clip.flv");
         m_otherPage = servePutFilePage(m_server, "other.flv", "/v/other.flv");
         serveVideo(m_server, "/v/other.flv", videoBytes(7000));
-        m_media = m_server.url("/media/clip.mp4");
-        ScriptedResponse page = ScriptedResponse::ok("<html><head><title>Tarvik test clip</title></head><body>"
-                                                     "<a href=\""
-            + m_server.url("/v/clip.flv") + "\">the video</a> <a id=\"other\" href=\"" + m_otherPage
-            + "\">another</a> <video src=\"" + m_media + "\"></video></body></html>");
+        // The video element's address names a service (its match text is in the path), so that
+        // it is taken as it is, as a supported address: the list shows which address came.
+        m_media = m_server.url("/media/www.putfile.com/clip.mp4");
+        // The link and the video are large blocks at known places, for a pointer to click.
+        ScriptedResponse page = ScriptedResponse::ok(
+            "<html><head><title>Tarvik test clip</title></head><body style=\"margin:0\">"
+            "<div style=\"height:20px\"><a href=\""
+            + m_server.url("/v/clip.flv") + "\">the video</a></div><a id=\"other\" href=\"" + m_otherPage
+            + "\" style=\"display:block;width:600px;height:200px;background:#ccc\">another</a><video src=\""
+            + m_media + "\" style=\"display:block;width:600px;height:200px;background:#000\"></video></body></html>");
         page.requiredCookie = std::string("session=") + cookieValue;
         m_server.route("GET", "/www.putfile.com/clip.flv", page);
         ServedFile video;
@@ -318,14 +323,15 @@ TEST_F(ChromiumTest, ALinkAndAVideoElementReachTheRunningWindowsList)
     ASSERT_NO_FATAL_FAILURE(startChromium());
 
     EXPECT_EQ(viaMenu(QStringLiteral("linkUrl: '%1'").arg(QString::fromStdString(m_otherPage))), QStringLiteral("Added"));
-    // A media file is not a video page Tarvik knows (Any Site is off): the page goes instead.
     EXPECT_EQ(viaMenu(QStringLiteral("srcUrl: '%1', mediaType: 'video'").arg(QString::fromStdString(m_media))),
         QStringLiteral("Added"));
+    EXPECT_EQ(viaToolbar(), QStringLiteral("Added"));
     EXPECT_EQ(viaToolbar(), QStringLiteral("Already in the list"));
 
+    EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s)) << "the video element's address is listed";
     EXPECT_TRUE(waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
         << ::testing::PrintToString(listed());
-    EXPECT_EQ(listed().size(), 2u);
+    EXPECT_EQ(listed().size(), 3u);
     EXPECT_EQ(windows().size(), 1u) << "the running window took them";
     EXPECT_TRUE(readFile(home("videos/other.flv")) == videoBytes(7000));
     m_window.terminate();
@@ -394,6 +400,41 @@ protected:
         ASSERT_TRUE(xdotool.waitForFinished(10000));
     }
 
+    // Chooses "Download with Tarvik", the last entry of the context menu, at x, y of the page.
+    void chooseFromContextMenu(int x, int y)
+    {
+        const auto browserWindow = m_display.waitForWindow(QStringLiteral("Tarvik test clip \u2014 Mozilla Firefox"), 10s);
+        ASSERT_TRUE(browserWindow);
+        const QRect frame = m_display.geometry(*browserWindow);
+        // Below the tab strip and the address bar.
+        const QPoint at = frame.topLeft() + QPoint(x, 85 + y);
+        xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("3") });
+        QThread::msleep(700);
+        xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return") });
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display.display());
+        xdotool.setProcessEnvironment(env);
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+    }
+
+    // Presses the shortcut until the add-on, which may still be starting, has sent the page.
+    bool sendPageByShortcut()
+    {
+        return waitFor(
+            [&] {
+                pressShortcut();
+                return waitFor([&] { return listed().count(m_page) == 1; }, 3s);
+            },
+            40s);
+    }
+
     XvfbDisplay m_display;
     QString m_program;
 };
@@ -402,21 +443,33 @@ TEST_F(FirefoxTest, ThePageSentByTheShortcutStartsTheWindowAndItsCookieGatedVide
 {
     ASSERT_NO_FATAL_FAILURE(startFirefox());
 
-    // The add-on may still be starting when the page is in; the shortcut is pressed until it answers.
-    const bool taken = waitFor(
-        [&] {
-            pressShortcut();
-            return waitFor([&] { return listed().count(m_page) == 1; }, 3s);
-        },
-        40s);
-
-    ASSERT_TRUE(taken) << readFile(home("firefox.log")).value_or("");
+    ASSERT_TRUE(sendPageByShortcut()) << readFile(home("firefox.log")).value_or("");
     EXPECT_EQ(windows().size(), 1u) << "the host started the window";
     EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
     EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
     for (const pid_t pid : windows())
         ::kill(pid, SIGTERM);
     ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
+    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+}
+
+TEST_F(FirefoxTest, ALinkAndAVideoElementChosenFromTheContextMenuReachTheRunningWindowsList)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    ASSERT_NO_FATAL_FAILURE(startFirefox());
+    ASSERT_TRUE(sendPageByShortcut()) << readFile(home("firefox.log")).value_or("");
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(200, 120));
+    EXPECT_TRUE(waitFor([&] { return listed().count(m_otherPage) == 1; }, 10s)) << "the link's page is listed";
+    ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(200, 320));
+
+    EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s)) << "the video element's file is listed";
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
+        << ::testing::PrintToString(listed());
+    EXPECT_EQ(listed().size(), 3u);
+    EXPECT_EQ(windows().size(), 1u) << "the running window took them";
+    m_window.terminate();
+    ASSERT_TRUE(m_window.waitForFinished(20000));
     EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
 }
 

@@ -389,7 +389,7 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
             // A cancel, or the item removed from the list meanwhile.
             return m_cancelRequested || !m_droppedPart.empty();
         },
-        [&](qint64 done, qint64 expected) { onStreamProgress(done, expected); });
+        [&](qint64 done, qint64 expected, qint64 fetched) { onStreamProgress(done, expected, fetched); });
     StreamDownload::Request request;
     request.address = link;
     request.target = *target;
@@ -414,7 +414,7 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
     return true;
 }
 
-void QueueRunner::onStreamProgress(qint64 done, qint64 expected)
+void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
 {
     if (!currentItem() || expected <= 0)
         return;
@@ -425,7 +425,7 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected)
                 m_current.setFileSize(std::move(size));
                 refreshList();
             }
-            showProgress(done, expected);
+            showProgress(done, expected, fetched);
         }
         if (std::string status = progresstexts::transferred(done * 100 / expected); status != currentItem()->Status)
             showCurrentStatus(std::move(status));
@@ -474,11 +474,11 @@ void QueueRunner::finishCurrent(const char* status)
         emit itemFailed(m_current.position());
 }
 
-void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total)
+void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total, std::int64_t received)
 {
     try {
-        m_screen.showRunProgress(m_meter.progress(
-            m_current.position() + 1, m_list.count(), m_download.bytesThisRun(), bytesDone, total));
+        m_screen.showRunProgress(m_meter.progress(m_current.position() + 1, m_list.count(),
+            received < 0 ? m_download.bytesThisRun() : received, bytesDone, total));
     } catch (...) {
         logPassedOver("Showing the run's progress");
     }

@@ -130,7 +130,7 @@ private:
     // a DASH manifest, as MediaAnswer tells it): never saved as the video. Ends the item
     // and returns true, as transferCurrent does.
     bool transferStream(const std::string& link, const MediaAnswer& stream);
-    void onStreamProgress(qint64 done, qint64 expected);
+    void onStreamProgress(qint64 done, qint64 expected, qint64 fetched);
     // The current item's local path, its name kept clear of files this run finished for other
     // items; nullopt when the item left the list (gone) or its name names no file in the
     // download folder (the item has ended ERROR).
@@ -149,8 +149,9 @@ private:
     void endCurrentCancelled();
     // The current item ends "Complete" or "ERROR", which the run's summary counts.
     void finishCurrent(const char* status);
-    // Where the run is; bytesDone of total of the current file, when known.
-    void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1);
+    // Where the run is; bytesDone of total of the current file, when known, of which received
+    // came in this transfer (the component's count when not given).
+    void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1, std::int64_t received = -1);
     // The prepared page and HEAD of the item at position, when they are still good.
     std::optional<NextItemPreparer::Prepared> takePrepared(int position, const std::string& address);
 

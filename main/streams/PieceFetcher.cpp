@@ -164,7 +164,7 @@ void PieceFetcher::report()
     m_reportedDone = done;
     m_reportedExpected = expected;
     if (m_hooks.progress)
-        m_hooks.progress(done, expected);
+        m_hooks.progress(done, expected, m_fetched);
 }
 
 void PieceFetcher::start(Slot& slot, Job job)

@@ -26,8 +26,9 @@ class PieceFetcher {
 public:
     struct Hooks {
         // Bytes of the pieces in so far, over the expected total (known lengths, else
-        // the announced bandwidth over the pieces' durations).
-        std::function<void(qint64 done, qint64 expected)> progress;
+        // the announced bandwidth over the pieces' durations), and of those the bytes that
+        // came in this run.
+        std::function<void(qint64 done, qint64 expected, qint64 fetched)> progress;
         // Between steps and while waiting; true stops the fetch (a cancel).
         std::function<bool()> pass;
     };

@@ -38,8 +38,9 @@ public:
         // The joined file, once complete.
         std::string file;
     };
-    // Bytes of the pieces in, over the expected total.
-    using Progress = std::function<void(qint64 done, qint64 expected)>;
+    // Bytes of the pieces in, over the expected total, and of those the bytes that came
+    // over the network in this run.
+    using Progress = std::function<void(qint64 done, qint64 expected, qint64 fetched)>;
 
     StreamDownload(std::shared_ptr<HttpSession> session, std::function<bool()> pass, Progress progress = {});
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ TEST_F(StreamRunTest, APlaylistAddressEndsCompleteAsOneFileThatTheItemNames)
 {
     ASSERT_TRUE(madestreams::make(made(),
         QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8").split(QLatin1Char(' '))));
-    madestreams::serve(m_server, made(), "/v");
+    // Slow enough for the run's speed to be shown on the way.
+    madestreams::serve(m_server, made(), "/v", 24 * 1024);
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     m_runner.ToggleDownloading();
 
@@ -47,6 +49,8 @@ TEST_F(StreamRunTest, APlaylistAddressEndsCompleteAsOneFileThatTheItemNames)
     // The progress went up as any transfer's does, to the whole.
     const std::vector<std::string> statuses = m_screen.cellStatuses();
     EXPECT_THAT(statuses, Contains("100"));
+    EXPECT_TRUE(std::ranges::any_of(m_screen.progresses, [](const RunProgress& p) { return p.bytesPerSecond > 0; }))
+        << "the speed of the pieces was not shown";
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });
 }
 
@@ -106,8 +110,10 @@ TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
 TEST_F(StreamRunTest, RemovingTheItemBeingDownloadedStopsItsStreamAndTakesItsPieces)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 8));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 12));
     madestreams::serve(m_server, made(), "/v", 100 * 1024);
+    // Two pieces at a time, so that most are still to be asked for when the item goes.
+    m_download.setConnectionLimit(2);
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     bool removed = false;
     m_screen.onStatus = [&](const std::string& status) {
@@ -126,7 +132,9 @@ TEST_F(StreamRunTest, RemovingTheItemBeingDownloadedStopsItsStreamAndTakesItsPie
     ASSERT_TRUE(removed);
     EXPECT_EQ(m_list.count(), 0);
     EXPECT_FALSE(m_runner.Downloading());
-    EXPECT_LT(m_server.bodyBytesSent(), std::size_t(madestreams::bytesOf(made(), { QStringLiteral(".ts") })));
+    const auto pieces = std::ranges::count_if(
+        m_server.requests(), [](const RecordedRequest& r) { return r.target.ends_with(".ts"); });
+    EXPECT_LT(pieces, 10) << "the stream went on after its item was removed";
     EXPECT_TRUE(folderEntries(folder()).empty());
 }
 

@@ -90,7 +90,7 @@ protected:
         qint64 lastExpected = 0;
         StreamDownload stream(
             session, [&] { return stopWhen && stopWhen(lastDone, lastExpected); },
-            [&](qint64 done, qint64 expected) {
+            [&](qint64 done, qint64 expected, qint64) {
                 EXPECT_LE(done, expected);
                 lastDone = done;
                 lastExpected = expected;

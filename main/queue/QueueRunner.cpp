@@ -368,6 +368,23 @@ bool QueueRunner::transferCurrent(const std::string& link)
 bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& stream)
 {
     (void)stream;
+    // The file the pieces become is not one that this run finished for another item either.
+    const std::string given = currentItem()->FileName;
+    const auto takenByAnother = [&](const std::string& name) {
+        for (const std::string& file : StreamDownload::filesFor(localPath(name))) {
+            const auto found = m_finishedFiles.find(file);
+            if (found != m_finishedFiles.end() && found->second != currentItem()->Video_URL)
+                return true;
+        }
+        return false;
+    };
+    std::string name = given;
+    for (int number = 2; takenByAnother(name); ++number)
+        name = filenamerule::numberedName(given, number);
+    if (name != given) {
+        m_current.setFileName(std::move(name));
+        refreshList();
+    }
     bool gone = false;
     const std::optional<std::string> target = currentTarget(gone);
     if (!target)
@@ -395,6 +412,7 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
     request.target = *target;
     request.connections = m_download.connectionLimit();
     request.heightLimit = m_streamHeightLimit;
+    request.trashReplaced = m_download.trashReplaced();
     if (session)
         request.stallLimit = session->stallLimit();
     const StreamDownload::Result result = download.run(request);
@@ -402,8 +420,7 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
         return true;
     if (result.end == StreamDownload::Result::End::Complete) {
         // The item names the file the pieces became, and its real size.
-        const std::string name = result.file.substr(result.file.rfind('/') + 1);
-        m_current.setFileName(name);
+        m_current.setFileName(result.file.substr(result.file.rfind('/') + 1));
         m_current.setFileSize(FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
         m_finishedFiles.insert_or_assign(result.file, address);
     } else {

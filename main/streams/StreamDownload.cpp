@@ -16,6 +16,12 @@ StreamDownload::StreamDownload(std::shared_ptr<HttpSession> session, std::functi
 {
 }
 
+std::vector<std::string> StreamDownload::filesFor(const std::string& target)
+{
+    const std::string base = StreamJoiner::baseOf(target);
+    return { base + ".mp4", base + ".mkv" };
+}
+
 bool StreamDownload::keptFor(const std::string& target)
 {
     return QFileInfo(QString::fromStdString(PieceStore::folderFor(target))).isDir();
@@ -70,7 +76,7 @@ StreamDownload::Result StreamDownload::run(const Request& request)
     }
 
     StreamJoiner joiner(*plan, store, m_pass);
-    switch (joiner.join(StreamJoiner::baseOf(request.target))) {
+    switch (joiner.join(StreamJoiner::baseOf(request.target), request.trashReplaced)) {
     case StreamJoiner::End::Complete:
         store.remove();
         result.end = End::Complete;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class HttpSession;
 
@@ -28,6 +29,9 @@ public:
         // The "Quality" setting: nullopt for the best, else the tallest picture allowed.
         std::optional<int> heightLimit;
         RetryPolicy retry = RetryPolicy::standard();
+        // A file that stood at the joined file's name goes to the desktop's trash rather
+        // than being replaced.
+        bool trashReplaced = false;
         std::chrono::milliseconds stallLimit { 60000 };
     };
     struct Result {
@@ -46,6 +50,8 @@ public:
 
     Result run(const Request& request);
 
+    // The files a run for target may end in: its name with ".mp4", or with ".mkv".
+    static std::vector<std::string> filesFor(const std::string& target);
     // Whether a run for target left pieces beside it, and their removal.
     static bool keptFor(const std::string& target);
     static void removeKept(const std::string& target);

@@ -3,6 +3,7 @@
 #include "streams/PieceChainInput.h"
 #include "streams/PieceStore.h"
 #include "streams/StreamsLog.h"
+#include "transfer/Trash.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -152,7 +154,7 @@ std::string StreamJoiner::baseOf(const std::string& target)
     return target;
 }
 
-StreamJoiner::End StreamJoiner::join(const std::string& base)
+StreamJoiner::End StreamJoiner::join(const std::string& base, bool trashReplaced)
 {
     m_failure.clear();
     bool codecsDoNotFit = false;
@@ -172,6 +174,10 @@ StreamJoiner::End StreamJoiner::join(const std::string& base)
         return end;
     }
     m_file = base + extension;
+    struct stat standing { };
+    if (trashReplaced && ::lstat(m_file.c_str(), &standing) == 0 && S_ISREG(standing.st_mode)
+        && !trash::moveToTrash(m_file))
+        qCWarning(lcStreams) << "no trash for" << m_file.c_str() << "; it is replaced";
     if (std::rename(temporary.c_str(), m_file.c_str()) != 0) {
         ::unlink(temporary.c_str());
         m_failure = "The joined video could not be put in place at " + m_file;

@@ -22,8 +22,9 @@ public:
     StreamJoiner(const StreamPlan& plan, const PieceStore& store, Pass pass);
 
     // Writes the joined file at base + ".mp4" (or ".mkv"), through a temporary file in the
-    // pieces' folder, replacing what stood there.
-    End join(const std::string& base);
+    // pieces' folder, replacing what stood there, or with trashReplaced putting that in the
+    // desktop's trash first (where the folder has no trash it is replaced, and the log says so).
+    End join(const std::string& base, bool trashReplaced = false);
     // The path of the file written.
     const std::string& file() const { return m_file; }
     // Why the join failed; empty when it did not.

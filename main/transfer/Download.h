@@ -84,6 +84,7 @@ public:
     // A completed transfer puts a file that stood at LocalFile into the desktop's trash
     // rather than replacing it; off by default.
     void setTrashReplaced(bool trash) { m_trashReplaced = trash; }
+    bool trashReplaced() const { return m_trashReplaced; }
 
     // The agent text of the requests made from now on; the design's own when empty. Side
     // sessions keep the design's text unless they are given one.

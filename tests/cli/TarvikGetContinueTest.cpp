@@ -91,6 +91,24 @@ TEST_F(TarvikGetRunTest, AReplacedFileGoesToTheTrashUnlessReplaceIsGiven)
     EXPECT_EQ(QDir(home() + QStringLiteral("/.local/share/Trash/files")).entryList(QDir::Files).size(), 1);
 }
 
+// The file a stream becomes replaces one of its name as any video does: into the trash.
+TEST_F(TarvikGetRunTest, AStreamsFileThatStoodInTheFolderGoesToTheTrash)
+{
+    const QString made = m_tmp.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(madestreams::make(made,
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 2));
+    madestreams::serve(m_server, made, "/s");
+    ASSERT_TRUE(writeFile(out() + QStringLiteral("/index.mp4"), "the old video"));
+
+    EXPECT_EQ(run({ QStringLiteral("--any-site"), QStringLiteral("--dir"), out(),
+                  QString::fromStdString(m_server.url("/s/index.m3u8")) }),
+        0);
+    EXPECT_EQ(readFile(home() + QStringLiteral("/.local/share/Trash/files/index.mp4")), "the old video");
+    const auto probe = ffmpegmedia::probe(out() + QStringLiteral("/index.mp4"));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->videoStreams, 1);
+}
+
 // --no-continue starts over whatever part an earlier run left.
 TEST_F(TarvikGetRunTest, NoContinueStartsOver)
 {

@@ -66,6 +66,23 @@ TEST_F(StreamRunTest, AManifestAddressDownloadsToo)
     EXPECT_EQ(item(0).FileName, "manifest.mp4");
 }
 
+TEST_F(StreamRunTest, TwoStreamsOfOneNameBecomeTwoFiles)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 2));
+    madestreams::serve(m_server, made(), "/a");
+    madestreams::serve(m_server, made(), "/b");
+    m_commands.AddUrlToList(m_server.url("/a/index.m3u8"));
+    m_commands.AddUrlToList(m_server.url("/b/index.m3u8"));
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(1).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_EQ(item(0).FileName, "index.mp4");
+    EXPECT_EQ(item(1).FileName, "index (2).mp4");
+    EXPECT_EQ(folderEntries(folder()), (std::vector<std::string> { "index (2).mp4", "index.mp4" }));
+}
+
 TEST_F(StreamRunTest, ALiveStreamEndsWithItsReason)
 {
     m_server.route("GET", "/live/index.m3u8",

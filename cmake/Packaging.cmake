@@ -61,13 +61,15 @@ install(CODE "
       string(REPLACE \":\" \";\" pair \"\${pair}\")
       list(GET pair 0 family)
       list(GET pair 1 folder)
-      file(MAKE_DIRECTORY \"\${made}/\${family}\")
       execute_process(COMMAND \"$<TARGET_FILE:tarvik-host>\" --manifest \${family} \"\${host}\"
-        OUTPUT_FILE \"\${made}/\${family}/io.github.quillon.tarvik.json\" RESULT_VARIABLE status)
+        OUTPUT_VARIABLE manifest RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR \"tarvik-host could not write its \${family} manifest\")
       endif()
-      file(INSTALL \"\${made}/\${family}/io.github.quillon.tarvik.json\" DESTINATION \"\${folder}\")
+      # The browsers find the manifest by the host's name, which the manifest says.
+      string(JSON name GET \"\${manifest}\" name)
+      file(WRITE \"\${made}/\${family}/\${name}.json\" \"\${manifest}\")
+      file(INSTALL \"\${made}/\${family}/\${name}.json\" DESTINATION \"\${folder}\")
     endforeach()
     file(MAKE_DIRECTORY \"\${made}/link\")
     file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/tarvik/native-messaging-hosts/io.github.quillon.tarvik.json\"

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "settings/ConnectionsSetting.h"
+#include "transfer/ProxyChoice.h"
 
 #include <QCommandLineParser>
 
@@ -56,7 +57,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         QStringLiteral("Start every transfer over, even where an earlier run left part of the file."));
     const QCommandLineOption replace(QStringLiteral("replace"),
         QStringLiteral("Replace a file of the same name in the folder instead of moving it to the trash."));
-    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, noContinue, replace });
+    const QCommandLineOption proxy(QStringLiteral("proxy"),
+        QStringLiteral("Reach the network through PROXY for this run instead of the Proxy setting: \"\" for a "
+                       "direct connection, \"system\" for the proxy variables of the environment (http_proxy, "
+                       "https_proxy, all_proxy, no_proxy), or an address (http://, https://, socks5h://, with "
+                       "user:password@ where needed; a password on the command line is seen by every user, "
+                       "so prefer \"system\" for one)."),
+        QStringLiteral("PROXY"));
+    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, noContinue, replace, proxy });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -82,6 +90,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     line.anySite = parser.isSet(anySite);
+    if (parser.isSet(proxy)) {
+        line.proxy = parser.value(proxy).toStdString();
+        if (!ProxyChoice::parse(*line.proxy)) {
+            line.error = "--proxy needs \"\", \"system\" or a proxy's address (http://, https://, socks5://, "
+                         "socks5h://).";
+            return line;
+        }
+    }
     if (parser.isSet(explain)) {
         if (!positional.isEmpty() || parser.isSet(dir) || parser.isSet(batch) || parser.isSet(resolve)) {
             line.error = "--explain takes one address and no other arguments but --page.";

@@ -3,6 +3,7 @@
 // What the user asked tarvik-get to do.
 
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct CommandLine {
     bool continueParts = true; // false: --no-continue, every transfer starts over
     bool replace = false; // --replace: a same-named file is replaced, not put in the trash
     bool anySite = false; // --any-site: addresses of no known service are tried (else the "Any Site" setting)
+    std::optional<std::string> proxy; // --proxy: for this run instead of the "Proxy" setting
     std::string pageFile; // --page FILE with --explain: the page is read from FILE
     std::string error; // for a usage error
     std::string helpText;

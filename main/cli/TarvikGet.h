@@ -27,6 +27,8 @@ public:
     void setConnectionLimit(int limit) { m_queue.download().setConnectionLimit(limit); }
     // The tallest picture of a stream of many pieces, nullopt for the best.
     void setStreamHeightLimit(std::optional<int> limit) { m_queue.runner().setStreamHeightLimit(limit); }
+    // How every request of the run reaches the network.
+    void setProxy(const ProxyChoice& proxy) { m_queue.download().setProxy(proxy); }
     // Prints the result of resolving address; the exit status.
     int resolve(std::string address);
     // Prints how address is read, its page taken from pageFile when not empty; 0 when a video

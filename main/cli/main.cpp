@@ -6,8 +6,10 @@
 #include "settings/ConnectionsSetting.h"
 #include "settings/QualitySetting.h"
 #include "settings/DownloadFolderSetting.h"
+#include "settings/ProxySetting.h"
 #include "resolve/ParseFile.h"
 #include "cli/TarvikGet.h"
+#include "transfer/ProxyChoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +79,11 @@ int main(int argc, char** argv)
     TarvikGet get(parseFile, outputOpen ? stdout : nullptr, stderr, ::isatty(STDERR_FILENO) == 1);
     get.setAnySite(line.anySite || anysitesetting::load(CRegister()));
     get.setUserAgent(anysitesetting::loadUserAgent(CRegister()));
+    const std::string proxyText = line.proxy.value_or(proxysetting::load(CRegister()).toStdString());
+    if (const auto proxy = ProxyChoice::parse(proxyText))
+        get.setProxy(*proxy);
+    else
+        std::fprintf(stderr, "tarvik-get: the Proxy setting is no proxy's address; connecting directly\n");
     if (line.action == CommandLine::Action::Explain)
         return get.explain(line.addresses.front(), line.pageFile);
     if (line.action == CommandLine::Action::Resolve)

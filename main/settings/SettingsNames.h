@@ -20,4 +20,7 @@ inline constexpr char AnySite[] = "Any Site";
 // The agent text of every request, the known services' and any site's alike; each has its
 // own when missing or empty.
 inline constexpr char UserAgent[] = "User Agent";
+// How requests reach the network: a direct connection when missing or empty, "system" for
+// the environment's proxy variables, else a proxy's address (without its password).
+inline constexpr char Proxy[] = "Proxy";
 } // namespace settingsnames

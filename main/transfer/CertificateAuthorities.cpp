@@ -27,8 +27,13 @@ CertificateAuthorities CertificateAuthorities::fromEnvironment(const Environment
 
 void CertificateAuthorities::applyTo(CURL* handle) const
 {
-    if (!bundleFile.empty())
+    // An https proxy is trusted as the servers are.
+    if (!bundleFile.empty()) {
         curl_easy_setopt(handle, CURLOPT_CAINFO, bundleFile.c_str());
-    if (!folder.empty())
+        curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundleFile.c_str());
+    }
+    if (!folder.empty()) {
         curl_easy_setopt(handle, CURLOPT_CAPATH, folder.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROXY_CAPATH, folder.c_str());
+    }
 }

@@ -201,6 +201,13 @@ void Download::setReferer(std::string referer)
         hInternet->setReferer(m_referer);
 }
 
+void Download::setProxy(ProxyChoice proxy)
+{
+    m_proxy = std::move(proxy);
+    if (hInternet)
+        hInternet->setProxy(m_proxy);
+}
+
 void Download::CancelDownload()
 {
     bCancel = true;
@@ -344,6 +351,7 @@ std::shared_ptr<HttpSession> Download::sideSession(
     if (session) {
         session->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
         session->setRequestHeaders(std::move(headers));
+        session->setProxy(m_proxy);
     }
     return session;
 }
@@ -438,6 +446,7 @@ void Download::OpenInternet()
         hInternet->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
         hInternet->setReferer(m_referer);
         hInternet->setRequestHeaders(m_requestHeaders);
+        hInternet->setProxy(m_proxy);
     }
 }
 

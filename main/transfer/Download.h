@@ -6,6 +6,7 @@
 // emitted synchronously (the handler runs before the transfer goes on).
 
 #include "transfer/ConnectionGovernor.h"
+#include "transfer/ProxyChoice.h"
 #include "transfer/PartFile.h"
 #include "transfer/RetryPolicy.h"
 
@@ -91,6 +92,10 @@ public:
     void setAgent(std::string agent);
     // The Referer of the requests made from now on (every HEAD, GET and range); none when empty.
     void setReferer(std::string referer);
+    // How the requests made from now on reach the network, side sessions' too; directly by
+    // default. A transfer that fails on a direct connection while the environment names a
+    // proxy says so in its failureDetail.
+    void setProxy(ProxyChoice proxy);
     // Looks at the head of each answer of a transfer before its body is read, redirections
     // followed: the final answer's header block and status. An answer that the check does not
     // take ends the transfer at once, before the local file is opened or anything is retried:
@@ -222,6 +227,8 @@ private:
     // A file received whole: held for the owner's verdict, or put in place now. A
     // failure leaves the file with the caller, which discards it.
     void completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart);
+    // A failure on a direct connection while the environment names a proxy says so.
+    void noteUnusedProxy();
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };
     WaitEnd waitBeforeRetry(std::chrono::milliseconds delay, int retry);
     std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }
@@ -248,6 +255,7 @@ private:
     std::string m_contentType;
     std::string m_agent;
     std::string m_referer;
+    ProxyChoice m_proxy;
     AnswerCheck m_answerCheck;
     bool m_FileExists = false;
     long m_statusCode = 0;

@@ -184,9 +184,24 @@ bool Download::transfer()
             partfile::removeFor(m_LocalFile);
         if (attempt.error != "Could not find URL")
             CloseInternet();
+        noteUnusedProxy();
         emit DownloadError(attempt.error);
         return false;
     }
+}
+
+void Download::noteUnusedProxy()
+{
+    if (m_proxy.kind() != ProxyChoice::Kind::Direct)
+        return;
+    const std::vector<std::string> variables = proxyVariablesSet(processEnvironment);
+    if (variables.empty())
+        return;
+    std::string names;
+    for (const std::string& name : variables)
+        names += (names.empty() ? "" : ", ") + name;
+    m_failureDetail += (m_failureDetail.empty() ? "" : "; ") + ("the environment sets " + names)
+        + ", but Tarvik connects directly unless its Proxy setting is \"system\" or a proxy's address";
 }
 
 Download::WaitEnd Download::waitBeforeRetry(std::chrono::milliseconds delay, int retry)

@@ -50,8 +50,8 @@ CURL* HttpSession::newHandle() const
     // libcurl copies the text; a page's media is asked for as a browser asks for it.
     if (!m_referer.empty())
         curl_easy_setopt(handle, CURLOPT_REFERER, m_referer.c_str());
-    // A direct connection, whatever the environment says about proxies.
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    // A direct connection unless the user chose a proxy.
+    m_proxy.applyTo(handle);
     // Only web addresses are opened, also behind a redirection: a page address
     // must never make us read a local file or speak another protocol.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -5,6 +5,7 @@
 // the session leaves the pool's connections open for the next one.
 
 #include "transfer/CertificateAuthorities.h"
+#include "transfer/ProxyChoice.h"
 
 #include <chrono>
 #include <curl/curl.h>
@@ -56,6 +57,8 @@ public:
     void setReferer(std::string referer) { m_referer = std::move(referer); }
     // What the requests made from now on carry for their item; none when null.
     void setRequestHeaders(std::shared_ptr<const RequestHeaders> headers) { m_requestHeaders = std::move(headers); }
+    // How requests made from now on reach the network; directly by default.
+    void setProxy(ProxyChoice proxy) { m_proxy = std::move(proxy); }
 
 private:
     HttpSession(std::shared_ptr<HttpConnectionPool> pool, std::string agent,
@@ -70,4 +73,5 @@ private:
     // Read from the environment when the session opens.
     CertificateAuthorities m_authorities;
     std::shared_ptr<const RequestHeaders> m_requestHeaders;
+    ProxyChoice m_proxy;
 };

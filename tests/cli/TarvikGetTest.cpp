@@ -2,6 +2,7 @@
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TinyProxy.h"
 #include "tests/support/VideoPages.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -322,6 +324,55 @@ TEST_F(TarvikGetTest, AServerThatRefusesHeadButServesTheFileGivesAWholeFile)
         EXPECT_THAT(lines(r.out), ElementsAre(StartsWith("1\tComplete\tclip.flv\t97.7 KB\t")));
         EXPECT_TRUE(readFile(out() + u"/clip.flv") == body);
     }
+}
+
+TEST_F(TarvikGetTest, TheProxyComesFromTheOptionElseTheSettings)
+{
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.isRunning()) << proxy.problem();
+    const std::string address = videoPage("clip.flv", "clip");
+    const QString settings = configHome() + u"/Quillon Tarvik/Settings.conf";
+    struct Case {
+        const char* name;
+        QByteArray setting;
+        std::optional<std::string> option;
+        bool throughProxy;
+    } cases[] = {
+        { "no setting: direct", {}, std::nullopt, false },
+        { "the setting", "Proxy=" + QByteArray::fromStdString(proxy.address()), std::nullopt, true },
+        { "the option", {}, proxy.address(), true },
+        { "an empty option over the setting", "Proxy=" + QByteArray::fromStdString(proxy.address()), "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settings);
+        QFile::remove(out() + u"/clip.flv");
+        if (!c.setting.isEmpty()) {
+            ASSERT_TRUE(writeFile(settings, QByteArray("[General]\n" + c.setting + "\n")));
+        }
+        QStringList arguments { QStringLiteral("--dir"), out(), q(address) };
+        if (c.option)
+            arguments << QStringLiteral("--proxy") << q(*c.option);
+        const std::size_t before = proxy.requests().size();
+
+        const Result r = run(arguments);
+
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readFile(out() + u"/clip.flv"), "clip");
+        const auto requests = proxy.requests();
+        const std::vector<std::string> asked(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end());
+        if (c.throughProxy)
+            // The first transfer asks about its page first.
+            EXPECT_THAT(asked,
+                ElementsAre("HEAD " + address + " HTTP/1.1", "GET " + address + " HTTP/1.1",
+                    "HEAD " + m_server.url("/v/clip.flv") + " HTTP/1.1", "GET " + m_server.url("/v/clip.flv") + " HTTP/1.1"));
+        else
+            EXPECT_THAT(asked, ::testing::IsEmpty());
+    }
+
+    const Result wrong = run({ QStringLiteral("--proxy"), QStringLiteral("ftp://proxy.example"), q(address) });
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_THAT(wrong.err, HasSubstr("--proxy needs"));
 }
 
 TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)

@@ -2,43 +2,13 @@
 
 #include "tests/support/TestFiles.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <sstream>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Programs in the system folders, which a user's PATH often leaves out.
-QString findProgram(const QString& name)
-{
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, { u"/usr/sbin"_s, u"/usr/local/sbin"_s, u"/sbin"_s });
-    return found;
-}
-
-std::string missingText(const char* program, const char* package)
-{
-    return std::string(program) + " is not installed: the test needs Debian's " + package
-        + " package (scripts/install-deps installs it)";
-}
-
-// A port that was free a moment ago; nginx may still lose it to another process,
-// and is started again on another.
-std::uint16_t freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 std::string quoted(const QString& path)
 {
@@ -84,14 +54,14 @@ NginxServer::NginxServer(NginxSetup setup)
         m_problem = "no temporary folder for nginx";
         return;
     }
-    if (findProgram(u"nginx"_s).isEmpty()) {
-        m_problem = missingText("nginx", "nginx");
+    if (ServerProcess::find(u"nginx"_s).isEmpty()) {
+        m_problem = ServerProcess::missingText("nginx", "nginx");
         return;
     }
     if (m_setup.tls && !makeCertificate())
         return;
     for (int attempt = 0; attempt < 5 && !isRunning(); ++attempt) {
-        m_port = freePort();
+        m_port = ServerProcess::freePort();
         if (m_port == 0) {
             m_problem = "no free port on 127.0.0.1";
             return;
@@ -109,7 +79,7 @@ NginxServer::~NginxServer()
 
 bool NginxServer::isRunning() const
 {
-    return m_process.state() == QProcess::Running;
+    return m_process.isRunning();
 }
 
 std::string NginxServer::url(std::string_view target) const
@@ -129,9 +99,9 @@ QString NginxServer::certificateFolder() const
 
 bool NginxServer::makeCertificate()
 {
-    const QString openssl = findProgram(u"openssl"_s);
+    const QString openssl = ServerProcess::find(u"openssl"_s);
     if (openssl.isEmpty()) {
-        m_problem = missingText("openssl", "openssl");
+        m_problem = ServerProcess::missingText("openssl", "openssl");
         return false;
     }
     const auto run = [&](const QStringList& arguments) {
@@ -197,27 +167,11 @@ bool NginxServer::writeConfiguration()
 bool NginxServer::launch()
 {
     const QDir place(m_place.path());
-    m_process.setStandardOutputFile(place.filePath(u"nginx.out"_s), QIODevice::Append);
-    m_process.setStandardErrorFile(place.filePath(u"nginx.out"_s), QIODevice::Append);
-    m_process.start(findProgram(u"nginx"_s),
-        { u"-p"_s, place.path(), u"-e"_s, place.filePath(u"error.log"_s), u"-c"_s, place.filePath(u"nginx.conf"_s) });
-    if (!m_process.waitForStarted(10000)) {
-        m_problem = "nginx did not start: " + m_process.errorString().toStdString();
-        return false;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && isRunning()) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(200)) {
-            m_problem.clear();
-            return true;
-        }
-        m_process.waitForFinished(50);
-    }
-    stop();
-    m_problem = "nginx did not come up on port " + std::to_string(m_port) + ": "
-        + readFile(place.filePath(u"nginx.out"_s)).value_or("") + readFile(place.filePath(u"error.log"_s)).value_or("");
+    if (m_process.start(ServerProcess::find(u"nginx"_s),
+            { u"-p"_s, place.path(), u"-e"_s, place.filePath(u"error.log"_s), u"-c"_s, place.filePath(u"nginx.conf"_s) },
+            m_port, place.filePath(u"nginx.out"_s)))
+        return true;
+    m_problem = m_process.problem() + readFile(place.filePath(u"error.log"_s)).value_or("");
     return false;
 }
 
@@ -245,12 +199,5 @@ std::vector<NginxRequest> NginxServer::requests() const
 
 void NginxServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    // TERM is nginx's fast shutdown: every connection closes now.
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    m_process.stop();
 }

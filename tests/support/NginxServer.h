@@ -6,7 +6,8 @@
 // certificate made for it at start (trusted by pointing SSL_CERT_FILE or
 // CURL_CA_BUNDLE at certificateFile()) and offers HTTP/2. Stopped when it goes.
 
-#include <QProcess>
+#include "tests/support/ServerProcess.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -75,7 +76,7 @@ private:
 
     NginxSetup m_setup;
     QTemporaryDir m_place;
-    QProcess m_process;
+    ServerProcess m_process;
     std::uint16_t m_port = 0;
     std::string m_problem;
 };

@@ -6,6 +6,7 @@
 #include "transfer/PartFile.h"
 
 #include "tests/support/NginxServer.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 
@@ -28,38 +29,6 @@ std::string bodyOf(std::size_t size)
         body[i] = char((i * 7 + i / 251 + i / 65521) % 256);
     return body;
 }
-
-// Sets environment variables for one test and puts back what was there.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const QString& value)
-    {
-        save(name);
-        qputenv(name, value.toLocal8Bit());
-    }
-    void unset(const char* name)
-    {
-        save(name);
-        qunsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                qputenv(name.c_str(), *value);
-            else
-                qunsetenv(name.c_str());
-        }
-    }
-
-private:
-    void save(const char* name)
-    {
-        if (!m_saved.contains(name))
-            m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
-    }
-    std::map<std::string, std::optional<QByteArray>> m_saved;
-};
 
 class RealServerTest : public ::testing::Test {
 protected:

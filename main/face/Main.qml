@@ -27,6 +27,7 @@
 //   browseButton     choose the download folder       ID_FS_downloadBrowse
 //   monitorCheck     clipboard monitoring             ID_FS_autoDownloadCheck / ID_FS_autoDownloadUncheck
 //   anySiteCheck     videos of other sites (anySite_CB) ID_FS_anySiteCheck / ID_FS_anySiteUncheck
+//   proxyButton      the Proxy setting (proxyPopup, its proxyField; the text in proxy)   ID_FS_proxy
 //   aboutHelpButton, aboutWebSiteButton (About view)  IDC_FS_Help, ID_FS_webSite
 // Views: downloadView, aboutView; the supported sites list: sitesPopup.
 //
@@ -64,6 +65,8 @@ Control {
     property string statusText: ""
     // Where the program keeps its settings, for the About view.
     property string settingsFile: ""
+    // The Proxy setting as the program shows it, and as the proxy field gives it back.
+    property string proxy: ""
 
     // Where the program lays its download grid, in the face's coordinates. The
     // Download view keeps this rectangle free of controls.
@@ -224,9 +227,14 @@ Control {
         downloadDir: root.download_dir
         monitoring: root.autoToDownloadList_CB === "1"
         anySite: root.anySite_CB === "1"
+        proxy: root.proxy
         sitesOpen: sitesPopup.opened
         onCommand: name => root.relay(name)
         onAddressEdited: text => root.video_url = text
+        onProxyEdited: text => {
+            root.proxy = text;
+            root.raise("ID_FS_proxy");
+        }
         onSitesWanted: sitesPopup.open()
     }
 

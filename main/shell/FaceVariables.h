@@ -21,7 +21,10 @@ inline constexpr char DownloadButtonTab[] = "_root.downloadBtnTab";
 inline constexpr char StatusText[] = "_root.statusText";
 // The file that holds the settings, as the About view names it.
 inline constexpr char SettingsFile[] = "_root.settingsFile";
+// The Proxy setting as the settings card shows it ("" direct, "system", an address with "***"
+// for its password), and as its field gives it back with ID_FS_proxy.
+inline constexpr char Proxy[] = "_root.proxy";
 
 inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
-    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile, AnySite };
+    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile, AnySite, Proxy };
 } // namespace facevariables

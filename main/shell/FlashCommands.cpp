@@ -59,6 +59,7 @@ FlashCommands::FlashCommands(Parts parts)
                 m_parts.window.ChooseDownloadFolder();
                 m_parts.settings.SaveSettings();
             } },
+        { "ID_FS_proxy", [this] { m_parts.window.useProxy(m_parts.GetVariable(facevariables::Proxy)); } },
         { "ID_FS_autoDownloadCheck", [this] { switchMonitoring(true); } },
         { "ID_FS_autoDownloadUncheck", [this] { switchMonitoring(false); } },
         { "ID_FS_anySiteCheck", [this] { switchAnySite(true); } },

@@ -2,6 +2,8 @@
 
 // What the face's commands ask of the window itself.
 
+#include <string>
+
 class WindowActions {
 public:
     virtual ~WindowActions() = default;
@@ -22,4 +24,6 @@ public:
     virtual void ChooseDownloadFolder() = 0;
     // Starts the clipboard agent (true) or tells it to exit (false).
     virtual void Monitor(bool bState) = 0;
+    // Takes text as the Proxy setting, as the face's proxy field gave it, and saves it.
+    virtual void useProxy(const std::string& text) = 0;
 };

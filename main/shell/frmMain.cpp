@@ -29,6 +29,7 @@
 #include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
 #include "settings/QualitySetting.h"
+#include "settings/ProxySetting.h"
 #include "settings/WindowSizeSetting.h"
 #include "transfer/Download.h"
 #include "transfer/RetryPolicy.h"
@@ -196,6 +197,13 @@ bool frmMain::Load(QString& error)
     runner().setAnySite(anySite);
     runner().setUserAgent(anysitesetting::loadUserAgent(CRegister()));
     SetMovieVariable(facevariables::AnySite, anySite ? "1" : "0");
+    const QString proxyText = proxysetting::load(CRegister());
+    if (const auto proxy = ProxyChoice::parse(proxyText.toStdString()))
+        m_proxy = *proxy;
+    else
+        qCWarning(lcShell) << "The Proxy setting is no proxy's address; connecting directly";
+    m_queue.download().setProxy(m_proxy);
+    SetMovieVariable(facevariables::Proxy, proxyFieldText());
     // What may pass is asked again; a file that a finished one replaces goes to the trash.
     m_queue.download().setRetryPolicy(RetryPolicy::standard());
     m_queue.download().setTrashReplaced(true);
@@ -450,6 +458,30 @@ void frmMain::ChooseDownloadFolder()
                                   .arg(QDir::toNativeSeparators(path))
                                   .toStdString(),
             "Tarvik", Prompt::Icon::Warning);
+}
+
+std::string frmMain::proxyFieldText() const
+{
+    return m_proxy.kind() == ProxyChoice::Kind::Direct ? std::string() : m_proxy.shown();
+}
+
+void frmMain::useProxy(const std::string& text)
+{
+    // The field shows "***" for the password in use: given back unchanged, it keeps it.
+    const std::optional<ProxyChoice> choice = text == proxyFieldText() ? m_proxy : ProxyChoice::parse(text);
+    if (!choice) {
+        m_screen->showNotice("A proxy is \"system\", nothing for none, or an address (http://, https://, socks5h://)");
+        SetMovieVariable(facevariables::Proxy, proxyFieldText());
+        return;
+    }
+    m_proxy = *choice;
+    m_queue.download().setProxy(m_proxy);
+    CRegister reg;
+    if (!proxysetting::store(reg, QString::fromStdString(m_proxy.withoutPassword())))
+        qCWarning(lcShell) << "The Proxy setting could not be saved";
+    SetMovieVariable(facevariables::Proxy, proxyFieldText());
+    if (m_proxy.hasPassword())
+        m_screen->showNotice("The proxy's password is used until Tarvik ends; it is not saved");
 }
 
 void frmMain::Monitor(bool bState)

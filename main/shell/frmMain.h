@@ -10,6 +10,7 @@
 #include "settings/modSettings.h"
 #include "shell/FlashCommands.h"
 #include "shell/WindowActions.h"
+#include "transfer/ProxyChoice.h"
 #include "transfer/MessagePump.h"
 
 #include <QDBusConnection>
@@ -141,6 +142,9 @@ private:
     void showHelp(const QString& section);
     void openWebSite() override;
     void ChooseDownloadFolder() override;
+    void useProxy(const std::string& text) override;
+    // The proxy field's text for the choice in use.
+    std::string proxyFieldText() const;
 
     void onTrayRightButton();
     // Shows the window when hidden or minimized, hides it to the tray when shown.
@@ -173,6 +177,8 @@ private:
     DownloadQueue m_queue;
     ListStore m_store;
     modSettings m_settings;
+    // The Proxy setting in use; its password, if any, only here.
+    ProxyChoice m_proxy;
     std::unique_ptr<FlashCommands> m_fsCommands;
     std::unique_ptr<frmMenu> m_menu;
     SysTray* m_tray;

@@ -554,7 +554,8 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
     const QStringList order { QStringLiteral("addButton"), QStringLiteral("startButton"),
         QStringLiteral("sitesButton"), QStringLiteral("selectAllButton"), QStringLiteral("moveUpButton"),
         QStringLiteral("moveDownButton"), QStringLiteral("removeButton"),
-        QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"), QStringLiteral("browseButton"),
+        QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"), QStringLiteral("proxyButton"),
+        QStringLiteral("browseButton"),
         QStringLiteral("monitorCheck"), QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
         QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"), QStringLiteral("trayButton"),
         QStringLiteral("closeButton"), QStringLiteral("addressField") };

@@ -428,6 +428,41 @@ TEST_F(ShellCommandTest, TheAnySiteSwitchShowsTheSettingTakesOtherSitesAndStores
     EXPECT_EQ(window.list().at(1).Status, "Waiting");
 }
 
+TEST_F(ShellCommandTest, TheProxyFieldSetsTheProxySettingAndNeverSavesItsPassword)
+{
+    storeSetting(QStringLiteral("Proxy"), QStringLiteral("system"));
+    frmMain& window = start();
+    EXPECT_EQ(faceVariable("proxy"), "system");
+
+    clickFace(window, "proxyButton");
+    QQuickItem* field = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("proxyField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000));
+    QTest::keyClicks(&window.flash(), QStringLiteral("http://alice:s3cret@proxy.example:3128"));
+    QTest::keyClick(&window.flash(), Qt::Key_Return);
+
+    EXPECT_EQ(storedSetting(QStringLiteral("Proxy")), QStringLiteral("http://alice@proxy.example:3128"));
+    EXPECT_EQ(faceVariable("proxy"), "http://alice:***@proxy.example:3128");
+    EXPECT_EQ(faceVariable("statusText"), "The proxy's password is used until Tarvik ends; it is not saved");
+    const auto saved = readFile(m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->find("s3cret"), std::string::npos);
+
+    // What the field shows, given back as it is, keeps the password; no address is refused.
+    window.SetMovieVariable("_root.proxy", "http://alice:***@proxy.example:3128");
+    window.Flash_FSCommand(QStringLiteral("ID_FS_proxy"), {});
+    EXPECT_EQ(faceVariable("proxy"), "http://alice:***@proxy.example:3128");
+    window.SetMovieVariable("_root.proxy", "ftp://proxy.example");
+    window.Flash_FSCommand(QStringLiteral("ID_FS_proxy"), {});
+    EXPECT_EQ(faceVariable("proxy"), "http://alice:***@proxy.example:3128");
+    EXPECT_EQ(storedSetting(QStringLiteral("Proxy")), QStringLiteral("http://alice@proxy.example:3128"));
+
+    window.SetMovieVariable("_root.proxy", "");
+    window.Flash_FSCommand(QStringLiteral("ID_FS_proxy"), {});
+    EXPECT_EQ(faceVariable("proxy"), "");
+    EXPECT_EQ(storedSetting(QStringLiteral("Proxy")), QString());
+}
+
 TEST_F(ShellCommandTest, StartWaitsForTheTimerAndWarnsOfAnEmptyList)
 {
     frmMain& window = start();

@@ -14,11 +14,13 @@ Item {
     required property string downloadDir
     required property bool monitoring
     property bool anySite: false
+    required property string proxy
     property bool sitesOpen: false
     readonly property alias sitesButton: addressBar.sitesButton
 
     signal command(string name)
     signal addressEdited(string text)
+    signal proxyEdited(string text)
     signal sitesWanted()
 
     function focusAddress() {
@@ -73,6 +75,8 @@ Item {
         downloadDir: view.downloadDir
         monitoring: view.monitoring
         anySite: view.anySite
+        proxy: view.proxy
         onCommand: name => view.command(name)
+        onProxyEdited: text => view.proxyEdited(text)
     }
 }

@@ -1,4 +1,5 @@
-// Where the videos go, whether the clipboard is watched and whether other sites are tried.
+// Where the videos go, how the network is reached, whether the clipboard is watched and whether
+// other sites are tried.
 import QtQuick
 import QtQuick.Controls.Basic
 import "../theme"
@@ -10,8 +11,11 @@ Rectangle {
     required property string downloadDir
     required property bool monitoring
     property bool anySite: false
+    // The Proxy setting as the program shows it; "" for a direct connection.
+    required property string proxy
 
     signal command(string name)
+    signal proxyEdited(string text)
 
     implicitHeight: 118
     radius: Theme.radiusCard
@@ -39,7 +43,7 @@ Rectangle {
         objectName: "downloadDirText"
         x: 60
         y: 27
-        width: browseButton.x - x - 12
+        width: proxyButton.x - x - 12
         text: card.downloadDir !== "" ? card.downloadDir : "No folder chosen yet"
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
@@ -54,6 +58,30 @@ Rectangle {
             text: card.downloadDir
             visible: folderHover.hovered && folderText.truncated
         }
+    }
+    PlainButton {
+        id: proxyButton
+        objectName: "proxyButton"
+        x: browseButton.x - width - 8
+        y: 12
+        text: card.proxy !== "" ? "Proxy ✓" : "Proxy…"
+        Accessible.name: "The proxy"
+        Accessible.description: card.proxy !== "" ? card.proxy : "A direct connection"
+        HoverHandler { id: proxyHover }
+        Tip {
+            text: card.proxy !== "" ? "Through " + card.proxy : "A direct connection"
+            visible: proxyHover.hovered && !proxyPopup.opened
+        }
+        onClicked: proxyPopup.open()
+    }
+    ProxyPopup {
+        id: proxyPopup
+        objectName: "proxyPopup"
+        x: 0
+        y: -height - 6
+        width: card.width
+        proxy: card.proxy
+        onProxyChosen: text => card.proxyEdited(text)
     }
     PlainButton {
         id: browseButton

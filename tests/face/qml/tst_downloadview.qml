@@ -19,6 +19,7 @@ Item {
         canStop: false
         downloadDir: "/home/ada/Videos"
         monitoring: false
+        proxy: ""
     }
 
     SignalSpy {
@@ -80,6 +81,25 @@ Item {
             compare(raised(), []);
         }
 
+        function test_theProxyFieldOffersTheSettingAndReportsWhatIsTyped() {
+            const spy = createTemporaryObject(signalSpy, stage, { target: view, signalName: "proxyEdited" });
+            view.proxy = "http://alice:***@proxy.example:3128";
+            mouseClick(findChild(view, "proxyButton"));
+            const popup = findChild(view, "proxyPopup");
+            tryVerify(() => popup.opened);
+            const field = findChild(view, "proxyField");
+            compare(field.text, "http://alice:***@proxy.example:3128");
+            tryVerify(() => field.activeFocus);
+            keyClick(Qt.Key_Delete);
+            keyClick(Qt.Key_S);
+            keyClick(Qt.Key_Return);
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][0], "s");
+            tryVerify(() => !popup.opened);
+            compare(raised(), []);
+            view.proxy = "";
+        }
+
         function test_theSwitchRaisesOnOrOffAndFollowsTheProgram() {
             const box = findChild(view, "monitorCheck");
             mouseClick(box);
@@ -94,7 +114,7 @@ Item {
         function test_noControlLiesOverTheGridsPlace() {
             const place = view.gridPlace;
             for (const name of ["addressField", "addButton", "startButton", "stopButton", "sitesButton",
-                                "selectAllButton", "clearCompleteButton", "retryFailedButton", "browseButton", "monitorCheck"]) {
+                                "selectAllButton", "clearCompleteButton", "retryFailedButton", "proxyButton", "browseButton", "monitorCheck"]) {
                 const control = findChild(view, name);
                 const at = control.mapToItem(view, 0, 0);
                 const apart = at.y + control.height <= place.y || at.y >= place.y + place.height

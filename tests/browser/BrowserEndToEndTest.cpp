@@ -1,9 +1,10 @@
 // The browser road end to end, offline, with the distribution's browsers: Chromium
-// (headless) and Firefox ESR (on a display of the test's own) load the extension
-// from the build and find the host through `tarvik --register-browsers`; a page of
-// the loopback server that answers 403 to a visitor without its cookie is sent by
-// the extension's own handlers (the toolbar button's and the context menu's, called
-// over Chromium's DevTools protocol; Firefox's real Alt+Shift+Y), and the video
+// (headless, or in a window on a display of the test's own) and Firefox ESR (on such a
+// display) load the extension from the build and find the host through
+// `tarvik --register-browsers`; a page of the loopback server that answers 403 to a
+// visitor without its cookie is sent by the extension's own handlers (the toolbar
+// button's and the context menu's, called over Chromium's DevTools protocol; the real
+// Alt+Shift+Y in both; Firefox's real context menu), and the video
 // lands in the list of the running window, or of one the host started, and downloads
 // Complete. The cookie's value is found nowhere under the program's folders after.
 
@@ -226,10 +227,12 @@ protected:
         registerHost(".config/chromium");
     }
 
-    // Chromium on the login page, its extension's service worker attached.
-    void startChromium()
+    // Chromium on the login page, its extension's service worker attached: headless, or in a
+    // window on display.
+    void startChromium(const XvfbDisplay* display = nullptr)
     {
-        QStringList arguments { QStringLiteral("--headless=new"), QStringLiteral("--remote-debugging-pipe"),
+        QStringList arguments { display ? QStringLiteral("--ozone-platform=x11") : QStringLiteral("--headless=new"),
+            QStringLiteral("--remote-debugging-pipe"),
             QStringLiteral("--user-data-dir=") + home(".config/chromium"),
             QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
             QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"), QStringLiteral("--disable-gpu"),
@@ -239,7 +242,10 @@ protected:
         // Its sandbox will not run as root.
         if (::geteuid() == 0)
             arguments.prepend(QStringLiteral("--no-sandbox"));
-        m_chromium.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        if (display)
+            env.insert(QStringLiteral("DISPLAY"), display->display());
+        m_chromium.setProcessEnvironment(env);
         m_chromium.setStandardOutputFile(QProcess::nullDevice());
         m_chromium.setStandardErrorFile(home("chromium.log"));
         ASSERT_TRUE(m_pipe.start(m_chromium, m_program, arguments));
@@ -315,6 +321,37 @@ TEST_F(ChromiumTest, APageSentWithNoWindowRunningStartsOneAndItsCookieGatedVideo
     ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
     EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
     EXPECT_THAT(readFile(home(".local/share/Quillon Tarvik/list.json")).value_or(""), ::testing::HasSubstr("\"fromBrowser\":true"));
+}
+
+TEST_F(ChromiumTest, ItsShortcutTypedIntoTheBrowsersWindowSendsThePage)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is needed";
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startChromium(&display));
+    ASSERT_TRUE(display.waitForWindow(QStringLiteral("Tarvik test clip - Chromium"), 30s));
+
+    const bool taken = waitFor(
+        [&] {
+            QProcess xdotool;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display.display());
+            xdotool.setProcessEnvironment(env);
+            xdotool.start(QStringLiteral("xdotool"),
+                { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
+            xdotool.waitForFinished(10000);
+            return waitFor([&] { return listed().count(m_page) == 1; }, 3s);
+        },
+        30s);
+
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
+    EXPECT_EQ(evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
+                  .toString(),
+        QStringLiteral("Tarvik: Added"));
+    // Before its display goes.
+    m_chromium.terminate();
+    m_chromium.waitForFinished(10000);
 }
 
 TEST_F(ChromiumTest, ALinkAndAVideoElementReachTheRunningWindowsList)

@@ -406,13 +406,18 @@ bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& str
             // A cancel, or the item removed from the list meanwhile.
             return m_cancelRequested || !m_droppedPart.empty();
         },
-        [&](qint64 done, qint64 expected, qint64 fetched) { onStreamProgress(done, expected, fetched); });
+        [&](qint64 done, qint64 expected, qint64 fetched) { onStreamProgress(done, expected, fetched); },
+        [&](qint64 secondsLeft, int retry, int retries) {
+            if (currentItem())
+                showCurrentStatus(progresstexts::retrying(secondsLeft, retry, retries));
+        });
     StreamDownload::Request request;
     request.address = link;
     request.target = *target;
     request.connections = m_download.connectionLimit();
     request.heightLimit = m_streamHeightLimit;
     request.trashReplaced = m_download.trashReplaced();
+    request.retry = m_download.retryPolicy();
     if (session)
         request.stallLimit = session->stallLimit();
     const StreamDownload::Result result = download.run(request);

@@ -386,6 +386,16 @@ PieceFetcher::End PieceFetcher::run()
         if (m_end != End::Complete)
             return endWith(m_end);
         m_peak = std::max(m_peak, active);
+        if (active == 0 && !m_waiting.empty()) {
+            // Only pieces that wait for their retry: the wait is what the item shows.
+            const auto next = std::ranges::min_element(m_waiting, {}, &Job::notBefore);
+            const qint64 left = std::chrono::ceil<std::chrono::seconds>(next->notBefore - now).count();
+            if (left > 0 && left != m_reportedWait && m_hooks.retrying)
+                m_hooks.retrying(left, next->attempts, m_retry.retries());
+            m_reportedWait = left;
+        } else {
+            m_reportedWait = -1;
+        }
         if (active == 0 && m_waiting.empty()) {
             // libcurl hands a connection back at its next turn after the last bytes.
             m_session.perform();

@@ -31,6 +31,9 @@ public:
         std::function<void(qint64 done, qint64 expected, qint64 fetched)> progress;
         // Between steps and while waiting; true stops the fetch (a cancel).
         std::function<bool()> pass;
+        // Nothing is coming and a piece that failed for a reason that may pass is asked
+        // again in secondsLeft: its retry of retries. At the start of the wait and every second.
+        std::function<void(qint64 secondsLeft, int retry, int retries)> retrying;
     };
     enum class End { Complete, Failed, Cancelled };
 
@@ -92,5 +95,6 @@ private:
     std::string m_failure;
     End m_end = End::Complete;
     qint64 m_reportedDone = -1;
+    qint64 m_reportedWait = -1;
     qint64 m_reportedExpected = -1;
 };

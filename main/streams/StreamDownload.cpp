@@ -9,10 +9,12 @@
 
 #include <QFileInfo>
 
-StreamDownload::StreamDownload(std::shared_ptr<HttpSession> session, std::function<bool()> pass, Progress progress)
+StreamDownload::StreamDownload(
+    std::shared_ptr<HttpSession> session, std::function<bool()> pass, Progress progress, Retrying retrying)
     : m_session(std::move(session))
     , m_pass(std::move(pass))
     , m_progress(std::move(progress))
+    , m_retrying(std::move(retrying))
 {
 }
 
@@ -62,7 +64,7 @@ StreamDownload::Result StreamDownload::run(const Request& request)
         return result;
     }
     PieceFetcher fetcher(*m_session, *plan, store, request.connections, request.retry, request.stallLimit,
-        { m_progress, m_pass });
+        { m_progress, m_pass, m_retrying });
     const PieceFetcher::End fetched = fetcher.run();
     m_fetched = fetcher.bytesFetched();
     m_peak = fetcher.peakConnections();

@@ -46,7 +46,11 @@ public:
     // over the network in this run.
     using Progress = std::function<void(qint64 done, qint64 expected, qint64 fetched)>;
 
-    StreamDownload(std::shared_ptr<HttpSession> session, std::function<bool()> pass, Progress progress = {});
+    // A wait for a piece's retry, while nothing else comes: secondsLeft, retry of retries.
+    using Retrying = std::function<void(qint64 secondsLeft, int retry, int retries)>;
+
+    StreamDownload(std::shared_ptr<HttpSession> session, std::function<bool()> pass, Progress progress = {},
+        Retrying retrying = {});
 
     Result run(const Request& request);
 
@@ -65,6 +69,7 @@ private:
     std::shared_ptr<HttpSession> m_session;
     std::function<bool()> m_pass;
     Progress m_progress;
+    Retrying m_retrying;
     qint64 m_fetched = 0;
     int m_peak = 0;
 };

@@ -67,6 +67,7 @@ public:
     // When a request that failed for a reason that may pass is asked again; none by default.
     // While it waits, DownloadRetrying counts the seconds down.
     void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
+    const RetryPolicy& retryPolicy() const { return m_retry; }
     // A wait before a retry ends at once, and the transfer fails with the last reason (the
     // owner's item has changed). No effect when nothing waits.
     void abandonRetry() { m_abandonRetry = true; }

@@ -10,6 +10,8 @@
 #include "tests/support/FfmpegMedia.h"
 #include "tests/support/MadeStreams.h"
 #include "tests/support/TestFiles.h"
+#include "transfer/Download.h"
+#include "transfer/RetryPolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +83,23 @@ TEST_F(StreamRunTest, TwoStreamsOfOneNameBecomeTwoFiles)
     EXPECT_EQ(item(0).FileName, "index.mp4");
     EXPECT_EQ(item(1).FileName, "index (2).mp4");
     EXPECT_EQ(folderEntries(folder()), (std::vector<std::string> { "index (2).mp4", "index.mp4" }));
+}
+
+TEST_F(StreamRunTest, APieceThatFailsForAWhileCountsItsRetryDownAsAnyTransferDoes)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-f hls -hls_time 10 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 2));
+    madestreams::serve(m_server, made(), "/v");
+    const std::string piece = *readFile(QDir(made()).filePath(QStringLiteral("index0.ts")));
+    m_server.routeInTurn("GET", "/v/index0.ts",
+        { ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy"), ScriptedResponse::ok(piece, "video/mp2t") });
+    m_download.setRetryPolicy(RetryPolicy { { std::chrono::milliseconds(1500) }, 0 });
+    m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_THAT(m_screen.cellStatuses(), Contains("Retrying in 2 s (1 of 1)"));
+    EXPECT_THAT(m_screen.cellStatuses(), Contains("Retrying in 1 s (1 of 1)"));
 }
 
 TEST_F(StreamRunTest, ALiveStreamEndsWithItsReason)

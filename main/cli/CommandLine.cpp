@@ -64,7 +64,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
                        "user:password@ where needed; a password on the command line is seen by every user, "
                        "so prefer \"system\" for one)."),
         QStringLiteral("PROXY"));
-    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, noContinue, replace, proxy });
+    const QCommandLineOption sha256(QStringLiteral("sha256"),
+        QStringLiteral("Add each Complete file's SHA-256, in hexadecimal, as a last column of the table."));
+    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, noContinue, replace, proxy, sha256 });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -148,6 +150,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     line.continueParts = !parser.isSet(noContinue);
     line.replace = parser.isSet(replace);
+    line.sha256 = parser.isSet(sha256);
     if (line.addresses.empty() && line.batchFiles.empty()) {
         line.error = "No address given.";
         return line;

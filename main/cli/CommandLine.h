@@ -17,6 +17,7 @@ struct CommandLine {
     int connections = 0; // connections to one file at most; 0: the "Connections" setting
     bool continueParts = true; // false: --no-continue, every transfer starts over
     bool replace = false; // --replace: a same-named file is replaced, not put in the trash
+    bool sha256 = false; // --sha256: each Complete file's SHA-256 ends its line of the table
     bool anySite = false; // --any-site: addresses of no known service are tried (else the "Any Site" setting)
     std::optional<std::string> proxy; // --proxy: for this run instead of the "Proxy" setting
     std::string pageFile; // --page FILE with --explain: the page is read from FILE

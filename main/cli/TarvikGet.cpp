@@ -5,6 +5,7 @@
 #include "queue/ItemTexts.h"
 #include "cli/PrintableText.h"
 #include "transfer/Download.h"
+#include "transfer/FileDigest.h"
 #include "transfer/RetryPolicy.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ bool TarvikGet::add(const std::string& address)
 
 int TarvikGet::download(const CommandLine& line, const std::string& folder)
 {
+    m_sha256 = line.sha256;
     for (const std::string& address : line.addresses)
         m_leftOut += add(address) ? 0 : 1;
     for (const std::string& file : line.batchFiles) {
@@ -152,15 +154,23 @@ std::string field(const std::string& text)
 
 } // namespace
 
-bool TarvikGet::printTable() const
+bool TarvikGet::printTable()
 {
     bool printed = m_table != nullptr;
     for (const DownloadItem& item : m_queue.list().items()) {
         if (!printed)
             break;
-        printed
-            = std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s\n", item.ID, field(item.Status).c_str(),
-                  field(item.FileName).c_str(), field(item.FileSize).c_str(), field(item.Video_URL).c_str())
+        std::string digest;
+        if (m_sha256 && item.Status == itemtexts::Complete) {
+            const auto found
+                = digestOfFile(m_queue.runner().localPath(item.FileName), QCryptographicHash::Sha256, nullptr);
+            digest = "\t" + (found ? found->toHex().toStdString() : std::string("unreadable"));
+        } else if (m_sha256) {
+            digest = "\t";
+        }
+        printed = std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s%s\n", item.ID, field(item.Status).c_str(),
+                      field(item.FileName).c_str(), field(item.FileSize).c_str(), field(item.Video_URL).c_str(),
+                      digest.c_str())
             >= 0;
     }
     return tableWritten(printed);

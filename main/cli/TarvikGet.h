@@ -45,7 +45,7 @@ public:
 private:
     void onSignal(int signalNumber);
     // False, with a message, when the table could not be written whole.
-    bool printTable() const;
+    bool printTable();
     bool tableWritten(bool printed) const;
     // Adds address unless the list is full; false when it is left out.
     bool add(const std::string& address);
@@ -60,5 +60,7 @@ private:
     // The addresses given so far, to tell one given twice from one that the full list left out.
     std::unordered_set<std::string> m_given;
     int m_leftOut = 0;
+    // The table ends each line with the Complete file's SHA-256.
+    bool m_sha256 = false;
     std::string m_userAgent;
 };

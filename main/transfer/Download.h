@@ -6,6 +6,7 @@
 // emitted synchronously (the handler runs before the transfer goes on).
 
 #include "transfer/ConnectionGovernor.h"
+#include "transfer/FileDigest.h"
 #include "transfer/ProxyChoice.h"
 #include "transfer/PartFile.h"
 #include "transfer/RetryPolicy.h"
@@ -199,7 +200,7 @@ private:
     bool transfer();
     // How one attempt of a transfer ended.
     struct Attempt {
-        enum class End { Completed, Cancelled, Failed, StartOver };
+        enum class End { Completed, Cancelled, Failed, StartOver, DigestMismatch };
         static Attempt ended(End end)
         {
             Attempt attempt;
@@ -228,6 +229,12 @@ private:
     // A file received whole: held for the owner's verdict, or put in place now. A
     // failure leaves the file with the caller, which discards it.
     void completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart);
+    // Takes the whole file's digest that an answer sends, for the attempt that wrote it;
+    // continuing is whether the answer continues what an earlier one gave.
+    void noteDigest(const RawHeaders& head, long status, bool continuing);
+    // Whether the received file has the digest its server sent; true when it sent none.
+    // Closes the file; on a mismatch, failureDetail says so.
+    bool digestHolds(LocalFileWriter& file);
     // A failure on a direct connection while the environment names a proxy says so.
     void noteUnusedProxy();
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };
@@ -257,6 +264,8 @@ private:
     std::string m_agent;
     std::string m_referer;
     ProxyChoice m_proxy;
+    // The digest of the file being received, as its server sent it.
+    std::optional<FileDigest> m_expectedDigest;
     AnswerCheck m_answerCheck;
     bool m_FileExists = false;
     long m_statusCode = 0;

@@ -51,6 +51,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         // A range answer continues the part, whose record knows the whole length.
         if (part && status == 206)
             m_bodyLength = part->record.length;
+        noteDigest(head, status, part && status == 206);
         // An answer that says to come back later is not the file while there are tries left.
         if (RetryPolicy::statusMayPass(status) && retriesLeft) {
             rejection = "Could not read URL";
@@ -207,6 +208,10 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             file = std::make_unique<LocalFileWriter>(m_LocalFile);
             if (!file->open())
                 throw fileFailure("Cannot open");
+        }
+        if (!digestHolds(*file)) {
+            discard();
+            return Attempt::ended(End::DigestMismatch);
         }
         completeFile(file, isPart);
         return Attempt::ended(End::Completed);

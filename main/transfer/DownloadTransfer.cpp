@@ -102,6 +102,9 @@ bool Download::transfer()
     // over one connection; so is one whose ranges keep failing.
     bool startedOver = false;
     bool alone = false;
+    // A file whose digest is not the one its server sent is fetched again once.
+    bool digestFailedOnce = false;
+    m_expectedDigest.reset();
     for (int retry = 0;;) {
         const bool manyConnections = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && !alone;
         std::optional<KeptPart> part;
@@ -140,6 +143,18 @@ bool Download::transfer()
                 continue;
             }
             m_failureDetail = "the server's ranges do not fit the file";
+            CloseInternet();
+            emit DownloadError("Could not read URL");
+            return false;
+        case Attempt::End::DigestMismatch:
+            if (m_keepParts)
+                partfile::removeFor(m_LocalFile);
+            if (!digestFailedOnce) {
+                digestFailedOnce = true;
+                mayContinue = false;
+                qCInfo(lcTransfer) << "Fetching" << m_Url.c_str() << "again:" << m_failureDetail.c_str();
+                continue;
+            }
             CloseInternet();
             emit DownloadError("Could not read URL");
             return false;
@@ -320,6 +335,7 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
     }
     // The length of the whole file, as the owner compares it with what the server announced.
     m_bodyLength = wholeLength.value_or(-1);
+    noteDigest(head, m_statusCode, offset > 0);
 
     // Only an answer that can be the file goes into the part; an error page is kept
     // apart for the owner to look at, and never mixed into the bytes of a part.
@@ -424,6 +440,10 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
                     keepOrDiscard();
                     return failed("Could not read URL", "the answer ended short of the file", true);
                 }
+                if (!digestHolds(*file)) {
+                    file->discard();
+                    return Attempt::ended(End::DigestMismatch);
+                }
                 completeFile(file, isPart);
                 return Attempt::ended(End::Completed);
             }
@@ -438,6 +458,32 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
         CloseInternet();
         throw;
     }
+}
+
+void Download::noteDigest(const RawHeaders& head, long status, bool continuing)
+{
+    // A range answer without one leaves the digest of the version that the part began with.
+    if (auto digest = FileDigest::fromHead(head, status))
+        m_expectedDigest = std::move(digest);
+    else if (!continuing)
+        m_expectedDigest.reset();
+}
+
+bool Download::digestHolds(LocalFileWriter& file)
+{
+    if (!m_expectedDigest || !file.close())
+        return true;
+    // A large file takes a while: the window goes on meanwhile.
+    const auto found = digestOfFile(file.temporaryPath(), m_expectedDigest->algorithm, [this] {
+        m_pump->passNow();
+        return false;
+    });
+    if (found && *found == m_expectedDigest->expected)
+        return true;
+    m_failureDetail = found ? "the file is not the one the server's " + m_expectedDigest->description + " describes"
+                            : "the file could not be read to check its " + m_expectedDigest->description;
+    qCWarning(lcTransfer) << m_LocalFile.c_str() << ":" << m_failureDetail.c_str();
+    return false;
 }
 
 qint64 Download::progressValue(qint64 counter) const

@@ -5,6 +5,7 @@
 #include "tests/support/TinyProxy.h"
 #include "tests/support/VideoPages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -373,6 +374,29 @@ TEST_F(TarvikGetTest, TheProxyComesFromTheOptionElseTheSettings)
     const Result wrong = run({ QStringLiteral("--proxy"), QStringLiteral("ftp://proxy.example"), q(address) });
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_THAT(wrong.err, HasSubstr("--proxy needs"));
+}
+
+TEST_F(TarvikGetTest, Sha256AddsEachCompleteFilesDigestAsALastColumn)
+{
+    const std::string body = videoBytes(300'000);
+    const std::string good = videoPage("good.flv", body);
+    m_server.route("GET", "/v/gone.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
+    const std::string gone = page("gone.flv", "/v/gone.flv");
+    const std::string digest
+        = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256).toHex().toStdString();
+
+    const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("--sha256"), q(good), q(gone) });
+
+    EXPECT_EQ(r.exitCode, 1);
+    const auto table = lines(r.out);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_THAT(table[0], StartsWith("1\tComplete\tgood.flv\t"));
+    EXPECT_THAT(table[0], ::testing::EndsWith("\t" + good + "\t" + digest));
+    EXPECT_THAT(table[1], StartsWith("2\tERROR\t"));
+    EXPECT_THAT(table[1], ::testing::EndsWith(gone + "\t")) << "an empty last column";
+    // Without the option the table has its five columns.
+    const Result plain = run({ QStringLiteral("--dir"), out(), q(good) });
+    EXPECT_THAT(lines(plain.out), ElementsAre(::testing::EndsWith("\t" + good)));
 }
 
 TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)

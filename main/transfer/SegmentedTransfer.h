@@ -94,8 +94,12 @@ public:
     // Writes what the connections have gathered; false when that fails.
     bool writeOut() { return flushAll(); }
     // Range answers failed or fell short, again, and none brought its piece whole, while
-    // the request for the whole file went well: this server's ranges do not work.
-    bool rangesBroke() const { return m_rangeFailures >= 2 && m_rangeSuccesses == 0 && !m_wholeFailed; }
+    // the request for the whole file went well: this server's ranges do not work. A
+    // continued transfer asks for ranges alone, and a cut of them all is no sign of that.
+    bool rangesBroke() const
+    {
+        return !m_continued && m_rangeFailures >= 2 && m_rangeSuccesses == 0 && !m_wholeFailed;
+    }
     // The validator of the file's answers; empty when they carried none.
     const std::string& validator() const { return m_validator; }
 

@@ -86,6 +86,17 @@ protected:
                 download.CancelDownload();
         };
     }
+    // Up to limit connections, joining as soon as the transfer has begun.
+    void joinQuickly(int limit)
+    {
+        ConnectionTuning tuning;
+        tuning.firstLook = 20ms;
+        tuning.worthAdding = 0ms;
+        tuning.measureFor = 20ms;
+        tuning.minPiece = 32 * 1024;
+        download.setConnectionTuning(tuning);
+        download.setConnectionLimit(limit);
+    }
     std::vector<std::string> entries() const { return folderEntries(dir.path()); }
     std::vector<std::string> ranges() const
     {
@@ -345,13 +356,7 @@ TEST_F(RetryAndContinueTest, ASpreadTransferThatIsStoppedKeepsEveryPieceAndTheNe
     answer.servesRanges = true;
     answer.bytesPerSecond = 1 << 20;
     server.route("GET", "/v", answer);
-    ConnectionTuning tuning;
-    tuning.firstLook = 50ms;
-    tuning.worthAdding = 0ms;
-    tuning.measureFor = 100ms;
-    tuning.minPiece = 32 * 1024;
-    download.setConnectionTuning(tuning);
-    download.setConnectionLimit(4);
+    joinQuickly(4);
     download.setUrl(server.url("/v"));
     download.RequestInformation();
     cancelAt(2 << 20);
@@ -428,6 +433,37 @@ TEST_F(RetryAndContinueTest, APartInPiecesIsContinuedGapByGapOnOneConnection)
     EXPECT_THAT(asked, ElementsAre("bytes=100000-299999", "bytes=400000-499999"));
     EXPECT_EQ(server.bodyBytesSent(), 300000u);
     EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+}
+
+// A continued transfer on several connections whose every answer is cut goes on with ranges,
+// attempt after attempt, and keeps what it has: a cut of every range is no reason to start over.
+TEST_F(RetryAndContinueTest, AContinueInPiecesThatIsCutAgainAndAgainKeepsItsPart)
+{
+    const std::string body = versionOf(2 << 20, 9);
+    std::string part(1 << 20, '\0');
+    part.replace(0, 300000, body.substr(0, 300000));
+    part.replace(600000, 300000, body.substr(600000, 300000));
+    ASSERT_TRUE(writeFile(partfile::partPathFor(path()), part));
+    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", qint64(body.size()), true,
+        { { 0, 300000 }, { 600000, 900000 } }, false };
+    ASSERT_TRUE(record.writeFor(path()));
+    ServedFile file = served(body);
+    // Each answer cut before any piece is whole.
+    file.cutEachAnswerAfter = 60000;
+    file.bytesPerSecond = 256 << 10;
+    server.serveFile("/v", file);
+    joinQuickly(4);
+    download.setRetryPolicy(quickRetries(1ms));
+
+    EXPECT_TRUE(fetch()) << download.failureDetail();
+
+    EXPECT_TRUE(savedIs(body));
+    EXPECT_GT(download.connectionsUsed(), 1);
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.method == "GET") {
+            EXPECT_NE(request.header("Range"), "") << "never started over";
+        }
+    }
 }
 
 TEST_F(RetryAndContinueTest, ServiceUnavailableTwiceWithRetryAfterWaitsThenCompletes)

@@ -45,7 +45,9 @@ std::optional<StreamReader::Text> StreamReader::fetchText(const std::string& add
         throw StreamError(streamtexts::TooLarge);
     if (!request.succeeded() || request.statusCode() != 200)
         throw StreamError(std::string("The stream's playlist could not be downloaded: ") + statusText(request));
-    return Text { request.body(), address };
+    // What it names is resolved against where it came from in the end.
+    const std::string from = request.effectiveUrl();
+    return Text { request.body(), from.empty() ? address : from };
 }
 
 std::optional<std::string> StreamReader::fetchKey(const std::string& address)

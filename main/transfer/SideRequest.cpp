@@ -75,6 +75,14 @@ long SideRequest::statusCode() const
     return code;
 }
 
+std::string SideRequest::effectiveUrl() const
+{
+    char* url = nullptr;
+    if (m_handle && curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        return url;
+    return {};
+}
+
 void SideRequest::finished(CURLcode result)
 {
     m_done = true;

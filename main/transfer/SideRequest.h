@@ -38,6 +38,8 @@ public:
     // The final answer's status line and header lines, each ending in CR LF, then an empty line.
     const std::optional<std::string>& headerBlock() const { return m_head.final(); }
     long statusCode() const;
+    // The address that answered in the end, redirections followed.
+    std::string effectiveUrl() const;
     const std::string& body() const { return m_body; }
     // The body passed maxBytes, and the request stopped there.
     bool overLimit() const { return m_overLimit; }

@@ -355,6 +355,16 @@ TEST_F(StreamDownloadTest, APieceBegunIsContinuedOnlyFromTheVersionItBeganWith)
     EXPECT_EQ(asked, wanted);
 }
 
+TEST_F(StreamDownloadTest, APlaylistBehindARedirectionNamesItsPiecesFromWhereItCame)
+{
+    makeAndServe(kindNamed("HlsTs"));
+    server.route("GET", "/elsewhere/index.m3u8", ScriptedResponse::redirect(server.url("/HlsTs/index.m3u8")));
+    address = server.url("/elsewhere/index.m3u8");
+    const StreamDownload::Result result = run(request());
+    ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
+    expectVideoAndAudio(result.file, madestreams::sourceSeconds);
+}
+
 TEST_F(StreamDownloadTest, AWrongKeyFailsTheStreamRatherThanJoiningNoise)
 {
     makeAndServe(kindNamed("HlsAes128"));

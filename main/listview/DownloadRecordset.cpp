@@ -1,6 +1,7 @@
 #include "listview/DownloadRecordset.h"
 
 #include "queue/CleanFileName.h"
+#include "queue/FileNameRule.h"
 #include "queue/DownloadItem.h"
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
@@ -200,8 +201,9 @@ bool DownloadRecordset::setData(const QModelIndex& index, const QVariant& value,
     if (!index.isValid() || role != Qt::EditRole || index.column() != ListGrid::FileNameColumn
         || index.row() >= rowCount())
         return false;
-    const QString name = fromBytes(CleanFileName(value.toString().toStdString()));
-    if (name.isEmpty() || name == QLatin1String(NoFileName))
+    const std::string cleaned = CleanFileName(value.toString().toStdString());
+    const QString name = fromBytes(cleaned);
+    if (name.isEmpty() || name == QLatin1String(NoFileName) || !filenamerule::namesAFileInItsFolder(cleaned))
         return false;
     Record& record = m_records[static_cast<std::size_t>(index.row())];
     record.FileName = name;

@@ -70,7 +70,8 @@ TEST_F(FileNameEditTest, ATypedNameIsCleanedInTheCellAndTheList)
 
 TEST_F(FileNameEditTest, ANameWithNothingUsableLeftIsRefused)
 {
-    for (const char* typed : { "", "::??", "\"&|", "Enter File Name" }) {
+    // Dots alone name the folder itself or the one above it, no file in it.
+    for (const char* typed : { "", "::??", "\"&|", "Enter File Name", "..", ".", "/../" }) {
         SCOPED_TRACE(typed);
         QLineEdit* line = openWithF2();
         ASSERT_NE(line, nullptr);

@@ -106,7 +106,11 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
     } catch (const std::exception& failure) {
         qCWarning(lcResolve) << "The fetched page cannot be read:" << failure.what();
     }
-    Result found = resolveInPage(address, page, stop, true);
+    // Where a redirection led, the page is the one it led to: its addresses are relative to it,
+    // and it is what a browser names as the Referer.
+    // A copy: asking the candidates changes what the component holds.
+    const std::string pageUrl = m_download.effectiveUrl().empty() ? address : m_download.effectiveUrl();
+    Result found = resolveInPage(pageUrl, page, stop, true);
     found.pageBytes = page.size();
     return found;
 }

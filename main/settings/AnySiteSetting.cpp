@@ -6,6 +6,7 @@
 #include "settings/modSettings.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 namespace anysitesetting {
 
@@ -36,10 +37,12 @@ bool store(CRegister& reg, bool on)
 
 std::string loadUserAgent(const CRegister& reg)
 {
-    // A line break in an agent text would end the request's header line early.
-    QString text = value(reg, settingsnames::UserAgent).trimmed();
-    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
-        qCWarning(lcSettings) << "The User Agent setting holds a line break; it is not used";
+    // A line break in an agent text would end the request's header line early and let the
+    // setting write headers of its own; no control character belongs in one.
+    const QString text = value(reg, settingsnames::UserAgent).trimmed();
+    const bool control = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (control) {
+        qCWarning(lcSettings) << "The User Agent setting holds a control character; it is not used";
         return {};
     }
     return text.toStdString();

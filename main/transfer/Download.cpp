@@ -222,6 +222,7 @@ bool Download::StartDownload()
 {
     bCancel = false;
     m_statusCode = 0;
+    m_effectiveUrl.clear();
     m_failureDetail.clear();
     m_bytesReceived = 0;
     m_bytesThisRun = 0;

@@ -139,6 +139,10 @@ public:
     // The HTTP status of the answer whose body the last StartDownload delivered, 0 when none
     // arrived. An error page is delivered like any body; its owner may want to know.
     long statusCode() const;
+    // The address that the last StartDownload's answer came from, redirections followed; "" when
+    // no answer arrived or the file came over several connections. A page's relative addresses
+    // and its media's Referer are the final page's.
+    const std::string& effectiveUrl() const { return m_effectiveUrl; }
     // The HTTP status of the last information request's answer, 0 when none arrived.
     long informationStatus() const { return m_informationStatus; }
 
@@ -269,6 +273,7 @@ private:
     AnswerCheck m_answerCheck;
     bool m_FileExists = false;
     long m_statusCode = 0;
+    std::string m_effectiveUrl;
     long m_informationStatus = 0;
     // Outlives hInternet: its connections serve every later session.
     std::shared_ptr<HttpConnectionPool> m_connections;

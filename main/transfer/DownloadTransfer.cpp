@@ -277,6 +277,7 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
     switch (url->open(m_Url, waiter)) {
     case HttpRequest::Outcome::Ok:
         m_statusCode = url->statusCode();
+        m_effectiveUrl = url->effectiveUrl();
         break;
     case HttpRequest::Outcome::Failed:
         return failed("Could not find URL", url->failureText(), url->failureMayPass());

@@ -236,6 +236,14 @@ long HttpRequest::statusCode() const
     return code;
 }
 
+std::string HttpRequest::effectiveUrl() const
+{
+    char* url = nullptr;
+    if (m_handle && curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        return url;
+    return {};
+}
+
 std::string HttpRequest::resultText(CURLcode result)
 {
     if (result == CURLE_PARTIAL_FILE)

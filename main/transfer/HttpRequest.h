@@ -72,6 +72,8 @@ public:
     const std::optional<std::string>& headerBlock() const { return m_head.final(); }
     // The final answer's status code; 0 when none arrived.
     long statusCode() const;
+    // The address the final answer came from, redirections followed; "" before any.
+    std::string effectiveUrl() const;
     // Why the request failed, in a few words ("too many redirects", "the server sent
     // less than 1 KB/s for 60 s"); empty when it did not.
     std::string failureText() const;

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
 #include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -232,6 +234,38 @@ INSTANTIATE_TEST_SUITE_P(Pages, AnySitePageTest,
         PageCase { "JsonLdEmbedUrl", "json-ld-embed.html", "/site/watch/page.html", "Embed.mp4" },
         PageCase { "LinkUnderBase", "link.html", "/site/watch/page.html", "Downloads.mp4" }),
     [](const ::testing::TestParamInfo<PageCase>& page) { return std::string(page.param.name); });
+
+TEST_F(AnySiteRunTest, APageReachedByARedirectionIsReadAsThePageItLedTo)
+{
+    serveClip();
+    const std::string page = servePage("video-src.html");
+    // "../../media/clip.mp4" from the old address would be /a/media/clip.mp4.
+    m_server.route("*", "/a/b/c/old", ScriptedResponse::redirect(page, 301));
+    m_commands.AddUrlToList(m_server.url("/a/b/c/old"));
+    m_runner.ToggleDownloading();
+
+    expectPlayableClip("A Day at the Sea.mp4");
+    EXPECT_EQ(item(0).Video_URL, m_server.url("/a/b/c/old"));
+    for (const RecordedRequest& r : requestsFor(ClipTarget))
+        EXPECT_EQ(r.header("Referer"), page);
+}
+
+TEST_F(AnySiteRunTest, ACancelWhileACandidateIsAskedEndsTheItemCancelled)
+{
+    ScriptedResponse slow = ScriptedResponse::ok("", "video/mp4");
+    slow.delay = std::chrono::milliseconds(3000);
+    m_server.route("HEAD", ClipTarget, slow);
+    m_commands.AddUrlToList(servePage("link.html"));
+    m_commands.AddUrlToList(m_server.url("/never/asked.mp4"));
+    // The user's Stop, confirmed, while the HEAD waits.
+    QTimer::singleShot(300, [this] { m_runner.ToggleDownloading(); });
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(0).Status, itemtexts::Cancelled);
+    EXPECT_EQ(item(1).Status, itemtexts::Waiting);
+    EXPECT_TRUE(requestsFor("/never/asked.mp4").empty());
+    EXPECT_FALSE(m_runner.Downloading());
+}
 
 TEST_F(AnySiteRunTest, APageWithoutAVideoEndsInErrorWithItsReason)
 {

@@ -141,6 +141,27 @@ TEST_F(AnySiteRunTest, ADirectMediaAddressIsDownloadedAsItself)
         EXPECT_EQ(r.header("Referer"), "");
 }
 
+TEST_F(AnySiteRunTest, AWebmAddressWithoutAnExtensionIsNamedByItsType)
+{
+    const std::string webm = ffmpegmedia::make(m_tmp.path(), QStringLiteral("made.webm"), 1.0);
+    ASSERT_FALSE(webm.empty());
+    ServedFile file;
+    file.body = webm;
+    file.contentType = "video/webm";
+    m_server.serveFile("/watch/stream", file);
+    m_commands.AddUrlToList(m_server.url("/watch/stream"));
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_EQ(item(0).FileName, "stream.webm");
+    EXPECT_EQ(readFile(savedPath("stream.webm")), webm);
+    const auto probe = ffmpegmedia::probe(savedPath("stream.webm"));
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(probe->videoStreams, 1);
+    EXPECT_EQ(probe->audioStreams, 1);
+    EXPECT_NEAR(probe->seconds, 1.0, 0.15);
+}
+
 TEST_F(AnySiteRunTest, ATypeThatSaysNothingLeavesItToTheExtension)
 {
     serveClip("/files/clip.webm", "application/octet-stream");

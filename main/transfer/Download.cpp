@@ -345,10 +345,8 @@ void Download::setRequestHeaders(std::shared_ptr<const RequestHeaders> headers)
 std::shared_ptr<HttpSession> Download::sideSession(
     const std::string& agent, std::shared_ptr<const RequestHeaders> headers)
 {
-    if (!m_connections)
-        m_connections = HttpConnectionPool::create();
     std::shared_ptr<HttpSession> session = HttpSession::open(
-        m_connections, agent.empty() ? std::string(agentText) : agent, m_connectLimit, m_stallLimit);
+        connections(), agent.empty() ? std::string(agentText) : agent, m_connectLimit, m_stallLimit);
     if (session) {
         session->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
         session->setRequestHeaders(std::move(headers));
@@ -440,15 +438,30 @@ void Download::applyFallback(long statusCode)
 
 void Download::OpenInternet()
 {
-    if (!m_connections)
-        m_connections = HttpConnectionPool::create();
-    hInternet = HttpSession::open(m_connections, agent(), m_connectLimit, m_stallLimit);
+    hInternet = HttpSession::open(connections(), agent(), m_connectLimit, m_stallLimit);
     if (hInternet) {
         hInternet->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
         hInternet->setReferer(m_referer);
         hInternet->setRequestHeaders(m_requestHeaders);
         hInternet->setProxy(m_proxy);
     }
+}
+
+const std::shared_ptr<HttpConnectionPool>& Download::connections()
+{
+    if (!m_connections) {
+        m_connections = HttpConnectionPool::create();
+        if (m_connections)
+            m_connections->setSpeedLimit(m_speedLimit);
+    }
+    return m_connections;
+}
+
+void Download::setSpeedLimit(std::shared_ptr<SpeedLimit> limit)
+{
+    m_speedLimit = std::move(limit);
+    if (m_connections)
+        m_connections->setSpeedLimit(m_speedLimit);
 }
 
 void Download::CloseInternet()

@@ -26,6 +26,7 @@ class HttpSession;
 class LocalFileWriter;
 class MessagePump;
 class RawHeaders;
+class SpeedLimit;
 struct RequestHeaders;
 
 // A failure that the owner must tell from success and that no signal reports:
@@ -173,6 +174,12 @@ public:
     // The Content-Length of the last transfer's answer, -1 when it gave none.
     qint64 bodyLength() const { return m_bodyLength; }
 
+    // The budget of received bytes a second that every request of this component draws
+    // from (its transfers on every connection, the pages fetched beside); none when null.
+    // Shared, so that its owner can change the rate during a transfer. Given before the
+    // first request.
+    void setSpeedLimit(std::shared_ptr<SpeedLimit> limit);
+
     // Connections to one file at most (1: one connection, as a plain transfer). More join
     // a transfer only where its server offers ranges and they raise the speed.
     void setConnectionLimit(int limit);
@@ -196,6 +203,8 @@ signals:
 
 private:
     void OpenInternet();
+    // The connection pool, made on first use.
+    const std::shared_ptr<HttpConnectionPool>& connections();
     const char* agent() const;
     void CloseInternet();
     void pump(int times = 1);
@@ -277,6 +286,7 @@ private:
     long m_informationStatus = 0;
     // Outlives hInternet: its connections serve every later session.
     std::shared_ptr<HttpConnectionPool> m_connections;
+    std::shared_ptr<SpeedLimit> m_speedLimit;
     // Shared with a running transfer, so that a request made from one of its
     // event handlers can close the handle without pulling it from under the transfer.
     std::shared_ptr<HttpSession> hInternet;

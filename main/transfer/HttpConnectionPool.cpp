@@ -1,5 +1,7 @@
 #include "transfer/HttpConnectionPool.h"
 
+#include "transfer/SpeedLimit.h"
+
 namespace {
 
 void initLibcurlOnce()
@@ -54,11 +56,30 @@ bool HttpConnectionPool::add(CURL* handle)
 
 void HttpConnectionPool::remove(CURL* handle)
 {
+    if (m_speedLimit)
+        m_speedLimit->forget(handle);
     curl_multi_remove_handle(m_multi, handle);
+}
+
+void HttpConnectionPool::setSpeedLimit(std::shared_ptr<SpeedLimit> limit)
+{
+    m_speedLimit = std::move(limit);
+}
+
+bool HttpConnectionPool::admit(CURL* handle, std::size_t bytes)
+{
+    return !m_speedLimit || m_speedLimit->admit(handle, bytes);
+}
+
+long HttpConnectionPool::bufferSize(long usual) const
+{
+    return m_speedLimit ? m_speedLimit->bufferSize(usual) : usual;
 }
 
 std::vector<HttpConnectionPool::Finished> HttpConnectionPool::perform()
 {
+    if (m_speedLimit)
+        m_speedLimit->resume();
     int running = 0;
     curl_multi_perform(m_multi, &running);
     std::vector<Finished> finished;

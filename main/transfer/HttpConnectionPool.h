@@ -7,10 +7,13 @@
 // and go as the Download rules say; the pool lives as long as its owner.
 
 #include <chrono>
+#include <cstddef>
 #include <curl/curl.h>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class SpeedLimit;
 
 class HttpConnectionPool {
 public:
@@ -35,9 +38,19 @@ public:
     // Waits at most maxWait for network activity.
     void poll(std::chrono::milliseconds maxWait);
 
+    // The budget that every transfer of the pool draws its received bytes from; none when
+    // null. Given before the transfers start; its rate may change at any time.
+    void setSpeedLimit(std::shared_ptr<SpeedLimit> limit);
+    // For a write callback: whether handle may take bytes now; when not, the callback
+    // pauses it, and perform() lets it go on once the budget allows.
+    bool admit(CURL* handle, std::size_t bytes);
+    // The receive block for a handle made now.
+    long bufferSize(long usual) const;
+
 private:
     HttpConnectionPool(CURLM* multi, CURLSH* shared);
 
     CURLM* m_multi;
     CURLSH* m_shared;
+    std::shared_ptr<SpeedLimit> m_speedLimit;
 };

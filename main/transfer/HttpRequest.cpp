@@ -433,6 +433,9 @@ std::size_t HttpRequest::onBody(char* data, std::size_t size, std::size_t count,
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    // The pool lets a transfer held back by the speed limit go on.
+    if (!request->m_session.admit(request->m_handle, size * count))
+        return CURL_WRITEFUNC_PAUSE;
     request->m_lastActivity = std::chrono::steady_clock::now();
     request->m_body.append(data, size * count);
     return size * count;

@@ -61,7 +61,7 @@ CURL* HttpSession::newHandle() const
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     m_authorities.applyTo(handle);
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, m_pool->bufferSize(receiveBufferSize));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectLimit.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeed.bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_lowSpeed.over.count()));
@@ -86,6 +86,11 @@ void HttpSession::askAboutFile(CURL* handle)
 bool HttpSession::add(CURL* handle)
 {
     return m_pool->add(handle);
+}
+
+bool HttpSession::admit(CURL* handle, std::size_t bytes)
+{
+    return m_pool->admit(handle, bytes);
 }
 
 void HttpSession::remove(CURL* handle)

@@ -8,6 +8,7 @@
 #include "transfer/ProxyChoice.h"
 
 #include <chrono>
+#include <cstddef>
 #include <curl/curl.h>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ public:
     static void askAboutFile(CURL* handle);
     bool add(CURL* handle);
     void remove(CURL* handle);
+    // For a write callback: whether handle may take bytes now, under the pool's speed
+    // limit; when not, the callback pauses it and the pool lets it go on in time.
+    bool admit(CURL* handle, std::size_t bytes);
 
     // Moves every transfer on as far as it can go without waiting, and tells each
     // request whose transfer has ended.

@@ -151,6 +151,9 @@ std::size_t RangeFetch::take(const char* data, std::size_t size)
     }
     if (m_state != State::Receiving)
         return 0;
+    // The pool lets a piece held back by the speed limit go on.
+    if (!m_session.admit(m_handle, size))
+        return CURL_WRITEFUNC_PAUSE;
     m_lastActivity = std::chrono::steady_clock::now();
     m_lastByte = m_lastActivity;
     const qint64 offset = from() + m_received;

@@ -110,6 +110,9 @@ std::size_t SideRequest::onBody(char* data, std::size_t size, std::size_t count,
         request->m_overLimit = true;
         return 0;
     }
+    // The pool lets a page held back by the speed limit go on.
+    if (!request->m_session->admit(request->m_handle, size * count))
+        return CURL_WRITEFUNC_PAUSE;
     request->m_body.append(data, size * count);
     return size * count;
 }

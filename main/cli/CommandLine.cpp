@@ -16,6 +16,38 @@ const char Description[]
 
 } // namespace
 
+std::optional<std::int64_t> CommandLine::parseRate(const QString& text)
+{
+    QString number = text;
+    std::int64_t unit = 1;
+    if (!number.isEmpty()) {
+        switch (number.back().toLower().toLatin1()) {
+        case 'k':
+            unit = std::int64_t(1) << 10;
+            break;
+        case 'm':
+            unit = std::int64_t(1) << 20;
+            break;
+        case 'g':
+            unit = std::int64_t(1) << 30;
+            break;
+        default:
+            break;
+        }
+        if (unit > 1)
+            number.chop(1);
+    }
+    // Digits only: no sign, blank or fraction.
+    bool isNumber = !number.isEmpty();
+    for (const QChar c : number)
+        isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const qlonglong value = isNumber ? number.toLongLong(&isNumber) : 0;
+    // A rate beyond a terabyte a second is no rate of any link, and would overflow below.
+    if (!isNumber || value > (std::int64_t(1) << 40) / unit)
+        return std::nullopt;
+    return value * unit;
+}
+
 CommandLine CommandLine::parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -53,6 +85,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             .arg(connectionssetting::mostAllowed)
             .arg(connectionssetting::defaultLimit),
         QStringLiteral("N"));
+    const QCommandLineOption limitRate(QStringLiteral("limit-rate"),
+        QStringLiteral("Receive at most RATE bytes a second over all transfers together (K, M or G after the "
+                       "number for 1024, 1024^2, 1024^3 bytes; 0 for no limit; default: the Speed Limit "
+                       "setting, in KB/s)."),
+        QStringLiteral("RATE"));
     const QCommandLineOption noContinue(QStringLiteral("no-continue"),
         QStringLiteral("Start every transfer over, even where an earlier run left part of the file."));
     const QCommandLineOption replace(QStringLiteral("replace"),
@@ -66,7 +103,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         QStringLiteral("PROXY"));
     const QCommandLineOption sha256(QStringLiteral("sha256"),
         QStringLiteral("Add each Complete file's SHA-256, in hexadecimal, as a last column of the table."));
-    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, noContinue, replace, proxy, sha256 });
+    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, limitRate, noContinue, replace, proxy, sha256 });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -147,6 +184,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             return line;
         }
         line.connections = *limit;
+    }
+    if (parser.isSet(limitRate)) {
+        const std::optional<std::int64_t> rate = parseRate(parser.value(limitRate));
+        if (!rate) {
+            line.error = "--limit-rate needs a number of bytes a second, with K, M or G after it for kilobytes, "
+                         "megabytes or gigabytes.";
+            return line;
+        }
+        line.limitRate = *rate;
     }
     line.continueParts = !parser.isSet(noContinue);
     line.replace = parser.isSet(replace);

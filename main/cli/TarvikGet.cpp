@@ -7,6 +7,7 @@
 #include "transfer/Download.h"
 #include "transfer/FileDigest.h"
 #include "transfer/RetryPolicy.h"
+#include "transfer/SpeedLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,15 @@ TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* mes
     m_signals.install();
     // What may pass is asked again; a file replaced goes to the trash unless --replace says.
     m_queue.download().setRetryPolicy(RetryPolicy::standard());
+}
+
+void TarvikGet::setSpeedLimit(std::int64_t bytesPerSecond)
+{
+    if (!m_speedLimit) {
+        m_speedLimit = std::make_shared<SpeedLimit>();
+        m_queue.download().setSpeedLimit(m_speedLimit);
+    }
+    m_speedLimit->setRate(bytesPerSecond);
 }
 
 void TarvikGet::onSignal(int signalNumber)

@@ -14,6 +14,8 @@
 #include <string>
 #include <unordered_set>
 
+class SpeedLimit;
+
 class TarvikGet : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
     int download(const CommandLine& line, const std::string& folder);
     // Connections to one file at most.
     void setConnectionLimit(int limit) { m_queue.download().setConnectionLimit(limit); }
+    // The most bytes a second that all the run's transfers receive together; 0 for no limit.
+    void setSpeedLimit(std::int64_t bytesPerSecond);
     // The tallest picture of a stream of many pieces, nullopt for the best.
     void setStreamHeightLimit(std::optional<int> limit) { m_queue.runner().setStreamHeightLimit(limit); }
     // How every request of the run reaches the network.
@@ -50,6 +54,8 @@ private:
     // Adds address unless the list is full; false when it is left out.
     bool add(const std::string& address);
 
+    // Given to the queue's Download.
+    std::shared_ptr<SpeedLimit> m_speedLimit;
     std::FILE* m_table;
     std::FILE* m_messages;
     // Made by m_queue as its screen; declared before it, so that it outlives it.

@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "settings/AnySiteSetting.h"
 #include "settings/ConnectionsSetting.h"
+#include "settings/SpeedLimitSetting.h"
 #include "settings/QualitySetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "settings/ProxySetting.h"
@@ -96,5 +97,6 @@ int main(int argc, char** argv)
         folder = downloadfolder::defaultFolder().toStdString();
     get.setConnectionLimit(line.connections > 0 ? line.connections : connectionssetting::load(CRegister()));
     get.setStreamHeightLimit(qualitysetting::load(CRegister()));
+    get.setSpeedLimit(line.limitRate >= 0 ? line.limitRate : speedlimitsetting::load(CRegister()));
     return get.download(line, folder);
 }

@@ -23,4 +23,6 @@ inline constexpr char UserAgent[] = "User Agent";
 // How requests reach the network: a direct connection when missing or empty, "system" for
 // the environment's proxy variables, else a proxy's address (without its password).
 inline constexpr char Proxy[] = "Proxy";
+// The most KB/s (of 1024 bytes) that all transfers receive together; none when missing or 0.
+inline constexpr char SpeedLimit[] = "Speed Limit";
 } // namespace settingsnames

@@ -28,6 +28,7 @@
 #include "settings/AnySiteSetting.h"
 #include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
+#include "settings/SpeedLimitSetting.h"
 #include "settings/QualitySetting.h"
 #include "settings/ProxySetting.h"
 #include "settings/WindowSizeSetting.h"
@@ -188,10 +189,13 @@ bool frmMain::Load(QString& error)
     connect(m_menu.get(), &frmMenu::showWindowChosen, this, &frmMain::bringBack);
     connect(m_menu.get(), &frmMenu::downloadChosen, this, &frmMain::onMenuDownload);
     connect(m_menu.get(), &frmMenu::monitorChosen, this, &frmMain::onMenuMonitor);
+    connect(m_menu.get(), &frmMenu::limitSpeedChosen, this, [this](bool on) { m_speedLimit.setOn(on); });
     connect(m_menu.get(), &frmMenu::exitChosen, &m_tmrend, qOverload<>(&QTimer::start));
 
     m_settings.LoadSettings();
     m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
+    m_speedLimit.setConfigured(speedlimitsetting::load(CRegister()));
+    m_queue.download().setSpeedLimit(m_speedLimit.limit());
     runner().setStreamHeightLimit(qualitysetting::load(CRegister()));
     const bool anySite = anysitesetting::load(CRegister());
     runner().setAnySite(anySite);
@@ -598,6 +602,8 @@ void frmMain::onTrayRightButton()
     if (!m_menu)
         return;
     m_menu->mnuMonitor()->setChecked(m_settings.monitorShownOn());
+    m_menu->mnuLimitSpeed()->setEnabled(m_speedLimit.available());
+    m_menu->mnuLimitSpeed()->setChecked(m_speedLimit.isOn());
     m_menu->popup(QCursor::pos());
 }
 

@@ -9,6 +9,7 @@
 #include "queue/ListStore.h"
 #include "settings/modSettings.h"
 #include "shell/FlashCommands.h"
+#include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
 #include "transfer/ProxyChoice.h"
 #include "transfer/MessagePump.h"
@@ -97,6 +98,7 @@ public:
     modSettings& settings() { return m_settings; }
     frmMenu& menu() { return *m_menu; }
     SysTray& tray() { return *m_tray; }
+    const SpeedLimitSwitch& speedLimit() const { return m_speedLimit; }
     ItemActions& itemActions() { return *m_itemActions; }
     modhook& hooks() { return *m_hooks; }
     // The help window once it has been opened; null before.
@@ -175,6 +177,7 @@ private:
     std::unique_ptr<DownloadListView> m_view;
     std::unique_ptr<WindowScreen> m_screen;
     DownloadQueue m_queue;
+    SpeedLimitSwitch m_speedLimit;
     ListStore m_store;
     modSettings m_settings;
     // The Proxy setting in use; its password, if any, only here.

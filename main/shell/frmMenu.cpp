@@ -17,6 +17,9 @@ frmMenu::frmMenu(QWidget* parent)
     m_monitor = addAction(QString::fromLatin1(MonitorCaption));
     m_monitor->setObjectName(QStringLiteral("mnuMonitor"));
     m_monitor->setCheckable(true);
+    m_limitSpeed = addAction(QString::fromLatin1(LimitSpeedCaption));
+    m_limitSpeed->setObjectName(QStringLiteral("mnuLimitSpeed"));
+    m_limitSpeed->setCheckable(true);
     addSeparator()->setObjectName(QStringLiteral("mnuSep4"));
     m_exit = addAction(QStringLiteral("Exit Tarvik"));
     m_exit->setObjectName(QStringLiteral("mnuExit"));
@@ -25,5 +28,6 @@ frmMenu::frmMenu(QWidget* parent)
     connect(m_download, &QAction::triggered, this, &frmMenu::downloadChosen);
     // A checkable entry has already turned its mark over when it reports the choice.
     connect(m_monitor, &QAction::triggered, this, &frmMenu::monitorChosen);
+    connect(m_limitSpeed, &QAction::triggered, this, &frmMenu::limitSpeedChosen);
     connect(m_exit, &QAction::triggered, this, &frmMenu::exitChosen);
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <fcntl.h>
@@ -219,12 +220,48 @@ TEST_F(TarvikGetTest, UsageErrors)
         { QStringLiteral("--connections"), QStringLiteral("0"), QStringLiteral("http://www.putfile.com/a") },
         { QStringLiteral("--connections"), QStringLiteral("17"), QStringLiteral("http://www.putfile.com/a") },
         { QStringLiteral("--connections"), QStringLiteral("two"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("fast"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("-5K"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("1.5M"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("K"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("500KB"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("99999999999G"), QStringLiteral("http://www.putfile.com/a") },
     };
     for (const QStringList& arguments : cases) {
         const Result r = run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments.join(u' ').toStdString();
         EXPECT_EQ(r.out, "");
         EXPECT_THAT(r.err, StartsWith("tarvik-get: "));
+    }
+}
+
+TEST_F(TarvikGetTest, LimitRateHoldsTheRunToItsRate)
+{
+    const std::string video(512 * 1024, 'v');
+    const std::string address = videoPage("clip.flv", video);
+    // The rate as curl reads it: K is 1024 bytes, either case; 0 is no limit.
+    struct Case {
+        const char* rate;
+        double leastSeconds;
+        double mostSeconds;
+    } cases[] = {
+        { "256K", 1.8, 5.0 },
+        { "262144", 1.8, 5.0 },
+        { "1m", 0.45, 3.0 },
+        { "0", 0.0, 1.5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("--replace"), QStringLiteral("--limit-rate"),
+            QString::fromLatin1(c.rate), q(address) });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_GE(seconds, c.leastSeconds);
+        EXPECT_LT(seconds, c.mostSeconds);
+        QFile file(QDir(out()).filePath(QStringLiteral("clip.flv")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), video);
     }
 }
 

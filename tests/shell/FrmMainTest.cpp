@@ -10,6 +10,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 #include "shell/frmMenu.h"
+#include "transfer/SpeedLimit.h"
 #include "shell/modhook.h"
 
 #include <QAction>
@@ -536,9 +537,48 @@ TEST_F(ShellTrayTest, MenuHoldsItsEntriesInOrder)
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(captions,
         (QStringList { QStringLiteral("Tarvik"), QStringLiteral("-"), QStringLiteral("Start Downloading"),
-            QStringLiteral("-"), QStringLiteral("Monitor Video URL's in Clipboard"), QStringLiteral("-"),
-            QStringLiteral("Exit Tarvik") }));
+            QStringLiteral("-"), QStringLiteral("Monitor Video URL's in Clipboard"), QStringLiteral("Limit speed"),
+            QStringLiteral("-"), QStringLiteral("Exit Tarvik") }));
     EXPECT_TRUE(window.menu().mnuMonitor()->isCheckable());
+    EXPECT_TRUE(window.menu().mnuLimitSpeed()->isCheckable());
+}
+
+TEST_F(ShellTrayTest, LimitSpeedSwitchesTheSettingsLimitWithoutStoringIt)
+{
+    storeSetting(QStringLiteral("Speed Limit"), QStringLiteral("64"));
+    frmMain& window = start();
+    const SpeedLimit& limit = *window.speedLimit().limit();
+    auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    ASSERT_NE(icon, nullptr);
+    QAction* entry = window.menu().mnuLimitSpeed();
+
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_EQ(limit.rate(), 64 * 1024);
+    window.menu().hide();
+
+    entry->trigger();
+    EXPECT_EQ(limit.rate(), 0);
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(entry->isChecked());
+    window.menu().hide();
+
+    entry->trigger();
+    EXPECT_EQ(limit.rate(), 64 * 1024);
+    EXPECT_EQ(storedSetting(QStringLiteral("Speed Limit")), QStringLiteral("64")) << "the switch is not stored";
+}
+
+TEST_F(ShellTrayTest, LimitSpeedHasNothingToSwitchWithoutTheSetting)
+{
+    frmMain& window = start();
+    auto* icon = window.tray().findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    ASSERT_NE(icon, nullptr);
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(window.menu().mnuLimitSpeed()->isEnabled());
+    EXPECT_FALSE(window.menu().mnuLimitSpeed()->isChecked());
+    EXPECT_EQ(window.speedLimit().limit()->rate(), 0);
+    window.menu().hide();
 }
 
 TEST_F(ShellTrayTest, RightButtonSetsTheCheckMarkFromMonitoring)

@@ -614,8 +614,12 @@ TEST_F(DownloadTest, LocalFileErrorIsThrownWithoutAnEvent)
 
 TEST_F(DownloadTest, InformationRequestFromAnEventDuringTheTransferLosesNoData)
 {
-    const std::string body = bodyOf(16 << 20);
-    server.route("GET", "/video", ScriptedResponse::ok(body, "video/mp4"));
+    const std::string body = bodyOf(4 << 20);
+    // The body takes half a second whatever the machine's load, so that the questions
+    // come while it arrives.
+    ScriptedResponse get = ScriptedResponse::ok(body, "video/mp4");
+    get.bytesPerSecond = 8 << 20;
+    server.route("GET", "/video", get);
     // A slow answer, so that the body keeps arriving while the question waits.
     ScriptedResponse head = headOf(ScriptedResponse::ok(body, "video/mp4"));
     head.delay = 10ms;

@@ -1,7 +1,6 @@
 #include "resolve/LinkResolver.h"
 
 #include "transfer/Download.h"
-#include "transfer/LocalFileWriter.h"
 #include "resolve/Extractors.h"
 #include "resolve/ParseFile.h"
 #include "resolve/SiteTable.h"
@@ -115,16 +114,13 @@ std::string LinkResolver::GetDownloadLinkFromPage(std::string& sLink, const std:
     m_failureReason.clear();
     if (GetSiteId(sLink) == site::Unsupported)
         return "-1";
-    const ParseFile parseFile(m_parseFilePath);
-    parseFile.remove();
-    // Written as a fetch writes it: beside, then renamed into place.
-    LocalFileWriter file(m_parseFilePath);
-    if (!file.open() || !file.append(page) || !file.commit())
-        throw ParseFileError("cannot write " + m_parseFilePath + ": " + file.errorString().toStdString());
+    // Kept as the page fetched last, and read from memory: the file is not read back.
+    ParseFile(m_parseFilePath).write(page);
     m_sPageResult = Completed;
     if (status < 200 || status > 299) {
         m_failureReason = "The page could not be fetched: the server answered with status " + std::to_string(status);
         return "-2";
     }
-    return linkFromParseFile(sLink);
+    const std::string link = linkInPage(sLink, page);
+    return link.empty() ? "0" : link;
 }

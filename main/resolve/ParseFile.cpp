@@ -1,5 +1,7 @@
 #include "resolve/ParseFile.h"
 
+#include "transfer/WriteAll.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -49,6 +55,26 @@ void ParseFile::remove() const
         fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
     if (!fs::remove(file, ec) && ec)
         throw ParseFileError("cannot delete " + m_path + ": " + ec.message());
+}
+
+void ParseFile::write(std::string_view page) const
+{
+    // Never through a link planted at the name.
+    const auto openInPlace = [this] {
+        return ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    };
+    int fd = openInPlace();
+    if (fd < 0 && errno != ENOENT) {
+        remove();
+        fd = openInPlace();
+    }
+    if (fd < 0)
+        throw ParseFileError("cannot write " + m_path + ": " + std::strerror(errno));
+    const int failed = fileio::writeAll(fd, page);
+    if (::close(fd) != 0 && failed == 0)
+        throw ParseFileError("cannot write " + m_path + ": " + std::strerror(errno));
+    if (failed != 0)
+        throw ParseFileError("cannot write " + m_path + ": " + std::strerror(failed));
 }
 
 std::string ParseFile::read() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class ParseFileError : public std::runtime_error {
 public:
@@ -28,6 +29,10 @@ public:
     // Deletes the file, read-only or not; nothing happens when there is none.
     // Throws ParseFileError when it stays behind.
     void remove() const;
+    // Makes the file hold page exactly: written in place, in one pass from memory; a file
+    // that cannot be opened for that (read-only, a link) is deleted first, as remove() does.
+    // Throws ParseFileError when it cannot be written.
+    void write(std::string_view page) const;
     // The whole file, one character per byte. Throws ParseFileError when the file
     // is missing, unreadable or empty.
     std::string read() const;

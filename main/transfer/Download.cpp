@@ -60,8 +60,9 @@ void Download::completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart)
     }
     if (!file->commit(m_trashReplaced))
         throw failure("Cannot replace");
+    // The part has the file's name now: only a record beside it may be left over.
     if (isPart)
-        partfile::removeFor(m_LocalFile);
+        partfile::removeRecordFor(m_LocalFile);
 }
 
 void Download::commitLocalFile()
@@ -73,7 +74,9 @@ void Download::commitLocalFile()
     const std::string why = file->errorString().toStdString();
     // Either way the part is done with: in place, or failed for good.
     file.reset();
-    if (m_heldIsPart)
+    if (m_heldIsPart && committed)
+        partfile::removeRecordFor(m_LocalFile);
+    else if (m_heldIsPart)
         partfile::removeFor(m_LocalFile);
     if (!committed)
         throw DownloadFailure("Cannot replace " + m_LocalFile + ": " + why);

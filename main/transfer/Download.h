@@ -235,7 +235,8 @@ private:
         std::vector<ByteRange> kept;
         qint64 keptBytes = 0;
     };
-    Attempt transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft);
+    // part: what may be continued, as transfer() looked at it (only when parts are kept).
+    Attempt transferOnce(HttpSession& session, const std::optional<KeptPart>& part, bool retriesLeft);
     // An attempt over one or more connections, for a file of announced length whose
     // server offers ranges, fresh or continuing part.
     Attempt spreadOnce(HttpSession& session, bool retriesLeft, const KeptPart* part);

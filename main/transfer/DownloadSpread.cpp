@@ -32,6 +32,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     const qint64 kept = part ? part->keptBytes : 0;
     bool tooLarge = false;
     qint64 seen = -1;
+    // The part's record, written once the part is worth continuing.
+    std::optional<PendingPartRecord> pending;
 
     SegmentedTransfer::Hooks hooks;
     hooks.firstHead = [&](const std::string& block, long status) {
@@ -77,7 +79,9 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             PartRecord record = part->record;
             record.sequential = false;
             record.done = part->kept;
-            record.writeFor(m_LocalFile);
+            // Said at once: from here on the part is written in pieces.
+            pending.emplace(m_LocalFile, std::move(record));
+            pending->save();
             return true;
         }
         // The pieces land in the part at their places; its record names those written.
@@ -88,8 +92,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
                 length = RawHeaders::toByteCount(lengths.front());
             PartRecord record = freshRecord(head, length);
             record.sequential = false;
-            if (!record.writeFor(m_LocalFile))
-                qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str();
+            pending.emplace(m_LocalFile, std::move(record));
         } else if (!file->open()) {
             throw fileFailure("Cannot open");
         }
@@ -111,18 +114,17 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     // them to be continued; what waits in memory is written first.
     const auto saveWritten = [&] {
         lastSave = std::chrono::steady_clock::now();
-        if (!isPart || !running || !running->writeOut())
+        if (!isPart || !pending || !running || !running->writeOut())
             return;
-        auto record = PartRecord::readFor(m_LocalFile);
-        if (!record)
-            return;
-        record->sequential = false;
-        record->done = running->doneRanges();
-        if (!record->writeFor(m_LocalFile))
+        pending->record().done = running->doneRanges();
+        if (!pending->save())
             qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str();
     };
     hooks.progress = [&](qint64 received) {
-        if (std::chrono::steady_clock::now() - lastSave >= std::chrono::seconds(1))
+        // The first record once the part is worth continuing, then every second.
+        if (pending
+            && (pending->saved() ? std::chrono::steady_clock::now() - lastSave >= std::chrono::seconds(1)
+                                 : pending->due(received)))
             saveWritten();
         m_bytesThisRun = received;
         m_bytesReceived = kept + received;
@@ -177,14 +179,12 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             return;
         }
         file->keep();
-        auto record = PartRecord::readFor(m_LocalFile);
-        if (!record) {
+        if (!pending) {
             partfile::removeFor(m_LocalFile);
             return;
         }
-        record->sequential = false;
-        record->done = spread.doneRanges();
-        if (!record->writeFor(m_LocalFile))
+        pending->record().done = spread.doneRanges();
+        if (!pending->save())
             partfile::removeFor(m_LocalFile);
     };
     const auto failed = [&](std::string text, std::string detail, bool passing) {

@@ -32,9 +32,12 @@ std::string firstValue(const RawHeaders& head, std::string_view name)
 
 std::optional<Download::KeptPart> Download::continuablePart() const
 {
+    // The record first: without one, which is the common case, the part is not looked at.
     auto record = PartRecord::readFor(m_LocalFile);
+    if (!record || record->address != source() || !record->continuable())
+        return std::nullopt;
     const auto size = partfile::partSize(m_LocalFile);
-    if (!record || !size || record->address != source() || !record->continuable())
+    if (!size)
         return std::nullopt;
     // The bytes came from one video address: a page that now points elsewhere gets its file whole.
     if (record->url != m_Url)
@@ -119,10 +122,11 @@ bool Download::transfer()
         const bool spreadFresh = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url
             && m_announcedLength > 0;
         const bool retriesLeft = retry < m_retry.retries();
-        const qint64 heldBefore = heldPartBytes();
+        // As heldPartBytes() tells it, without looking at the part again.
+        const qint64 heldBefore = !m_keepParts ? 0 : mayContinue ? (part ? part->keptBytes : 0) : heldPartBytes();
         const Attempt attempt = continueSpread ? spreadOnce(*session, retriesLeft, &*part)
             : spreadFresh                      ? spreadOnce(*session, retriesLeft, nullptr)
-                                               : transferOnce(*session, mayContinue, retriesLeft);
+                                               : transferOnce(*session, part, retriesLeft);
         mayContinue = true;
         switch (attempt.end) {
         case Attempt::End::Completed:
@@ -243,7 +247,7 @@ Download::WaitEnd Download::waitBeforeRetry(std::chrono::milliseconds delay, int
     }
 }
 
-Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue, bool retriesLeft)
+Download::Attempt Download::transferOnce(HttpSession& session, const std::optional<KeptPart>& kept, bool retriesLeft)
 {
     using End = Attempt::End;
     const auto failed = [this](std::string text, std::string detail, bool passing) {
@@ -256,12 +260,8 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
 
     auto url = std::make_unique<HttpRequest>(session);
     url->setAcceptCompressed(m_acceptCompressed);
-    std::optional<KeptPart> part;
     // One connection appends to a part in order; one in pieces is continued in pieces.
-    if (m_keepParts && mayContinue)
-        part = continuablePart();
-    if (part && !part->record.sequential)
-        part.reset();
+    const KeptPart* part = kept && kept->record.sequential ? &*kept : nullptr;
     if (part)
         url->setRange(part->keptBytes, part->record.validator);
     // While the network keeps us waiting, the event loop runs and a cancel
@@ -347,6 +347,8 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
     };
     const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
     bool isPart = false;
+    // Written once the part is worth continuing.
+    std::optional<PendingPartRecord> record;
     pump();
     file = std::make_unique<LocalFileWriter>(m_LocalFile);
     if (intoPart) {
@@ -356,13 +358,14 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
             file->discard();
             return Attempt::ended(End::StartOver);
         }
-        if (isPart && offset == 0) {
-            const PartRecord record = freshRecord(head, wholeLength);
-            if (!record.writeFor(m_LocalFile))
-                qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str()
-                                      << "- a later run starts it over";
-        }
+        if (isPart)
+            record.emplace(m_LocalFile, offset == 0 ? freshRecord(head, wholeLength) : part->record, offset > 0);
     }
+    const auto saveRecord = [&] {
+        if (!record->save())
+            qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str()
+                                  << "- a later run starts it over";
+    };
     if (!isPart && !file->open())
         throw fileFailure("Cannot open");
 
@@ -374,10 +377,8 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
         }
         if (!file->keep())
             qCWarning(lcTransfer) << "cannot keep the part of" << m_LocalFile.c_str() << ":" << file->errorString();
-        if (auto record = PartRecord::readFor(m_LocalFile)) {
-            record->done = { ByteRange { 0, m_bytesReceived } };
-            record->writeFor(m_LocalFile);
-        }
+        record->record().done = { ByteRange { 0, m_bytesReceived } };
+        saveRecord();
     };
 
     try {
@@ -423,6 +424,9 @@ Download::Attempt Download::transferOnce(HttpSession& session, bool mayContinue,
             if (!last) {
                 if (!file->append(piece.data))
                     throw fileFailure("Cannot write");
+                // Of the part in order its size tells what it holds: the record is written once.
+                if (record && !record->saved() && record->due(m_bytesThisRun))
+                    saveRecord();
                 pump();
             }
             emit DownloadProgress(progressValue(counter));

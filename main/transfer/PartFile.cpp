@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace partfile {
 
@@ -94,6 +95,11 @@ bool cutTo(const std::string& target, std::int64_t size)
 void removeFor(const std::string& target)
 {
     removeOwn(partPathFor(target));
+    removeRecordFor(target);
+}
+
+void removeRecordFor(const std::string& target)
+{
     removeOwn(recordPathFor(target));
 }
 
@@ -245,3 +251,26 @@ bool PartRecord::writeFor(const std::string& target) const
     }
     return true;
 }
+
+PendingPartRecord::PendingPartRecord(std::string target, PartRecord record, bool saved)
+    : m_target(std::move(target))
+    , m_record(std::move(record))
+    , m_started(std::chrono::steady_clock::now())
+    , m_saved(saved)
+{
+}
+
+bool PendingPartRecord::due(std::int64_t bytesSoFar) const
+{
+    constexpr std::int64_t worthBytes = 4 << 20;
+    constexpr std::chrono::seconds worthTime { 1 };
+    return bytesSoFar >= worthBytes || std::chrono::steady_clock::now() - m_started >= worthTime;
+}
+
+bool PendingPartRecord::save()
+{
+    // Tried once, a record that cannot be written is not tried at every piece again.
+    m_saved = true;
+    return m_record.writeFor(m_target);
+}
+

@@ -10,6 +10,7 @@
 
 #include "transfer/RangePlan.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ bool cutTo(const std::string& target, std::int64_t size);
 // Removes the part of target and its record, when they are regular files of this
 // user; what else stands at those names is left alone.
 void removeFor(const std::string& target);
+// Removes the record of target's part alone, as removeFor does: once the part has
+// become target.
+void removeRecordFor(const std::string& target);
 
 } // namespace partfile
 
@@ -61,3 +65,28 @@ struct PartRecord {
     // and a server that offers ranges.
     bool continuable() const { return ranges && !validator.empty(); }
 };
+
+// The record of a part being written, kept in memory and written only once the part is
+// worth continuing: when its transfer stops, or once it has run a second or 4 MiB, so that
+// a kill loses little. A small file that completes at once never has one.
+class PendingPartRecord {
+public:
+    // saved: the record is on disk already (a part being continued).
+    PendingPartRecord(std::string target, PartRecord record, bool saved = false);
+
+    PartRecord& record() { return m_record; }
+    // Whether the transfer has run long enough since this began for its part to be worth
+    // continuing: bytesSoFar received, or the time.
+    bool due(std::int64_t bytesSoFar) const;
+    // Writes the record; false when it cannot.
+    bool save();
+    // Whether the record was written (or tried) at least once.
+    bool saved() const { return m_saved; }
+
+private:
+    std::string m_target;
+    PartRecord m_record;
+    std::chrono::steady_clock::time_point m_started;
+    bool m_saved = false;
+};
+

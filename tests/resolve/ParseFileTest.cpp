@@ -61,6 +61,42 @@ TEST_F(ParseFileTest, RemoveRefusesFolder)
     EXPECT_TRUE(fs::is_directory(path()));
 }
 
+// Whatever stood at the name, the file then holds the page exactly; a link is replaced,
+// never written through, and a folder is refused.
+TEST_F(ParseFileTest, WriteLeavesExactlyThePage)
+{
+    const std::string page("<html>\0\xff</html>", 16);
+    enum class Before { Nothing, LongerFile, ReadOnlyFile, Link };
+    const Before cases[] = { Before::Nothing, Before::LongerFile, Before::ReadOnlyFile, Before::Link };
+    const std::string other = path("other.txt");
+    for (const Before before : cases) {
+        SCOPED_TRACE(int(before));
+        fs::remove(path());
+        ASSERT_TRUE(writeFile(other, "kept"));
+        switch (before) {
+        case Before::Nothing:
+            break;
+        case Before::LongerFile:
+            ASSERT_TRUE(writeFile(path(), std::string(4096, 'x')));
+            break;
+        case Before::ReadOnlyFile:
+            ASSERT_TRUE(writeFile(path(), "old"));
+            fs::permissions(path(), fs::perms::owner_read);
+            break;
+        case Before::Link:
+            fs::create_symlink(other, path());
+            break;
+        }
+        ParseFile(path()).write(page);
+        EXPECT_FALSE(fs::is_symlink(path()));
+        EXPECT_EQ(ParseFile(path()).read(), page);
+        EXPECT_EQ(ParseFile(other).read(), "kept");
+    }
+    fs::remove(path());
+    fs::create_directory(path());
+    EXPECT_THROW(ParseFile(path()).write(page), ParseFileError);
+}
+
 TEST_F(ParseFileTest, LivesInTheProgramFolder)
 {
     EXPECT_EQ(ParseFile::pathIn(m_dir.path(), m_dir.filePath(QStringLiteral("cache"))), path());

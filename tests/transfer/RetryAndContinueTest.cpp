@@ -144,6 +144,36 @@ TEST_F(RetryAndContinueTest, ATransferCutThreeTimesEndsWholeWithTheFileSentOnce)
     EXPECT_EQ(events.lines().back(), "complete");
 }
 
+// A part gets its record once it is worth continuing, 4 MiB or a second into the transfer,
+// on one connection and on several; a file that completes before then never has one.
+TEST_F(RetryAndContinueTest, APartsRecordIsWrittenOnceThePartIsWorthContinuing)
+{
+    const std::string body = versionOf(6 << 20, 5);
+    ServedFile file = served(body);
+    // Some 1.2 s: past 4 MiB before the second is out.
+    file.bytesPerSecond = 5 << 20;
+    server.serveFile("/v", file);
+    const QString record = dir.filePath(QStringLiteral(".video.mp4.part-info"));
+    for (const int connections : { 1, 4 }) {
+        SCOPED_TRACE(connections);
+        joinQuickly(connections);
+        bool early = false;
+        bool late = false;
+        events.onProgress = [&](qint64) {
+            if (download.bytesReceived() < (1 << 20))
+                early = early || QFileInfo::exists(record);
+            else if (download.bytesReceived() > (5 << 20))
+                late = late || QFileInfo::exists(record);
+        };
+        download.RequestInformation();
+        EXPECT_TRUE(fetch());
+        EXPECT_FALSE(early) << "a record before the part is worth one";
+        EXPECT_TRUE(late) << "no record once the part is worth one";
+        EXPECT_TRUE(savedIs(body));
+        EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+    }
+}
+
 TEST_F(RetryAndContinueTest, WithoutRangesACutTransferStartsOverAndEndsWhole)
 {
     const std::string body = versionOf(300000, 2);

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -57,8 +59,12 @@ QImage withTooltip(QWidget& window)
     QImage image = window.grab().toImage();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->inherits("QTipLabel") && widget->isVisible()) {
+            // Kept inside the picture: on a desktop the tip may stand beside the window.
+            const QPixmap tip = widget->grab();
+            QPoint at = widget->pos() - window.pos();
+            at.setX(std::clamp(at.x(), 0, std::max(0, window.width() - tip.width())));
             QPainter painter(&image);
-            painter.drawPixmap(widget->pos() - window.pos(), widget->grab());
+            painter.drawPixmap(at, tip);
         }
     }
     return image;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // Cell texts of the download list that more than one part acts on: the list
 // fills them in, the runner tests and writes them, and each screen reads them
 // back. One spelling, so that a screen never misses a state. The texts that
@@ -28,6 +30,12 @@ inline constexpr char AutoDetect[] = "Waiting (Auto Detect)";
 // The FileName of an item that resolution found unsupported, or without a video in its page.
 inline constexpr char UnsupportedLinkName[] = "Un supported link";
 inline constexpr char ProcessFailedName[] = "Process failed.";
+// Whether a FileName is one the list shows where no file is named yet, so that the
+// item's file takes the name its server or its link gives.
+inline bool namesNoFile(std::string_view name)
+{
+    return name == AutoDetect || name == UnsupportedLinkName || name == ProcessFailedName || name == Error;
+}
 // The FileSize before it is known, and of a file that exists but whose size the server kept.
 inline constexpr char UnknownSize[] = "????";
 inline constexpr char SizeNotGiven[] = "0";

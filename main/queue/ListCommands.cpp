@@ -51,13 +51,6 @@ void finishRemoval(DownloadList& list, ListGrid& grid)
     grid.refresh();
 }
 
-// File names that the list shows where no file was named: a retried item looks for its own.
-bool standsForNoFile(const std::string& name)
-{
-    return name == itemtexts::UnsupportedLinkName || name == itemtexts::ProcessFailedName
-        || name == itemtexts::Error;
-}
-
 template <typename Move> void moveFirstSelected(ListGrid& grid, Move move)
 {
     const std::vector<ListGrid::Cell> selected = grid.selectedCells();
@@ -128,7 +121,8 @@ int ListCommands::RetryItems(const std::vector<int>& positions)
         const ItemStatus::Kind kind = ItemStatus(m_list.at(position).Status).kind();
         if (kind != ItemStatus::Kind::Error && kind != ItemStatus::Kind::Cancelled)
             continue;
-        if (standsForNoFile(m_list.at(position).FileName))
+        // A name the list gave in place of a file's: the retried item looks for its own.
+        if (itemtexts::namesNoFile(m_list.at(position).FileName))
             m_list.setFileName(position, itemtexts::AutoDetect);
         m_list.setStatus(position, itemtexts::Waiting);
         ++retried;

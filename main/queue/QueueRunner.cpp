@@ -34,7 +34,6 @@ void removeKeptBytes(const std::string& path)
     StreamDownload::removeKept(path);
 }
 
-using itemtexts::AutoDetect;
 using itemtexts::Cancelled;
 using itemtexts::Complete;
 using itemtexts::Error;
@@ -576,7 +575,7 @@ std::string QueueRunner::ProcessItem(int position)
         return link;
     // The name comes from the link whatever the server said of it; a name that the user
     // typed meanwhile stays.
-    if (item->FileName == AutoDetect)
+    if (itemtexts::namesNoFile(item->FileName))
         m_current.setFileName(info.FileName);
     m_current.setFileSize(info.SizeText);
     // The server said it has no such file: asking for it again would only fetch its error page.
@@ -619,7 +618,7 @@ std::string QueueRunner::processAnySite(const std::string& address)
     // The resolver left the facts of the media's answer in the component.
     const std::string name = filenamerule::anySiteFileName(
         found.mediaUrl, m_download.RemoteFileName(), found.title, found.answer.extension());
-    if (currentItem()->FileName == AutoDetect)
+    if (itemtexts::namesNoFile(currentItem()->FileName))
         m_current.setFileName(name);
     m_current.setFileSize(transferverdict::sizeText(m_download.FileSize(), m_download.FileExists()));
     return found.mediaUrl;

@@ -124,6 +124,21 @@ TEST_F(AnySiteRunTest, SwitchedOffAnUnknownAddressIsNotSupportedAndNothingIsAske
     EXPECT_THAT(m_server.requests(), IsEmpty());
 }
 
+TEST_F(AnySiteRunTest, AnAddressListedWhileSwitchedOffIsSavedUnderItsOwnNameOnceSwitchedOn)
+{
+    m_runner.setAnySite(false);
+    serveClip();
+    m_commands.AddUrlToList(m_server.url(ClipTarget));
+    ASSERT_EQ(item(0).FileName, itemtexts::Error);
+
+    m_runner.setAnySite(true);
+    m_runner.ToggleDownloading();
+
+    // The list's "ERROR" in the name cell stands for no file: the file is never called so.
+    expectPlayableClip("clip.mp4");
+    EXPECT_FALSE(readFile(savedPath(itemtexts::Error)).has_value());
+}
+
 TEST_F(AnySiteRunTest, ADirectMediaAddressIsDownloadedAsItself)
 {
     serveClip();

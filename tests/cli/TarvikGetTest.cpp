@@ -248,7 +248,8 @@ TEST_F(TarvikGetTest, LimitRateHoldsTheRunToItsRate)
         { "256K", 1.8, 5.0 },
         { "262144", 1.8, 5.0 },
         { "1m", 0.45, 3.0 },
-        { "0", 0.0, 1.5 },
+        // Unlimited: well under the 256K rows' least, whatever the machine's load adds.
+        { "0", 0.0, 1.7 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);

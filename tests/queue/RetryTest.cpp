@@ -151,7 +151,8 @@ TEST_F(RetryTest, ARetriedCancelledItemContinuesItsPart)
 
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_TRUE(readFile(file("long.flv")) == video.body);
-    EXPECT_THAT(m_server.requests().back().header("Range"), StartsWith("bytes="));
+    EXPECT_THAT(m_server.requests().back().header("Range"),
+        testing::AllOf(StartsWith("bytes="), testing::Not(StartsWith("bytes=0-"))));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 

@@ -311,7 +311,7 @@ TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_TRUE(readFile(folder() + u"/long.flv") == file.body);
     const RecordedRequest last = m_server.requests().back();
-    EXPECT_THAT(last.header("Range"), StartsWith("bytes="));
+    EXPECT_THAT(last.header("Range"), testing::AllOf(StartsWith("bytes="), testing::Not(StartsWith("bytes=0-"))));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 

@@ -23,7 +23,8 @@ bool mouse(const QStringList& arguments)
         return false;
     for (int i = 0; i < 200 && tool.state() != QProcess::NotRunning; ++i)
         QTest::qWait(10);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.state() == QProcess::NotRunning && tool.exitStatus() == QProcess::NormalExit
+        && tool.exitCode() == 0;
 }
 
 bool moveTo(const QPoint& point)

@@ -84,7 +84,10 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             pending->save();
             return true;
         }
-        // The pieces land in the part at their places; its record names those written.
+        // The pieces land in the part at their places; its record names those written. The
+        // old record goes first, as for a part begun on one connection.
+        if (m_keepParts && status == 200)
+            partfile::removeRecordFor(m_LocalFile);
         if (m_keepParts && status == 200 && file->openPart(partfile::partPathFor(m_LocalFile), false)) {
             isPart = true;
             std::optional<qint64> length;

@@ -352,6 +352,11 @@ Download::Attempt Download::transferOnce(HttpSession& session, const std::option
     pump();
     file = std::make_unique<LocalFileWriter>(m_LocalFile);
     if (intoPart) {
+        // A part begun anew takes no word of the old record, which waits to be written
+        // until the new part is worth continuing: a kill meanwhile must not leave the old
+        // version's ranges and validator beside the new bytes.
+        if (offset == 0)
+            partfile::removeRecordFor(m_LocalFile);
         isPart = file->openPart(partfile::partPathFor(m_LocalFile), offset > 0);
         if (isPart && file->offset() != offset) {
             // The part changed under us between the look and the open.

@@ -174,6 +174,41 @@ TEST_F(RetryAndContinueTest, APartsRecordIsWrittenOnceThePartIsWorthContinuing)
     }
 }
 
+// A part begun anew writes its record only once it is worth one: until then the record of
+// the part it replaces must not stand beside its bytes, or a kill would leave the old
+// version's ranges and validator over the new version's bytes.
+TEST_F(RetryAndContinueTest, APartBegunAnewLeavesNoRecordOfTheOldPartMeanwhile)
+{
+    const QString record = dir.filePath(QStringLiteral(".video.mp4.part-info"));
+    for (const int connections : { 1, 4 }) {
+        SCOPED_TRACE(connections);
+        joinQuickly(connections);
+        ServedFile first = served(versionOf(6 << 20, 6));
+        first.bytesPerSecond = 20 << 20;
+        server.serveFile("/v", first);
+        download.RequestInformation();
+        cancelAt(5 << 20);
+        EXPECT_FALSE(fetch());
+        ASSERT_TRUE(QFileInfo::exists(record));
+
+        ServedFile second = served(versionOf(6 << 20, 7));
+        second.etag = "\"v2\"";
+        second.bytesPerSecond = 5 << 20;
+        server.serveFile("/v", second);
+        bool oldRecordStood = false;
+        events.onProgress = [&](qint64) {
+            if (download.bytesReceived() < (1 << 20))
+                oldRecordStood = oldRecordStood || QFileInfo::exists(record);
+        };
+        download.RequestInformation();
+        EXPECT_TRUE(fetch());
+        EXPECT_FALSE(oldRecordStood);
+        EXPECT_TRUE(savedIs(second.body));
+        EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+        QFile::remove(QString::fromStdString(path()));
+    }
+}
+
 TEST_F(RetryAndContinueTest, WithoutRangesACutTransferStartsOverAndEndsWhole)
 {
     const std::string body = versionOf(300000, 2);

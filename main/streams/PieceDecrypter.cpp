@@ -1,5 +1,7 @@
 #include "streams/PieceDecrypter.h"
 
+#include "transfer/WriteAll.h"
+
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -19,14 +21,7 @@ struct Fd {
 
 bool writeAll(int fd, const unsigned char* data, int size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(size));
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= int(written);
-    }
-    return true;
+    return fileio::writeAll(fd, std::string_view(reinterpret_cast<const char*>(data), std::size_t(size))) == 0;
 }
 
 } // namespace

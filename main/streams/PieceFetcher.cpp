@@ -7,6 +7,7 @@
 #include "transfer/RangeAnswer.h"
 #include "transfer/RangeFetch.h"
 #include "transfer/RawHeaders.h"
+#include "transfer/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,13 +57,8 @@ struct PieceFetcher::Slot {
 
     bool flush()
     {
-        std::string_view left = pending;
-        while (!left.empty() && fd >= 0) {
-            const ssize_t done = ::write(fd, left.data(), left.size());
-            if (done <= 0)
-                return false;
-            left.remove_prefix(std::size_t(done));
-        }
+        if (fd >= 0 && fileio::writeAll(fd, pending) != 0)
+            return false;
         pending.clear();
         return true;
     }
@@ -175,7 +171,7 @@ void PieceFetcher::start(Slot& slot, Job job)
     slot.written = 0;
     slot.closeFile();
     const std::string partial = m_store.partialPath(job.track, job.index);
-    slot.fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    slot.fd = PieceStore::openForWriting(partial, O_CREAT | O_APPEND);
     slot.kept = slot.fd >= 0 ? m_store.partialLength(job.track, job.index) : 0;
     slot.limit = piece.statedLength();
     if (slot.limit >= 0 && slot.kept > slot.limit) {

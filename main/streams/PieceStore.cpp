@@ -1,6 +1,7 @@
 #include "streams/PieceStore.h"
 
 #include "streams/StreamsLog.h"
+#include "transfer/WriteAll.h"
 
 #include <QCryptographicHash>
 #include <cerrno>
@@ -73,6 +74,19 @@ std::string PieceStore::donePath(int track, int index) const
     return m_folder + "/" + pieceName(track, index) + ".piece";
 }
 
+int PieceStore::openForWriting(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1))
+        return fd;
+    // A file with a second name is another file's too: never written through, but
+    // replaced by a file of this folder's own.
+    ::close(fd);
+    ::unlink(path.c_str());
+    return ::open(path.c_str(), (flags & ~O_TRUNC) | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 bool PieceStore::open(const std::string& address, const std::string& fingerprint)
 {
     m_done.clear();
@@ -118,11 +132,11 @@ bool PieceStore::open(const std::string& address, const std::string& fingerprint
         return true;
     }
     empty();
-    const int fd = ::open(recordPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openForWriting(recordPath(), O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
     const std::string head = std::string(recordTitle) + "\naddress " + address + "\nfingerprint " + fingerprint + "\n";
-    const bool written = ::write(fd, head.data(), head.size()) == ssize_t(head.size());
+    const bool written = fileio::writeAll(fd, head) == 0;
     ::close(fd);
     return written;
 }
@@ -155,11 +169,11 @@ std::string PieceStore::validator(int track, int index) const
 void PieceStore::keepValidator(int track, int index, const std::string& validator)
 {
     const std::string path = m_folder + "/" + pieceName(track, index) + ".validator";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openForWriting(path, O_CREAT | O_TRUNC);
     if (fd < 0)
         return;
     const std::string line = validator + "\n";
-    if (::write(fd, line.data(), line.size()) != ssize_t(line.size()))
+    if (fileio::writeAll(fd, line) != 0)
         qCWarning(lcStreams) << "cannot keep the validator of piece" << track << index;
     ::close(fd);
 }
@@ -167,11 +181,11 @@ void PieceStore::keepValidator(int track, int index, const std::string& validato
 bool PieceStore::markDone(int track, int index, qint64 length)
 {
     ::unlink((m_folder + "/" + pieceName(track, index) + ".validator").c_str());
-    const int fd = ::open(recordPath().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openForWriting(recordPath(), O_APPEND);
     if (fd < 0)
         return false;
     const std::string line = "done " + std::to_string(track) + " " + std::to_string(index) + " " + std::to_string(length) + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    const bool written = fileio::writeAll(fd, line) == 0;
     ::close(fd);
     if (written) {
         m_done.insert({ track, index });

@@ -30,6 +30,10 @@ public:
 
     // Where the piece's bytes go while it comes, and where they lie once it is done.
     std::string partialPath(int track, int index) const;
+    // Opens a file of the folder for writing (O_NOFOLLOW, O_CLOEXEC, mode 0600 added to
+    // flags); one that also has another name is replaced by a new file first. -1 when
+    // it cannot.
+    static int openForWriting(const std::string& path, int flags);
     std::string donePath(int track, int index) const;
     // The length of a piece done, when the record names it and its file holds that many bytes.
     std::optional<qint64> doneLength(int track, int index) const;

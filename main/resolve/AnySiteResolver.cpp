@@ -2,8 +2,8 @@
 
 #include "resolve/LinkResolver.h"
 #include "resolve/ParseFile.h"
-#include "transfer/AsciiCase.h"
 #include "transfer/Download.h"
+#include "transfer/RangeAnswer.h"
 #include "transfer/RawHeaders.h"
 
 #include <QLoggingCategory>
@@ -20,16 +20,6 @@ std::string firstValue(const std::string& block, std::string_view name)
 {
     const std::vector<std::string> values = RawHeaders(block).fieldValues(name);
     return values.empty() ? std::string() : values.front();
-}
-
-// A body sent compressed has a length that is not the file's.
-bool encoded(const std::string& block)
-{
-    for (const std::string& coding : RawHeaders(block).fieldValues("Content-Encoding")) {
-        if (!coding.empty() && lowered(coding) != "identity")
-            return true;
-    }
-    return false;
 }
 
 bool success(long status)
@@ -83,7 +73,8 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
         result.mediaUrl = address;
         result.answer = MediaAnswer::of(firstValue(mediaHead->first, "Content-Type"), address);
         // The head of a compressed answer does not give the file's length: asked again by a HEAD.
-        if (encoded(mediaHead->first)) {
+        // (A body sent compressed has a length that is not the file's.)
+        if (rangeanswer::isEncoded(RawHeaders(mediaHead->first))) {
             m_download.setUrl(address);
             m_download.RequestInformation();
         } else {

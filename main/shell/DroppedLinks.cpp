@@ -1,25 +1,19 @@
 #include "shell/DroppedLinks.h"
 
+#include "platform/BrowserItem.h"
+
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace {
 
 const QString MozUrl = QStringLiteral("text/x-moz-url");
 const QString UriList = QStringLiteral("text/uri-list");
 
-bool isWebAddress(const QString& text)
-{
-    const QUrl url(text);
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
 void take(QStringList& addresses, const QString& candidate)
 {
     const QString address = candidate.trimmed();
-    if (isWebAddress(address) && !addresses.contains(address))
+    if (platform::browseritem::isWebAddress(address) && !addresses.contains(address))
         addresses.append(address);
 }
 

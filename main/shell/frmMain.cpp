@@ -669,8 +669,7 @@ void frmMain::notifyFailure(int position)
         return;
     const DownloadItem& item = list().at(position);
     // A name that the list put in place of the file's says nothing: the address says which.
-    const bool named = item.FileName != itemtexts::AutoDetect && item.FileName != itemtexts::ProcessFailedName
-        && item.FileName != itemtexts::UnsupportedLinkName;
+    const bool named = !itemtexts::namesNoFile(item.FileName);
     QString text = QString::fromStdString(named ? item.FileName : item.Video_URL);
     if (!reason.empty())
         text += u'\n' + QString::fromStdString(reason);

@@ -1,10 +1,10 @@
 #include "clip/ClipAgent.h"
 
 #include "clip/ClipArgument.h"
+#include "clip/MatchTexts.h"
 #include "platform/AgentNotice.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxSender.h"
-#include "clip/MatchTexts.h"
 
 #include <QLoggingCategory>
 
@@ -47,7 +47,8 @@ void ClipAgent::tick()
 {
     const QString text = m_readClipboard();
     // A copied text that would read as the agent's notice is not handed on.
-    if (text != m_lastClipText && GetPathType(text.toStdString()) != -1 && !platform::agentnotice::read(text)) {
+    if (text != m_lastClipText && GetPathType(text.toStdString()) != -1
+        && !platform::agentnotice::read(text)) {
         // The send waits until the main program has taken the address.
         if (!platform::sendToMailbox(platform::MailboxAddress::fromHandle(m_targetHandle), text, SendTimeout))
             qCInfo(lcClip) << "nobody took the address at handle" << m_targetHandle;

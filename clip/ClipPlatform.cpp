@@ -53,8 +53,7 @@ QString clipboardProblem(const QString& platformName, const PlatformEnvironment&
     if (environment.display.isEmpty() && environment.waylandDisplay.isEmpty())
         return QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY unset): no clipboard can be "
                               "read; copied addresses will not be seen");
-    return QStringLiteral(
-        "the platform \"%1\" has no desktop clipboard; copied addresses will not be seen")
+    return QStringLiteral("the platform \"%1\" has no desktop clipboard; copied addresses will not be seen")
         .arg(platformName);
 }
 

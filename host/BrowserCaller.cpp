@@ -18,8 +18,9 @@ bool isOurExtension(const QStringList& arguments, QString* why)
             return true;
     }
     if (why) {
-        *why = caller.isEmpty() ? QStringLiteral("the host was started by no browser's extension")
-                                : QStringLiteral("the host serves Tarvik's extension only, not %1").arg(caller.left(128));
+        *why = caller.isEmpty()
+            ? QStringLiteral("the host was started by no browser's extension")
+            : QStringLiteral("the host serves Tarvik's extension only, not %1").arg(caller.left(128));
     }
     return false;
 }

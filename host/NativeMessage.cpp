@@ -60,7 +60,8 @@ bool writeMessage(int fd, const QByteArray& json)
     bytes += json;
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+        const ssize_t count
+            = ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

@@ -21,8 +21,8 @@ WindowHandover::WindowHandover(Options options)
 
 bool WindowHandover::send(const QString& text, std::chrono::milliseconds timeout) const
 {
-    return platform::sendToMailbox(platform::MailboxAddress::fromName(QLatin1String(WindowMailbox)), text, timeout,
-        m_options.mailboxFolder);
+    return platform::sendToMailbox(platform::MailboxAddress::fromName(QLatin1String(WindowMailbox)), text,
+        timeout, m_options.mailboxFolder);
 }
 
 bool WindowHandover::startWindow(QString& why) const
@@ -56,7 +56,8 @@ WindowHandover::Result WindowHandover::hand(platform::BrowserItem item)
     });
 
     item.replyHandle = answers.handle();
-    const QString text = QChar(platform::browseritem::Marker) + QString::fromUtf8(platform::browseritem::write(item));
+    const QString text
+        = QChar(platform::browseritem::Marker) + QString::fromUtf8(platform::browseritem::write(item));
     if (!send(text, std::chrono::seconds(5))) {
         QString why;
         if (!startWindow(why))

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments.at(0) == u"--manifest"
         && (arguments.at(1) == u"chromium" || arguments.at(1) == u"firefox")) {
         const auto family = arguments.at(1) == u"chromium" ? platform::browserhosts::Family::Chromium
-                                                            : platform::browserhosts::Family::Firefox;
+                                                           : platform::browserhosts::Family::Firefox;
         const QByteArray manifest = platform::browserhosts::manifest(family, arguments.at(2));
         std::fwrite(manifest.constData(), 1, static_cast<std::size_t>(manifest.size()), stdout);
         return 0;
@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     if (!item)
         return answer(false, why);
 
-    WindowHandover handover({ {}, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvik")) });
+    WindowHandover handover(
+        { {}, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvik")) });
     const WindowHandover::Result result = handover.hand(*item);
     return answer(result.ok, result.text);
 }

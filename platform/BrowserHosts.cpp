@@ -55,8 +55,8 @@ bool manifestIsGood(const QString& path, Family family, QString& why)
         return false;
     }
     const QJsonObject object = QJsonDocument::fromJson(file.read(1 << 20)).object();
-    const QJsonArray allowed = object.value(family == Family::Chromium ? u"allowed_origins" : u"allowed_extensions")
-                                   .toArray();
+    const QJsonArray allowed
+        = object.value(family == Family::Chromium ? u"allowed_origins" : u"allowed_extensions").toArray();
     const QString ours = family == Family::Chromium ? chromiumOrigin() : QLatin1String(FirefoxExtensionId);
     if (object.value(u"name").toString() != QLatin1String(HostName) || !allowed.contains(ours)) {
         why = QStringLiteral("it is not a manifest of Tarvik's host for Tarvik's extension");
@@ -84,7 +84,8 @@ QByteArray manifest(Family family, const QString& hostPath)
 {
     QJsonObject object {
         { QStringLiteral("name"), QLatin1String(HostName) },
-        { QStringLiteral("description"), QStringLiteral("Tarvik: takes the videos that the browser hands it") },
+        { QStringLiteral("description"),
+            QStringLiteral("Tarvik: takes the videos that the browser hands it") },
         { QStringLiteral("path"), hostPath },
         { QStringLiteral("type"), QStringLiteral("stdio") },
     };
@@ -99,9 +100,11 @@ const QList<Browser>& browsers()
 {
     static const QList<Browser> list {
         { QStringLiteral("Firefox"), Family::Firefox, QStringLiteral(".mozilla"),
-            QStringLiteral(".mozilla/native-messaging-hosts"), QStringLiteral("/usr/lib/mozilla/native-messaging-hosts") },
+            QStringLiteral(".mozilla/native-messaging-hosts"),
+            QStringLiteral("/usr/lib/mozilla/native-messaging-hosts") },
         { QStringLiteral("Chromium"), Family::Chromium, QStringLiteral("chromium"),
-            QStringLiteral("chromium/NativeMessagingHosts"), QStringLiteral("/etc/chromium/native-messaging-hosts") },
+            QStringLiteral("chromium/NativeMessagingHosts"),
+            QStringLiteral("/etc/chromium/native-messaging-hosts") },
         { QStringLiteral("Google Chrome"), Family::Chromium, QStringLiteral("google-chrome"),
             QStringLiteral("google-chrome/NativeMessagingHosts"),
             QStringLiteral("/etc/opt/chrome/native-messaging-hosts") },
@@ -157,7 +160,8 @@ Report registerHost(const UserFolders& user, const QString& hostPath)
             report.ok = false;
             continue;
         }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        QFile::setPermissions(path,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                 | QFileDevice::ReadOther);
         report.lines << QStringLiteral("%1: registered in %2").arg(browser.name, path);
     }
@@ -206,7 +210,8 @@ Report checkHost(const UserFolders& user, const QString& root)
             }
         }
         if (found.isEmpty()) {
-            report.lines << QStringLiteral("%1: no manifest of Tarvik's host; tarvik --register-browsers writes one")
+            report.lines << QStringLiteral(
+                "%1: no manifest of Tarvik's host; tarvik --register-browsers writes one")
                                 .arg(browser.name);
             report.ok = false;
         } else if (!manifestIsGood(found, browser.family, why)) {

@@ -64,7 +64,8 @@ struct Reader {
             return fail(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
         out = value.toString();
         if (out.size() > maxChars)
-            return fail(QStringLiteral("\"%1\" is longer than %2 characters").arg(QLatin1String(key)).arg(maxChars));
+            return fail(
+                QStringLiteral("\"%1\" is longer than %2 characters").arg(QLatin1String(key)).arg(maxChars));
         if (hasControlCharacter(out))
             return fail(QStringLiteral("\"%1\" holds a control character").arg(QLatin1String(key)));
         return true;
@@ -106,8 +107,9 @@ std::optional<BrowserItem> read(const QByteArray& json, bool withReply, QString*
         return std::nullopt;
     }
     const QJsonObject object = document.object();
-    static const QSet<QString> known { QStringLiteral("page"), QStringLiteral("media"), QStringLiteral("title"),
-        QStringLiteral("referer"), QStringLiteral("userAgent"), QStringLiteral("cookies") };
+    static const QSet<QString> known { QStringLiteral("page"), QStringLiteral("media"),
+        QStringLiteral("title"), QStringLiteral("referer"), QStringLiteral("userAgent"),
+        QStringLiteral("cookies") };
     for (auto field = object.begin(); field != object.end(); ++field) {
         if (!known.contains(field.key()) && !(withReply && field.key() == u"reply")) {
             if (why)
@@ -135,8 +137,8 @@ std::optional<BrowserItem> read(const QByteArray& json, bool withReply, QString*
         for (const QJsonValue& entry : cookies.toArray()) {
             const QJsonObject fields = entry.toObject();
             const QStringList keys = fields.keys();
-            const bool shaped = entry.isObject() && fields.value(u"url").isString() && fields.value(u"name").isString()
-                && fields.value(u"value").isString()
+            const bool shaped = entry.isObject() && fields.value(u"url").isString()
+                && fields.value(u"name").isString() && fields.value(u"value").isString()
                 && (!fields.contains(u"secure") || fields.value(u"secure").isBool())
                 && std::all_of(keys.begin(), keys.end(), [](const QString& key) {
                        return key == u"url" || key == u"name" || key == u"value" || key == u"secure";
@@ -155,7 +157,7 @@ std::optional<BrowserItem> read(const QByteArray& json, bool withReply, QString*
             const QString host = hostOf(cookie.url);
             if (host != pageHost && host != mediaHost) {
                 reader.fail(QStringLiteral("a cookie belongs to %1, neither the page's host nor the media's")
-                        .arg(host.left(255)));
+                                .arg(host.left(255)));
                 return std::nullopt;
             }
             // A cookie that no Cookie header could carry is left behind, not the video.
@@ -167,7 +169,8 @@ std::optional<BrowserItem> read(const QByteArray& json, bool withReply, QString*
     if (withReply) {
         const QJsonValue reply = object.value(QLatin1String("reply"));
         const double handle = reply.toDouble(0);
-        if (!reply.isDouble() || handle < 1 || handle > 2147483647.0 || handle != static_cast<qint32>(handle)) {
+        if (!reply.isDouble() || handle < 1 || handle > 2147483647.0
+            || handle != static_cast<qint32>(handle)) {
             reader.fail(QStringLiteral("the message names no mailbox for the answer"));
             return std::nullopt;
         }
@@ -190,8 +193,9 @@ QByteArray write(const BrowserItem& item)
         object.insert(QStringLiteral("userAgent"), item.userAgent);
     QJsonArray cookies;
     for (const BrowserCookie& cookie : item.cookies) {
-        cookies.append(QJsonObject { { QStringLiteral("url"), cookie.url }, { QStringLiteral("name"), cookie.name },
-            { QStringLiteral("value"), cookie.value }, { QStringLiteral("secure"), cookie.secure } });
+        cookies.append(
+            QJsonObject { { QStringLiteral("url"), cookie.url }, { QStringLiteral("name"), cookie.name },
+                { QStringLiteral("value"), cookie.value }, { QStringLiteral("secure"), cookie.secure } });
     }
     if (!cookies.isEmpty())
         object.insert(QStringLiteral("cookies"), cookies);

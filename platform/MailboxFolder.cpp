@@ -28,7 +28,8 @@ std::optional<QString> privateFolder(const QString& folder, QString* why)
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return refuse(why,
-            QStringLiteral("cannot make the mailbox folder %1: %2").arg(folder, QString::fromLocal8Bit(::strerror(errno))));
+            QStringLiteral("cannot make the mailbox folder %1: %2")
+                .arg(folder, QString::fromLocal8Bit(::strerror(errno))));
     struct stat st { };
     if (::lstat(path.constData(), &st) != 0)
         return refuse(why,
@@ -37,7 +38,8 @@ std::optional<QString> privateFolder(const QString& folder, QString* why)
     // Someone else's folder, a link, or one that others may enter could hold
     // sockets planted by them.
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        return refuse(why, QStringLiteral("the mailbox folder %1 is not a folder of this user's alone").arg(folder));
+        return refuse(
+            why, QStringLiteral("the mailbox folder %1 is not a folder of this user's alone").arg(folder));
     return folder;
 }
 

@@ -156,7 +156,8 @@ void MailboxReceiver::onReadyRead(QLocalSocket* socket)
     // Handlers may let events through, in which the sender can hang up and its socket be
     // deleted: that must not happen while Qt is still inside this socket's readyRead.
     QMetaObject::invokeMethod(
-        this, [this, text, guard = QPointer<QLocalSocket>(socket)] { handle(text, guard); }, Qt::QueuedConnection);
+        this, [this, text, guard = QPointer<QLocalSocket>(socket)] { handle(text, guard); },
+        Qt::QueuedConnection);
 }
 
 void MailboxReceiver::handle(const QString& text, QLocalSocket* socket)

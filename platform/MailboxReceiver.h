@@ -4,8 +4,8 @@
 // Each text is handed to textReceived from the event loop, never from inside the
 // socket's own signals, and acknowledged after it has been handled (the sender
 // waits for that) or, for a receiver that may take long over a text, as soon as
-// it has arrived. Connections from another user are refused. At most one receiver listens on an address: a live one is never
-// displaced, a socket left behind by a crash is taken over.
+// it has arrived. Connections from another user are refused. At most one receiver listens on an address: a
+// live one is never displaced, a socket left behind by a crash is taken over.
 
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxLock.h"

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-
 #include <memory>
 
 class TerminationSignals : public QObject {

@@ -4,9 +4,9 @@
 // boxes that are never shown, a pump and the view, with the grid in its place.
 
 #include "listview/DownloadGrid.h"
-#include "queue/DownloadList.h"
 #include "listview/DownloadListView.h"
 #include "listview/MessageBoxPrompt.h"
+#include "queue/DownloadList.h"
 #include "transfer/MessagePump.h"
 
 #include <QWidget>

@@ -9,12 +9,12 @@
 //
 // Prints the time taken; a transfer exits 0 when its item ends "Complete".
 
-#include "transfer/Download.h"
 #include "bench/listview/GridWindow.h"
-#include "resolve/LinkResolver.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 #include "queue/QueueScreen.h"
+#include "resolve/LinkResolver.h"
+#include "transfer/Download.h"
 
 #include <QApplication>
 #include <QDir>

@@ -29,15 +29,16 @@ double secondsOf(auto&& work)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = std::clamp(argc > 1 ? std::atoi(argv[1]) : DownloadList::MaxItems, 1, DownloadList::MaxItems);
+    const int count
+        = std::clamp(argc > 1 ? std::atoi(argv[1]) : DownloadList::MaxItems, 1, DownloadList::MaxItems);
     QTemporaryDir tmp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
 
     DownloadList list;
     for (int i = 0; i < count; ++i)
         list.AddItem("http://www.youtube.com/watch?v=" + std::to_string(1000000 + i),
-            "A video with a name of ordinary length " + std::to_string(i) + ".flv", i % 3 ? "Complete" : "Waiting",
-            "12.3 MB");
+            "A video with a name of ordinary length " + std::to_string(i) + ".flv",
+            i % 3 ? "Complete" : "Waiting", "12.3 MB");
     ListStore store(list, folder);
     constexpr int Rounds = 5;
     double slowest = 0;

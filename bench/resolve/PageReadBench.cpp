@@ -28,16 +28,19 @@ std::string candidate(int i)
         return "<video controls poster=\"/p/" + n + ".jpg\"><source src=\"/v/" + n
             + ".webm\" type=\"video/webm\"><source src=\"/v/" + n + ".mp4\" type=\"video/mp4\"></video>\n";
     case 1:
-        return "<meta property=\"og:video:url\" content=\"https://cdn.example/v/" + n + ".mp4?a=1&amp;b=2\">\n";
+        return "<meta property=\"og:video:url\" content=\"https://cdn.example/v/" + n
+            + ".mp4?a=1&amp;b=2\">\n";
     case 2:
-        return "<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@graph\":[{\"@type\":"
+        return "<script "
+               "type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@graph\":[{\"@type\":"
                "\"WebPage\"},{\"@type\":\"VideoObject\",\"name\":\"Clip "
             + n + "\",\"contentUrl\":\"https:\\/\\/cdn.example\\/j\\/" + n + ".mp4\"}]}</script>\n";
     case 3:
         return "<li><a class=\"dl\" href=\"/files/" + n + ".mkv\">Download " + n + "</a></li>\n";
     default:
-        return "<script>window.player" + n + " = {\"autoplay\":false,\"sources\":[{\"file\":\"https:\\/\\/cdn.example\\/hls\\/"
-            + n + "\\/master.m3u8\",\"type\":\"hls\"}]};</script>\n";
+        return "<script>window.player" + n
+            + " = {\"autoplay\":false,\"sources\":[{\"file\":\"https:\\/\\/cdn.example\\/hls\\/" + n
+            + "\\/master.m3u8\",\"type\":\"hls\"}]};</script>\n";
     }
 }
 
@@ -48,13 +51,15 @@ std::string filler(int i)
     return "<div class=\"card\"><div class=\"card-body\"><h3 class=\"title\">Item " + n
         + " &amp; more</h3><p class=\"text\">Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
           "eiusmod tempor incididunt ut labore et dolore magna aliqua. <a href=\"/page/"
-        + n + ".html\">Read more</a></p><script>track('view', " + n + ", {\"x\": 'y'});</script></div></div>\n";
+        + n + ".html\">Read more</a></p><script>track('view', " + n
+        + ", {\"x\": 'y'});</script></div></div>\n";
 }
 
 std::string page(std::size_t bytes, int candidates)
 {
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bench page</title>"
-                       "<style>body{margin:0} .card{padding:4px}</style></head><body>\n";
+    std::string html
+        = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bench page</title>"
+          "<style>body{margin:0} .card{padding:4px}</style></head><body>\n";
     std::vector<std::string> pieces;
     for (int i = 0; i < candidates; ++i)
         pieces.push_back(candidate(i));
@@ -62,7 +67,8 @@ std::string page(std::size_t bytes, int candidates)
     for (const std::string& piece : pieces)
         candidateBytes += piece.size();
     // The filler spread evenly between the candidates, the whole page about bytes long.
-    const std::size_t spread = (bytes > candidateBytes + html.size() ? bytes - candidateBytes - html.size() : 0)
+    const std::size_t spread
+        = (bytes > candidateBytes + html.size() ? bytes - candidateBytes - html.size() : 0)
         / std::size_t(std::max(1, candidates));
     int fill = 0;
     for (const std::string& piece : pieces) {
@@ -90,14 +96,16 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         const PageVideos videos = videocandidates::read(html, "https://www.example.org/watch/1");
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         found = videos.candidates.size();
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     // Each <video> offers two sources.
     const std::size_t expected = std::size_t(candidates) + std::size_t(candidates + 4) / 5;
-    std::printf("page of %zu bytes, %d candidates placed, %zu found: best %.2f ms, median %.2f ms (goal %.0f ms)\n",
+    std::printf(
+        "page of %zu bytes, %d candidates placed, %zu found: best %.2f ms, median %.2f ms (goal %.0f ms)\n",
         html.size(), candidates, found, times.front(), median, GoalMs);
     if (found != std::min(expected, videocandidates::MaxCandidates)) {
         std::fprintf(stderr, "expected %zu candidates\n", expected);

@@ -10,7 +10,6 @@
 #include "platform/LeakSuppressions.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
-#include "platform/LeakSuppressions.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -50,8 +49,9 @@ int main(int argc, char** argv)
         prompt.setShowing(false);
         NoAgent agent;
         frmMain window(frmMain::Desktop { QString::fromLocal8Bit(TARVIK_PROGRAM_DIR), prompt, agent,
-            [](QWidget*, const QString&, const QString&) { return QString(); }, [](const QUrl&) { return true; },
-            [] { return true; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, [] {},
+            [](QWidget*, const QString&, const QString&) { return QString(); },
+            [](const QUrl&) { return true; }, [] { return true; },
+            home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, [] {},
             home.filePath(QStringLiteral("data")) });
         QString error;
         if (!window.Load(error)) {

@@ -3,12 +3,11 @@
 // on a real display (see startup.sh); it prints one line of figures.
 
 #include "listview/DownloadListView.h"
-#include "shell/FlashHost.h"
 #include "listview/MessageBoxPrompt.h"
 #include "platform/LeakSuppressions.h"
+#include "shell/FlashHost.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
-#include "platform/LeakSuppressions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

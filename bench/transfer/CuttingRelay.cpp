@@ -9,12 +9,11 @@
 
 #include "bench/transfer/LoopbackSocket.h"
 
-#include <poll.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <poll.h>
 #include <random>
 #include <thread>
 
@@ -58,7 +57,8 @@ void relay(int client, unsigned short upstreamPort, std::size_t cutBytes, int ji
     }
     if (cut) {
         std::minstd_rand random(seed);
-        const int hang = 5 + (jitterMs > 0 ? static_cast<int>(random() % static_cast<unsigned>(jitterMs + 1)) : 0);
+        const int hang
+            = 5 + (jitterMs > 0 ? static_cast<int>(random() % static_cast<unsigned>(jitterMs + 1)) : 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(hang));
     }
     if (server >= 0)

@@ -66,8 +66,9 @@ int main(int argc, char** argv)
     }
     // The file, not FileSize: a server may announce no size, or a wrong one.
     const double mebibytes = double(QFileInfo(QString::fromLocal8Bit(argv[2])).size()) / (1024.0 * 1024.0);
-    std::printf("%.0f MiB in %.3f s (%.0f MiB/s) over at most %d connections, last progress %lld, %d timer ticks\n",
-        mebibytes, seconds, mebibytes / seconds, download.connectionsUsed(), static_cast<long long>(lastProgress),
-        ticks);
+    std::printf(
+        "%.0f MiB in %.3f s (%.0f MiB/s) over at most %d connections, last progress %lld, %d timer ticks\n",
+        mebibytes, seconds, mebibytes / seconds, download.connectionsUsed(),
+        static_cast<long long>(lastProgress), ticks);
     return 0;
 }

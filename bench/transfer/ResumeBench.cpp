@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     policy.delays = std::vector<std::chrono::milliseconds>(12, std::chrono::milliseconds(1));
     download.setRetryPolicy(policy);
     int retries = 0;
-    QObject::connect(&download, &Download::DownloadRetrying, [&](qint64, int retry, int) { retries = retry; });
+    QObject::connect(
+        &download, &Download::DownloadRetrying, [&](qint64, int retry, int) { retries = retry; });
     download.setUrl(server.url("/video.flv"));
     download.setLocalFile(target);
 
@@ -66,9 +67,11 @@ int main(int argc, char** argv)
     QCoreApplication::exec();
 
     QFile saved(QString::fromStdString(target));
-    const bool exact = completed && saved.open(QIODevice::ReadOnly) && saved.readAll().toStdString() == file.body;
+    const bool exact
+        = completed && saved.open(QIODevice::ReadOnly) && saved.readAll().toStdString() == file.body;
     const double perByte = double(server.bodyBytesSent()) / double(file.body.size());
-    std::printf("%zu MiB, %d connection(s), cuts by %s, %d retries: %zu bytes sent, %.3f per byte saved (goal <= 1.05), %s\n",
+    std::printf("%zu MiB, %d connection(s), cuts by %s, %d retries: %zu bytes sent, %.3f per byte saved "
+                "(goal <= 1.05), %s\n",
         mib, connections, reset ? "reset" : "close", retries, server.bodyBytesSent(), perByte,
         exact ? "byte-exact" : "NOT byte-exact");
     return exact && perByte <= 1.05 ? 0 : 1;

@@ -66,9 +66,11 @@ int main(int argc, char** argv)
     for (std::size_t i = 1; i < atSecond.size(); ++i)
         worst = std::max(worst, std::abs(double(atSecond[i] - atSecond[i - 1]) / double(rate) - 1));
     const double whole = double(body.size()) / elapsed / double(rate);
-    std::printf("speed limit %lu KiB/s, %d connections at most (%d used), %.2f s: the whole at %.3f x the limit, "
-                "the worst whole second %.1f %% off%s\n",
-        kib, connections, download.connectionsUsed(), elapsed, whole, worst * 100, exact ? "" : "; THE COPY IS NOT EXACT");
+    std::printf(
+        "speed limit %lu KiB/s, %d connections at most (%d used), %.2f s: the whole at %.3f x the limit, "
+        "the worst whole second %.1f %% off%s\n",
+        kib, connections, download.connectionsUsed(), elapsed, whole, worst * 100,
+        exact ? "" : "; THE COPY IS NOT EXACT");
     const bool met = std::abs(whole - 1) <= 0.10;
     if (judge)
         std::printf("goal: within 10 %% over the whole: %s\n", met ? "met" : "NOT MET");

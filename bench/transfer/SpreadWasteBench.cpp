@@ -1,9 +1,8 @@
-// Bytes a server sends (as the link takes them from it) per byte saved when the Download component fetches one
-// file on several connections through a link that holds data: a relay in front
-// of the loopback server reads each connection's answer as fast as the server
-// sends it, up to HOLD_MIB ahead, and passes it on at KIB_PER_SECOND. Whatever a
-// connection asked for and no longer needs when it stops was sent for nothing.
-// The goal is at most 1.10 times the file, the copy byte-exact.
+// Bytes a server sends (as the link takes them from it) per byte saved when the Download component fetches
+// one file on several connections through a link that holds data: a relay in front of the loopback server
+// reads each connection's answer as fast as the server sends it, up to HOLD_MIB ahead, and passes it on at
+// KIB_PER_SECOND. Whatever a connection asked for and no longer needs when it stops was sent for nothing. The
+// goal is at most 1.10 times the file, the copy byte-exact.
 //
 //   tarvik-bench-spread-waste [SIZE_MIB [CONNECTIONS [KIB_PER_SECOND [HOLD_MIB [nogoal]]]]]
 //
@@ -22,17 +21,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,7 +61,8 @@ void carry(int client, unsigned short serverPort, std::size_t bytesPerSecond, st
             const ssize_t count = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (count == 0 || (count < 0 && errno != EAGAIN))
                 break;
-            if (count > 0 && serverOpen && ::send(server, buffer.data(), std::size_t(count), MSG_NOSIGNAL) != count)
+            if (count > 0 && serverOpen
+                && ::send(server, buffer.data(), std::size_t(count), MSG_NOSIGNAL) != count)
                 break;
         }
         if (serverOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -72,12 +71,12 @@ void carry(int client, unsigned short serverPort, std::size_t bytesPerSecond, st
             if (count > 0) {
                 held.append(buffer.data(), std::size_t(count));
                 taken += std::size_t(count);
-            }
-            else if (count == 0 || errno != EAGAIN)
+            } else if (count == 0 || errno != EAGAIN)
                 serverOpen = false;
         }
         if ((fds[0].revents & POLLOUT) && !held.empty() && allowed > 0) {
-            const ssize_t count = ::send(client, held.data(), std::min(held.size(), allowed), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t count
+                = ::send(client, held.data(), std::min(held.size(), allowed), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (count < 0 && errno != EAGAIN)
                 break;
             if (count > 0) {
@@ -130,7 +129,8 @@ int main(int argc, char** argv)
     const std::size_t holdMib = bencharguments::number(argc, argv, 4, 4);
     const bool checkGoal = !bencharguments::has(argc, argv, 5, "nogoal");
     if (mib == 0 || connections < 1 || kib == 0) {
-        std::fprintf(stderr, "usage: %s [SIZE_MIB [CONNECTIONS [KIB_PER_SECOND [HOLD_MIB [nogoal]]]]]\n", argv[0]);
+        std::fprintf(
+            stderr, "usage: %s [SIZE_MIB [CONNECTIONS [KIB_PER_SECOND [HOLD_MIB [nogoal]]]]]\n", argv[0]);
         return 2;
     }
 
@@ -158,9 +158,11 @@ int main(int argc, char** argv)
     const double seconds = double(clock.elapsed()) / 1000.0;
 
     QFile saved(QString::fromStdString(target));
-    const bool exact = completed && saved.open(QIODevice::ReadOnly) && saved.readAll().toStdString() == file.body;
+    const bool exact
+        = completed && saved.open(QIODevice::ReadOnly) && saved.readAll().toStdString() == file.body;
     const double perByte = double(taken.load()) / double(file.body.size());
-    std::printf("%zu MiB, at most %d connections (%d used) at %zu KiB/s each through a link holding %zu MiB: %.3f bytes "
+    std::printf("%zu MiB, at most %d connections (%d used) at %zu KiB/s each through a link holding %zu MiB: "
+                "%.3f bytes "
                 "sent per byte saved (goal <= 1.10), %.1f s, %s\n",
         mib, connections, download.connectionsUsed(), kib, holdMib, perByte, seconds,
         exact ? "byte-exact" : "NOT byte-exact");

@@ -111,9 +111,11 @@ int main(int argc, char** argv)
     for (const char* how : { "kill", "interrupt", "cut" }) {
         const Run run = stopAndContinue(how, mib, connections, kib << 10);
         const bool met = run.perByte <= goal;
-        std::printf("%zu MiB, %d connections at %zu KiB/s each, stopped at 50 %% by %s: %.3f bytes sent per byte "
-                    "(goal <= %.2f), %.1f s, %s\n",
-            mib, connections, kib, how, run.perByte, goal, run.seconds, run.exact ? "byte-exact" : "NOT byte-exact");
+        std::printf(
+            "%zu MiB, %d connections at %zu KiB/s each, stopped at 50 %% by %s: %.3f bytes sent per byte "
+            "(goal <= %.2f), %.1f s, %s\n",
+            mib, connections, kib, how, run.perByte, goal, run.seconds,
+            run.exact ? "byte-exact" : "NOT byte-exact");
         passed = passed && run.exact && (met || !checkGoal);
     }
     return passed ? 0 : 1;

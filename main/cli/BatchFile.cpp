@@ -47,9 +47,9 @@ Batch read(const std::string& path, int interruptDescriptor)
 {
     Batch batch;
     const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO
-                                 : ::open(QFile::encodeName(QString::fromStdString(path)).constData(),
-                                       O_RDONLY | O_CLOEXEC);
+    const int fd = standardInput
+        ? STDIN_FILENO
+        : ::open(QFile::encodeName(QString::fromStdString(path)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         batch.outcome = Outcome::Unreadable;
         return batch;

@@ -68,16 +68,19 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             "0 no video found) and exit."),
         QStringLiteral("ADDRESS"));
     const QCommandLineOption explain(QStringLiteral("explain"),
-        QStringLiteral("Show how ADDRESS is read: the service and each step of its rule, or for another address "
-                       "each video candidate of its page and the answers to them; then exit."),
+        QStringLiteral(
+            "Show how ADDRESS is read: the service and each step of its rule, or for another address "
+            "each video candidate of its page and the answers to them; then exit."),
         QStringLiteral("ADDRESS"));
     const QCommandLineOption page(QStringLiteral("page"),
-        QStringLiteral("With --explain: read the page from FILE instead of fetching it (nothing goes over the "
-                       "network)."),
+        QStringLiteral(
+            "With --explain: read the page from FILE instead of fetching it (nothing goes over the "
+            "network)."),
         QStringLiteral("FILE"));
     const QCommandLineOption anySite(QStringLiteral("any-site"),
-        QStringLiteral("Also download addresses of no known service: a media file as itself, or the video found "
-                       "in a page of any site (default: the Any Site setting)."));
+        QStringLiteral(
+            "Also download addresses of no known service: a media file as itself, or the video found "
+            "in a page of any site (default: the Any Site setting)."));
     const QCommandLineOption connections(QStringLiteral("connections"),
         QStringLiteral("Open at most N connections to one file (1 to %1; 1 for one connection; default: the "
                        "Connections setting, else %2). More join only where the server offers ranges and "
@@ -95,15 +98,17 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     const QCommandLineOption replace(QStringLiteral("replace"),
         QStringLiteral("Replace a file of the same name in the folder instead of moving it to the trash."));
     const QCommandLineOption proxy(QStringLiteral("proxy"),
-        QStringLiteral("Reach the network through PROXY for this run instead of the Proxy setting: \"\" for a "
-                       "direct connection, \"system\" for the proxy variables of the environment (http_proxy, "
-                       "https_proxy, all_proxy, no_proxy), or an address (http://, https://, socks5h://, with "
-                       "user:password@ where needed; a password on the command line is seen by every user, "
-                       "so prefer \"system\" for one)."),
+        QStringLiteral(
+            "Reach the network through PROXY for this run instead of the Proxy setting: \"\" for a "
+            "direct connection, \"system\" for the proxy variables of the environment (http_proxy, "
+            "https_proxy, all_proxy, no_proxy), or an address (http://, https://, socks5h://, with "
+            "user:password@ where needed; a password on the command line is seen by every user, "
+            "so prefer \"system\" for one)."),
         QStringLiteral("PROXY"));
     const QCommandLineOption sha256(QStringLiteral("sha256"),
         QStringLiteral("Add each Complete file's SHA-256, in hexadecimal, as a last column of the table."));
-    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, limitRate, noContinue, replace, proxy, sha256 });
+    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, limitRate, noContinue,
+        replace, proxy, sha256 });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
 
@@ -179,8 +184,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     if (parser.isSet(connections)) {
         const std::optional<int> limit = connectionssetting::parse(parser.value(connections));
         if (!limit) {
-            line.error = "--connections needs a number from 1 to " + std::to_string(connectionssetting::mostAllowed)
-                + ".";
+            line.error = "--connections needs a number from 1 to "
+                + std::to_string(connectionssetting::mostAllowed) + ".";
             return line;
         }
         line.connections = *limit;
@@ -188,8 +193,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     if (parser.isSet(limitRate)) {
         const std::optional<std::int64_t> rate = parseRate(parser.value(limitRate));
         if (!rate) {
-            line.error = "--limit-rate needs a number of bytes a second, with K, M or G after it for kilobytes, "
-                         "megabytes or gigabytes.";
+            line.error
+                = "--limit-rate needs a number of bytes a second, with K, M or G after it for kilobytes, "
+                  "megabytes or gigabytes.";
             return line;
         }
         line.limitRate = *rate;

@@ -16,7 +16,8 @@ struct CommandLine {
     std::vector<std::string> batchFiles;
     std::string folder; // empty: the "Download Dir" setting
     int connections = 0; // connections to one file at most; 0: the "Connections" setting
-    std::int64_t limitRate = -1; // bytes a second of all transfers together; 0: none; -1: the "Speed Limit" setting
+    std::int64_t limitRate
+        = -1; // bytes a second of all transfers together; 0: none; -1: the "Speed Limit" setting
     bool continueParts = true; // false: --no-continue, every transfer starts over
     bool replace = false; // --replace: a same-named file is replaced, not put in the trash
     bool sha256 = false; // --sha256: each Complete file's SHA-256 ends its line of the table

@@ -14,8 +14,8 @@
 #include <array>
 #include <exception>
 #include <optional>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -80,7 +80,7 @@ std::string stepShown(const text::TraceStep& step, std::vector<text::Pos>& found
         if (step.position)
             line << (p == "find" ? " from " : " up to ")
                  << (p == "findLast" && *step.position == -1 ? std::string("the end")
-                                                              : positionShown(*step.position, found));
+                                                             : positionShown(*step.position, found));
     } else if (p == "cut") {
         line << "cut " << subject << " from " << positionShown(step.position.value_or(0), found);
         if (step.length)
@@ -97,7 +97,8 @@ std::string stepShown(const text::TraceStep& step, std::vector<text::Pos>& found
     if (!step.error.empty()) {
         line << ": FAILS: " << step.error;
     } else if (step.found) {
-        line << ": " << (*step.found == 0 ? std::string("not found (0)") : "found at " + std::to_string(*step.found));
+        line << ": "
+             << (*step.found == 0 ? std::string("not found (0)") : "found at " + std::to_string(*step.found));
         found.push_back(*step.found);
     } else {
         line << ": " << (p == "contains" ? step.result : quoted(step.result));
@@ -121,7 +122,8 @@ Explainer::Explainer(LinkResolver& resolver, Download& download)
 std::string Explainer::explain(const std::string& address, const std::optional<std::string>& page)
 {
     m_found = false;
-    return GetSiteId(address) == site::Unsupported ? explainAnySite(address, page) : explainService(address, page);
+    return GetSiteId(address) == site::Unsupported ? explainAnySite(address, page)
+                                                   : explainService(address, page);
 }
 
 std::string Explainer::explainService(const std::string& address, const std::optional<std::string>& page)
@@ -205,7 +207,8 @@ std::string Explainer::explainAnySite(const std::string& address, const std::opt
         result = resolver.resolve(address, {});
         if (result.direct) {
             out << "Answer: status " << m_download.informationStatus() << ", "
-                << (m_download.contentType().empty() ? std::string("no type") : shown(m_download.contentType()))
+                << (m_download.contentType().empty() ? std::string("no type")
+                                                     : shown(m_download.contentType()))
                 << ", " << lengthShown(m_download.announcedLength()) << ": the address is the media itself\n";
         } else if (result.end == AnySiteResolver::Result::End::PageFailed) {
             out << "Page: " << shown(result.failure) << "\nResult: no page, no video\n";
@@ -221,7 +224,8 @@ std::string Explainer::explainAnySite(const std::string& address, const std::opt
         out << "Candidates (" << result.page.candidates.size() << "):\n";
         for (std::size_t i = 0; i < result.page.candidates.size(); ++i) {
             const VideoCandidate& c = result.page.candidates[i];
-            out << "  " << i + 1 << ". " << c.where << ", line " << c.line << ": " << shown(c.address) << "\n";
+            out << "  " << i + 1 << ". " << c.where << ", line " << c.line << ": " << shown(c.address)
+                << "\n";
         }
         if (result.page.passedOver > 0)
             out << "  (" << result.page.passedOver << " more passed over: not http or https, or beyond "
@@ -232,9 +236,10 @@ std::string Explainer::explainAnySite(const std::string& address, const std::opt
                 const AnySiteResolver::Asked& a = result.asked[i];
                 out << "  " << i + 1 << ". " << shown(a.address) << ": "
                     << (a.status == 0 ? std::string("no answer")
-                                      : "status " + std::to_string(a.status) + (a.byGet ? " (GET; HEAD refused)" : "")
-                                + ", " + (a.contentType.empty() ? std::string("no type") : shown(a.contentType)) + ", "
-                                + lengthShown(a.length))
+                                      : "status " + std::to_string(a.status)
+                                   + (a.byGet ? " (GET; HEAD refused)" : "") + ", "
+                                   + (a.contentType.empty() ? std::string("no type") : shown(a.contentType))
+                                   + ", " + lengthShown(a.length))
                     << " -> " << a.verdict << "\n";
             }
         }
@@ -251,7 +256,8 @@ std::string Explainer::explainAnySite(const std::string& address, const std::opt
             out << "Won: candidate " << result.asked.size() << ", the first whose answer is media\n";
         if (result.answer.isStream())
             out << "Result: " << shown(result.mediaUrl)
-                << "\nA stream of many pieces (HLS or DASH): its pieces are downloaded and joined into one file\n";
+                << "\nA stream of many pieces (HLS or DASH): its pieces are downloaded and joined into one "
+                   "file\n";
         else
             out << "Result: " << shown(result.mediaUrl) << "\n";
         break;

@@ -2,8 +2,8 @@
 
 #include "cli/BatchFile.h"
 #include "cli/Explainer.h"
-#include "queue/ItemTexts.h"
 #include "cli/PrintableText.h"
+#include "queue/ItemTexts.h"
 #include "transfer/Download.h"
 #include "transfer/FileDigest.h"
 #include "transfer/RetryPolicy.h"
@@ -172,15 +172,15 @@ bool TarvikGet::printTable()
             break;
         std::string digest;
         if (m_sha256 && item.Status == itemtexts::Complete) {
-            const auto found
-                = digestOfFile(m_queue.runner().localPath(item.FileName), QCryptographicHash::Sha256, nullptr);
+            const auto found = digestOfFile(
+                m_queue.runner().localPath(item.FileName), QCryptographicHash::Sha256, nullptr);
             digest = "\t" + (found ? found->toHex().toStdString() : std::string("unreadable"));
         } else if (m_sha256) {
             digest = "\t";
         }
         printed = std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s%s\n", item.ID, field(item.Status).c_str(),
-                      field(item.FileName).c_str(), field(item.FileSize).c_str(), field(item.Video_URL).c_str(),
-                      digest.c_str())
+                      field(item.FileName).c_str(), field(item.FileSize).c_str(),
+                      field(item.Video_URL).c_str(), digest.c_str())
             >= 0;
     }
     return tableWritten(printed);

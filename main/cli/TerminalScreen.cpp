@@ -1,11 +1,11 @@
 #include "cli/TerminalScreen.h"
 
-#include "transfer/Download.h"
-#include "queue/DownloadList.h"
+#include "cli/PrintableText.h"
 #include "format/FormatSize.h"
+#include "queue/DownloadList.h"
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
-#include "cli/PrintableText.h"
+#include "transfer/Download.h"
 
 #include <QList>
 #include <QString>

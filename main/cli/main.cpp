@@ -1,15 +1,15 @@
 // tarvik-get: downloads the videos of video page addresses from a terminal.
 
-#include "settings/CRegister.h"
 #include "cli/CommandLine.h"
+#include "cli/TarvikGet.h"
+#include "resolve/ParseFile.h"
 #include "settings/AnySiteSetting.h"
+#include "settings/CRegister.h"
 #include "settings/ConnectionsSetting.h"
-#include "settings/SpeedLimitSetting.h"
-#include "settings/QualitySetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "settings/ProxySetting.h"
-#include "resolve/ParseFile.h"
-#include "cli/TarvikGet.h"
+#include "settings/QualitySetting.h"
+#include "settings/SpeedLimitSetting.h"
 #include "transfer/ProxyChoice.h"
 
 #include <QCoreApplication>

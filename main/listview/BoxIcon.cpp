@@ -46,8 +46,8 @@ QPixmap BoxIcon::pixmap(QMessageBox::Icon icon, qreal ratio, int size)
     painter.setFont(font);
     painter.setPen(glyphColour);
     const QString glyph = icon == QMessageBox::Question ? QStringLiteral("?")
-        : icon == QMessageBox::Information               ? QStringLiteral("i")
-                                                         : QStringLiteral("!");
+        : icon == QMessageBox::Information              ? QStringLiteral("i")
+                                                        : QStringLiteral("!");
     painter.drawText(glyphArea, Qt::AlignCenter, glyph);
     return picture;
 }

@@ -1,12 +1,11 @@
 #include "listview/DownloadGrid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
-
 #include <algorithm>
 
 DownloadGrid::DownloadGrid(QWidget* parent)

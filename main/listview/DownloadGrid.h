@@ -36,7 +36,10 @@ public:
     // The public edit(index), beside the override below.
     using QTableView::edit;
     // Rows whose double click activates them (activated()) instead of editing the cell.
-    void setActivatedByDoubleClick(std::function<bool(int row)> test) { m_activatedByDoubleClick = std::move(test); }
+    void setActivatedByDoubleClick(std::function<bool(int row)> test)
+    {
+        m_activatedByDoubleClick = std::move(test);
+    }
 
 signals:
     void selectAllRequested();
@@ -76,6 +79,6 @@ private:
 };
 
 // What the grid shows while the list is empty.
-inline constexpr char EmptyListHint[] =
-    "The list is empty. Paste the address of a video page above and press Enter, or copy one while "
-    "the clipboard is watched.";
+inline constexpr char EmptyListHint[]
+    = "The list is empty. Paste the address of a video page above and press Enter, or copy one while "
+      "the clipboard is watched.";

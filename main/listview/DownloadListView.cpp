@@ -3,17 +3,17 @@
 #include "face/ThemeColours.h"
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadGridAdapter.h"
-#include "queue/DownloadList.h"
 #include "listview/DownloadRecordset.h"
 #include "listview/GridDelegate.h"
+#include "listview/ListViewLog.h"
+#include "listview/Prompt.h"
+#include "listview/RowMenu.h"
+#include "queue/DownloadList.h"
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/ListGrid.h"
-#include "listview/ListViewLog.h"
 #include "transfer/MessagePump.h"
-#include "listview/Prompt.h"
-#include "listview/RowMenu.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,8 +25,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
-#include <initializer_list>
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
@@ -192,8 +192,8 @@ DownloadListView::DownloadListView(
     connect(m_rowMenu->remove(), &QAction::triggered, this, &DownloadListView::RemoveSelected);
     // A Complete item's row opens its file; the name is renamed with F2 then.
     const auto completeRow = [this](int row) {
-        return m_recordset && m_grid->model() == m_recordset.get() && row >= 0 && row < m_recordset->rowCount()
-            && m_recordset->record(row).ID.has_value()
+        return m_recordset && m_grid->model() == m_recordset.get() && row >= 0
+            && row < m_recordset->rowCount() && m_recordset->record(row).ID.has_value()
             && m_recordset->record(row).Status == QLatin1String(itemtexts::Complete);
     };
     m_grid->setActivatedByDoubleClick(completeRow);
@@ -209,7 +209,8 @@ DownloadListView::DownloadListView(
         };
     };
     connect(m_rowMenu->open(), &QAction::triggered, this, onFirst(&DownloadListView::openRequested));
-    connect(m_rowMenu->openFolder(), &QAction::triggered, this, onFirst(&DownloadListView::showInFolderRequested));
+    connect(m_rowMenu->openFolder(), &QAction::triggered, this,
+        onFirst(&DownloadListView::showInFolderRequested));
     connect(m_rowMenu->copyVideoAddress(), &QAction::triggered, this,
         onFirst(&DownloadListView::copyVideoAddressRequested));
     const auto retrySelected = [this] {
@@ -309,7 +310,8 @@ void DownloadListView::updateFailuresShown()
             QHash<QString, int> rows;
             for (int row = 0; row < m_recordset->rowCount(); ++row)
                 rows.insert(m_recordset->record(row).fullUrl, row);
-            for (auto url = m_failedInOrder.crbegin(); url != m_failedInOrder.crend() && newest.isEmpty(); ++url) {
+            for (auto url = m_failedInOrder.crbegin(); url != m_failedInOrder.crend() && newest.isEmpty();
+                 ++url) {
                 const auto row = rows.constFind(*url);
                 if (row != rows.cend())
                     newest = m_recordset->failureShown(*row);
@@ -432,8 +434,10 @@ void DownloadListView::LayoutReady()
     // Every binding hooks the status bars in again, and brings a selection model of its own.
     m_grid->setItemDelegate(m_delegate);
     if (QItemSelectionModel* selection = m_grid->selectionModel()) {
-        connect(selection, &QItemSelectionModel::currentRowChanged, this, &DownloadListView::updateFailuresShown);
-        connect(selection, &QItemSelectionModel::selectionChanged, this, &DownloadListView::updateFailuresShown);
+        connect(
+            selection, &QItemSelectionModel::currentRowChanged, this, &DownloadListView::updateFailuresShown);
+        connect(
+            selection, &QItemSelectionModel::selectionChanged, this, &DownloadListView::updateFailuresShown);
     }
     updateFailuresShown();
 }
@@ -548,16 +552,18 @@ void DownloadListView::openRowMenu(const QPoint& globalPos)
         return;
     const int last = m_grid->model()->rowCount() - 1;
     RowMenu::Applies applies;
-    const auto status = [this](int row) { return ItemStatus(m_recordset->record(row).Status.toStdString()).kind(); };
+    const auto status
+        = [this](int row) { return ItemStatus(m_recordset->record(row).Status.toStdString()).kind(); };
     const bool one = rows.size() == 1 && m_grid->model() == m_recordset.get();
     applies.open = one && status(rows.front()) == ItemStatus::Kind::Complete;
     applies.openFolder = one;
     applies.copyAddress = true;
     applies.copyVideoAddress = one && m_videoAddressKnown && m_recordset->record(rows.front()).ID
         && m_videoAddressKnown(*m_recordset->record(rows.front()).ID - 1);
-    applies.retry = m_grid->model() == m_recordset.get() && std::any_of(rows.begin(), rows.end(), [&](int row) {
-        return status(row) == ItemStatus::Kind::Error || status(row) == ItemStatus::Kind::Cancelled;
-    });
+    applies.retry
+        = m_grid->model() == m_recordset.get() && std::any_of(rows.begin(), rows.end(), [&](int row) {
+              return status(row) == ItemStatus::Kind::Error || status(row) == ItemStatus::Kind::Cancelled;
+          });
     // One name at a time is edited, that of the current row.
     applies.rename = rows.size() == 1 && m_grid->currentIndex().row() == rows.front();
     // The moves take the first selected item.

@@ -9,11 +9,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <chrono>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,7 +80,10 @@ public:
         m_removedItem = std::move(handler);
     }
     // Whether an item holds an unfinished download: removing such items asks first.
-    void setUnfinishedCheck(std::function<bool(const DownloadItem&)> check) { m_holdsUnfinished = std::move(check); }
+    void setUnfinishedCheck(std::function<bool(const DownloadItem&)> check)
+    {
+        m_holdsUnfinished = std::move(check);
+    }
     void SelectAll();
     void MoveSelectedUp();
     void MoveSelectedDown();
@@ -94,7 +97,10 @@ public:
     void openRowMenu(const QPoint& globalPos);
     RowMenu& rowMenu() const { return *m_rowMenu; }
     // Whether the video's address of the item at a position is known, for the row menu.
-    void setVideoAddressKnown(std::function<bool(int position)> known) { m_videoAddressKnown = std::move(known); }
+    void setVideoAddressKnown(std::function<bool(int position)> known)
+    {
+        m_videoAddressKnown = std::move(known);
+    }
 
     // Renames a finished item's file on disk: empty when done, else why not.
     using FileRenamer = std::function<QString(const QString& oldName, const QString& newName)>;

@@ -1,8 +1,8 @@
 #include "listview/DownloadRecordset.h"
 
 #include "queue/CleanFileName.h"
-#include "queue/FileNameRule.h"
 #include "queue/DownloadItem.h"
+#include "queue/FileNameRule.h"
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListGrid.h"
@@ -63,7 +63,8 @@ void DownloadRecordset::setStatus(int row, const QString& status)
     record.Status = status;
     const QModelIndex cell = index(row, ListGrid::StatusColumn);
     emit dataChanged(cell, cell,
-        { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole });
+        { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole,
+            Qt::AccessibleDescriptionRole });
 }
 
 void DownloadRecordset::setFileName(int row, const QString& name)
@@ -90,14 +91,16 @@ QString DownloadRecordset::failureShown(int row) const
     if (row < 0 || row >= rowCount())
         return {};
     const Record& record = m_records[static_cast<std::size_t>(row)];
-    if (record.failureReason.isEmpty() || ItemStatus(record.Status.toStdString()).kind() != ItemStatus::Kind::Error)
+    if (record.failureReason.isEmpty()
+        || ItemStatus(record.Status.toStdString()).kind() != ItemStatus::Kind::Error)
         return {};
     return record.failureReason;
 }
 
 QString DownloadRecordset::renamingNote()
 {
-    return tr("F2 or a double click renames it; a new name loses these characters: %1").arg(removedCharacters());
+    return tr("F2 or a double click renames it; a new name loses these characters: %1")
+        .arg(removedCharacters());
 }
 
 int DownloadRecordset::rowCount(const QModelIndex& parent) const

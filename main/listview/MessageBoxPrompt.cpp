@@ -67,14 +67,16 @@ QString boxStyle()
         "QMessageBox QPushButton:default:hover { background: %13; }"
         "QMessageBox QPushButton:default:focus { border: 2px solid %9; }")
         .arg(colour(theme::surface), colour(theme::ink), colour(theme::card), colour(theme::chromeDeep),
-            colour(theme::cardLine), colour(theme::tint), colour(theme::cardLineHover), colour(theme::tintPressed),
-            colour(theme::focusLight))
-        .arg(colour(theme::chrome), colour(theme::chromeText), colour(theme::chromeDeep), colour(theme::chromeTop));
+            colour(theme::cardLine), colour(theme::tint), colour(theme::cardLineHover),
+            colour(theme::tintPressed), colour(theme::focusLight))
+        .arg(colour(theme::chrome), colour(theme::chromeText), colour(theme::chromeDeep),
+            colour(theme::chromeTop));
 }
 
 } // namespace
 
-QString MessageBoxPrompt::answerText(const QString& question, QMessageBox::StandardButton button, bool atClose)
+QString MessageBoxPrompt::answerText(
+    const QString& question, QMessageBox::StandardButton button, bool atClose)
 {
     for (const Answers& answers : NamedAnswers) {
         if (question == QLatin1String(answers.question)) {
@@ -112,10 +114,9 @@ bool MessageBoxPrompt::confirmAtClose(const std::string& text)
 bool MessageBoxPrompt::askYesOrNo(const std::string& text, bool atClose)
 {
     const QString question = QString::fromStdString(text);
-    const QMessageBox::StandardButton answer = ask({ question, m_title, QMessageBox::Question,
-                                                       QMessageBox::Yes | QMessageBox::No, atClose,
-                                                       answerText(question, QMessageBox::Yes, atClose),
-                                                       answerText(question, QMessageBox::No, atClose) },
+    const QMessageBox::StandardButton answer = ask(
+        { question, m_title, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, atClose,
+            answerText(question, QMessageBox::Yes, atClose), answerText(question, QMessageBox::No, atClose) },
         QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
@@ -156,7 +157,9 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::Standa
         // nothing once the buttons are named.
         button->setIcon(QIcon());
         const QMessageBox::StandardButton which = message.standardButton(button);
-        const QString named = which == QMessageBox::Yes ? box.yesText : which == QMessageBox::No ? box.noText : QString();
+        const QString named = which == QMessageBox::Yes ? box.yesText
+            : which == QMessageBox::No                  ? box.noText
+                                                        : QString();
         if (!named.isEmpty())
             button->setText(named);
         QFont bold = font;

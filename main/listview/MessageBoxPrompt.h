@@ -47,7 +47,8 @@ public:
     // The caption of a question's button where it is named for what it does
     // ("Stop downloading" for Yes to the cancel question, "Quit and cancel" when the close
     // asks it); empty where Yes or No serve.
-    static QString answerText(const QString& question, QMessageBox::StandardButton button, bool atClose = false);
+    static QString answerText(
+        const QString& question, QMessageBox::StandardButton button, bool atClose = false);
 
 private:
     QMessageBox::StandardButton ask(Asked box, QMessageBox::StandardButton defaultButton);

@@ -8,7 +8,8 @@ RowMenu::RowMenu(QWidget* parent)
     setObjectName(QStringLiteral("RowMenu"));
     // Enter is the list's key for Open, but only shown here: in the menu it chooses the entry
     // highlighted.
-    m_open = addEntry(tr("Open") + u'\t' + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText), "openAction", {});
+    m_open = addEntry(tr("Open") + u'\t' + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText),
+        "openAction", {});
     m_openFolder = addEntry(tr("Open folder"), "openFolderAction", {});
     addSeparator();
     m_copyAddress = addEntry(tr("Copy address"), "copyAddressAction", QKeySequence::Copy);

@@ -20,8 +20,8 @@ RequestHeaders headersOf(const platform::BrowserItem& item)
     headers.userAgent = item.userAgent.toStdString();
     headers.referer = item.referer.toStdString();
     for (const platform::BrowserCookie& cookie : item.cookies) {
-        headers.cookies.push_back({ QUrl(cookie.url).host().toLower().toStdString(), cookie.name.toStdString(),
-            cookie.value.toStdString(), cookie.secure });
+        headers.cookies.push_back({ QUrl(cookie.url).host().toLower().toStdString(),
+            cookie.name.toStdString(), cookie.value.toStdString(), cookie.secure });
     }
     return headers;
 }
@@ -39,7 +39,8 @@ BrowserIntake::BrowserIntake(ListCommands& commands, DownloadList& list, QueueRu
 {
     if (!m_reply) {
         m_reply = [](qint32 handle, const QString& answer) {
-            platform::sendToMailbox(platform::MailboxAddress::fromHandle(handle), answer, std::chrono::seconds(2));
+            platform::sendToMailbox(
+                platform::MailboxAddress::fromHandle(handle), answer, std::chrono::seconds(2));
         };
     }
 }
@@ -47,7 +48,9 @@ BrowserIntake::BrowserIntake(ListCommands& commands, DownloadList& list, QueueRu
 std::string BrowserIntake::addressOf(const platform::BrowserItem& item, bool anySite)
 {
     const std::string media = item.media.toStdString();
-    if (!media.empty() && (GetSiteId(media) != site::Unsupported || (anySite && !MediaAnswer::mediaExtensionOf(media).empty())))
+    if (!media.empty()
+        && (GetSiteId(media) != site::Unsupported
+            || (anySite && !MediaAnswer::mediaExtensionOf(media).empty())))
         return media;
     return item.page.toStdString();
 }

@@ -1,7 +1,7 @@
 #include "queue/FileNameRule.h"
 
-#include "transfer/AsciiCase.h"
 #include "queue/CleanFileName.h"
+#include "transfer/AsciiCase.h"
 
 #include <QByteArray>
 #include <QList>
@@ -129,12 +129,13 @@ std::string deriveFileName(std::string_view link, std::string_view remoteName, S
     return fitForFileSystem(CleanFileName(serverName(CleanFileName(toUtf8(characters)))));
 }
 
-std::string anySiteFileName(
-    std::string_view mediaUrl, std::string_view remoteName, std::string_view title, std::string_view extension)
+std::string anySiteFileName(std::string_view mediaUrl, std::string_view remoteName, std::string_view title,
+    std::string_view extension)
 {
     const auto withExtension = [&](std::string name) {
         if (!extension.empty() && !name.empty()
-            && (name.size() < extension.size() || lowered(name.substr(name.size() - extension.size())) != extension))
+            && (name.size() < extension.size()
+                || lowered(name.substr(name.size() - extension.size())) != extension))
             name += extension;
         return name;
     };
@@ -158,7 +159,8 @@ std::string anySiteFileName(
     std::u32string characters = toCharacters(name);
     if (characters.size() > MaxLength) {
         const auto dot = characters.rfind(U'.');
-        const std::size_t kept = dot != std::u32string::npos && characters.size() - dot <= 8 ? characters.size() - dot : 4;
+        const std::size_t kept
+            = dot != std::u32string::npos && characters.size() - dot <= 8 ? characters.size() - dot : 4;
         characters = characters.substr(0, MaxLength - kept) + characters.substr(characters.size() - kept);
     }
     return fitForFileSystem(CleanFileName(serverName(CleanFileName(toUtf8(characters)))));

@@ -19,8 +19,8 @@ std::string deriveFileName(std::string_view link, std::string_view remoteName, S
 // The name for a media file found for an address of no known service: the server's name,
 // else the page's title with the extension that the answer's type gives, else the last
 // part of the media address's path; cleaned and cut as deriveFileName does.
-std::string anySiteFileName(
-    std::string_view mediaUrl, std::string_view remoteName, std::string_view title, std::string_view extension);
+std::string anySiteFileName(std::string_view mediaUrl, std::string_view remoteName, std::string_view title,
+    std::string_view extension);
 // name with " (number)" before its extension ("clip (2).flv"), cut before the
 // mark where the file system would not take it whole.
 std::string numberedName(std::string_view name, int number);

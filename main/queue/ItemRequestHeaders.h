@@ -16,7 +16,8 @@
 
 class ItemRequestHeaders {
 public:
-    static constexpr char NeedsCookies[] = "This video needs the browser's cookies: send it again from the browser";
+    static constexpr char NeedsCookies[]
+        = "This video needs the browser's cookies: send it again from the browser";
 
     // The item with address carries headers from now on, in place of any it had.
     void set(const std::string& address, RequestHeaders headers);

@@ -28,8 +28,8 @@ public:
 
     // Appends the address as it is: "Waiting" for a supported service (and for any address
     // while the runner's Any Site is on), "Link is not supported" otherwise, which the
-    // screen is told with the switch that would take it. An address already in the list is not added again, which the
-    // screen is told.
+    // screen is told with the switch that would take it. An address already in the list is not added again,
+    // which the screen is told.
     void AddUrlToList(const std::string& address);
     // Appends every address of the batch in order, as AddUrlToList does, with one refresh of
     // the view at the end. Addresses already listed, or left out because the list is full,

@@ -7,11 +7,11 @@
 #include "queue/QueueLog.h"
 #include "transfer/WriteAll.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -46,7 +46,7 @@ std::string restoredStatus(const std::string& status)
 // there is nothing there at all.
 bool isOwnRegularFile(const QString& path, bool& exists)
 {
-    struct stat info {};
+    struct stat info { };
     exists = ::lstat(QFile::encodeName(path).constData(), &info) == 0;
     return exists && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
@@ -174,11 +174,12 @@ void ListStore::takeLock()
     const QString path = m_folder + QLatin1Char('/') + QLatin1String(LockName);
     // Close-on-exec: a program started from here (the clipboard agent) must not hold the lock
     // after the window has gone.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         // Nothing to write the list into either; the first write says why.
-        qCWarning(lcQueue).noquote() << "The download list's lock" << path << "cannot be opened:"
-                                     << QString::fromStdString(errnoText(errno));
+        qCWarning(lcQueue).noquote() << "The download list's lock" << path
+                                     << "cannot be opened:" << QString::fromStdString(errnoText(errno));
         return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -188,8 +189,8 @@ void ListStore::takeLock()
             m_readOnly = true;
             m_timer.stop();
         } else {
-            qCWarning(lcQueue).noquote() << "The download list's lock cannot be taken:"
-                                         << QString::fromStdString(errnoText(error));
+            qCWarning(lcQueue).noquote()
+                << "The download list's lock cannot be taken:" << QString::fromStdString(errnoText(error));
         }
         return;
     }
@@ -199,7 +200,8 @@ void ListStore::takeLock()
 std::string ListStore::restore()
 {
     if (QFileInfo::exists(m_folder) && !folderIsOurs(false))
-        return "The download list cannot be kept: " + m_folder.toStdString() + " is not a folder of this user's";
+        return "The download list cannot be kept: " + m_folder.toStdString()
+            + " is not a folder of this user's";
     takeLock();
     std::string said = readFiles();
     if (m_leftOut > 0) {
@@ -236,8 +238,8 @@ std::string ListStore::readFiles()
         m_fileWhole = true;
         return {};
     }
-    qCWarning(lcQueue).noquote() << "The kept download list" << filePath() << "cannot be used:"
-                                 << QString::fromStdString(reason);
+    qCWarning(lcQueue).noquote() << "The kept download list" << filePath()
+                                 << "cannot be used:" << QString::fromStdString(reason);
     // The window that holds the lock is the one to set it aside.
     if (!m_readOnly)
         setAside(filePath());
@@ -348,7 +350,7 @@ std::string ListStore::folderProblem(bool create) const
 {
     const QByteArray path = QFile::encodeName(m_folder);
     // The user may have linked the folder elsewhere; what counts is whose folder it is.
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.constData(), &info) != 0) {
         if (errno != ENOENT || !create)
             return errnoText(errno);
@@ -366,7 +368,8 @@ std::string ListStore::folderProblem(bool create) const
 
 bool ListStore::failed(const std::string& reason)
 {
-    const QString text = QStringLiteral("The download list could not be saved: ") + QString::fromStdString(reason);
+    const QString text
+        = QStringLiteral("The download list could not be saved: ") + QString::fromStdString(reason);
     if (!m_failing) {
         qCWarning(lcQueue).noquote() << text << "(in" << m_folder << ")";
         emit saveFailed(text);

@@ -84,8 +84,9 @@ void NextItemPreparer::prepareAfter(const DownloadList& list, int position)
 
 std::unique_ptr<NextItemPreparer::Slot> NextItemPreparer::release(int position, const std::string& address)
 {
-    const auto found = std::find_if(m_slots.begin(), m_slots.end(),
-        [&](const std::unique_ptr<Slot>& slot) { return slot->position == position && slot->address == address; });
+    const auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const std::unique_ptr<Slot>& slot) {
+        return slot->position == position && slot->address == address;
+    });
     if (found == m_slots.end())
         return nullptr;
     std::unique_ptr<Slot> slot = std::move(*found);

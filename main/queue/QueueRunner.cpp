@@ -186,9 +186,11 @@ bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
 {
     // The running transfer's bytes may still wait in its writer's buffer.
     if (m_transferring && m_download.bytesReceived() > 0 && m_current.following()
-        && m_list.count() > m_current.position() && m_list.at(m_current.position()).Video_URL == item.Video_URL)
+        && m_list.count() > m_current.position()
+        && m_list.at(m_current.position()).Video_URL == item.Video_URL)
         return true;
-    return partfile::partSize(localPath(item.FileName)).value_or(0) > 0 || StreamDownload::keptFor(localPath(item.FileName));
+    return partfile::partSize(localPath(item.FileName)).value_or(0) > 0
+        || StreamDownload::keptFor(localPath(item.FileName));
 }
 
 void QueueRunner::removeDroppedPart()
@@ -260,8 +262,8 @@ void QueueRunner::StartDownloading()
         const DownloadItem* item = currentItem();
         if (item && item->Status != Error)
             m_videoAddresses.insert_or_assign(item->Video_URL, link);
-        const bool transferred
-            = item && item->Status != Error && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
+        const bool transferred = item && item->Status != Error
+            && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
         // The transfer has let go of the part of an item that the user removed meanwhile.
         removeDroppedPart();
         if (m_cancelRequested) {
@@ -448,7 +450,8 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             }
             showProgress(done, expected, fetched);
         }
-        if (std::string status = progresstexts::transferred(done * 100 / expected); status != currentItem()->Status)
+        if (std::string status = progresstexts::transferred(done * 100 / expected);
+            status != currentItem()->Status)
             showCurrentStatus(std::move(status));
     } catch (...) {
         if (!m_progressFailureLogged)
@@ -592,7 +595,8 @@ std::string QueueRunner::ProcessItem(int position)
 
 std::string QueueRunner::processAnySite(const std::string& address)
 {
-    const AnySiteResolver::Result found = m_anySiteResolver.resolve(address, [this] { return m_cancelRequested; });
+    const AnySiteResolver::Result found
+        = m_anySiteResolver.resolve(address, [this] { return m_cancelRequested; });
     if (!currentItem())
         return "-1";
     using End = AnySiteResolver::Result::End;

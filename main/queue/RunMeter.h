@@ -29,7 +29,8 @@ public:
     // Whether a transfer's progress is due to be shown again.
     bool progressDue() const { return m_sinceShown.isValid() && m_sinceShown.elapsed() >= ShownEveryMs; }
     // The progress at item of items, measured when a transfer is timed; from now on not due.
-    RunProgress progress(int item, int items, std::int64_t bytesReceived, std::int64_t bytesDone, std::int64_t total);
+    RunProgress progress(
+        int item, int items, std::int64_t bytesReceived, std::int64_t bytesDone, std::int64_t total);
 
     void countEnded(bool complete) { ++(complete ? m_summary.complete : m_summary.failed); }
     RunSummary summary(bool cancelled) const

@@ -56,7 +56,8 @@ std::string failure(const Answer& answer, std::string_view sizeText)
         return "The server announced the video as " + std::to_string(answer.announcedLength)
             + " bytes, but its answer as " + std::to_string(answer.bodyLength) + " bytes";
     // A body that ended with the connection is whole only when it is as long as announced.
-    if (answer.announcedLength >= 0 && !answer.bodyHadOwnLength && answer.bytesReceived != answer.announcedLength)
+    if (answer.announcedLength >= 0 && !answer.bodyHadOwnLength
+        && answer.bytesReceived != answer.announcedLength)
         return "The server announced " + std::to_string(answer.announcedLength) + " bytes and sent "
             + std::to_string(answer.bytesReceived);
     if (sizeTextMeansFailure(sizeText))

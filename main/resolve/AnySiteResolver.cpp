@@ -37,8 +37,8 @@ std::string verdictFor(const AnySiteResolver::Asked& asked)
         return std::string("a stream (")
             + (asked.answer.streamFormat() == MediaAnswer::StreamFormat::Hls ? "HLS" : "DASH") + ")";
     if (asked.answer.isMedia())
-        return "media (" + (asked.answer.mediaType().empty() ? asked.answer.extension() : asked.answer.mediaType())
-            + ")";
+        return "media ("
+            + (asked.answer.mediaType().empty() ? asked.answer.extension() : asked.answer.mediaType()) + ")";
     return "not media (" + (asked.contentType.empty() ? std::string("no type") : asked.contentType) + ")";
 }
 

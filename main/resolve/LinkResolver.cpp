@@ -1,9 +1,9 @@
 #include "resolve/LinkResolver.h"
 
-#include "transfer/Download.h"
 #include "resolve/Extractors.h"
 #include "resolve/ParseFile.h"
 #include "resolve/SiteTable.h"
+#include "transfer/Download.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -78,13 +78,15 @@ bool LinkResolver::fetchPage(const std::string& address)
     }
     if (m_sPageResult != Completed) {
         m_failureReason = "The page could not be fetched: " + m_sPageResult;
-        if (const std::string& detail = m_download.failureDetail(); !detail.empty() && detail != m_sPageResult)
+        if (const std::string& detail = m_download.failureDetail();
+            !detail.empty() && detail != m_sPageResult)
             m_failureReason += " (" + detail + ")";
         return false;
     }
     // An error page is not the video's page, whatever it holds.
     if (const long code = m_download.statusCode(); code < 200 || code > 299) {
-        m_failureReason = "The page could not be fetched: the server answered with status " + std::to_string(code);
+        m_failureReason
+            = "The page could not be fetched: the server answered with status " + std::to_string(code);
         return false;
     }
     return true;
@@ -118,7 +120,8 @@ std::string LinkResolver::GetDownloadLinkFromPage(std::string& sLink, const std:
     ParseFile(m_parseFilePath).write(page);
     m_sPageResult = Completed;
     if (status < 200 || status > 299) {
-        m_failureReason = "The page could not be fetched: the server answered with status " + std::to_string(status);
+        m_failureReason
+            = "The page could not be fetched: the server answered with status " + std::to_string(status);
         return "-2";
     }
     const std::string link = linkInPage(sLink, page);

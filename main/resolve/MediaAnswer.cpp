@@ -34,8 +34,8 @@ constexpr TypeEntry TypeExtensions[] = {
     { "application/dash+xml", ".mpd" },
 };
 
-constexpr std::string_view MediaExtensions[] = { ".mp4", ".m4v", ".webm", ".mkv", ".mov", ".flv",
-    ".ts", ".mp3", ".m4a", ".ogg", ".opus", ".m3u8", ".mpd" };
+constexpr std::string_view MediaExtensions[] = { ".mp4", ".m4v", ".webm", ".mkv", ".mov", ".flv", ".ts",
+    ".mp3", ".m4a", ".ogg", ".opus", ".m3u8", ".mpd" };
 
 std::string_view trimmed(std::string_view text)
 {
@@ -113,7 +113,8 @@ MediaAnswer MediaAnswer::of(std::string_view contentType, std::string_view addre
     answer.m_format = streamFormatOf(type, pathExtension);
     if (answer.m_format != StreamFormat::None)
         answer.m_kind = Kind::Stream;
-    else if (type.starts_with("video/") || type.starts_with("audio/") || (typeSaysNothing && !pathExtension.empty()))
+    else if (type.starts_with("video/") || type.starts_with("audio/")
+        || (typeSaysNothing && !pathExtension.empty()))
         answer.m_kind = Kind::File;
 
     if (answer.m_kind != Kind::NotMedia) {

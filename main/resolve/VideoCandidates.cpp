@@ -279,7 +279,8 @@ void Reader::start(std::string_view name, const xmlChar** attributes)
             const std::string type(attribute(attributes, "type").value_or(""));
             VideoElement::Source source;
             source.found = Found { Kind::VideoElement,
-                type.empty() ? std::string("<source src>") : "<source src> type=" + MediaAnswer::bareType(type),
+                type.empty() ? std::string("<source src>")
+                             : "<source src> type=" + MediaAnswer::bareType(type),
                 line(), std::string(*src) };
             source.typeRank = typeRank(type);
             for (const std::string_view hint : { "size", "res", "label" }) {
@@ -293,7 +294,7 @@ void Reader::start(std::string_view name, const xmlChar** attributes)
         }
     } else if (name == "meta") {
         const auto key = attribute(attributes, "property").has_value() ? attribute(attributes, "property")
-                                                                         : attribute(attributes, "name");
+                                                                       : attribute(attributes, "name");
         const auto content = attribute(attributes, "content");
         if (key && content) {
             const std::string low = lowered(trimmedText(*key));
@@ -303,12 +304,14 @@ void Reader::start(std::string_view name, const xmlChar** attributes)
                 if (low == VideoMetaNames[i]) {
                     const char* const by = attribute(attributes, "property") ? "property" : "name";
                     add(m_meta[i],
-                        { Kind::MetaTag, "<meta " + std::string(by) + "=" + low + ">", line(), std::string(*content) });
+                        { Kind::MetaTag, "<meta " + std::string(by) + "=" + low + ">", line(),
+                            std::string(*content) });
                 }
             }
         }
     } else if (name == "a") {
-        if (const auto href = attribute(attributes, "href"); href && !MediaAnswer::mediaExtensionOf(*href).empty())
+        if (const auto href = attribute(attributes, "href");
+            href && !MediaAnswer::mediaExtensionOf(*href).empty())
             add(m_links, { Kind::Link, "<a href>", line(), std::string(*href) });
     } else if (name == "script") {
         const std::string type = MediaAnswer::bareType(attribute(attributes, "type").value_or(""));
@@ -379,8 +382,8 @@ void Reader::endScript()
 void Reader::readJsonLd()
 {
     QJsonParseError error;
-    const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray::fromRawData(m_script.data(), qsizetype(m_script.size())), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(m_script.data(), qsizetype(m_script.size())), &error);
     if (error.error != QJsonParseError::NoError)
         return;
     readJson(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), 0);
@@ -445,7 +448,8 @@ void Reader::readScriptStrings()
         if (literal.size() <= MaxScriptString && namesStream(literal)) {
             std::string value = unescapedScriptString(literal);
             if (value.find_first_of(" \t\r\n<>") == std::string::npos && namesStream(value)) {
-                lineHere += static_cast<int>(std::count(s.begin() + std::ptrdiff_t(counted), s.begin() + std::ptrdiff_t(i), '\n'));
+                lineHere += static_cast<int>(
+                    std::count(s.begin() + std::ptrdiff_t(counted), s.begin() + std::ptrdiff_t(i), '\n'));
                 counted = i;
                 add(m_scripts, { Kind::Script, "<script> string", lineHere, std::move(value) });
             }
@@ -470,17 +474,20 @@ PageVideos Reader::read(std::string_view page)
         page = withoutNul;
     }
     // libxml2 takes the length as an int; the page's own limit is far below that.
-    const int size = static_cast<int>(std::min<std::size_t>(page.size(), std::size_t(std::numeric_limits<int>::max())));
+    const int size
+        = static_cast<int>(std::min<std::size_t>(page.size(), std::size_t(std::numeric_limits<int>::max())));
     // Read in one pass from memory: the push parser would look ahead for the end of every tag.
     const std::unique_ptr<htmlParserCtxt, decltype(&htmlFreeParserCtxt)> context(
-        htmlCreateMemoryParserCtxt(page.empty() ? " " : page.data(), page.empty() ? 1 : size), &htmlFreeParserCtxt);
+        htmlCreateMemoryParserCtxt(page.empty() ? " " : page.data(), page.empty() ? 1 : size),
+        &htmlFreeParserCtxt);
     PageVideos result;
     if (!context || !context->sax)
         return result;
     m_context = context.get();
     *m_context->sax = sax;
     m_context->userData = this;
-    htmlCtxtUseOptions(m_context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    htmlCtxtUseOptions(
+        m_context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
     htmlParseDocument(m_context);
     closeVideo();
     endScript();

@@ -40,7 +40,8 @@ std::string loadUserAgent(const CRegister& reg)
     // A line break in an agent text would end the request's header line early and let the
     // setting write headers of its own; no control character belongs in one.
     const QString text = value(reg, settingsnames::UserAgent).trimmed();
-    const bool control = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    const bool control = std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (control) {
         qCWarning(lcSettings) << "The User Agent setting holds a control character; it is not used";
         return {};

@@ -19,8 +19,8 @@ std::optional<int> parse(const QString& text)
 
 int load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::Connections), QString());
+    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
+        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::Connections), QString());
     if (text.isEmpty())
         return defaultLimit;
     const std::optional<int> limit = parse(text);

@@ -29,8 +29,8 @@ std::optional<int> parse(const QString& text, bool* ok)
 
 std::optional<int> load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::Quality), QString());
+    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
+        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::Quality), QString());
     bool ok = true;
     const std::optional<int> limit = parse(text, &ok);
     if (!ok)

@@ -25,7 +25,8 @@ QString rename(const QString& folder, const QString& oldName, const QString& new
         return QStringLiteral("The file cannot be renamed to \"%1\": a file of that name is already in %2.")
             .arg(newName, folder);
     if (error == ENOENT && !QFile::exists(dir.filePath(oldName)))
-        return QStringLiteral("The file \"%1\" is no longer in %2, so it cannot be renamed.").arg(oldName, folder);
+        return QStringLiteral("The file \"%1\" is no longer in %2, so it cannot be renamed.")
+            .arg(oldName, folder);
     return QStringLiteral("The file \"%1\" cannot be renamed to \"%2\": %3.")
         .arg(oldName, newName, QString::fromLocal8Bit(std::strerror(error)));
 }

@@ -61,7 +61,8 @@ void DesktopNotifier::askCapabilities()
     if (m_askingCapabilities)
         return;
     m_askingCapabilities = true;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(callOf("GetCapabilities"), AnswerTimeoutMs), this);
+    auto* watcher
+        = new QDBusPendingCallWatcher(m_bus.asyncCall(callOf("GetCapabilities"), AnswerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
         answer->deleteLater();
         m_askingCapabilities = false;
@@ -97,8 +98,8 @@ void DesktopNotifier::send(Pending notice)
             m_sending = false;
             const QDBusPendingReply<uint> id = *answer;
             if (id.isError()) {
-                qCInfo(lcShell).noquote() << "The notification server did not take a notification:"
-                                          << id.error().message();
+                qCInfo(lcShell).noquote()
+                    << "The notification server did not take a notification:" << id.error().message();
                 // The server is asked about itself again before the next one.
                 m_bodyMarkup.reset();
                 showBalloon(notice);

@@ -35,7 +35,8 @@ QStringList mozUrls(const QByteArray& bytes)
 QStringList uriList(const QByteArray& bytes)
 {
     QStringList addresses;
-    for (const QString& line : QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
+    for (const QString& line :
+        QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
         if (!line.startsWith(QLatin1Char('#')))
             take(addresses, line);
     }

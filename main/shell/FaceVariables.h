@@ -25,6 +25,7 @@ inline constexpr char SettingsFile[] = "_root.settingsFile";
 // for its password), and as its field gives it back with ID_FS_proxy.
 inline constexpr char Proxy[] = "_root.proxy";
 
-inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
-    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile, AnySite, Proxy };
+inline constexpr const char* All[]
+    = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck, AboutText, StartDownload,
+          DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile, AnySite, Proxy };
 } // namespace facevariables

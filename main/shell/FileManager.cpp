@@ -42,13 +42,14 @@ void FileManager::ask(const char* method, const QString& target, const QString& 
     // The uris and a startup id; none, as no launch feedback is running.
     call << QStringList { QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded) } << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, AnswerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher* answer) {
-        answer->deleteLater();
-        if (!answer->isError())
-            return;
-        qCInfo(lcShell).noquote() << "No file manager answered:" << answer->error().message();
-        openFolder(folder);
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher* answer) {
+            answer->deleteLater();
+            if (!answer->isError())
+                return;
+            qCInfo(lcShell).noquote() << "No file manager answered:" << answer->error().message();
+            openFolder(folder);
+        });
 }
 
 void FileManager::openFolder(const QString& folder)

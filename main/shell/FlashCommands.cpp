@@ -1,15 +1,14 @@
 #include "shell/FlashCommands.h"
 
-#include "shell/FaceVariables.h"
-
 #include "listview/DownloadListView.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
-#include "shell/WindowActions.h"
-#include "shell/WindowScreen.h"
 #include "settings/AnySiteSetting.h"
 #include "settings/CRegister.h"
 #include "settings/modSettings.h"
+#include "shell/FaceVariables.h"
+#include "shell/WindowActions.h"
+#include "shell/WindowScreen.h"
 
 #include <algorithm>
 #include <cctype>

@@ -45,9 +45,11 @@ bool FlashHost::LoadMovie(const QString& path, QString& error)
         error = tr("The face %1 raises no commands: it has no signal fsCommand(string, string).").arg(path);
         return false;
     }
-    const QMetaProperty place = root->metaObject()->property(root->metaObject()->indexOfProperty("gridPlace"));
+    const QMetaProperty place
+        = root->metaObject()->property(root->metaObject()->indexOfProperty("gridPlace"));
     if (!place.isValid() || place.metaType() != QMetaType::fromType<QRectF>()) {
-        error = tr("The face %1 does not say where the download list goes: it has no property gridPlace (a rect).")
+        error = tr(
+            "The face %1 does not say where the download list goes: it has no property gridPlace (a rect).")
                     .arg(path);
         return false;
     }

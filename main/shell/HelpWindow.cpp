@@ -48,7 +48,8 @@ bool HelpWindow::showAt(const QString& fragment, const QRect& over)
             screen = QGuiApplication::primaryScreen();
         // The window manager's frame is not known before the first show: room for a usual one.
         if (screen)
-            setGeometry(windowplacement::besideWithin(screen->availableGeometry(), over, DefaultSize, FrameRoom));
+            setGeometry(
+                windowplacement::besideWithin(screen->availableGeometry(), over, DefaultSize, FrameRoom));
     }
     QUrl place = m_document;
     place.setFragment(fragment.isEmpty() ? QString() : fragment);

@@ -1,10 +1,9 @@
 #include "shell/WindowScreen.h"
 
-#include "queue/ItemTexts.h"
-
-#include "listview/DownloadListView.h"
 #include "format/FormatSize.h"
+#include "listview/DownloadListView.h"
 #include "listview/Prompt.h"
+#include "queue/ItemTexts.h"
 #include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
 #include "shell/frmMenu.h"
@@ -180,7 +179,8 @@ std::string WindowScreen::progressText(const RunProgress& progress)
 
 std::string WindowScreen::summaryText(const RunSummary& summary)
 {
-    std::string text = std::string(summary.cancelled ? "Stopped: " : "") + std::to_string(summary.complete) + " complete";
+    std::string text
+        = std::string(summary.cancelled ? "Stopped: " : "") + std::to_string(summary.complete) + " complete";
     // "0 failed" is no news.
     if (summary.failed > 0)
         text += ", " + std::to_string(summary.failed) + " failed";

@@ -2,21 +2,28 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "listview/Prompt.h"
+#include "monitor/MonitorIntake.h"
+#include "platform/MailboxReceiver.h"
+#include "queue/ItemTexts.h"
+#include "settings/AnySiteSetting.h"
+#include "settings/CRegister.h"
+#include "settings/ConnectionsSetting.h"
+#include "settings/ProxySetting.h"
+#include "settings/QualitySetting.h"
+#include "settings/SpeedLimitSetting.h"
+#include "settings/WindowSizeSetting.h"
+#include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
 #include "shell/FaceVariables.h"
 #include "shell/FileManager.h"
-#include "shell/ItemActions.h"
-#include "shell/LinkDropTarget.h"
-#include "shell/CompletedFileRename.h"
 #include "shell/FlashHost.h"
 #include "shell/FolderChooser.h"
 #include "shell/HelpWindow.h"
+#include "shell/ItemActions.h"
 #include "shell/KeyboardPaths.h"
-#include "queue/ItemTexts.h"
-#include "platform/MailboxReceiver.h"
-#include "monitor/MonitorIntake.h"
+#include "shell/LinkDropTarget.h"
 #include "shell/MonitorPort.h"
-#include "listview/Prompt.h"
 #include "shell/ShellLog.h"
 #include "shell/SysTray.h"
 #include "shell/WindowAccessibility.h"
@@ -25,13 +32,6 @@
 #include "shell/WindowScreen.h"
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
-#include "settings/AnySiteSetting.h"
-#include "settings/CRegister.h"
-#include "settings/ConnectionsSetting.h"
-#include "settings/SpeedLimitSetting.h"
-#include "settings/QualitySetting.h"
-#include "settings/ProxySetting.h"
-#include "settings/WindowSizeSetting.h"
 #include "transfer/Download.h"
 #include "transfer/RetryPolicy.h"
 
@@ -90,7 +90,8 @@ frmMain::frmMain(Desktop desktop)
           [this](bool on) { Monitor(on); })
     , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
     , m_fileManager(new FileManager(busOf(m_desktop), m_desktop.openUrl, this))
-    , m_notifier(new DesktopNotifier(busOf(m_desktop), QStringLiteral(TARVIK_DESKTOP_ID),
+    , m_notifier(new DesktopNotifier(
+          busOf(m_desktop), QStringLiteral(TARVIK_DESKTOP_ID),
           [this](const QString& title, const QString& text) {
               // The balloon comes from the tray icon, where the desktop shows one.
               if (m_tray->intray())
@@ -155,9 +156,12 @@ frmMain::frmMain(Desktop desktop)
 
     if (m_desktop.txtMonitor) {
         m_intake = std::make_unique<MonitorIntake>(*m_desktop.txtMonitor,
-            MonitorIntake::windowOf(commands(), runner(),
-                [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); }));
-        m_intake->setAddressFieldInUse([this](const std::string& lastShown) { return addressFieldInUse(lastShown); });
+            MonitorIntake::windowOf(
+                commands(), runner(), [this](const std::string& name, const std::string& value) {
+                    SetMovieVariable(name, value);
+                }));
+        m_intake->setAddressFieldInUse(
+            [this](const std::string& lastShown) { return addressFieldInUse(lastShown); });
         connect(m_intake.get(), &MonitorIntake::agentCannotWatch, this, [this](const QString& reason) {
             if (m_settings.MonitorOn())
                 cannotWatch(reason);
@@ -216,7 +220,8 @@ bool frmMain::Load(QString& error)
     // The list as the last start left it, before any address of this start.
     const std::string restored = m_store.restore();
     list().setChangeListener([this] { m_store.listChanged(); });
-    connect(&m_store, &ListStore::saveFailed, this, [this](const QString& text) { m_screen->showNotice(text.toStdString()); });
+    connect(&m_store, &ListStore::saveFailed, this,
+        [this](const QString& text) { m_screen->showNotice(text.toStdString()); });
     if (!list().IsListEmpty())
         m_view->refreshList();
     if (!restored.empty())
@@ -249,7 +254,8 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
     // A removed item takes the part of its unfinished transfer with it, after a question; the
     // one being downloaded stops first.
     m_view->setRemovedItemHandler([this](const DownloadItem& item) { runner().itemRemoved(item); });
-    m_view->setUnfinishedCheck([this](const DownloadItem& item) { return runner().holdsUnfinishedDownload(item); });
+    m_view->setUnfinishedCheck(
+        [this](const DownloadItem& item) { return runner().holdsUnfinishedDownload(item); });
     SetMovieVariable(facevariables::AboutText, aboutText());
     SetMovieVariable(facevariables::SettingsFile, settingsFileShown().toStdString());
     resize(startSize());
@@ -258,7 +264,8 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
 
 QSize frmMain::startSize()
 {
-    // The size of the last shutdown, inside the screen's available area where that is larger than the default.
+    // The size of the last shutdown, inside the screen's available area where that is larger than the
+    // default.
     QSize size = windowsizesetting::load(CRegister()).value_or(QSize(Width, Height));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());
@@ -287,8 +294,7 @@ void frmMain::showEvent(QShowEvent* event)
 {
     // No frame to pull: the window's own edges resize it. Its native window exists from the
     // first show on (made earlier, the window manager would not move it from the title row).
-    if (!m_edges && windowHandle())
-    {
+    if (!m_edges && windowHandle()) {
         m_edges = new WindowEdges(windowHandle());
         // A double-click whose first press was on the title row.
         connect(m_edges, &WindowEdges::doubleClicked, this, [this] {
@@ -391,9 +397,9 @@ void frmMain::hideToTray()
     if (!SysTray::hostAvailable()) {
         // Some desktops do not minimize either (a tiling compositor): the user is told why
         // the window stays.
-        m_screen->showNotice(
-            tr("No notification area on this desktop to hide Tarvik in: minimized instead, where the desktop allows it")
-                .toStdString());
+        m_screen->showNotice(tr("No notification area on this desktop to hide Tarvik in: minimized instead, "
+                                "where the desktop allows it")
+                                 .toStdString());
         showMinimized();
         return;
     }
@@ -426,8 +432,10 @@ void frmMain::showHelp(const QString& section)
         m_help->setWindowIcon(windowIcon());
     }
     if (!m_help->showAt(section, frameGeometry())) {
-        qCWarning(lcShell) << "The help cannot be read:" << QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html"));
-        m_screen->showNotice(tr("The help cannot be read: Help.html is missing beside the program").toStdString());
+        qCWarning(lcShell) << "The help cannot be read:"
+                           << QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html"));
+        m_screen->showNotice(
+            tr("The help cannot be read: Help.html is missing beside the program").toStdString());
     }
 }
 
@@ -444,8 +452,9 @@ void frmMain::openWebSite()
     }
     if (!m_desktop.openUrl(site)) {
         qCWarning(lcShell) << "The web site could not be opened:" << site;
-        m_screen->showNotice(
-            tr("The web site %1 could not be opened: no web browser answered").arg(site.toDisplayString()).toStdString());
+        m_screen->showNotice(tr("The web site %1 could not be opened: no web browser answered")
+                                 .arg(site.toDisplayString())
+                                 .toStdString());
     }
 }
 
@@ -474,7 +483,8 @@ void frmMain::useProxy(const std::string& text)
     // The field shows "***" for the password in use: given back unchanged, it keeps it.
     const std::optional<ProxyChoice> choice = text == proxyFieldText() ? m_proxy : ProxyChoice::parse(text);
     if (!choice) {
-        m_screen->showNotice("A proxy is \"system\", nothing for none, or an address (http://, https://, socks5h://)");
+        m_screen->showNotice(
+            "A proxy is \"system\", nothing for none, or an address (http://, https://, socks5h://)");
         SetMovieVariable(facevariables::Proxy, proxyFieldText());
         return;
     }
@@ -655,7 +665,8 @@ void frmMain::onRunEnded()
         return;
     // The run's summary, as the status line and the tray's tip show it.
     const QString folder = QString::fromStdString(runner().DownloadFolder());
-    m_notifier->notify(QStringLiteral("Tarvik"), QString::fromStdString(WindowScreen::summaryText(runner().runSummary())),
+    m_notifier->notify(QStringLiteral("Tarvik"),
+        QString::fromStdString(WindowScreen::summaryText(runner().runSummary())),
         { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } },
             { QStringLiteral("open-folder"), tr("Open folder"),
                 [this, folder] { m_fileManager->showFolder(folder); } } });
@@ -673,5 +684,6 @@ void frmMain::notifyFailure(int position)
     QString text = QString::fromStdString(named ? item.FileName : item.Video_URL);
     if (!reason.empty())
         text += u'\n' + QString::fromStdString(reason);
-    m_notifier->notify(tr("Download failed"), text, { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } } });
+    m_notifier->notify(tr("Download failed"), text,
+        { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } } });
 }

@@ -11,8 +11,8 @@
 #include "shell/FlashCommands.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
-#include "transfer/ProxyChoice.h"
 #include "transfer/MessagePump.h"
+#include "transfer/ProxyChoice.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -56,7 +56,8 @@ public:
         Prompt& prompt;
         MonitorPort& monitor;
         // The folder chooser, opened at startFolder: the chosen path, or empty when cancelled.
-        std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)> browseForFolder;
+        std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>
+            browseForFolder;
         // Opens a document or web address in the user's program for it.
         std::function<bool(const QUrl&)> openUrl;
         // Whether the machine is connected; the system's own answer when empty.

@@ -8,27 +8,27 @@
 // registers the browsers' host for this user's browsers, removes it, or says
 // whether each browser found can reach it.
 
-#include "shell/ClipMonitor.h"
+#include "listview/MessageBoxPrompt.h"
 #include "monitor/BrowserIntake.h"
-#include "platform/BrowserHosts.h"
 #include "monitor/ClipStarter.h"
-#include "shell/InstanceChannel.h"
+#include "platform/BrowserHosts.h"
 #include "platform/LeakSuppressions.h"
 #include "platform/MailboxReceiver.h"
-#include "listview/MessageBoxPrompt.h"
-#include "resolve/ParseFile.h"
-#include "shell/ShellLog.h"
 #include "platform/TerminationSignals.h"
+#include "resolve/ParseFile.h"
+#include "shell/ClipMonitor.h"
 #include "shell/FolderChooser.h"
+#include "shell/InstanceChannel.h"
+#include "shell/ShellLog.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
-#include <QDesktopServices>
-#include <QQuickWindow>
 
 namespace {
 
@@ -40,7 +40,8 @@ std::optional<int> browserCommand(int argc, char** argv)
         return std::nullopt;
     QCoreApplication app(argc, argv);
     const QString command = QString::fromLocal8Bit(argv[1]);
-    const QString host = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(hosts::HostProgram));
+    const QString host
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(hosts::HostProgram));
     const hosts::UserFolders user { QDir::homePath(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) };
     hosts::Report report;
@@ -122,8 +123,8 @@ int main(int argc, char** argv)
             window.activateWindow();
             add(list);
         });
-    BrowserIntake browser(
-        window.commands(), window.list(), window.runner(), {}, [&window] { return window.runner().anySite(); });
+    BrowserIntake browser(window.commands(), window.list(), window.runner(), {},
+        [&window] { return window.runner().anySite(); });
     QObject::connect(&channel, &InstanceChannel::browserItemArrived, &window,
         [&window, &browser](const platform::BrowserItem& item) {
             // The host is answered at once rather than left to wait for an answer that never comes.

@@ -90,8 +90,9 @@ std::unique_ptr<Element> readTree(std::string_view text)
 // An ISO 8601 duration ("PT1H2M3.5S", "P1DT2H"), in seconds; 0 when there is none.
 double secondsOf(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^P(?:(\\d+(?:\\.\\d+)?)D)?(?:T(?:(\\d+(?:\\.\\d+)?)H)?(?:(\\d+(?:\\.\\d+)?)M)?(?:(\\d+(?:\\.\\d+)?)S)?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^P(?:(\\d+(?:\\.\\d+)?)D)?(?:T(?:(\\d+(?:\\.\\d+)?)H)?(?:(\\d+(?:\\.\\d+)?)M)?(?:("
+                       "\\d+(?:\\.\\d+)?)S)?)?$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return 0;
@@ -215,7 +216,8 @@ void addPeriodPieces(StreamTrack& track, const Element& representation, const Se
         }
         const auto addMedia = [&](qint64 number, qint64 time, double seconds) {
             StreamPiece piece;
-            piece.url = streamaddress::resolve(base, dashmanifest::fillTemplate(media, id, bandwidth, number, time));
+            piece.url = streamaddress::resolve(
+                base, dashmanifest::fillTemplate(media, id, bandwidth, number, time));
             piece.duration = seconds;
             piece.group = group;
             piece.initPiece = initPiece;
@@ -236,8 +238,9 @@ void addPeriodPieces(StreamTrack& track, const Element& representation, const Se
                     throw StreamError(streamtexts::Unreadable);
                 if (repeat < 0) {
                     // Up to the next entry's start, or to the period's end.
-                    const qint64 until = i + 1 < entries.size() ? numberOf(entries[i + 1]->attribute("t"), periodEnd)
-                                                                : periodEnd;
+                    const qint64 until = i + 1 < entries.size()
+                        ? numberOf(entries[i + 1]->attribute("t"), periodEnd)
+                        : periodEnd;
                     repeat = until > time ? (until - time + d - 1) / d - 1 : 0;
                 }
                 for (qint64 k = 0; k <= repeat; ++k) {
@@ -306,8 +309,8 @@ bool dashmanifest::isManifest(std::string_view text)
     return false;
 }
 
-std::string dashmanifest::fillTemplate(
-    std::string_view pattern, const std::string& representationId, qint64 bandwidth, qint64 number, qint64 time)
+std::string dashmanifest::fillTemplate(std::string_view pattern, const std::string& representationId,
+    qint64 bandwidth, qint64 number, qint64 time)
 {
     std::string out;
     std::size_t at = 0;
@@ -348,7 +351,8 @@ std::string dashmanifest::fillTemplate(
             const std::string_view format = name.substr(percent + 1);
             int width = 0;
             if (format.size() < 2 || format.front() != '0' || format.back() != 'd'
-                || std::from_chars(format.data() + 1, format.data() + format.size() - 1, width).ec != std::errc()
+                || std::from_chars(format.data() + 1, format.data() + format.size() - 1, width).ec
+                    != std::errc()
                 || width > 32)
                 throw StreamError(streamtexts::Unreadable);
             if (int(digits.size()) < width)
@@ -359,7 +363,8 @@ std::string dashmanifest::fillTemplate(
     return out;
 }
 
-std::vector<StreamTrack> dashmanifest::parse(std::string_view text, const std::string& address, std::optional<int> heightLimit)
+std::vector<StreamTrack> dashmanifest::parse(
+    std::string_view text, const std::string& address, std::optional<int> heightLimit)
 {
     const std::unique_ptr<Element> mpd = readTree(text);
     if (mpd->attribute("type") == QLatin1String("dynamic"))

@@ -19,7 +19,8 @@ namespace dashmanifest {
 bool isManifest(std::string_view text);
 // The tracks of the manifest at address: video first, then audio, each with the pieces of
 // every period in turn.
-std::vector<StreamTrack> parse(std::string_view text, const std::string& address, std::optional<int> heightLimit);
+std::vector<StreamTrack> parse(
+    std::string_view text, const std::string& address, std::optional<int> heightLimit);
 // A SegmentTemplate's media or initialization text with its identifiers filled in.
 std::string fillTemplate(std::string_view pattern, const std::string& representationId, qint64 bandwidth,
     qint64 number, qint64 time);

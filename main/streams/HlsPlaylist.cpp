@@ -69,7 +69,8 @@ std::map<std::string, std::string> attributesOf(std::string_view text)
             at = text.find(',', end);
         } else {
             const auto comma = text.find(',', valueAt);
-            value = trimmed(text.substr(valueAt, comma == std::string_view::npos ? std::string_view::npos : comma - valueAt));
+            value = trimmed(text.substr(
+                valueAt, comma == std::string_view::npos ? std::string_view::npos : comma - valueAt));
             at = comma;
         }
         attributes[std::move(name)] = std::move(value);

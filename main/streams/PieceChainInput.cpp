@@ -44,7 +44,8 @@ bool PieceChainInput::open()
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
     if (!buffer)
         return false;
-    m_context = avio_alloc_context(buffer, bufferSize, 0, this, &PieceChainInput::readPacket, nullptr, &PieceChainInput::seekTo);
+    m_context = avio_alloc_context(
+        buffer, bufferSize, 0, this, &PieceChainInput::readPacket, nullptr, &PieceChainInput::seekTo);
     if (!m_context) {
         av_free(buffer);
         return false;
@@ -74,9 +75,11 @@ int PieceChainInput::read(std::uint8_t* buffer, int size)
         const int index = fileAt(m_position);
         if (index < 0)
             return got > 0 ? got : AVERROR(EIO);
-        const std::int64_t end = std::size_t(index) + 1 < m_starts.size() ? m_starts[std::size_t(index) + 1] : m_total;
+        const std::int64_t end
+            = std::size_t(index) + 1 < m_starts.size() ? m_starts[std::size_t(index) + 1] : m_total;
         const std::int64_t want = std::min<std::int64_t>(size - got, end - m_position);
-        const ssize_t read = ::pread(m_fd, buffer + got, std::size_t(want), m_position - m_starts[std::size_t(index)]);
+        const ssize_t read
+            = ::pread(m_fd, buffer + got, std::size_t(want), m_position - m_starts[std::size_t(index)]);
         if (read <= 0)
             return got > 0 ? got : AVERROR(EIO);
         got += int(read);

@@ -21,7 +21,8 @@ struct Fd {
 
 bool writeAll(int fd, const unsigned char* data, int size)
 {
-    return fileio::writeAll(fd, std::string_view(reinterpret_cast<const char*>(data), std::size_t(size))) == 0;
+    return fileio::writeAll(fd, std::string_view(reinterpret_cast<const char*>(data), std::size_t(size)))
+        == 0;
 }
 
 } // namespace
@@ -35,7 +36,8 @@ bool piecedecrypter::decrypt(const std::string& from, const std::string& to, con
     const Fd out { ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) };
     if (in.fd < 0 || out.fd < 0)
         return false;
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!context
         || EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
                reinterpret_cast<const unsigned char*>(key.data()), iv.data())
@@ -56,5 +58,6 @@ bool piecedecrypter::decrypt(const std::string& from, const std::string& to, con
             return false;
     }
     int produced = 0;
-    return EVP_DecryptFinal_ex(context.get(), output.data(), &produced) == 1 && writeAll(out.fd, output.data(), produced);
+    return EVP_DecryptFinal_ex(context.get(), output.data(), &produced) == 1
+        && writeAll(out.fd, output.data(), produced);
 }

@@ -185,18 +185,20 @@ void PieceFetcher::start(Slot& slot, Job job)
         slot.kept = 0;
     const qint64 base = piece.from < 0 ? 0 : piece.from;
     const qint64 from = piece.from < 0 && slot.kept == 0 ? -1 : base + slot.kept;
-    slot.fetch = std::make_unique<RangeFetch>(m_session, piece.url, from, piece.from < 0 ? -1 : piece.to,
+    slot.fetch = std::make_unique<RangeFetch>(
+        m_session, piece.url, from, piece.from < 0 ? -1 : piece.to,
         [this, &slot](qint64, std::string_view bytes) {
             std::string_view take = bytes;
             if (slot.limit >= 0)
-                take = take.substr(0, std::size_t(std::max<qint64>(0, slot.limit - slot.kept - slot.written)));
+                take
+                    = take.substr(0, std::size_t(std::max<qint64>(0, slot.limit - slot.kept - slot.written)));
             slot.pending.append(take);
             slot.written += qint64(take.size());
             m_fetched += qint64(take.size());
             if (slot.pending.size() >= writeBatch && !slot.flush())
                 return RangeFetch::Taken::Failed;
             return slot.limit >= 0 && slot.kept + slot.written >= slot.limit ? RangeFetch::Taken::Enough
-                                                                            : RangeFetch::Taken::Continue;
+                                                                             : RangeFetch::Taken::Continue;
         },
         slot.validator);
     if (slot.fd < 0 || !slot.fetch->start()) {
@@ -207,8 +209,8 @@ void PieceFetcher::start(Slot& slot, Job job)
     }
 }
 
-bool PieceFetcher::retryOrFail(Slot& slot, const std::string& reason, bool mayPass,
-    std::optional<std::chrono::milliseconds> retryAfter)
+bool PieceFetcher::retryOrFail(
+    Slot& slot, const std::string& reason, bool mayPass, std::optional<std::chrono::milliseconds> retryAfter)
 {
     if (slot.fetch)
         slot.fetch->stop();
@@ -223,8 +225,8 @@ bool PieceFetcher::retryOrFail(Slot& slot, const std::string& reason, bool mayPa
         return false;
     }
     const auto delay = m_retry.delayBefore(job.attempts, retryAfter);
-    qCInfo(lcStreams) << "piece" << job.track << job.index << "failed:" << reason.c_str() << "; asked again in"
-                      << delay.count() << "ms";
+    qCInfo(lcStreams) << "piece" << job.track << job.index << "failed:" << reason.c_str()
+                      << "; asked again in" << delay.count() << "ms";
     job.notBefore = std::chrono::steady_clock::now() + delay;
     m_waiting.push_front(job);
     return true;
@@ -369,7 +371,8 @@ PieceFetcher::End PieceFetcher::run()
         for (const auto& slot : m_slots) {
             if (!slot->fetch && m_end == End::Complete) {
                 // The first piece whose time has come, in order of playback.
-                const auto ready = std::ranges::find_if(m_waiting, [&](const Job& job) { return job.notBefore <= now; });
+                const auto ready
+                    = std::ranges::find_if(m_waiting, [&](const Job& job) { return job.notBefore <= now; });
                 if (ready != m_waiting.end()) {
                     const Job job = *ready;
                     m_waiting.erase(ready);

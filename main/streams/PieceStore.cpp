@@ -49,7 +49,10 @@ std::string PieceStore::folderFor(const std::string& target)
     std::string parts = "." + name + ".parts";
     if (parts.size() > maxNameBytes)
         parts = ".tarvik-"
-            + QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256).toHex().left(32).toStdString()
+            + QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256)
+                  .toHex()
+                  .left(32)
+                  .toStdString()
             + ".parts";
     return folder + parts;
 }
@@ -77,14 +80,15 @@ std::string PieceStore::donePath(int track, int index) const
 int PieceStore::openForWriting(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat info {};
+    struct stat info { };
     if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1))
         return fd;
     // A file with a second name is another file's too: never written through, but
     // replaced by a file of this folder's own.
     ::close(fd);
     ::unlink(path.c_str());
-    return ::open(path.c_str(), (flags & ~O_TRUNC) | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::open(
+        path.c_str(), (flags & ~O_TRUNC) | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool PieceStore::open(const std::string& address, const std::string& fingerprint)
@@ -109,7 +113,8 @@ bool PieceStore::open(const std::string& address, const std::string& fingerprint
         std::string addressLine;
         std::string fingerprintLine;
         same = std::getline(in, title) && std::getline(in, addressLine) && std::getline(in, fingerprintLine)
-            && title == recordTitle && addressLine == "address " + address && fingerprintLine == "fingerprint " + fingerprint;
+            && title == recordTitle && addressLine == "address " + address
+            && fingerprintLine == "fingerprint " + fingerprint;
         std::string line;
         // A line cut short by a kill has no end of line and does not count.
         while (same && std::getline(in, line) && !in.eof()) {
@@ -118,7 +123,8 @@ bool PieceStore::open(const std::string& address, const std::string& fingerprint
             int track = -1;
             int index = -1;
             qint64 length = -1;
-            if (fields >> word >> track >> index >> length && word == "done" && track >= 0 && index >= 0 && length >= 0)
+            if (fields >> word >> track >> index >> length && word == "done" && track >= 0 && index >= 0
+                && length >= 0)
                 m_lengths[{ track, index }] = length;
         }
     }
@@ -135,7 +141,8 @@ bool PieceStore::open(const std::string& address, const std::string& fingerprint
     const int fd = openForWriting(recordPath(), O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
-    const std::string head = std::string(recordTitle) + "\naddress " + address + "\nfingerprint " + fingerprint + "\n";
+    const std::string head
+        = std::string(recordTitle) + "\naddress " + address + "\nfingerprint " + fingerprint + "\n";
     const bool written = fileio::writeAll(fd, head) == 0;
     ::close(fd);
     return written;
@@ -184,7 +191,8 @@ bool PieceStore::markDone(int track, int index, qint64 length)
     const int fd = openForWriting(recordPath(), O_APPEND);
     if (fd < 0)
         return false;
-    const std::string line = "done " + std::to_string(track) + " " + std::to_string(index) + " " + std::to_string(length) + "\n";
+    const std::string line
+        = "done " + std::to_string(track) + " " + std::to_string(index) + " " + std::to_string(length) + "\n";
     const bool written = fileio::writeAll(fd, line) == 0;
     ::close(fd);
     if (written) {

@@ -9,8 +9,8 @@
 // names another stream is emptied: a changed playlist starts over.
 
 #include <QtGlobal>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>

@@ -24,7 +24,8 @@ namespace {
 
 constexpr AVRational microseconds { 1, AV_TIME_BASE };
 constexpr int passEvery = 64;
-const char* const knownExtensions[] = { ".m3u8", ".m3u", ".mpd", ".mp4", ".m4v", ".mkv", ".ts", ".webm", ".mov" };
+const char* const knownExtensions[]
+    = { ".m3u8", ".m3u", ".mpd", ".mp4", ".m4v", ".mkv", ".ts", ".webm", ".mov" };
 
 std::string errorText(int code)
 {
@@ -123,7 +124,8 @@ void mapStreams(Source& source)
     if (source.finished)
         return;
     source.outputOf.assign(source.format->nb_streams, -1);
-    for (const auto& [type, out] : { std::pair(AVMEDIA_TYPE_VIDEO, source.videoOut), std::pair(AVMEDIA_TYPE_AUDIO, source.audioOut) }) {
+    for (const auto& [type, out] :
+        { std::pair(AVMEDIA_TYPE_VIDEO, source.videoOut), std::pair(AVMEDIA_TYPE_AUDIO, source.audioOut) }) {
         const int index = firstStreamOf(*source.format, type);
         if (out >= 0 && index >= 0)
             source.outputOf[std::size_t(index)] = out;
@@ -146,7 +148,8 @@ std::string StreamJoiner::baseOf(const std::string& target)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return target;
     std::string extension = target.substr(dot);
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::ranges::transform(
+        extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (const char* known : knownExtensions) {
         if (extension == known)
             return target.substr(0, dot);
@@ -186,7 +189,8 @@ StreamJoiner::End StreamJoiner::join(const std::string& base, bool trashReplaced
     return End::Complete;
 }
 
-StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char* formatName, bool& codecsDoNotFit)
+StreamJoiner::End StreamJoiner::joinAs(
+    const std::string& temporary, const char* formatName, bool& codecsDoNotFit)
 {
     codecsDoNotFit = false;
     const auto fail = [this](const std::string& why) {
@@ -206,11 +210,12 @@ StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char*
     AVFormatContext* output = nullptr;
     if (avformat_alloc_output_context2(&output, nullptr, formatName, temporary.c_str()) < 0 || !output)
         return fail("no muxer for " + std::string(formatName));
-    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> outputOwner(output, [](AVFormatContext* context) {
-        if (context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    });
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> outputOwner(
+        output, [](AVFormatContext* context) {
+            if (context->pb)
+                avio_closep(&context->pb);
+            avformat_free_context(context);
+        });
 
     // The video from the first track that has one; the audio from a track of audio
     // apart, else from the first track that has some.
@@ -260,7 +265,8 @@ StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char*
     }
 
     std::vector<std::int64_t> lastDts(output->nb_streams, AV_NOPTS_VALUE);
-    const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(
+        av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
     if (!packet)
         return fail("out of memory");
     int count = 0;
@@ -287,7 +293,9 @@ StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char*
             mapStreams(*source);
             continue;
         }
-        const int out = packet->stream_index < int(source->outputOf.size()) ? source->outputOf[std::size_t(packet->stream_index)] : -1;
+        const int out = packet->stream_index < int(source->outputOf.size())
+            ? source->outputOf[std::size_t(packet->stream_index)]
+            : -1;
         if (out < 0 || (packet->dts == AV_NOPTS_VALUE && packet->pts == AV_NOPTS_VALUE)) {
             av_packet_unref(packet.get());
             continue;
@@ -302,7 +310,8 @@ StreamJoiner::End StreamJoiner::joinAs(const std::string& temporary, const char*
         const std::int64_t shift = av_rescale_q(*source->offset, microseconds, inBase);
         packet->pts += shift;
         packet->dts += shift;
-        const std::int64_t endsAt = av_rescale_q(packet->pts + std::max<std::int64_t>(packet->duration, 0), inBase, microseconds);
+        const std::int64_t endsAt
+            = av_rescale_q(packet->pts + std::max<std::int64_t>(packet->duration, 0), inBase, microseconds);
         source->position = std::max(source->position, av_rescale_q(packet->dts, inBase, microseconds));
         source->end = std::max(source->end, endsAt);
         AVStream* stream = output->streams[out];

@@ -28,7 +28,9 @@ StreamReader::StreamReader(std::shared_ptr<HttpSession> session, Pass pass)
 
 void StreamReader::noteText(const std::string& text)
 {
-    m_texts += QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+    m_texts += QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+                   .toHex()
+                   .toStdString();
 }
 
 std::optional<StreamReader::Text> StreamReader::fetchText(const std::string& address)
@@ -44,7 +46,8 @@ std::optional<StreamReader::Text> StreamReader::fetchText(const std::string& add
     if (request.overLimit())
         throw StreamError(streamtexts::TooLarge);
     if (!request.succeeded() || request.statusCode() != 200)
-        throw StreamError(std::string("The stream's playlist could not be downloaded: ") + statusText(request));
+        throw StreamError(
+            std::string("The stream's playlist could not be downloaded: ") + statusText(request));
     // What it names is resolved against where it came from in the end.
     const std::string from = request.effectiveUrl();
     return Text { request.body(), from.empty() ? address : from };
@@ -68,7 +71,8 @@ std::optional<std::string> StreamReader::fetchKey(const std::string& address)
 std::optional<qint64> StreamReader::rangedLength(const std::string& address)
 {
     SideRequest request(m_session, SideRequest::Kind::Head, address);
-    if (!request.started() || !request.finish(m_pass) || !request.headerBlock() || request.statusCode() != 200)
+    if (!request.started() || !request.finish(m_pass) || !request.headerBlock()
+        || request.statusCode() != 200)
         return std::nullopt;
     const RawHeaders head(*request.headerBlock());
     const std::vector<std::string> lengths = head.fieldValues("Content-Length");
@@ -111,19 +115,22 @@ bool StreamReader::readHls(StreamPlan& plan, const Text& text, std::optional<int
     std::vector<QualityCandidate> candidates;
     for (const hlsplaylist::Variant& variant : master.variants)
         candidates.push_back({ variant.bandwidth, variant.height });
-    const hlsplaylist::Variant& variant = master.variants[std::size_t(chooseQuality(candidates, heightLimit))];
+    const hlsplaylist::Variant& variant
+        = master.variants[std::size_t(chooseQuality(candidates, heightLimit))];
 
     // The variant's audio, when it comes apart: the group's default rendition, else its first.
     const hlsplaylist::Rendition* audio = nullptr;
     for (const hlsplaylist::Rendition& rendition : master.renditions) {
-        if (rendition.type != "AUDIO" || rendition.groupId != variant.audioGroup || variant.audioGroup.empty())
+        if (rendition.type != "AUDIO" || rendition.groupId != variant.audioGroup
+            || variant.audioGroup.empty())
             continue;
         if (!audio || (rendition.isDefault && !audio->isDefault))
             audio = &rendition;
     }
     const bool audioApart = audio && !audio->url.empty() && audio->url != variant.url;
     const std::size_t first = plan.tracks.size();
-    if (!readMedia(plan, variant.url, audioApart ? StreamTrack::Kind::Video : StreamTrack::Kind::Muxed, heightLimit, depth))
+    if (!readMedia(plan, variant.url, audioApart ? StreamTrack::Kind::Video : StreamTrack::Kind::Muxed,
+            heightLimit, depth))
         return false;
     for (std::size_t i = first; i < plan.tracks.size(); ++i)
         plan.tracks[i].bandwidth = variant.bandwidth;
@@ -139,7 +146,8 @@ bool StreamReader::splitSingleFiles(StreamPlan& plan)
             continue;
         std::vector<StreamPiece> pieces;
         for (const StreamPiece& piece : track.pieces) {
-            const std::optional<qint64> length = piece.from < 0 && !piece.init ? rangedLength(piece.url) : std::nullopt;
+            const std::optional<qint64> length
+                = piece.from < 0 && !piece.init ? rangedLength(piece.url) : std::nullopt;
             if (m_pass && m_pass()) {
                 m_stopped = true;
                 return false;
@@ -183,7 +191,8 @@ std::optional<StreamPlan> StreamReader::read(const std::string& address, std::op
         if (!splitSingleFiles(plan))
             return std::nullopt;
     } else {
-        throw StreamError(std::string(streamtexts::Unreadable) + ": it is neither an HLS playlist nor a DASH manifest");
+        throw StreamError(
+            std::string(streamtexts::Unreadable) + ": it is neither an HLS playlist nor a DASH manifest");
     }
 
     for (const StreamTrack& track : plan.tracks) {

@@ -44,7 +44,8 @@ private:
     // The length of the file at address, when its server offers ranges of it.
     std::optional<qint64> rangedLength(const std::string& address);
     bool readHls(StreamPlan& plan, const Text& text, std::optional<int> heightLimit, int depth);
-    bool readMedia(StreamPlan& plan, const std::string& address, StreamTrack::Kind kind, std::optional<int> heightLimit, int depth);
+    bool readMedia(StreamPlan& plan, const std::string& address, StreamTrack::Kind kind,
+        std::optional<int> heightLimit, int depth);
     bool splitSingleFiles(StreamPlan& plan);
     void noteText(const std::string& text);
 

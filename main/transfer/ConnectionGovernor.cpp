@@ -76,12 +76,13 @@ int ConnectionGovernor::toAdd(
         // The others kept quiet all along: what came, the new connections brought.
         const bool onTop = quiet >= span && speed > 0;
         if (!onTop && speed < m_speedBefore * (1.0 + m_tuning.usefulGain * m_added)) {
-            qCDebug(lcGovernor) << "no gain from" << m_added << "more: " << speed << "B/s against" << m_speedBefore
-                                << "- no more connections";
+            qCDebug(lcGovernor) << "no gain from" << m_added << "more: " << speed << "B/s against"
+                                << m_speedBefore << "- no more connections";
             m_state = State::Done;
             return 0;
         }
-        qCDebug(lcGovernor) << open << "connections give" << speed << "B/s against" << m_speedBefore << "before";
+        qCDebug(lcGovernor) << open << "connections give" << speed << "B/s against" << m_speedBefore
+                            << "before";
         m_speedBefore = speed;
         m_since = now;
         m_sinceBytes = received;

@@ -300,9 +300,10 @@ void Download::RequestInformation()
             HttpRequest probe(*session);
             probe.setAcceptCompressed(false);
             probe.setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
-            if (probe.isValid() && probe.open(m_Url, waiter) == HttpRequest::Outcome::Ok && probe.headerBlock()
-                && probe.statusCode() >= 200 && probe.statusCode() < 300) {
-                qCInfo(lcTransfer) << "The server refused HEAD with status" << status << "- its GET describes the file";
+            if (probe.isValid() && probe.open(m_Url, waiter) == HttpRequest::Outcome::Ok
+                && probe.headerBlock() && probe.statusCode() >= 200 && probe.statusCode() < 300) {
+                qCInfo(lcTransfer) << "The server refused HEAD with status" << status
+                                   << "- its GET describes the file";
                 block = probe.headerBlock();
                 status = probe.statusCode();
             }
@@ -401,7 +402,8 @@ void Download::readFacts(const std::string& buffer, long statusCode)
     pump();
 
     // The name ends where the next parameter begins; an extended name in UTF-8 comes first.
-    m_RemoteFileName = errorAnswer ? std::string() : RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
+    m_RemoteFileName = errorAnswer ? std::string()
+                                   : RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
     if (const auto extended = headers.valueAfter("filename*="); extended && !errorAnswer) {
         if (auto name = RawHeaders::decodeUtf8ExtendedValue(RawHeaders::parameterValue(*extended)))
             m_RemoteFileName = std::move(*name);

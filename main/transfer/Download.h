@@ -7,8 +7,8 @@
 
 #include "transfer/ConnectionGovernor.h"
 #include "transfer/FileDigest.h"
-#include "transfer/ProxyChoice.h"
 #include "transfer/PartFile.h"
+#include "transfer/ProxyChoice.h"
 #include "transfer/RetryPolicy.h"
 
 #include <QObject>
@@ -326,5 +326,4 @@ private:
     std::string m_sourceAddress;
     // The held file is the part of LocalFile, whose record goes with it.
     bool m_heldIsPart = false;
-
 };

@@ -1,9 +1,8 @@
 // A transfer over one or more connections to the file's server, for a file of
 // announced length whose server offers ranges.
 
-#include "transfer/Download.h"
-
 #include "transfer/AsciiCase.h"
+#include "transfer/Download.h"
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
 #include "transfer/MessagePump.h"
@@ -153,8 +152,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         start.kept = part->kept;
         start.validator = part->record.validator;
     }
-    SegmentedTransfer spread(session, m_Url, part ? part->record.length : m_announcedLength, m_connectionTuning,
-        session.stallLimit(), std::move(hooks), std::move(start));
+    SegmentedTransfer spread(session, m_Url, part ? part->record.length : m_announcedLength,
+        m_connectionTuning, session.stallLimit(), std::move(hooks), std::move(start));
     running = &spread;
     SegmentedTransfer::End end;
     try {

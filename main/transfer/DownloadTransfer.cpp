@@ -2,9 +2,8 @@
 // each attempt continuing the part file where the last one stopped when the
 // server still has the same file.
 
-#include "transfer/Download.h"
-
 #include "transfer/AsciiCase.h"
+#include "transfer/Download.h"
 #include "transfer/HttpRequest.h"
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
@@ -43,7 +42,8 @@ std::optional<Download::KeptPart> Download::continuablePart() const
     if (record->url != m_Url)
         return std::nullopt;
     // A server that announces another length now has another file.
-    if (m_factsUrl == m_Url && m_announcedLength >= 0 && record->length >= 0 && m_announcedLength != record->length)
+    if (m_factsUrl == m_Url && m_announcedLength >= 0 && record->length >= 0
+        && m_announcedLength != record->length)
         return std::nullopt;
     KeptPart part;
     if (record->sequential) {
@@ -109,7 +109,8 @@ bool Download::transfer()
     bool digestFailedOnce = false;
     m_expectedDigest.reset();
     for (int retry = 0;;) {
-        const bool manyConnections = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && !alone;
+        const bool manyConnections
+            = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && !alone;
         std::optional<KeptPart> part;
         if (m_keepParts && mayContinue)
             part = continuablePart();
@@ -119,11 +120,13 @@ bool Download::transfer()
             && (manyConnections || (!part->record.sequential && !m_answerCheck));
         // Only a file the server has just described: a page fetched after a video's
         // information request must not be taken for that video.
-        const bool spreadFresh = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url
-            && m_announcedLength > 0;
+        const bool spreadFresh
+            = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url && m_announcedLength > 0;
         const bool retriesLeft = retry < m_retry.retries();
         // As heldPartBytes() tells it, without looking at the part again.
-        const qint64 heldBefore = !m_keepParts ? 0 : mayContinue ? (part ? part->keptBytes : 0) : heldPartBytes();
+        const qint64 heldBefore = !m_keepParts ? 0
+            : mayContinue                      ? (part ? part->keptBytes : 0)
+                                               : heldPartBytes();
         const Attempt attempt = continueSpread ? spreadOnce(*session, retriesLeft, &*part)
             : spreadFresh                      ? spreadOnce(*session, retriesLeft, nullptr)
                                                : transferOnce(*session, part, retriesLeft);
@@ -168,7 +171,8 @@ bool Download::transfer()
         // Ranges that keep failing where the whole file comes: it comes whole, over one
         // connection, and that is no failure of the item.
         if (attempt.rangesBroke && !alone && !bCancel) {
-            qCInfo(lcTransfer) << "The ranges of" << m_Url.c_str() << "keep failing - one connection from here";
+            qCInfo(lcTransfer) << "The ranges of" << m_Url.c_str()
+                               << "keep failing - one connection from here";
             if (m_keepParts)
                 partfile::removeFor(m_LocalFile);
             alone = true;
@@ -178,9 +182,11 @@ bool Download::transfer()
         // An attempt that moved the part forward asks for less the next time: the tries
         // count again from none, at once. One that did not waits longer each time, so that a
         // server that always fails still ends the item.
-        if (attempt.mayPass && !bCancel && !m_abandonRetry && m_retry.retries() > 0 && heldPartBytes() > heldBefore) {
+        if (attempt.mayPass && !bCancel && !m_abandonRetry && m_retry.retries() > 0
+            && heldPartBytes() > heldBefore) {
             retry = 0;
-            qCInfo(lcTransfer) << "Asking" << m_Url.c_str() << "again at once for the rest:" << m_failureDetail.c_str();
+            qCInfo(lcTransfer) << "Asking" << m_Url.c_str()
+                               << "again at once for the rest:" << m_failureDetail.c_str();
             continue;
         }
         if (attempt.mayPass && retry < m_retry.retries() && !bCancel) {
@@ -243,11 +249,13 @@ Download::WaitEnd Download::waitBeforeRetry(std::chrono::milliseconds delay, int
             continue;
         }
         m_pump->passNow();
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
     }
 }
 
-Download::Attempt Download::transferOnce(HttpSession& session, const std::optional<KeptPart>& kept, bool retriesLeft)
+Download::Attempt Download::transferOnce(
+    HttpSession& session, const std::optional<KeptPart>& kept, bool retriesLeft)
 {
     using End = Attempt::End;
     const auto failed = [this](std::string text, std::string detail, bool passing) {
@@ -300,8 +308,8 @@ Download::Attempt Download::transferOnce(HttpSession& session, const std::option
     // An answer that says to come back later is not the file while there are tries left;
     // the last one is delivered as any answer is, for the owner to judge.
     if (RetryPolicy::statusMayPass(m_statusCode) && retriesLeft) {
-        Attempt attempt = failed("Could not read URL",
-            "the server answered with status " + std::to_string(m_statusCode), true);
+        Attempt attempt = failed(
+            "Could not read URL", "the server answered with status " + std::to_string(m_statusCode), true);
         if (const std::string after = firstValue(head, "Retry-After"); !after.empty())
             attempt.retryAfter = RetryPolicy::parseRetryAfter(after);
         return attempt;
@@ -364,7 +372,8 @@ Download::Attempt Download::transferOnce(HttpSession& session, const std::option
             return Attempt::ended(End::StartOver);
         }
         if (isPart)
-            record.emplace(m_LocalFile, offset == 0 ? freshRecord(head, wholeLength) : part->record, offset > 0);
+            record.emplace(
+                m_LocalFile, offset == 0 ? freshRecord(head, wholeLength) : part->record, offset > 0);
     }
     const auto saveRecord = [&] {
         if (!record->save())
@@ -381,7 +390,8 @@ Download::Attempt Download::transferOnce(HttpSession& session, const std::option
             return;
         }
         if (!file->keep())
-            qCWarning(lcTransfer) << "cannot keep the part of" << m_LocalFile.c_str() << ":" << file->errorString();
+            qCWarning(lcTransfer) << "cannot keep the part of" << m_LocalFile.c_str() << ":"
+                                  << file->errorString();
         record->record().done = { ByteRange { 0, m_bytesReceived } };
         saveRecord();
     };
@@ -490,8 +500,9 @@ bool Download::digestHolds(LocalFileWriter& file)
     });
     if (found && *found == m_expectedDigest->expected)
         return true;
-    m_failureDetail = found ? "the file is not the one the server's " + m_expectedDigest->description + " describes"
-                            : "the file could not be read to check its " + m_expectedDigest->description;
+    m_failureDetail = found
+        ? "the file is not the one the server's " + m_expectedDigest->description + " describes"
+        : "the file could not be read to check its " + m_expectedDigest->description;
     qCWarning(lcTransfer) << m_LocalFile.c_str() << ":" << m_failureDetail.c_str();
     return false;
 }

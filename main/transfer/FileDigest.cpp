@@ -43,7 +43,8 @@ std::vector<std::pair<std::string, std::string>> members(const std::vector<std::
             const auto equals = member.find('=');
             if (equals == std::string_view::npos)
                 continue;
-            found.emplace_back(lowered(trimmed(member.substr(0, equals))), std::string(trimmed(member.substr(equals + 1))));
+            found.emplace_back(
+                lowered(trimmed(member.substr(0, equals))), std::string(trimmed(member.substr(equals + 1))));
         }
     }
     return found;
@@ -74,7 +75,8 @@ std::optional<FileDigest> strongest(const RawHeaders& head, const char* field, b
                 bytes = bytes.substr(1, bytes.size() - 2);
             }
             if (auto digest = decoded(bytes, algorithm.size))
-                return FileDigest { algorithm.algorithm, std::move(*digest), std::string(field) + " " + algorithm.name };
+                return FileDigest { algorithm.algorithm, std::move(*digest),
+                    std::string(field) + " " + algorithm.name };
         }
     }
     return std::nullopt;

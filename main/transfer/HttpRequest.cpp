@@ -340,7 +340,8 @@ HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& rea
     // A connection kept from an earlier request can be spoiled by what its server
     // sent beyond its answer (a body after a HEAD, more bytes than announced).
     // Nothing of this answer has arrived, so it is asked for again on a new one.
-    qCInfo(lcTransfer) << "A kept connection failed:" << curl_easy_strerror(m_result) << "- asking on a new one";
+    qCInfo(lcTransfer) << "A kept connection failed:" << curl_easy_strerror(m_result)
+                       << "- asking on a new one";
     m_session.remove(m_handle);
     m_added = false;
     m_done = false;
@@ -398,7 +399,8 @@ bool HttpRequest::noteHeaderLine(std::string_view line)
     m_lastActivity = std::chrono::steady_clock::now();
     switch (m_head.take(line, headLimit)) {
     case AnswerHead::Taken::TooLong:
-        m_failure = "a malformed answer (its head is longer than " + std::to_string(headLimit / 1024) + " KiB)";
+        m_failure
+            = "a malformed answer (its head is longer than " + std::to_string(headLimit / 1024) + " KiB)";
         return false;
     case AnswerHead::Taken::Line:
         return true;

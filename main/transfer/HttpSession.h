@@ -60,7 +60,10 @@ public:
     void setAgent(std::string agent) { m_agent = std::move(agent); }
     void setReferer(std::string referer) { m_referer = std::move(referer); }
     // What the requests made from now on carry for their item; none when null.
-    void setRequestHeaders(std::shared_ptr<const RequestHeaders> headers) { m_requestHeaders = std::move(headers); }
+    void setRequestHeaders(std::shared_ptr<const RequestHeaders> headers)
+    {
+        m_requestHeaders = std::move(headers);
+    }
     // How requests made from now on reach the network; directly by default.
     void setProxy(ProxyChoice proxy) { m_proxy = std::move(proxy); }
 

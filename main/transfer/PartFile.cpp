@@ -59,9 +59,10 @@ std::string partPathFor(const std::string& target)
     const auto [folder, name] = splitPath(target);
     std::string part = "." + name + PartSuffix;
     if (part.size() + sizeof RecordSuffix - 1 > MaxNameBytes) {
-        const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256)
-                                    .toHex()
-                                    .left(32);
+        const QByteArray hash
+            = QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256)
+                  .toHex()
+                  .left(32);
         part = ".tarvik-" + hash.toStdString() + PartSuffix;
     }
     return folder + part;
@@ -188,7 +189,8 @@ std::optional<PartRecord> PartRecord::readFor(const std::string& target)
         rest.remove_prefix(end + 1);
         const auto space = line.find(' ');
         const std::string_view key = line.substr(0, space);
-        const std::string_view value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        const std::string_view value
+            = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         if (key == "address")
             record.address = value;
         else if (key == "url")
@@ -222,14 +224,15 @@ bool PartRecord::writeFor(const std::string& target) const
     if (!isOneLine(address) || !isOneLine(url) || !isOneLine(validator))
         return false;
     const std::string text = "tarvik-part 1\naddress " + address + "\nurl " + url + "\nvalidator " + validator
-        + "\nlength " + std::to_string(length) + "\nranges " + (ranges ? "bytes" : "none") + "\norder " + (sequential ? "sequential" : "pieces")
-        + "\ndone " + rangesText(done) + "\n";
+        + "\nlength " + std::to_string(length) + "\nranges " + (ranges ? "bytes" : "none") + "\norder "
+        + (sequential ? "sequential" : "pieces") + "\ndone " + rangesText(done) + "\n";
     // Written beside and renamed into place: a reader never sees half a record,
     // and a link planted at the name is replaced, not written through.
     const std::string path = partfile::recordPathFor(target);
     const std::string beside = path + ".new";
     ::unlink(beside.c_str());
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd
+        = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
     std::string_view rest(text);
@@ -273,4 +276,3 @@ bool PendingPartRecord::save()
     m_saved = true;
     return m_record.writeFor(m_target);
 }
-

@@ -89,4 +89,3 @@ private:
     std::chrono::steady_clock::time_point m_started;
     bool m_saved = false;
 };
-

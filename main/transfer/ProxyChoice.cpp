@@ -46,7 +46,8 @@ std::optional<ProxyChoice> ProxyChoice::parse(std::string_view text)
     }
     const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     char* host = nullptr;
-    const bool valid = parsed && curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+    const bool valid = parsed
+        && curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
         && curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
     curl_free(host);
     if (!valid)
@@ -131,7 +132,8 @@ void ProxyChoice::applyTo(CURL* handle) const
 std::vector<std::string> proxyVariablesSet(const EnvironmentLookup& lookup)
 {
     // libcurl reads http_proxy only in lower case: a CGI program's HTTP_PROXY comes from a request.
-    static constexpr std::array names { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
+    static constexpr std::array names { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+        "ALL_PROXY" };
     std::vector<std::string> set;
     for (const char* name : names) {
         if (const auto value = lookup(name); value && !trimmed(*value).empty())

@@ -29,7 +29,8 @@ std::optional<ContentRange> contentRange(const RawHeaders& head)
     const auto first = RawHeaders::toByteCount(text.substr(0, dash));
     const auto last = RawHeaders::toByteCount(text.substr(dash + 1, slash - dash - 1));
     const std::string_view totalText = text.substr(slash + 1);
-    const auto total = totalText == "*" ? std::optional<std::int64_t>(-1) : RawHeaders::toByteCount(totalText);
+    const auto total
+        = totalText == "*" ? std::optional<std::int64_t>(-1) : RawHeaders::toByteCount(totalText);
     if (!first || !last || !total || *last < *first || (*total >= 0 && *last >= *total))
         return std::nullopt;
     return ContentRange { *first, *last, *total };

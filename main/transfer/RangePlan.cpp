@@ -57,15 +57,16 @@ std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::funct
     std::optional<std::size_t> lowest;
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
         const Piece& waiting = m_pieces[i];
-        if (!waiting.owned && waiting.next < waiting.end && (!lowest || waiting.next < m_pieces[*lowest].next))
+        if (!waiting.owned && waiting.next < waiting.end
+            && (!lowest || waiting.next < m_pieces[*lowest].next))
             lowest = i;
     }
     if (lowest) {
         const std::size_t i = *lowest;
         Piece& waiting = m_pieces[i];
         if (m_pieceSize > 0 && waiting.end - waiting.next > m_pieceSize) {
-            const Piece rest { m_nextId++, waiting.next + m_pieceSize, waiting.next + m_pieceSize, waiting.end,
-                waiting.end, false };
+            const Piece rest { m_nextId++, waiting.next + m_pieceSize, waiting.next + m_pieceSize,
+                waiting.end, waiting.end, false };
             waiting.end = rest.begin;
             m_pieces.push_back(rest);
         }
@@ -163,8 +164,8 @@ void RangePlan::extend(int id)
         if (!owner || !owner->owned)
             return;
         for (Piece& after : m_pieces) {
-            if (!after.owned && after.begin == owner->end && after.next == after.begin && after.end > after.begin
-                && owner->reach >= after.end) {
+            if (!after.owned && after.begin == owner->end && after.next == after.begin
+                && after.end > after.begin && owner->reach >= after.end) {
                 owner->end = after.end;
                 after.end = after.begin;
                 grown = true;

@@ -31,7 +31,8 @@ bool RetryPolicy::statusMayPass(long status)
     return status == 408 || status == 429 || (status >= 500 && status <= 599);
 }
 
-std::optional<std::chrono::milliseconds> RetryPolicy::parseRetryAfter(std::string_view value, const QDateTime& now)
+std::optional<std::chrono::milliseconds> RetryPolicy::parseRetryAfter(
+    std::string_view value, const QDateTime& now)
 {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
         value.remove_prefix(1);

@@ -27,7 +27,8 @@ struct RetryPolicy {
 
     int retries() const { return static_cast<int>(delays.size()); }
     // The wait before retry (1 for the first), or what the server asked for.
-    std::chrono::milliseconds delayBefore(int retry, std::optional<std::chrono::milliseconds> retryAfter) const;
+    std::chrono::milliseconds delayBefore(
+        int retry, std::optional<std::chrono::milliseconds> retryAfter) const;
 
     // A status that says to come back later: 408, 429 and 5xx.
     static bool statusMayPass(long status);

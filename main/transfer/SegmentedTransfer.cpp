@@ -3,8 +3,8 @@
 #include "transfer/HttpRequest.h"
 #include "transfer/HttpSession.h"
 #include "transfer/RangeAnswer.h"
-#include "transfer/RetryPolicy.h"
 #include "transfer/RawHeaders.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/TransferLog.h"
 
 #include <QLoggingCategory>
@@ -99,7 +99,8 @@ RangeFetch::Sink SegmentedTransfer::sinkFor(Worker& worker)
         if (m_spread)
             within = m_plan.advance(worker.pieceId, within);
         if (within > 0) {
-            if (!worker.pending.empty() && worker.pendingAt + qint64(worker.pending.size()) != offset && !flush(worker))
+            if (!worker.pending.empty() && worker.pendingAt + qint64(worker.pending.size()) != offset
+                && !flush(worker))
                 return RangeFetch::Taken::Failed;
             if (worker.pending.empty()) {
                 worker.pending.reserve(writeBatch);
@@ -190,7 +191,8 @@ SegmentedTransfer::Verdict SegmentedTransfer::judgeRange(Worker& worker) const
         const auto lengths = head.fieldValues("Content-Length");
         const bool fits = range && range->first == fetch.from() && range->total == m_length
             && (fetch.to() < 0 || range->last < fetch.to()) && !rangeanswer::isEncoded(head)
-            && (lengths.size() != 1 || RawHeaders::toByteCount(lengths.front()) == range->last - range->first + 1);
+            && (lengths.size() != 1
+                || RawHeaders::toByteCount(lengths.front()) == range->last - range->first + 1);
         if (!fits) {
             qCInfo(lcTransfer) << "no further connections: a range answer does not fit what was asked";
             return Verdict::Refused;
@@ -261,7 +263,8 @@ bool SegmentedTransfer::look(Worker& worker)
         } else {
             switch (judgeRange(worker)) {
             case Verdict::Take:
-                m_plan.setReach(worker.pieceId, rangeanswer::contentRange(RawHeaders(fetch.head()))->last + 1);
+                m_plan.setReach(
+                    worker.pieceId, rangeanswer::contentRange(RawHeaders(fetch.head()))->last + 1);
                 break;
             case Verdict::Refused:
                 lose(worker);
@@ -337,7 +340,8 @@ bool SegmentedTransfer::look(Worker& worker)
     return true;
 }
 
-std::chrono::steady_clock::duration SegmentedTransfer::quietOfOld(std::chrono::steady_clock::time_point now) const
+std::chrono::steady_clock::duration SegmentedTransfer::quietOfOld(
+    std::chrono::steady_clock::time_point now) const
 {
     std::optional<std::chrono::steady_clock::time_point> latest;
     for (const auto& worker : m_workers) {
@@ -375,18 +379,21 @@ void SegmentedTransfer::addConnections()
     if (!m_spread || !m_governor.adding())
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (!m_answerTimed && !m_workers.empty() && m_workers.front()->fetch && m_workers.front()->fetch->received() > 0) {
+    if (!m_answerTimed && !m_workers.empty() && m_workers.front()->fetch
+        && m_workers.front()->fetch->received() > 0) {
         m_answerTimed = true;
         m_governor.setAnswerTime(m_workers.front()->fetch->lastByteAt() - m_started);
     }
-    const int wanted = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting(), quietOfOld(now));
+    const int wanted
+        = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting(), quietOfOld(now));
     if (wanted <= 0)
         return;
     // From the first join on, every request asks for a piece of its own and no more.
     if (m_plan.pieceSize() == 0) {
         const qint64 limit = std::max(1, m_governor.tuning().limit);
         m_plan.setPieceSize(std::clamp(m_plan.missing() / (limit * piecesPerConnection),
-            std::max<qint64>(m_governor.tuning().minPiece, 1), std::max(largestPiece, m_governor.tuning().minPiece)));
+            std::max<qint64>(m_governor.tuning().minPiece, 1),
+            std::max(largestPiece, m_governor.tuning().minPiece)));
     }
     int opened = 0;
     for (int i = 0; i < wanted && active() < m_allowed; ++i) {
@@ -463,7 +470,8 @@ SegmentedTransfer::End SegmentedTransfer::steps()
         }
         if (active() == 0) {
             qCInfo(lcTransfer) << "every connection is gone with" << m_plan.missing() << "bytes missing";
-            m_failure = "every connection to the server failed" + (m_lastLoss.empty() ? "" : ": " + m_lastLoss);
+            m_failure
+                = "every connection to the server failed" + (m_lastLoss.empty() ? "" : ": " + m_lastLoss);
             return End::ReadFailed;
         }
         addConnections();

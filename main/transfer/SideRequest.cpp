@@ -11,7 +11,8 @@ constexpr std::chrono::milliseconds pollSlice { 4 };
 
 } // namespace
 
-SideRequest::SideRequest(std::shared_ptr<HttpSession> session, Kind kind, const std::string& url, qint64 maxBytes)
+SideRequest::SideRequest(
+    std::shared_ptr<HttpSession> session, Kind kind, const std::string& url, qint64 maxBytes)
     : m_session(std::move(session))
     , m_maxBytes(maxBytes)
 {

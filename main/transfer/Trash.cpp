@@ -76,15 +76,17 @@ bool moveToTrash(const std::string& path)
         return false;
 
     const QFileInfo original(file);
-    const std::string absolute = QFile::encodeName(QDir::cleanPath(original.absoluteFilePath())).toStdString();
-    const std::string record
-        = trashInfo(absolute, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString());
+    const std::string absolute
+        = QFile::encodeName(QDir::cleanPath(original.absoluteFilePath())).toStdString();
+    const std::string record = trashInfo(
+        absolute, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString());
     for (int number = 1; number <= MaxNames; ++number) {
         const QString name = trashName(original.fileName(), number);
         const QByteArray infoPath = QFile::encodeName(info + name + QStringLiteral(".trashinfo"));
         const QByteArray trashedPath = QFile::encodeName(files + name);
         // The record is made first, exclusively: it is what claims the name in the trash.
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd
+            = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -120,7 +120,8 @@ protected:
             "<div style=\"height:20px\"><a href=\""
             + m_server.url("/v/clip.flv") + "\">the video</a></div><a id=\"other\" href=\"" + m_otherPage
             + "\" style=\"display:block;width:600px;height:200px;background:#ccc\">another</a><video src=\""
-            + m_media + "\" style=\"display:block;width:600px;height:200px;background:#000\"></video></body></html>");
+            + m_media
+            + "\" style=\"display:block;width:600px;height:200px;background:#000\"></video></body></html>");
         page.requiredCookie = std::string("session=") + cookieValue;
         m_server.route("GET", "/www.putfile.com/clip.flv", page);
         ServedFile video;
@@ -148,7 +149,8 @@ protected:
         const QString wanted = QFileInfo(window).canonicalFilePath();
         const QByteArray homeEntry = "HOME=" + QFile::encodeName(m_home.path());
         std::vector<pid_t> found;
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& entry :
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;
             const pid_t pid = entry.toInt(&number);
             if (!number || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != wanted)
@@ -167,7 +169,9 @@ protected:
         m_window.setStandardErrorFile(home("window.log"), QIODevice::Append);
         m_window.start(window, {});
         ASSERT_TRUE(m_window.waitForStarted());
-        ASSERT_TRUE(waitFor([this] { return QFileInfo::exists(m_runtime.filePath(QStringLiteral("tarvik/name-Tarvik"))); }, 20s))
+        ASSERT_TRUE(waitFor(
+            [this] { return QFileInfo::exists(m_runtime.filePath(QStringLiteral("tarvik/name-Tarvik"))); },
+            20s))
             << "the window listens for a second start";
     }
 
@@ -178,7 +182,8 @@ protected:
         std::map<std::string, std::string> items;
         if (!file.open(QIODevice::ReadOnly))
             return items;
-        for (const QJsonValue& item : QJsonDocument::fromJson(file.readAll()).object().value(u"items").toArray())
+        for (const QJsonValue& item :
+            QJsonDocument::fromJson(file.readAll()).object().value(u"items").toArray())
             items[item[u"url"].toString().toStdString()] = item[u"status"].toString().toStdString();
         return items;
     }
@@ -194,8 +199,10 @@ protected:
     std::vector<std::string> filesHolding(const char* text) const
     {
         std::vector<std::string> holding;
-        for (const char* folder : { ".local/share/Quillon Tarvik", ".config/Quillon Tarvik", ".cache/tarvik", "videos" }) {
-            for (QDirIterator it(home(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        for (const char* folder :
+            { ".local/share/Quillon Tarvik", ".config/Quillon Tarvik", ".cache/tarvik", "videos" }) {
+            for (QDirIterator it(home(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                 it.hasNext();) {
                 const QString path = it.next();
                 if (readFile(path).value_or("").find(text) != std::string::npos)
                     holding.push_back(path.toStdString());
@@ -231,12 +238,13 @@ protected:
     // window on display.
     void startChromium(const XvfbDisplay* display = nullptr)
     {
-        QStringList arguments { display ? QStringLiteral("--ozone-platform=x11") : QStringLiteral("--headless=new"),
+        QStringList arguments { display ? QStringLiteral("--ozone-platform=x11")
+                                        : QStringLiteral("--headless=new"),
             QStringLiteral("--remote-debugging-pipe"),
             QStringLiteral("--user-data-dir=") + home(".config/chromium"),
             QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--load-extension=") + chromiumExtension,
+            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
+            QStringLiteral("--disable-gpu"), QStringLiteral("--load-extension=") + chromiumExtension,
             QStringLiteral("--disable-extensions-except=") + chromiumExtension,
             QString::fromStdString(m_server.url("/login")) };
         // Its sandbox will not run as root.
@@ -250,13 +258,16 @@ protected:
         m_chromium.setStandardErrorFile(home("chromium.log"));
         ASSERT_TRUE(m_pipe.start(m_chromium, m_program, arguments));
 
-        const QString worker = QStringLiteral("chrome-extension://mmadjeakaopdejipddodjpcpmfgaenjj/background.js");
+        const QString worker
+            = QStringLiteral("chrome-extension://mmadjeakaopdejipddodjpcpmfgaenjj/background.js");
         QString targetId;
         ASSERT_TRUE(waitFor(
             [&] {
                 const auto targets = m_pipe.call(QStringLiteral("Target.getTargets"));
-                for (const QJsonValue& target : targets.value_or(QJsonObject()).value(u"targetInfos").toArray()) {
-                    if (target[u"type"].toString() == u"service_worker" && target[u"url"].toString() == worker)
+                for (const QJsonValue& target :
+                    targets.value_or(QJsonObject()).value(u"targetInfos").toArray()) {
+                    if (target[u"type"].toString() == u"service_worker"
+                        && target[u"url"].toString() == worker)
                         targetId = target[u"targetId"].toString();
                 }
                 return !targetId.isEmpty();
@@ -268,9 +279,14 @@ protected:
         ASSERT_TRUE(attached) << m_pipe.error().toStdString();
         m_worker = attached->value(u"sessionId").toString();
         // The login has led to the page, which the cookie opened.
-        ASSERT_TRUE(waitFor([&] { return evaluate(QStringLiteral("chrome.tabs.query({}).then(tabs => tabs.map(t => t.status + ' ' + t.url).join())"))
-                                      .toString()
-                                      .contains(QStringLiteral("complete ") + QString::fromStdString(m_page)); },
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return evaluate(
+                    QStringLiteral(
+                        "chrome.tabs.query({}).then(tabs => tabs.map(t => t.status + ' ' + t.url).join())"))
+                    .toString()
+                    .contains(QStringLiteral("complete ") + QString::fromStdString(m_page));
+            },
             30s));
     }
 
@@ -284,16 +300,22 @@ protected:
         return result ? result->value(u"result").toObject().value(u"value") : QJsonValue();
     }
     // The toolbar button's handler, or the context menu's with the clicked info, on the page's tab.
-    QString viaToolbar() { return answerOf(evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => sendTab(tab))"))); }
+    QString viaToolbar()
+    {
+        return answerOf(
+            evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => sendTab(tab))")));
+    }
     QString viaMenu(const QString& info)
     {
-        return answerOf(evaluate(QStringLiteral(
-            "chrome.tabs.query({active: true}).then(([tab]) => onMenuClicked({menuItemId: 'tarvik-download', pageUrl: tab.url, %1}, tab))")
-                                     .arg(info)));
+        return answerOf(evaluate(
+            QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => onMenuClicked({menuItemId: "
+                           "'tarvik-download', pageUrl: tab.url, %1}, tab))")
+                .arg(info)));
     }
     static QString answerOf(const QJsonValue& reply)
     {
-        return reply[u"ok"].toBool() ? reply[u"answer"].toString() : QStringLiteral("error: ") + reply[u"answer"].toString();
+        return reply[u"ok"].toBool() ? reply[u"answer"].toString()
+                                     : QStringLiteral("error: ") + reply[u"answer"].toString();
     }
 
     QString m_program;
@@ -309,18 +331,24 @@ TEST_F(ChromiumTest, APageSentWithNoWindowRunningStartsOneAndItsCookieGatedVideo
     EXPECT_EQ(viaToolbar(), QStringLiteral("Added"));
 
     EXPECT_EQ(windows().size(), 1u) << "the host started the window";
-    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
+        << ::testing::PrintToString(listed());
     EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
-    EXPECT_EQ(evaluate(QStringLiteral("chrome.action.getBadgeText({})")).toString(), QString()) << "per tab only";
-    EXPECT_EQ(evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
-                  .toString(),
+    EXPECT_EQ(evaluate(QStringLiteral("chrome.action.getBadgeText({})")).toString(), QString())
+        << "per tab only";
+    EXPECT_EQ(
+        evaluate(
+            QStringLiteral(
+                "chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
+            .toString(),
         QStringLiteral("Tarvik: Added"));
     // What the list keeps is on disk at the latest when the window ends.
     for (const pid_t pid : windows())
         ::kill(pid, SIGTERM);
     ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
     EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
-    EXPECT_THAT(readFile(home(".local/share/Quillon Tarvik/list.json")).value_or(""), ::testing::HasSubstr("\"fromBrowser\":true"));
+    EXPECT_THAT(readFile(home(".local/share/Quillon Tarvik/list.json")).value_or(""),
+        ::testing::HasSubstr("\"fromBrowser\":true"));
 }
 
 TEST_F(ChromiumTest, ItsShortcutTypedIntoTheBrowsersWindowSendsThePage)
@@ -345,9 +373,13 @@ TEST_F(ChromiumTest, ItsShortcutTypedIntoTheBrowsersWindowSendsThePage)
         30s);
 
     ASSERT_TRUE(taken);
-    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
-    EXPECT_EQ(evaluate(QStringLiteral("chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
-                  .toString(),
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
+        << ::testing::PrintToString(listed());
+    EXPECT_EQ(
+        evaluate(
+            QStringLiteral(
+                "chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
+            .toString(),
         QStringLiteral("Tarvik: Added"));
     // Before its display goes.
     m_chromium.terminate();
@@ -359,14 +391,18 @@ TEST_F(ChromiumTest, ALinkAndAVideoElementReachTheRunningWindowsList)
     ASSERT_NO_FATAL_FAILURE(startWindow());
     ASSERT_NO_FATAL_FAILURE(startChromium());
 
-    EXPECT_EQ(viaMenu(QStringLiteral("linkUrl: '%1'").arg(QString::fromStdString(m_otherPage))), QStringLiteral("Added"));
-    EXPECT_EQ(viaMenu(QStringLiteral("srcUrl: '%1', mediaType: 'video'").arg(QString::fromStdString(m_media))),
+    EXPECT_EQ(viaMenu(QStringLiteral("linkUrl: '%1'").arg(QString::fromStdString(m_otherPage))),
+        QStringLiteral("Added"));
+    EXPECT_EQ(
+        viaMenu(QStringLiteral("srcUrl: '%1', mediaType: 'video'").arg(QString::fromStdString(m_media))),
         QStringLiteral("Added"));
     EXPECT_EQ(viaToolbar(), QStringLiteral("Added"));
     EXPECT_EQ(viaToolbar(), QStringLiteral("Already in the list"));
 
-    EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s)) << "the video element's address is listed";
-    EXPECT_TRUE(waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
+    EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s))
+        << "the video element's address is listed";
+    EXPECT_TRUE(
+        waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
         << ::testing::PrintToString(listed());
     EXPECT_EQ(listed().size(), 3u);
     EXPECT_EQ(windows().size(), 1u) << "the running window took them";
@@ -383,7 +419,8 @@ protected:
         BrowserEndToEndTest::SetUp();
         m_program = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
         ASSERT_FALSE(m_program.isEmpty()) << "firefox-esr is needed (scripts/install-deps installs it)";
-        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is needed";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            << "xdotool is needed";
         ASSERT_TRUE(m_display.isRunning()) << m_display.error().toStdString();
         registerHost(".mozilla");
     }
@@ -394,7 +431,8 @@ protected:
     {
         const QString profile = home("firefox-profile");
         ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/extensions")));
-        ASSERT_TRUE(QFile::copy(firefoxExtension, profile + QStringLiteral("/extensions/tarvik@quillon.github.io.xpi")));
+        ASSERT_TRUE(QFile::copy(
+            firefoxExtension, profile + QStringLiteral("/extensions/tarvik@quillon.github.io.xpi")));
         ASSERT_TRUE(writeFile(profile + QStringLiteral("/user.js"),
             "user_pref(\"xpinstall.signatures.required\", false);\n"
             "user_pref(\"extensions.autoDisableScopes\", 0);\n"
@@ -433,20 +471,22 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display.display());
         xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
+        xdotool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
         ASSERT_TRUE(xdotool.waitForFinished(10000));
     }
 
     // Chooses "Download with Tarvik", the last entry of the context menu, at x, y of the page.
     void chooseFromContextMenu(int x, int y)
     {
-        const auto browserWindow = m_display.waitForWindow(QStringLiteral("Tarvik test clip \u2014 Mozilla Firefox"), 10s);
+        const auto browserWindow
+            = m_display.waitForWindow(QStringLiteral("Tarvik test clip \u2014 Mozilla Firefox"), 10s);
         ASSERT_TRUE(browserWindow);
         const QRect frame = m_display.geometry(*browserWindow);
         // Below the tab strip and the address bar.
         const QPoint at = frame.topLeft() + QPoint(x, 85 + y);
-        xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-            QStringLiteral("3") });
+        xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("3") });
         QThread::msleep(700);
         xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return") });
     }
@@ -482,7 +522,8 @@ TEST_F(FirefoxTest, ThePageSentByTheShortcutStartsTheWindowAndItsCookieGatedVide
 
     ASSERT_TRUE(sendPageByShortcut()) << readFile(home("firefox.log")).value_or("");
     EXPECT_EQ(windows().size(), 1u) << "the host started the window";
-    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s)) << ::testing::PrintToString(listed());
+    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
+        << ::testing::PrintToString(listed());
     EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
     for (const pid_t pid : windows())
         ::kill(pid, SIGTERM);
@@ -497,11 +538,14 @@ TEST_F(FirefoxTest, ALinkAndAVideoElementChosenFromTheContextMenuReachTheRunning
     ASSERT_TRUE(sendPageByShortcut()) << readFile(home("firefox.log")).value_or("");
 
     ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(200, 120));
-    EXPECT_TRUE(waitFor([&] { return listed().count(m_otherPage) == 1; }, 10s)) << "the link's page is listed";
+    EXPECT_TRUE(waitFor([&] { return listed().count(m_otherPage) == 1; }, 10s))
+        << "the link's page is listed";
     ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(200, 320));
 
-    EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s)) << "the video element's file is listed";
-    EXPECT_TRUE(waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
+    EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s))
+        << "the video element's file is listed";
+    EXPECT_TRUE(
+        waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
         << ::testing::PrintToString(listed());
     EXPECT_EQ(listed().size(), 3u);
     EXPECT_EQ(windows().size(), 1u) << "the running window took them";

@@ -59,8 +59,8 @@ std::optional<QJsonObject> DevToolsPipe::readMessage(std::chrono::milliseconds t
     }
 }
 
-std::optional<QJsonObject> DevToolsPipe::call(
-    const QString& method, const QJsonObject& params, const QString& sessionId, std::chrono::milliseconds timeout)
+std::optional<QJsonObject> DevToolsPipe::call(const QString& method, const QJsonObject& params,
+    const QString& sessionId, std::chrono::milliseconds timeout)
 {
     const int id = m_nextId++;
     QJsonObject command { { QStringLiteral("id"), id }, { QStringLiteral("method"), method },
@@ -81,7 +81,8 @@ std::optional<QJsonObject> DevToolsPipe::call(
         if (message->value(u"id").toInt() != id)
             continue;
         if (message->contains(u"error")) {
-            m_error = QString::fromUtf8(QJsonDocument(message->value(u"error").toObject()).toJson(QJsonDocument::Compact));
+            m_error = QString::fromUtf8(
+                QJsonDocument(message->value(u"error").toObject()).toJson(QJsonDocument::Compact));
             return std::nullopt;
         }
         return message->value(u"result").toObject();

@@ -57,7 +57,8 @@ Help readHelp()
             continue;
         const QString name = m.captured(2);
         // Qt's own options are no part of a synopsis.
-        if (name == QLatin1String("help") || name == QLatin1String("help-all") || name == QLatin1String("version"))
+        if (name == QLatin1String("help") || name == QLatin1String("help-all")
+            || name == QLatin1String("version"))
             continue;
         help.options.insert(name, m.captured(3));
         help.longNameOf.insert(m.captured(1).isEmpty() ? name : m.captured(1), name);
@@ -117,7 +118,8 @@ QStringList helpSynopsis()
     EXPECT_TRUE(begin >= 0 && end > begin) << "no synopsis in the help";
     const qsizetype from = begin + qsizetype(sizeof("<pre><code>") - 1);
     QString block = text.mid(from, end - from);
-    block.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    block.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     return block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -135,8 +137,10 @@ TEST(Synopsis, TheReadmeAndTheHelpNameWhatTarvikGetHelpNames)
         ASSERT_FALSE(lines.isEmpty()) << "no synopsis";
         const Synopsis synopsis = read(lines, help);
         for (auto it = help.options.cbegin(); it != help.options.cend(); ++it) {
-            EXPECT_TRUE(synopsis.options.contains(it.key())) << "--" << it.key().toStdString() << " is missing";
-            EXPECT_EQ(synopsis.options.value(it.key()), it.value()) << "the value of --" << it.key().toStdString();
+            EXPECT_TRUE(synopsis.options.contains(it.key()))
+                << "--" << it.key().toStdString() << " is missing";
+            EXPECT_EQ(synopsis.options.value(it.key()), it.value())
+                << "the value of --" << it.key().toStdString();
         }
         for (auto it = synopsis.options.cbegin(); it != synopsis.options.cend(); ++it)
             EXPECT_TRUE(help.options.contains(it.key())) << "--" << it.key().toStdString() << " is no option";

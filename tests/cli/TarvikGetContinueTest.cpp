@@ -85,7 +85,9 @@ TEST_F(TarvikGetRunTest, AReplacedFileGoesToTheTrashUnlessReplaceIsGiven)
     EXPECT_EQ(readFile(trashed), "the old video");
 
     ASSERT_TRUE(writeFile(video, "another old video"));
-    EXPECT_EQ(run({ QStringLiteral("--dir"), out(), QStringLiteral("--replace"), QString::fromStdString(address) }), 0);
+    EXPECT_EQ(
+        run({ QStringLiteral("--dir"), out(), QStringLiteral("--replace"), QString::fromStdString(address) }),
+        0);
     EXPECT_EQ(readFile(video), "the new video");
     EXPECT_EQ(readFile(trashed), "the old video") << "nothing more went to the trash";
     EXPECT_EQ(QDir(home() + QStringLiteral("/.local/share/Trash/files")).entryList(QDir::Files).size(), 1);
@@ -96,7 +98,8 @@ TEST_F(TarvikGetRunTest, AStreamsFileThatStoodInTheFolderGoesToTheTrash)
 {
     const QString made = m_tmp.filePath(QStringLiteral("made"));
     ASSERT_TRUE(madestreams::make(made,
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 2));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        2));
     madestreams::serve(m_server, made, "/s");
     ASSERT_TRUE(writeFile(out() + QStringLiteral("/index.mp4"), "the old video"));
 
@@ -122,8 +125,8 @@ TEST_F(TarvikGetRunTest, NoContinueStartsOver)
         "tarvik-part 1\naddress " + address + "\nurl " + m_server.url("/v/long.flv")
             + "\nvalidator \"v1\"\nlength 300000\nranges bytes\norder sequential\ndone 0-1000\n"));
 
-    EXPECT_EQ(run({ QStringLiteral("--dir"), out(), QStringLiteral("--no-continue"), QStringLiteral("--connections"),
-                  QStringLiteral("1"), QString::fromStdString(address) }),
+    EXPECT_EQ(run({ QStringLiteral("--dir"), out(), QStringLiteral("--no-continue"),
+                  QStringLiteral("--connections"), QStringLiteral("1"), QString::fromStdString(address) }),
         0);
 
     EXPECT_TRUE(readFile(out() + QStringLiteral("/long.flv")) == file.body);
@@ -168,7 +171,9 @@ TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
         case Stop::Kill:
         case Stop::Interrupt:
         case Stop::Terminate: {
-            const int signalNumber = c.stop == Stop::Kill ? SIGKILL : c.stop == Stop::Interrupt ? SIGINT : SIGTERM;
+            const int signalNumber = c.stop == Stop::Kill ? SIGKILL
+                : c.stop == Stop::Interrupt               ? SIGINT
+                                                          : SIGTERM;
             ::kill(static_cast<pid_t>(first.processId()), signalNumber);
             ASSERT_TRUE(first.waitForFinished(20000));
             if (signalNumber == SIGKILL)
@@ -201,7 +206,8 @@ TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
 
     EXPECT_TRUE(readFile(out() + QStringLiteral("/long.flv")) == file.body) << "byte-exact";
     if (c.mostSentPerByte > 0) {
-        EXPECT_LE(sent(), c.mostSentPerByte) << m_server.bodyBytesSent() << " bytes sent for " << file.body.size();
+        EXPECT_LE(sent(), c.mostSentPerByte)
+            << m_server.bodyBytesSent() << " bytes sent for " << file.body.size();
     }
     EXPECT_THAT(QDir(out()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
@@ -212,12 +218,15 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
 {
     const QString made = m_tmp.filePath(QStringLiteral("made"));
     ASSERT_TRUE(madestreams::make(made,
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 12,
-        QString::fromLatin1("-c:v libx264 -preset ultrafast -b:v 2M -g 25 -c:a aac").split(QLatin1Char(' '))));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        12,
+        QString::fromLatin1("-c:v libx264 -preset ultrafast -b:v 2M -g 25 -c:a aac")
+            .split(QLatin1Char(' '))));
     const double streamBytes = double(madestreams::bytesOf(made, { QStringLiteral(".ts") }));
     madestreams::serve(m_server, made, "/s", 128 << 10);
     const QStringList arguments { QStringLiteral("--any-site"), QStringLiteral("--dir"), out(),
-        QStringLiteral("--connections"), QStringLiteral("8"), QString::fromStdString(m_server.url("/s/index.m3u8")) };
+        QStringLiteral("--connections"), QStringLiteral("8"),
+        QString::fromStdString(m_server.url("/s/index.m3u8")) };
     {
         QProcess first;
         start(first, arguments);
@@ -249,7 +258,8 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
     EXPECT_EQ(run({ QStringLiteral("--any-site"), QStringLiteral("--dir"), again,
                   QString::fromStdString(m_server.url("/s/index.m3u8")) }),
         0);
-    EXPECT_TRUE(readFile(again + QStringLiteral("/index.mp4")) == readFile(out() + QStringLiteral("/index.mp4")))
+    EXPECT_TRUE(
+        readFile(again + QStringLiteral("/index.mp4")) == readFile(out() + QStringLiteral("/index.mp4")))
         << "not the file of an unbroken run";
 }
 

@@ -78,8 +78,8 @@ TEST_P(ExplainServiceTest, ShowsTheServiceEachStepOfItsRuleAndTheResult)
 
     EXPECT_EQ(e.exitCode, 0) << e.messages;
     EXPECT_THAT(e.text,
-        HasSubstr("(SiteId " + std::to_string(page.site) + "), matched by \"" + std::string(matchText(page.site))
-            + "\""));
+        HasSubstr("(SiteId " + std::to_string(page.site) + "), matched by \""
+            + std::string(matchText(page.site)) + "\""));
     EXPECT_THAT(e.text, HasSubstr("Rule: Get"));
     // The first step searches for the rule's first marker.
     EXPECT_THAT(e.text, HasSubstr("\n  1. find \""));
@@ -132,7 +132,8 @@ TEST_P(ExplainCandidateTest, ShowsEachCandidateWhereItStandsAndWhichWon)
     const CandidateCase& c = GetParam();
     // The page as its site would have served it.
     std::string page = readFile(fixture(std::string("anysite/") + c.fixture)).value_or("");
-    for (const auto& [from, to] : { std::pair { "@ORIGIN@", "http://cdn.example" }, std::pair { "@PORT@", "8080" } }) {
+    for (const auto& [from, to] :
+        { std::pair { "@ORIGIN@", "http://cdn.example" }, std::pair { "@PORT@", "8080" } }) {
         for (auto at = page.find(from); at != std::string::npos; at = page.find(from))
             page.replace(at, std::string_view(from).size(), to);
     }
@@ -144,14 +145,15 @@ TEST_P(ExplainCandidateTest, ShowsEachCandidateWhereItStandsAndWhichWon)
     EXPECT_THAT(e.text, HasSubstr("Service: none of the twelve matches"));
     EXPECT_THAT(e.text, HasSubstr("nothing is asked over the network"));
     EXPECT_THAT(e.text,
-        HasSubstr("  1. " + std::string(c.where) + ", line " + std::to_string(c.line) + ": " + c.address + "\n"));
+        HasSubstr(
+            "  1. " + std::string(c.where) + ", line " + std::to_string(c.line) + ": " + c.address + "\n"));
     EXPECT_THAT(e.text, HasSubstr("Won: candidate 1, the first in order (not asked"));
     EXPECT_THAT(e.text, HasSubstr(std::string("\nResult: ") + c.address + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExplainCandidateTest,
-    ::testing::Values(
-        CandidateCase { "VideoSrc", "video-src.html", "<video src>", 7, "http://site.example/media/clip.mp4" },
+    ::testing::Values(CandidateCase { "VideoSrc", "video-src.html", "<video src>", 7,
+                          "http://site.example/media/clip.mp4" },
         CandidateCase { "Source", "video-sources.html", "<source src> type=video/mp4", 11,
             "http://site.example/media/clip.mp4" },
         CandidateCase { "OpenGraph", "og-video.html", "<meta property=og:video:secure_url>", 7,
@@ -161,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExplainCandidateTest,
         CandidateCase { "JsonLd", "json-ld-graph.html", "JSON-LD VideoObject contentUrl", 3,
             "http://site.example/media/clip.mp4" },
         CandidateCase { "Link", "link.html", "<a href>", 9, "http://site.example/media/clip.mp4" },
-        CandidateCase { "Script", "script-hls.html", "<script> string", 9,
-            "http://127.0.0.1:8080/hls/master.m3u8" }),
+        CandidateCase {
+            "Script", "script-hls.html", "<script> string", 9, "http://127.0.0.1:8080/hls/master.m3u8" }),
     [](const ::testing::TestParamInfo<CandidateCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ExplainTest, APageOnTheNetworkShowsTheAnswerToEachCandidateAsked)
@@ -174,8 +176,9 @@ TEST_F(ExplainTest, APageOnTheNetworkShowsTheAnswerToEachCandidateAsked)
     file.body = clip;
     m_server.serveFile("/clip.mp4", file);
     m_server.route("GET", "/watch",
-        ScriptedResponse::ok("<title>Three</title>\n<video src=\"/gone.mp4\"></video>\n<a href=\"/page.webm\">w</a>\n"
-                             "<a href=\"/clip.mp4\">c</a><a href=\"/never.mp4\">n</a>"));
+        ScriptedResponse::ok(
+            "<title>Three</title>\n<video src=\"/gone.mp4\"></video>\n<a href=\"/page.webm\">w</a>\n"
+            "<a href=\"/clip.mp4\">c</a><a href=\"/never.mp4\">n</a>"));
     const Explained e = explain(m_tmp, { QString::fromStdString(m_server.url("/watch")) }, true);
 
     EXPECT_EQ(e.exitCode, 0) << e.text << e.messages;
@@ -186,7 +189,8 @@ TEST_F(ExplainTest, APageOnTheNetworkShowsTheAnswerToEachCandidateAsked)
     EXPECT_THAT(e.text, HasSubstr("2. " + m_server.url("/page.webm") + ": status 200, text/html"));
     EXPECT_THAT(e.text, HasSubstr("-> not media (text/html)\n"));
     EXPECT_THAT(e.text,
-        HasSubstr("3. " + m_server.url("/clip.mp4") + ": status 200, video/mp4, 4000 bytes -> media (video/mp4)\n"));
+        HasSubstr("3. " + m_server.url("/clip.mp4")
+            + ": status 200, video/mp4, 4000 bytes -> media (video/mp4)\n"));
     EXPECT_THAT(e.text, HasSubstr("Won: candidate 3, the first whose answer is media"));
     // The fourth is not asked.
     for (const RecordedRequest& r : m_server.requests())
@@ -202,7 +206,8 @@ TEST_F(ExplainTest, ADirectAddressIsShownAsTheMediaItselfAndAServicesPageIsFetch
     const Explained direct = explain(m_tmp, { QString::fromStdString(m_server.url("/v.webm")) });
     EXPECT_EQ(direct.exitCode, 0) << direct.text;
     EXPECT_THAT(direct.text, HasSubstr("Any Site is off"));
-    EXPECT_THAT(direct.text, HasSubstr("Answer: status 200, video/webm, 1234 bytes: the address is the media itself"));
+    EXPECT_THAT(direct.text,
+        HasSubstr("Answer: status 200, video/webm, 1234 bytes: the address is the media itself"));
     EXPECT_THAT(direct.text, HasSubstr("Result: " + m_server.url("/v.webm")));
 
     const std::string service = servePutFilePage(m_server, "clip", "/v/clip.flv");
@@ -219,16 +224,22 @@ namespace {
 TEST_F(ExplainTest, UsageErrorsAndAPageThatCannotBeRead)
 {
     const QString page = savedPage("p.html", "<video src=a.mp4>");
-    EXPECT_EQ(explain(m_tmp, { QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/") }).exitCode, 2);
-    EXPECT_EQ(explain(m_tmp, { QStringLiteral("http://a.example/"), QStringLiteral("--page"), QStringLiteral("") }).exitCode,
+    EXPECT_EQ(
+        explain(m_tmp, { QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/") }).exitCode,
+        2);
+    EXPECT_EQ(
+        explain(m_tmp, { QStringLiteral("http://a.example/"), QStringLiteral("--page"), QStringLiteral("") })
+            .exitCode,
         2);
     const Explained missing = explain(m_tmp,
-        { QStringLiteral("http://a.example/"), QStringLiteral("--page"), m_tmp.filePath(QStringLiteral("none.html")) });
+        { QStringLiteral("http://a.example/"), QStringLiteral("--page"),
+            m_tmp.filePath(QStringLiteral("none.html")) });
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_THAT(missing.messages, HasSubstr("cannot read the page"));
 
     QProcess alone;
-    alone.start(QStringLiteral(TARVIK_GET_PATH), { QStringLiteral("--page"), page, QStringLiteral("http://a.example/") });
+    alone.start(QStringLiteral(TARVIK_GET_PATH),
+        { QStringLiteral("--page"), page, QStringLiteral("http://a.example/") });
     ASSERT_TRUE(alone.waitForFinished(60000));
     EXPECT_EQ(alone.exitCode(), 2);
     EXPECT_THAT(alone.readAllStandardError().toStdString(), HasSubstr("--page goes with --explain"));
@@ -260,7 +271,8 @@ TEST_F(ExplainTest, AnySiteFromTheOptionOrTheSettingTakesAnAddressOfNoService)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         env.insert(QStringLiteral("HOME"), m_tmp.path());
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TARVIK_GET_PATH), options + QStringList { QStringLiteral("--dir"), folder, address });
+        process.start(QStringLiteral(TARVIK_GET_PATH),
+            options + QStringList { QStringLiteral("--dir"), folder, address });
         EXPECT_TRUE(process.waitForFinished(60000));
         return std::pair { process.exitCode(), process.readAllStandardOutput().toStdString() };
     };

@@ -15,10 +15,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +54,8 @@ protected:
         const QString homeFolder = inHome.isEmpty() ? home() : inHome;
         env.insert(QStringLiteral("HOME"), homeFolder);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
-            inHome.isEmpty() ? m_tmp.filePath(QStringLiteral("config")) : QDir(inHome).filePath(QStringLiteral(".config")));
+            inHome.isEmpty() ? m_tmp.filePath(QStringLiteral("config"))
+                             : QDir(inHome).filePath(QStringLiteral(".config")));
         for (const QString& entry : env.toStringList())
             child.environment.push_back(entry.toStdString());
         return child;
@@ -230,7 +231,8 @@ TEST_F(TarvikGetRobustnessTest, ASignalEndsTheReadingOfABatchThatNeverEnds)
         bool fromTerminal;
     } cases[] = { { SIGINT, true }, { SIGTERM, true }, { SIGINT, false }, { SIGTERM, false } };
     for (const auto& c : cases) {
-        SCOPED_TRACE((c.fromTerminal ? "terminal, signal " : "silent pipe, signal ") + std::to_string(c.signalNumber));
+        SCOPED_TRACE(
+            (c.fromTerminal ? "terminal, signal " : "silent pipe, signal ") + std::to_string(c.signalNumber));
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home());

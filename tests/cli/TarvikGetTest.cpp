@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
-#include <optional>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -179,8 +179,8 @@ TEST_F(TarvikGetTest, AnItemThatFailsMakesTheExitStatusOne)
             "2\tERROR\tUn supported link\t????\thttp://www.example.org/watch",
             "3\tERROR\tProcess failed.\t????\t" + empty));
     // The message is the failed item's reason.
-    EXPECT_THAT(lines(r.err),
-        Contains("tarvik-get: [3/3] Video may be inappropriate and can not be downloaded"));
+    EXPECT_THAT(
+        lines(r.err), Contains("tarvik-get: [3/3] Video may be inappropriate and can not be downloaded"));
 }
 
 TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)
@@ -219,13 +219,18 @@ TEST_F(TarvikGetTest, UsageErrors)
         { QStringLiteral("-a"), m_tmp.filePath(QStringLiteral("missing.txt")) },
         { QStringLiteral("--connections"), QStringLiteral("0"), QStringLiteral("http://www.putfile.com/a") },
         { QStringLiteral("--connections"), QStringLiteral("17"), QStringLiteral("http://www.putfile.com/a") },
-        { QStringLiteral("--connections"), QStringLiteral("two"), QStringLiteral("http://www.putfile.com/a") },
-        { QStringLiteral("--limit-rate"), QStringLiteral("fast"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--connections"), QStringLiteral("two"),
+            QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("fast"),
+            QStringLiteral("http://www.putfile.com/a") },
         { QStringLiteral("--limit-rate"), QStringLiteral("-5K"), QStringLiteral("http://www.putfile.com/a") },
-        { QStringLiteral("--limit-rate"), QStringLiteral("1.5M"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("1.5M"),
+            QStringLiteral("http://www.putfile.com/a") },
         { QStringLiteral("--limit-rate"), QStringLiteral("K"), QStringLiteral("http://www.putfile.com/a") },
-        { QStringLiteral("--limit-rate"), QStringLiteral("500KB"), QStringLiteral("http://www.putfile.com/a") },
-        { QStringLiteral("--limit-rate"), QStringLiteral("99999999999G"), QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("500KB"),
+            QStringLiteral("http://www.putfile.com/a") },
+        { QStringLiteral("--limit-rate"), QStringLiteral("99999999999G"),
+            QStringLiteral("http://www.putfile.com/a") },
     };
     for (const QStringList& arguments : cases) {
         const Result r = run(arguments);
@@ -254,9 +259,10 @@ TEST_F(TarvikGetTest, LimitRateHoldsTheRunToItsRate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const auto start = std::chrono::steady_clock::now();
-        const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("--replace"), QStringLiteral("--limit-rate"),
-            QString::fromLatin1(c.rate), q(address) });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("--replace"),
+            QStringLiteral("--limit-rate"), QString::fromLatin1(c.rate), q(address) });
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_GE(seconds, c.leastSeconds);
         EXPECT_LT(seconds, c.mostSeconds);
@@ -380,7 +386,8 @@ TEST_F(TarvikGetTest, TheProxyComesFromTheOptionElseTheSettings)
         { "no setting: direct", {}, std::nullopt, false },
         { "the setting", "Proxy=" + QByteArray::fromStdString(proxy.address()), std::nullopt, true },
         { "the option", {}, proxy.address(), true },
-        { "an empty option over the setting", "Proxy=" + QByteArray::fromStdString(proxy.address()), "", false },
+        { "an empty option over the setting", "Proxy=" + QByteArray::fromStdString(proxy.address()), "",
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,17 +406,20 @@ TEST_F(TarvikGetTest, TheProxyComesFromTheOptionElseTheSettings)
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(readFile(out() + u"/clip.flv"), "clip");
         const auto requests = proxy.requests();
-        const std::vector<std::string> asked(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end());
+        const std::vector<std::string> asked(
+            requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end());
         if (c.throughProxy)
             // The first transfer asks about its page first.
             EXPECT_THAT(asked,
                 ElementsAre("HEAD " + address + " HTTP/1.1", "GET " + address + " HTTP/1.1",
-                    "HEAD " + m_server.url("/v/clip.flv") + " HTTP/1.1", "GET " + m_server.url("/v/clip.flv") + " HTTP/1.1"));
+                    "HEAD " + m_server.url("/v/clip.flv") + " HTTP/1.1",
+                    "GET " + m_server.url("/v/clip.flv") + " HTTP/1.1"));
         else
             EXPECT_THAT(asked, ::testing::IsEmpty());
     }
 
-    const Result wrong = run({ QStringLiteral("--proxy"), QStringLiteral("ftp://proxy.example"), q(address) });
+    const Result wrong
+        = run({ QStringLiteral("--proxy"), QStringLiteral("ftp://proxy.example"), q(address) });
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_THAT(wrong.err, HasSubstr("--proxy needs"));
 }
@@ -421,7 +431,9 @@ TEST_F(TarvikGetTest, Sha256AddsEachCompleteFilesDigestAsALastColumn)
     m_server.route("GET", "/v/gone.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
     const std::string gone = page("gone.flv", "/v/gone.flv");
     const std::string digest
-        = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256).toHex().toStdString();
+        = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256)
+              .toHex()
+              .toStdString();
 
     const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("--sha256"), q(good), q(gone) });
 
@@ -443,7 +455,8 @@ TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)
     // would take 3.6 s, so more join unless one is asked for.
     const std::string body = videoBytes(3'600'000);
     ScriptedResponse video;
-    video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nETag: \"c1\"\r\nContent-Length: "
+    video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nETag: "
+                 "\"c1\"\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n\r\n";
     video.body = body;
     video.servesRanges = true;
@@ -456,14 +469,16 @@ TEST_F(TarvikGetTest, ConnectionsToOneFileComeFromTheOptionElseTheSettings)
             count += request.method == "GET" && !request.header("Range").empty() ? 1 : 0;
         return count;
     };
-    ASSERT_TRUE(writeFile(configHome() + QStringLiteral("/Quillon Tarvik/Settings.conf"), "[General]\nConnections=1\n"));
+    ASSERT_TRUE(writeFile(
+        configHome() + QStringLiteral("/Quillon Tarvik/Settings.conf"), "[General]\nConnections=1\n"));
 
     const Result one = run({ QStringLiteral("--dir"), out(), q(address) });
     EXPECT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(readFile(out() + QStringLiteral("/clip.flv")), body);
     EXPECT_EQ(rangesAsked(), 0u) << "the setting says one";
 
-    const Result more = run({ QStringLiteral("--dir"), out(), QStringLiteral("--connections"), QStringLiteral("4"), q(address) });
+    const Result more = run(
+        { QStringLiteral("--dir"), out(), QStringLiteral("--connections"), QStringLiteral("4"), q(address) });
     EXPECT_EQ(more.exitCode, 0) << more.err;
     EXPECT_EQ(readFile(out() + QStringLiteral("/clip.flv")), body);
     EXPECT_GT(rangesAsked(), 0u) << "the option outweighs the setting";

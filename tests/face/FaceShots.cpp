@@ -10,9 +10,9 @@
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
-#include "queue/DownloadList.h"
 #include "listview/DownloadListView.h"
 #include "listview/MessageBoxPrompt.h"
+#include "queue/DownloadList.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
 #include "shell/MonitorPort.h"
@@ -21,19 +21,18 @@
 #include "tests/support/VideoPages.h"
 #include "transfer/MessagePump.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QAbstractButton>
 #include <QMessageBox>
-#include <QQuickItem>
 #include <QPainter>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -108,7 +107,8 @@ void shootWindow(const QString& dir, const QString& suffix, const QString& home,
     for (const std::string& address : { lake, kite, skate, river })
         addresses.append(QString::fromStdString(address));
     window.addAddresses(addresses);
-    QTimer::singleShot(0, &window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {}); });
+    QTimer::singleShot(
+        0, &window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {}); });
     QTest::qWait(50);
     if (!QTest::qWaitFor([&] { return window.runner().runState() == RunState::Idle; }, 20000)) {
         std::fprintf(stderr, "the run did not end\n");
@@ -121,7 +121,8 @@ void shootWindow(const QString& dir, const QString& suffix, const QString& home,
     DownloadGrid* grid = window.view().grid();
     grid->clearSelection();
     QTest::qWait(100);
-    save(window.grab().toImage(), QDir(dir).filePath(QStringLiteral("download-failed-unselected") + suffix + u".png"));
+    save(window.grab().toImage(),
+        QDir(dir).filePath(QStringLiteral("download-failed-unselected") + suffix + u".png"));
 
     // The failed row current, as a click on its status makes it, and the pointer resting there.
     const QModelIndex failed = grid->model()->index(2, ListGrid::StatusColumn);
@@ -279,7 +280,8 @@ int main(int argc, char** argv)
     asking.confirm("Are you sure that you want to cancel downloading?");
 
     window.hide();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
     shootWindow(dir, suffix, home.path(), QStringLiteral(TARVIK_FACE_DIR));
     return 0;

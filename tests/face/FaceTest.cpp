@@ -391,8 +391,8 @@ TEST_F(FaceTest, TheSupportedSitesListOpensBesideTheGridAndClosesByKeyOrPress)
     auto* panel = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>())->parentItem();
     ASSERT_NE(panel, nullptr);
     const QRectF area = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
-    EXPECT_FALSE(area.intersects(gridPlace())) << area.x() << "," << area.y() << " " << area.width() << "x"
-                                                << area.height();
+    EXPECT_FALSE(area.intersects(gridPlace()))
+        << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
     EXPECT_TRUE(QRectF(0, 0, 630, 535).contains(area));
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 1000));
@@ -554,11 +554,11 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
     const QStringList order { QStringLiteral("addButton"), QStringLiteral("startButton"),
         QStringLiteral("sitesButton"), QStringLiteral("selectAllButton"), QStringLiteral("moveUpButton"),
         QStringLiteral("moveDownButton"), QStringLiteral("removeButton"),
-        QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"), QStringLiteral("proxyButton"),
-        QStringLiteral("browseButton"),
-        QStringLiteral("monitorCheck"), QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"), QStringLiteral("helpButton"),
-        QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"), QStringLiteral("trayButton"),
-        QStringLiteral("closeButton"), QStringLiteral("addressField") };
+        QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"),
+        QStringLiteral("proxyButton"), QStringLiteral("browseButton"), QStringLiteral("monitorCheck"),
+        QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"),
+        QStringLiteral("helpButton"), QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"),
+        QStringLiteral("trayButton"), QStringLiteral("closeButton"), QStringLiteral("addressField") };
     ASSERT_EQ(focusName(), QStringLiteral("addressField"));
     QStringList visited;
     for (qsizetype i = 0; i < order.size(); ++i) {
@@ -655,7 +655,8 @@ TEST_F(FaceTest, ALongFolderShowsWholeInTheFacesTip)
     // Below the folder, where the program's grid cannot cover it.
     auto* shape = qvariant_cast<QQuickItem*>(tip->property("background"));
     ASSERT_NE(shape, nullptr);
-    EXPECT_FALSE(shape->mapRectToScene(QRectF(0, 0, shape->width(), shape->height())).intersects(gridPlace()));
+    EXPECT_FALSE(
+        shape->mapRectToScene(QRectF(0, 0, shape->width(), shape->height())).intersects(gridPlace()));
 }
 
 TEST_F(FaceTest, FOneAsksForHelpAndCtrlLReturnsToTheAddress)

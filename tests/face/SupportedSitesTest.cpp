@@ -58,7 +58,8 @@ TEST(SupportedSitesTest, TheFaceListsTheServicesOfTheSiteTableInItsOrder)
     // Each address shown is recognised as its service's, and each has a name of its own.
     std::set<std::string> names;
     for (const Service& service : services) {
-        EXPECT_NE(GetSiteId("http://www." + service.address + "/video/1"), site::Unsupported) << service.address;
+        EXPECT_NE(GetSiteId("http://www." + service.address + "/video/1"), site::Unsupported)
+            << service.address;
         EXPECT_FALSE(service.name.empty()) << service.address;
         EXPECT_TRUE(names.insert(service.name).second) << service.name << " is listed twice";
     }

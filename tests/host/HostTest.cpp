@@ -48,15 +48,16 @@ protected:
             m_folder, nullptr, platform::MailboxReceiver::Acknowledge::OnArrival);
         ASSERT_EQ(m_window->listen(platform::MailboxAddress::fromName(QStringLiteral("Tarvik"))),
             platform::MailboxReceiver::ListenResult::Listening);
-        QObject::connect(m_window.get(), &platform::MailboxReceiver::textReceived, [this](const QString& text) {
-            m_arrived << text;
-            // The window answers the host's own mailbox, named in the item.
-            QString why;
-            const auto item = platform::browseritem::read(text.mid(1).toUtf8(), true, &why);
-            if (item && !m_answer.isEmpty())
-                platform::sendToMailbox(platform::MailboxAddress::fromHandle(item->replyHandle), m_answer,
-                    std::chrono::seconds(5), m_folder);
-        });
+        QObject::connect(
+            m_window.get(), &platform::MailboxReceiver::textReceived, [this](const QString& text) {
+                m_arrived << text;
+                // The window answers the host's own mailbox, named in the item.
+                QString why;
+                const auto item = platform::browseritem::read(text.mid(1).toUtf8(), true, &why);
+                if (item && !m_answer.isEmpty())
+                    platform::sendToMailbox(platform::MailboxAddress::fromHandle(item->replyHandle), m_answer,
+                        std::chrono::seconds(5), m_folder);
+            });
     }
 
     HostRun run(const QStringList& arguments, const QByteArray& input)
@@ -105,7 +106,9 @@ TEST_F(HostTest, AnItemFromEitherBrowserReachesTheWindowAndItsAnswerComesBack)
 {
     const std::vector<std::pair<const char*, QStringList>> callers {
         { "Chromium", { chromiumOrigin } },
-        { "Firefox", { QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json"), firefoxId } },
+        { "Firefox",
+            { QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json"),
+                firefoxId } },
     };
     for (const auto& [browser, arguments] : callers) {
         SCOPED_TRACE(browser);
@@ -145,18 +148,22 @@ TEST_F(HostTest, WhatTheHostRefusesIsAnsweredWithTheReasonAndNeverReachesTheWind
     const QByteArray megabyte(1024 * 1024 + 1, ' ');
     const std::vector<Case> cases {
         { "a message over 1 MiB", { chromiumOrigin }, framed(megabyte), "larger than 1 MiB" },
-        { "a length announcing more than comes", { chromiumOrigin }, framed("{\"page\":", 200), "ends after 8 of its 200 bytes" },
+        { "a length announcing more than comes", { chromiumOrigin }, framed("{\"page\":", 200),
+            "ends after 8 of its 200 bytes" },
         { "a length cut short", { chromiumOrigin }, QByteArray("\x05\x00", 2), "length is cut short" },
         { "malformed JSON", { chromiumOrigin }, framed("{\"page\": \"http://www.youtube.com/"), "not JSON" },
-        { "another extension of Chromium", { QStringLiteral("chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/") },
-            framed(goodItem), "serves Tarvik's extension only" },
-        { "another add-on of Firefox", { QStringLiteral("/tmp/manifest.json"), QStringLiteral("evil@example.org") },
-            framed(goodItem), "serves Tarvik's extension only, not evil@example.org" },
+        { "another extension of Chromium",
+            { QStringLiteral("chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/") }, framed(goodItem),
+            "serves Tarvik's extension only" },
+        { "another add-on of Firefox",
+            { QStringLiteral("/tmp/manifest.json"), QStringLiteral("evil@example.org") }, framed(goodItem),
+            "serves Tarvik's extension only, not evil@example.org" },
         { "no caller at all", {}, framed(goodItem), "started by no browser's extension" },
-        { "a page that is no web address", { chromiumOrigin }, framed(R"({"page":"file:///home/user/.ssh/id_rsa"})"),
-            "not an http or https address" },
+        { "a page that is no web address", { chromiumOrigin },
+            framed(R"({"page":"file:///home/user/.ssh/id_rsa"})"), "not an http or https address" },
         { "a field the extension does not send", { chromiumOrigin },
-            framed(R"({"page":"http://www.youtube.com/watch?v=abc","folder":"/etc"})"), "unknown field \"folder\"" },
+            framed(R"({"page":"http://www.youtube.com/watch?v=abc","folder":"/etc"})"),
+            "unknown field \"folder\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,10 @@
 // desktop's view of it, and the installed tarvik-get at work.
 
 #include "tests/install/InstalledTree.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/install/ProcessRun.h"
-#include "tests/support/TestFiles.h"
 #include "tests/install/TestUser.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, InstalledProgramTest,
 QList<std::pair<QString, std::string>> faceFiles(const QDir& programDir)
 {
     QList<std::pair<QString, std::string>> files;
-    for (QDirIterator it(programDir.path(), { QStringLiteral("*.qml"), QStringLiteral("qmldir") }, QDir::Files,
-             QDirIterator::Subdirectories);
-        it.hasNext();) {
+    for (QDirIterator it(programDir.path(), { QStringLiteral("*.qml"), QStringLiteral("qmldir") },
+             QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         const QString path = it.next();
         if (std::optional<std::string> text = readFile(path))
             files.append({ path, *text });
@@ -102,10 +102,11 @@ TEST_F(InstallTest, EveryFileTheFaceNamesLiesBesideIt)
     // Relative names in quotes, from the file that names them: images, other QML files,
     // the folders a file imports.
     const QRegularExpression named(QStringLiteral("\"([\\w./-]+\\.(?:svg|png|js|qml))\""));
-    const QRegularExpression imported(QStringLiteral("^import \"([\\w./-]+)\""), QRegularExpression::MultilineOption);
+    const QRegularExpression imported(
+        QStringLiteral("^import \"([\\w./-]+)\""), QRegularExpression::MultilineOption);
     // A qmldir's entries: "singleton Theme 1.0 Theme.qml", "Name 1.0 File.qml".
-    const QRegularExpression entry(QStringLiteral("^(?:singleton )?\\w+ [\\d.]+ ([\\w./-]+)$"),
-        QRegularExpression::MultilineOption);
+    const QRegularExpression entry(
+        QStringLiteral("^(?:singleton )?\\w+ [\\d.]+ ([\\w./-]+)$"), QRegularExpression::MultilineOption);
     int files = 0;
     int names = 0;
     for (const auto& [path, text] : faceFiles(programDir)) {
@@ -164,7 +165,8 @@ TEST_F(InstallTest, TheIconLiesInTheHicolorThemeAtEverySize)
 std::string installedManual(const InstalledTree& tree, const char* page = "tarvik-get.1")
 {
     const ProcessResult unzipped = runProcess(QStringLiteral("gzip"),
-        { QStringLiteral("-dc"), tree.path(QStringLiteral("share/man/man1/") + QLatin1String(page) + u".gz") });
+        { QStringLiteral("-dc"),
+            tree.path(QStringLiteral("share/man/man1/") + QLatin1String(page) + u".gz") });
     EXPECT_EQ(unzipped.exitCode, 0) << unzipped.err;
     std::string text = unzipped.out;
     for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;)
@@ -175,8 +177,8 @@ std::string installedManual(const InstalledTree& tree, const char* page = "tarvi
 TEST_F(InstallTest, TheManualPageIsGzippedRoffForThisVersion)
 {
     // One page for each program in bin/.
-    const std::pair<const char*, const char*> pages[] = { { "tarvik-get.1", ".TH TARVIK-GET 1 " },
-        { "tarvik.1", ".TH TARVIK 1 " } };
+    const std::pair<const char*, const char*> pages[]
+        = { { "tarvik-get.1", ".TH TARVIK-GET 1 " }, { "tarvik.1", ".TH TARVIK 1 " } };
     for (const auto& [page, title] : pages) {
         SCOPED_TRACE(page);
         const std::string manual = installedManual(m_tree, page);

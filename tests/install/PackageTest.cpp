@@ -98,7 +98,8 @@ TEST_F(PackageTest, DependsOnTheLibrariesItLinksAndOnWhatQtLoadsByName)
     // Found in the programs' links by dpkg-shlibdeps: they show that it ran.
     EXPECT_THAT(names,
         IsSupersetOf({ "libc6", "libstdc++6", "libqt6core6", "libqt6network6", "libcurl4", "libqt6gui6",
-            "libqt6widgets6", "libqt6quickwidgets6", "libavformat59", "libavcodec59", "libavutil57", "libssl3" }));
+            "libqt6widgets6", "libqt6quickwidgets6", "libavformat59", "libavcodec59", "libavutil57",
+            "libssl3" }));
     // Loaded by the face at run time, where no link shows them.
     EXPECT_THAT(names,
         IsSupersetOf({ "qml6-module-qtqml", "qml6-module-qtqml-workerscript", "qml6-module-qtquick",
@@ -113,7 +114,8 @@ TEST_F(PackageTest, LintianFindsNoErrorNoWarningAndHardenedPrograms)
     const ProcessResult checked = runProcess(QStringLiteral("lintian"),
         { QStringLiteral("--display-info"), QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
             QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_deb });
-    ASSERT_NE(checked.exitCode, -1) << "lintian is needed (scripts/install-deps installs it): " << checked.err;
+    ASSERT_NE(checked.exitCode, -1) << "lintian is needed (scripts/install-deps installs it): "
+                                    << checked.err;
     EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
     std::vector<std::string> found;
     for (const QString& line : QString::fromStdString(checked.out).split(QLatin1Char('\n'))) {
@@ -206,7 +208,8 @@ TEST_F(PackageTest, PutsTheBrowsersHostWhereEachBrowserLooks)
     const ProcessResult host
         = runProcess(root() + QStringLiteral("/usr/lib/tarvik/tarvik-host"), { QStringLiteral("--version") });
     EXPECT_EQ(host.out, "tarvik-host " TARVIK_VERSION "\n");
-    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("/usr/share/tarvik/browser/chromium/manifest.json")).isFile());
+    EXPECT_TRUE(
+        QFileInfo(root() + QStringLiteral("/usr/share/tarvik/browser/chromium/manifest.json")).isFile());
     EXPECT_TRUE(QFileInfo(root() + QStringLiteral("/usr/share/tarvik/browser/tarvik.xpi")).isFile());
 }
 

@@ -96,7 +96,8 @@ TEST_F(DownloadListViewTest, TheScrollBarBeginsBelowTheHeader)
     fillWith(std::vector<std::string>(20, "Waiting"));
     QTest::qWait(20);
     ASSERT_TRUE(grid().verticalScrollBar()->isVisible());
-    const QRect bar(grid().verticalScrollBar()->mapTo(&grid(), QPoint(0, 0)), grid().verticalScrollBar()->size());
+    const QRect bar(
+        grid().verticalScrollBar()->mapTo(&grid(), QPoint(0, 0)), grid().verticalScrollBar()->size());
     EXPECT_GE(bar.top(), grid().horizontalHeader()->geometry().bottom());
     const QImage shot = grid().grab().toImage();
     for (int y = 1; y < 22; ++y)
@@ -322,7 +323,8 @@ TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
     m_list.SetItem(2, "", "", "ERROR", "");
     m_view.FillDownloadGrid();
     EXPECT_EQ(cell(1, Column::StatusColumn).data(Qt::ToolTipRole).toString(),
-        QStringLiteral("The server answered the video's address with status 404 (tarvik-get --explain shows why)"));
+        QStringLiteral(
+            "The server answered the video's address with status 404 (tarvik-get --explain shows why)"));
     EXPECT_EQ(cell(0, Column::StatusColumn).data(Qt::ToolTipRole), QVariant());
 
     // The reason goes with its item when rows move, and with it when it goes.

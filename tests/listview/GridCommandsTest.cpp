@@ -201,7 +201,8 @@ TEST_F(GridCommandsTest, AClickOnAColumnsHeaderSelectsNothing)
         grid().selectionModel()->clearSelection();
         QHeaderView* header = grid().horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                header->height() / 2));
         EXPECT_TRUE(adapter().selectedCells().empty());
         QTest::keyClick(&grid(), Qt::Key_Delete);
         EXPECT_EQ(listLetters(), "abc");
@@ -223,20 +224,22 @@ TEST_F(GridCommandsTest, RemovingUnfinishedDownloadsAsksOnceFirst)
     const Case cases[] = {
         { "nothing unfinished", { 0, 2, 4 }, QMessageBox::NoButton, "", "bd" },
         { "one of one", { 1 }, QMessageBox::Yes, "Remove 1 item and its unfinished download?", "acde" },
-        { "all of them", { 1, 3 }, QMessageBox::Yes, "Remove 2 items and their unfinished downloads?", "ace" },
+        { "all of them", { 1, 3 }, QMessageBox::Yes, "Remove 2 items and their unfinished downloads?",
+            "ace" },
         { "one of three", { 0, 1, 2 }, QMessageBox::Yes,
             "Remove 3 items and the unfinished download of one of them?", "de" },
         { "two of four", { 0, 1, 3, 4 }, QMessageBox::Yes,
             "Remove 4 items and the unfinished downloads of 2 of them?", "c" },
-        { "No removes nothing", { 0, 1 }, QMessageBox::No, "Remove 2 items and the unfinished download of one of them?",
-            "abcde" },
+        { "No removes nothing", { 0, 1 }, QMessageBox::No,
+            "Remove 2 items and the unfinished download of one of them?", "abcde" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_list = DownloadList();
         fillWith({ "Waiting", "Cancelled", "Complete", "Cancelled", "ERROR" });
         const std::set<std::string> unfinished = { m_list.at(1).Video_URL, m_list.at(3).Video_URL };
-        m_view.setUnfinishedCheck([&](const DownloadItem& item) { return unfinished.contains(item.Video_URL); });
+        m_view.setUnfinishedCheck(
+            [&](const DownloadItem& item) { return unfinished.contains(item.Video_URL); });
         const std::size_t askedBefore = m_prompt.asked().size();
         grid().selectionModel()->clearSelection();
         for (int row : c.rows)

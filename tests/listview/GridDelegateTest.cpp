@@ -1,15 +1,15 @@
 #include "listview/GridDelegate.h"
 
-#include "queue/ListGrid.h"
 #include "listview/ProgressBarPainter.h"
+#include "queue/ListGrid.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -242,7 +242,8 @@ TEST_F(GridDelegateTest, RowLinesAndTheFocusFrameAreEvenAtAFractionalScale)
 double contrast(const QColor& a, const QColor& b)
 {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel
+            = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a) + 0.05;
@@ -276,10 +277,12 @@ TEST(ProgressBarPainter, ThePercentageStandsOutFromWhateverLiesUnderEachOfItsPix
                 QPainter p(&digits);
                 p.setFont(font);
                 p.setPen(Qt::white);
-                p.drawText(ProgressBarPainter::troughOf(CellRect), Qt::AlignCenter, QString::number(percent) + u'%');
+                p.drawText(
+                    ProgressBarPainter::troughOf(CellRect), Qt::AlignCenter, QString::number(percent) + u'%');
             }
             const QRect trough = ProgressBarPainter::troughOf(CellRect);
-            const double end = (trough.left() + ProgressBarPainter::filledWidth(percent, trough.width())) * ratio;
+            const double end
+                = (trough.left() + ProgressBarPainter::filledWidth(percent, trough.width())) * ratio;
             int solid = 0;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {

@@ -1,13 +1,13 @@
-#include "transfer/Download.h"
 #include "queue/ItemStatus.h"
-#include "resolve/LinkResolver.h"
 #include "queue/ListCommands.h"
 #include "queue/ListGrid.h"
-#include "tests/support/LoopbackServer.h"
 #include "queue/QueueRunner.h"
-#include "tests/support/VideoPages.h"
+#include "resolve/LinkResolver.h"
 #include "tests/listview/ViewFixture.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/VideoPages.h"
+#include "transfer/Download.h"
 #include "transfer/PartFile.h"
 
 #include <QDir>
@@ -201,7 +201,8 @@ using RunningItemRemovalTest = GridRunFixture;
 TEST_F(RunningItemRemovalTest, RemovingTheItemBeingDownloadedStopsItsTransferAndTheRunGoesOn)
 {
     m_view.setRemovedItemHandler([this](const DownloadItem& item) { m_runner.itemRemoved(item); });
-    m_view.setUnfinishedCheck([this](const DownloadItem& item) { return m_runner.holdsUnfinishedDownload(item); });
+    m_view.setUnfinishedCheck(
+        [this](const DownloadItem& item) { return m_runner.holdsUnfinishedDownload(item); });
     const std::string videos = m_tmp.filePath(QStringLiteral("videos")).toStdString();
     // Four seconds of video unless it is stopped.
     constexpr std::size_t Length = 400000;

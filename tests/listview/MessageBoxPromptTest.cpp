@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
-#include <QPushButton>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -94,7 +94,8 @@ TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
         { true, false, "Quit and cancel" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.atClose ? "at the close, " : "at a stop, ") << (c.yes ? "yes" : "no"));
+        SCOPED_TRACE(
+            testing::Message() << (c.atClose ? "at the close, " : "at a stop, ") << (c.yes ? "yes" : "no"));
         QStringList captions;
         QString shownText;
         QString defaultCaption;
@@ -115,7 +116,8 @@ TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
         EXPECT_EQ(c.atClose ? prompt.confirmAtClose(text) : prompt.confirm(text), c.yes);
         EXPECT_EQ(shownText, question);
         captions.sort();
-        EXPECT_EQ(captions, (QStringList { QStringLiteral("Keep downloading"), QString::fromLatin1(c.yesText) }));
+        EXPECT_EQ(
+            captions, (QStringList { QStringLiteral("Keep downloading"), QString::fromLatin1(c.yesText) }));
         EXPECT_EQ(defaultCaption, QStringLiteral("Keep downloading"));
         // What was asked is recorded with its buttons' names.
         EXPECT_EQ(prompt.asked().back().yesText, QString::fromLatin1(c.yesText));
@@ -176,7 +178,8 @@ TEST(MessageBoxPrompt, TheBoxesPicturesAreTheFacesOwn)
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.devicePixelRatio(), ratio);
         const QImage image = picture.toImage();
-        EXPECT_EQ(image.pixelColor(image.width() / 4, image.height() * 2 / 3).name(), QLatin1String(c.colour));
+        EXPECT_EQ(
+            image.pixelColor(image.width() / 4, image.height() * 2 / 3).name(), QLatin1String(c.colour));
         for (const QIcon& icon : icons)
             EXPECT_TRUE(icon.isNull());
     }

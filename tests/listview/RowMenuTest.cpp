@@ -2,6 +2,7 @@
 // its entries enabled where they apply, each doing what the list's own key does.
 
 #include "listview/RowMenu.h"
+
 #include "queue/ListGrid.h"
 #include "tests/listview/ViewFixture.h"
 
@@ -117,7 +118,8 @@ TEST_F(RowMenuTest, EachEntryDoesWhatItsKeyDoes)
     click(2, Column::UrlColumn);
     click(3, Column::UrlColumn, Qt::ShiftModifier);
     QTest::keyClick(&grid(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.putfile.com/c\nhttp://www.putfile.com/d"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+        QStringLiteral("http://www.putfile.com/c\nhttp://www.putfile.com/d"));
 
     chooseOn(2, &RowMenu::moveUp);
     EXPECT_EQ(listLetters(), "acbd");
@@ -146,7 +148,9 @@ TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
     fillWith({ "Waiting", "Complete", "ERROR", "Cancelled" });
     m_view.setVideoAddressKnown([](int position) { return position == 1; });
     std::vector<std::string> asked;
-    const auto note = [&](const char* what) { return [&asked, what](int position) { asked.push_back(what + std::to_string(position)); }; };
+    const auto note = [&](const char* what) {
+        return [&asked, what](int position) { asked.push_back(what + std::to_string(position)); };
+    };
     QObject::connect(&m_view, &DownloadListView::openRequested, note("open "));
     QObject::connect(&m_view, &DownloadListView::showInFolderRequested, note("folder "));
     QObject::connect(&m_view, &DownloadListView::copyVideoAddressRequested, note("video "));
@@ -199,7 +203,8 @@ TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
     // Ctrl+R in the list retries as the entry does, which shows that key; Open shows Enter.
     RowMenu& menu = m_view.rowMenu();
     EXPECT_EQ(menu.retry()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-    EXPECT_TRUE(menu.open()->text().endsWith(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(
+        menu.open()->text().endsWith(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
     click(3, Column::StatusColumn);
     asked.clear();
     QTest::keyClick(&grid(), Qt::Key_R, Qt::ControlModifier);

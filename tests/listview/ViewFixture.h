@@ -6,10 +6,10 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadGridAdapter.h"
-#include "queue/DownloadList.h"
 #include "listview/DownloadListView.h"
 #include "listview/DownloadRecordset.h"
 #include "listview/MessageBoxPrompt.h"
+#include "queue/DownloadList.h"
 #include "transfer/MessagePump.h"
 
 #include <QApplication>

@@ -71,7 +71,8 @@ TEST_F(BrowserIntakeTest, TheItemStandsForTheClickedAddressWhenTarvikKnowsItElse
 
         EXPECT_EQ(m_intake.take(item), QString::fromLatin1(c.answer));
 
-        EXPECT_EQ(addresses(), c.listed.empty() ? std::vector<std::string>() : std::vector<std::string> { c.listed });
+        EXPECT_EQ(addresses(),
+            c.listed.empty() ? std::vector<std::string>() : std::vector<std::string> { c.listed });
     }
     m_runner.tmrDownload().stop();
 }
@@ -94,7 +95,8 @@ TEST_F(BrowserIntakeTest, AnItemSentAgainIsAlreadyInTheListAndAFailedOneGoesAgai
 
 TEST_F(BrowserIntakeTest, AGatedVideoFromTheBrowserIsDownloadedWithItsCookieAndTheHostIsAnswered)
 {
-    ScriptedResponse page = ScriptedResponse::ok("<html><a href=\"" + m_server.url("/v/gated.flv") + "\">x</a></html>");
+    ScriptedResponse page
+        = ScriptedResponse::ok("<html><a href=\"" + m_server.url("/v/gated.flv") + "\">x</a></html>");
     page.requiredCookie = "login=yes";
     m_server.route("GET", "/www.putfile.com/gated.flv", page);
     ServedFile video;
@@ -105,7 +107,8 @@ TEST_F(BrowserIntakeTest, AGatedVideoFromTheBrowserIsDownloadedWithItsCookieAndT
     item.page = QString::fromStdString(m_server.url("/www.putfile.com/gated.flv"));
     item.referer = item.page;
     item.userAgent = QStringLiteral("Browser/2.0");
-    item.cookies.append({ QString::fromStdString(m_server.url("/")), QStringLiteral("login"), QStringLiteral("yes"), false });
+    item.cookies.append(
+        { QString::fromStdString(m_server.url("/")), QStringLiteral("login"), QStringLiteral("yes"), false });
     item.replyHandle = 4242;
     QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
 
@@ -148,7 +151,8 @@ TEST_F(BrowserIntakeTest, TheAnswerReachesTheHostsMailbox)
     const QByteArray text = host.readLine().trimmed();
     host.kill();
     host.waitForFinished();
-    EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(5))), QStringLiteral("Not a video Tarvik knows"));
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(5))),
+        QStringLiteral("Not a video Tarvik knows"));
 }
 
 } // namespace

@@ -93,7 +93,10 @@ protected:
         auto* line = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"));
         return line ? line->property("text").toString() : QStringLiteral("(no status line)");
     }
-    static std::string switchShown(frmMain& window) { return window.flash().GetVariable("_root.autoToDownloadList_CB"); }
+    static std::string switchShown(frmMain& window)
+    {
+        return window.flash().GetVariable("_root.autoToDownloadList_CB");
+    }
     static bool trayShowsMonitoring(frmMain& window)
     {
         // As a right click on the icon pops the menu up.

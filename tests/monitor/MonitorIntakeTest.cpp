@@ -52,8 +52,11 @@ protected:
 
     QByteArray m_oldRuntime;
     MailboxReceiver m_txtMonitor;
-    MonitorIntake m_intake { m_txtMonitor, MonitorIntake::windowOf(m_commands, m_runner,
-        [this](const std::string& name, const std::string& value) { m_screen.SetMovieVariable(name, value); }) };
+    MonitorIntake m_intake { m_txtMonitor,
+        MonitorIntake::windowOf(
+            m_commands, m_runner, [this](const std::string& name, const std::string& value) {
+                m_screen.SetMovieVariable(name, value);
+            }) };
 };
 
 TEST_F(MonitorIntakeTest, anAddressHandedInIsListedShownAndDownloadedSoonAfter)

@@ -52,7 +52,8 @@ TEST_F(BrowserHostsTest, RegistrationWritesAManifestForEachBrowserFoundAndTheChe
     EXPECT_EQ(registered.lines.size(), 3);
     EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral(".config/vivaldi/NativeMessagingHosts"))))
         << "a folder outside the configuration folder is no browser's";
-    QFile chromium(homePath(QStringLiteral("settings/chromium/NativeMessagingHosts/io.github.quillon.tarvik.json")));
+    QFile chromium(
+        homePath(QStringLiteral("settings/chromium/NativeMessagingHosts/io.github.quillon.tarvik.json")));
     ASSERT_TRUE(chromium.open(QIODevice::ReadOnly));
     const QJsonObject manifest = QJsonDocument::fromJson(chromium.readAll()).object();
     EXPECT_EQ(manifest.value(u"path").toString(), m_host);
@@ -63,7 +64,8 @@ TEST_F(BrowserHostsTest, RegistrationWritesAManifestForEachBrowserFoundAndTheChe
     ASSERT_TRUE(firefox.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(firefox.readAll()).object().value(u"allowed_extensions").toArray(),
         QJsonArray { QStringLiteral("tarvik@quillon.github.io") });
-    EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral(".config/google-chrome")))) << "no browser is made up";
+    EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral(".config/google-chrome"))))
+        << "no browser is made up";
 
     const hosts::Report checked = hosts::checkHost(user(), m_root.path());
 
@@ -77,7 +79,8 @@ TEST_F(BrowserHostsTest, RegistrationWritesAManifestForEachBrowserFoundAndTheChe
     EXPECT_EQ(removed.lines.size(), 3);
     const hosts::Report after = hosts::checkHost(user(), m_root.path());
     EXPECT_FALSE(after.ok);
-    EXPECT_THAT(joined(after), HasSubstr("Firefox: no manifest of Tarvik's host; tarvik --register-browsers"));
+    EXPECT_THAT(
+        joined(after), HasSubstr("Firefox: no manifest of Tarvik's host; tarvik --register-browsers"));
 }
 
 TEST_F(BrowserHostsTest, TheCheckSaysWhatIsWrongWithAManifestInPlace)
@@ -88,10 +91,11 @@ TEST_F(BrowserHostsTest, TheCheckSaysWhatIsWrongWithAManifestInPlace)
         const char* says;
     };
     const std::vector<Case> cases {
-        { "a host that is gone", hosts::manifest(hosts::Family::Chromium, m_home.path() + QStringLiteral("/gone")),
+        { "a host that is gone",
+            hosts::manifest(hosts::Family::Chromium, m_home.path() + QStringLiteral("/gone")),
             "is missing or cannot be run" },
-        { "a host that is some other program", hosts::manifest(hosts::Family::Chromium, QStringLiteral("/bin/false")),
-            "does not run" },
+        { "a host that is some other program",
+            hosts::manifest(hosts::Family::Chromium, QStringLiteral("/bin/false")), "does not run" },
         { "a manifest for Firefox's extension", hosts::manifest(hosts::Family::Firefox, m_host),
             "not a manifest of Tarvik's host" },
         { "no manifest at all", "garbage", "not a manifest of Tarvik's host" },
@@ -99,7 +103,8 @@ TEST_F(BrowserHostsTest, TheCheckSaysWhatIsWrongWithAManifestInPlace)
     makeFolder(QStringLiteral(".config/chromium/NativeMessagingHosts"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile file(homePath(QStringLiteral(".config/chromium/NativeMessagingHosts/io.github.quillon.tarvik.json")));
+        QFile file(
+            homePath(QStringLiteral(".config/chromium/NativeMessagingHosts/io.github.quillon.tarvik.json")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.manifest);
         file.close();
@@ -117,7 +122,8 @@ TEST_F(BrowserHostsTest, ASystemWideManifestCountsAndASandboxedBrowserIsToldWhat
     makeFolder(QStringLiteral(".var/app/org.mozilla.firefox"));
     makeFolder(QStringLiteral("snap/chromium"));
     ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("usr/lib/mozilla/native-messaging-hosts")));
-    QFile system(m_root.filePath(QStringLiteral("usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json")));
+    QFile system(m_root.filePath(
+        QStringLiteral("usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json")));
     ASSERT_TRUE(system.open(QIODevice::WriteOnly));
     system.write(hosts::manifest(hosts::Family::Firefox, m_host));
     system.close();
@@ -125,7 +131,8 @@ TEST_F(BrowserHostsTest, ASystemWideManifestCountsAndASandboxedBrowserIsToldWhat
     const hosts::Report checked = hosts::checkHost(user(), m_root.path());
 
     EXPECT_TRUE(checked.ok) << joined(checked);
-    EXPECT_THAT(joined(checked), HasSubstr("usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json is in place"));
+    EXPECT_THAT(joined(checked),
+        HasSubstr("usr/lib/mozilla/native-messaging-hosts/io.github.quillon.tarvik.json is in place"));
     EXPECT_THAT(joined(checked), HasSubstr("Firefox (Flatpak): a Flatpak cannot start"));
     EXPECT_THAT(joined(checked), HasSubstr("--talk-name=org.freedesktop.Flatpak org.mozilla.firefox"));
     EXPECT_THAT(joined(checked), HasSubstr("Chromium (Snap): a Snap cannot start"));

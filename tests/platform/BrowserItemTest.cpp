@@ -11,7 +11,8 @@ using platform::browseritem::write;
 
 namespace {
 
-const char* const goodMessage = R"({"page":"https://www.youtube.com/watch?v=abc","media":"https://cdn.example.org/v.mp4",
+const char* const goodMessage
+    = R"({"page":"https://www.youtube.com/watch?v=abc","media":"https://cdn.example.org/v.mp4",
     "title":"A video","referer":"https://www.youtube.com/watch?v=abc","userAgent":"Browser/1.0",
     "cookies":[{"url":"https://www.youtube.com/","name":"SID","value":"s3cr3t","secure":true},
                {"url":"https://cdn.example.org/v.mp4","name":"edge","value":"e1","secure":false}]})";
@@ -52,17 +53,21 @@ TEST(BrowserItem, AnythingButTheKnownFieldsWithSoundValuesIsRefusedWithAReason)
         { "malformed JSON", R"({"page": "https://a.org/)", "not JSON" },
         { "not an object", R"(["https://a.org/"])", "not a JSON object" },
         { "no page", R"({"title":"x"})", "no \"page\"" },
-        { "an unknown field", R"({"page":"https://a.org/","command":"rm -rf"})", "unknown field \"command\"" },
+        { "an unknown field", R"({"page":"https://a.org/","command":"rm -rf"})",
+            "unknown field \"command\"" },
         { "a reply the extension may not choose", R"({"page":"https://a.org/","reply":5})", "unknown field" },
         { "a file address", R"({"page":"file:///etc/passwd"})", "not an http or https address" },
         { "a javascript media address", R"({"page":"https://a.org/","media":"javascript:void 0"})",
             "\"media\" is not an http or https address" },
         { "an address without a host", R"({"page":"http:///path"})", "not an http or https address" },
         { "a page that is no text", R"({"page":42})", "\"page\" is not a text" },
-        { "a line end in the agent", R"({"page":"https://a.org/","userAgent":"A\r\nX-Evil: 1"})", "control character" },
-        { "a cookie of a third host", R"({"page":"https://a.org/","cookies":[{"url":"https://bank.example/","name":"s","value":"1"}]})",
+        { "a line end in the agent", R"({"page":"https://a.org/","userAgent":"A\r\nX-Evil: 1"})",
+            "control character" },
+        { "a cookie of a third host",
+            R"({"page":"https://a.org/","cookies":[{"url":"https://bank.example/","name":"s","value":"1"}]})",
             "neither the page's host nor the media's" },
-        { "a cookie with an extra field", R"({"page":"https://a.org/","cookies":[{"url":"https://a.org/","name":"s","value":"1","domain":".org"}]})",
+        { "a cookie with an extra field",
+            R"({"page":"https://a.org/","cookies":[{"url":"https://a.org/","name":"s","value":"1","domain":".org"}]})",
             "a cookie is not" },
         { "cookies that are no list", R"({"page":"https://a.org/","cookies":{"s":"1"}})", "not a list" },
     };

@@ -27,7 +27,8 @@ QJsonObject manifest(const char* relative)
 
 TEST(ExtensionManifests, ChromiumsIdIsTheOneThatItsKeyGives)
 {
-    const QByteArray key = QByteArray::fromBase64(manifest("browser/manifest.chromium.json").value(u"key").toString().toLatin1());
+    const QByteArray key = QByteArray::fromBase64(
+        manifest("browser/manifest.chromium.json").value(u"key").toString().toLatin1());
     ASSERT_FALSE(key.isEmpty());
     // Chromium's ID: the first 16 bytes of the key's SHA-256, each hex digit written as a to p.
     const QByteArray hex = QCryptographicHash::hash(key, QCryptographicHash::Sha256).left(16).toHex();
@@ -40,7 +41,12 @@ TEST(ExtensionManifests, ChromiumsIdIsTheOneThatItsKeyGives)
 TEST(ExtensionManifests, FirefoxsIdAndTheHostsNameAreTheHostsOwn)
 {
     const QJsonObject firefox = manifest("browser/manifest.firefox.json");
-    EXPECT_EQ(firefox.value(u"browser_specific_settings").toObject().value(u"gecko").toObject().value(u"id").toString(),
+    EXPECT_EQ(firefox.value(u"browser_specific_settings")
+                  .toObject()
+                  .value(u"gecko")
+                  .toObject()
+                  .value(u"id")
+                  .toString(),
         QLatin1String(hosts::FirefoxExtensionId));
     const QByteArray line = QByteArray("const hostName = \"") + hosts::HostName + '"';
     EXPECT_TRUE(sourceFile("browser/background.js").contains(line));
@@ -55,8 +61,14 @@ TEST(ExtensionManifests, TheTwoManifestsDifferOnlyWhereTheBrowsersDo)
     firefox.remove(QStringLiteral("browser_specific_settings"));
     firefox.remove(QStringLiteral("background"));
     EXPECT_EQ(chromium, firefox);
-    EXPECT_EQ(chromium.value(u"commands").toObject().value(u"_execute_action").toObject().value(u"suggested_key").toObject()
-                  .value(u"default").toString(),
+    EXPECT_EQ(chromium.value(u"commands")
+                  .toObject()
+                  .value(u"_execute_action")
+                  .toObject()
+                  .value(u"suggested_key")
+                  .toObject()
+                  .value(u"default")
+                  .toString(),
         QStringLiteral("Alt+Shift+Y"));
 }
 

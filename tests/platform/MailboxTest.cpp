@@ -130,7 +130,11 @@ TEST_F(MailboxTest, withoutARuntimeFolderTheUsersCacheFolderServes)
     const QString cache = m_runtime.filePath(QStringLiteral("home/.cache"));
     ASSERT_TRUE(QDir().mkpath(tmp));
     // Taken by someone else where the name in the shared folder would be.
-    ASSERT_EQ(::mkdir(QFile::encodeName(tmp + QStringLiteral("/tarvik-") + QString::number(::geteuid())).constData(), 0755), 0);
+    ASSERT_EQ(
+        ::mkdir(
+            QFile::encodeName(tmp + QStringLiteral("/tarvik-") + QString::number(::geteuid())).constData(),
+            0755),
+        0);
     qputenv("TMPDIR", QFile::encodeName(tmp));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     // The user's real folders, as the program sees them (here the test's own).
@@ -259,8 +263,8 @@ TEST_F(MailboxTest, theSenderWaitsUntilTheTextIsHandledButNotForever)
 // the text is still handled whole, and nothing is touched of a socket that is gone.
 TEST_F(MailboxTest, aHandlerThatLetsEventsThroughOutlivesItsSender)
 {
-    for (const auto acknowledge : { MailboxReceiver::Acknowledge::AfterHandling,
-             MailboxReceiver::Acknowledge::OnArrival }) {
+    for (const auto acknowledge :
+        { MailboxReceiver::Acknowledge::AfterHandling, MailboxReceiver::Acknowledge::OnArrival }) {
         const bool onArrival = acknowledge == MailboxReceiver::Acknowledge::OnArrival;
         SCOPED_TRACE(onArrival ? "acknowledged on arrival" : "acknowledged after handling");
         MailboxReceiver receiver({}, nullptr, acknowledge);
@@ -271,21 +275,22 @@ TEST_F(MailboxTest, aHandlerThatLetsEventsThroughOutlivesItsSender)
         QObject::connect(&receiver, &MailboxReceiver::textReceived, [&](const QString& text) {
             received << text;
             // Long enough for the sender to give up on its 300 ms.
-            senderEndedDuringHandling = QTest::qWaitFor(
-                [&] { return sender->process().state() == QProcess::NotRunning; }, 3000);
+            senderEndedDuringHandling
+                = QTest::qWaitFor([&] { return sender->process().state() == QProcess::NotRunning; }, 3000);
             QTest::qWait(50);
         });
         for (int i = 0; i < 3; ++i) {
             sender = peer();
             sender->start({ QStringLiteral("send"), QStringLiteral("-"),
-                QStringLiteral("handle:") + QString::number(receiver.handle()), QStringLiteral("text %1").arg(i),
-                QStringLiteral("300") });
+                QStringLiteral("handle:") + QString::number(receiver.handle()),
+                QStringLiteral("text %1").arg(i), QStringLiteral("300") });
             ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == i + 1; }, 5000));
             EXPECT_TRUE(senderEndedDuringHandling);
             // Released unanswered after handling, answered at once on arrival.
             EXPECT_EQ(sender->waitForExit(), onArrival ? 0 : 1);
         }
-        EXPECT_EQ(received, (QStringList { QStringLiteral("text 0"), QStringLiteral("text 1"), QStringLiteral("text 2") }));
+        EXPECT_EQ(received,
+            (QStringList { QStringLiteral("text 0"), QStringLiteral("text 1"), QStringLiteral("text 2") }));
     }
 }
 

@@ -23,8 +23,8 @@ TEST_P(AnySiteFileNameTest, TheServersNameElseTheTitleElseTheAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AnySiteFileNameTest,
-    ::testing::Values(
-        Case { "ServerNameWins", "http://c.example/v/1.mp4", "Holiday.mp4", "A Title", ".mp4", "Holiday.mp4" },
+    ::testing::Values(Case { "ServerNameWins", "http://c.example/v/1.mp4", "Holiday.mp4", "A Title", ".mp4",
+                          "Holiday.mp4" },
         Case { "TitleTakesTheTypesExtension", "http://c.example/v/1", "", "A Day: Sea/Sand?", ".webm",
             "A Day SeaSand.webm" },
         Case { "TitleWithItsExtensionAlready", "http://c.example/v/1", "", "clip.MP4", ".mp4", "clip.MP4" },
@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Names, AnySiteFileNameTest,
 
 TEST(AnySiteFileNameLengthTest, ALongTitleIsCutKeepingTheExtension)
 {
-    const std::string name = filenamerule::anySiteFileName("http://c.example/x", "", std::string(300, 'a'), ".webm");
+    const std::string name
+        = filenamerule::anySiteFileName("http://c.example/x", "", std::string(300, 'a'), ".webm");
     EXPECT_EQ(name.size(), filenamerule::MaxLength);
     EXPECT_TRUE(name.ends_with(".webm")) << name;
 }

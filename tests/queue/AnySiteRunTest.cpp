@@ -3,10 +3,9 @@
 // playlists and manifests never saved as the video. The media is made by
 // ffmpeg and the downloaded file read back by ffprobe.
 
-#include "queue/QueueRunner.h"
-
 #include "format/FormatSize.h"
 #include "queue/ItemTexts.h"
+#include "queue/QueueRunner.h"
 #include "resolve/MediaAnswer.h"
 #include "tests/queue/RunnerFixture.h"
 #include "tests/support/FfmpegMedia.h"
@@ -17,8 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -62,8 +61,9 @@ protected:
     // The fixture page name, with the server's origin and port put in; the page's address.
     std::string servePage(const std::string& fixture, const std::string& target = PageTarget)
     {
-        std::string page = readFile(QStringLiteral(TARVIK_FIXTURES_DIR "/anysite/") + QString::fromStdString(fixture))
-                               .value_or("");
+        std::string page
+            = readFile(QStringLiteral(TARVIK_FIXTURES_DIR "/anysite/") + QString::fromStdString(fixture))
+                  .value_or("");
         EXPECT_FALSE(page.empty()) << fixture;
         replaceAll(page, "@ORIGIN@", m_server.url(""));
         replaceAll(page, "@PORT@", std::to_string(m_server.port()));
@@ -77,7 +77,10 @@ protected:
             text.replace(at, from.size(), to);
     }
 
-    QString savedPath(const std::string& name) const { return folder() + u'/' + QString::fromStdString(name); }
+    QString savedPath(const std::string& name) const
+    {
+        return folder() + u'/' + QString::fromStdString(name);
+    }
 
     std::vector<RecordedRequest> requestsFor(const std::string& target) const
     {
@@ -205,7 +208,8 @@ TEST_P(AnySiteStreamTest, APlaylistOrManifestIsNeverSavedAsTheVideo)
 
     // Taken down the streams' road, which reads the variant's playlist: there is none.
     EXPECT_EQ(item(0).Status, itemtexts::Error);
-    EXPECT_THAT(m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
+    EXPECT_THAT(
+        m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
 }
 
@@ -261,11 +265,14 @@ TEST_P(AnySitePageTest, EachShapeOfPageEndsCompleteWithThePlayableClip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, AnySitePageTest,
-    ::testing::Values(PageCase { "VideoSrcRelative", "video-src.html", "/site/watch/page.html", "A Day at the Sea.mp4" },
+    ::testing::Values(
+        PageCase { "VideoSrcRelative", "video-src.html", "/site/watch/page.html", "A Day at the Sea.mp4" },
         PageCase { "SourcesByType", "video-sources.html", "/site/watch/page.html", "Harbour at Dawn.mp4" },
         PageCase { "SourcesBySize", "source-sizes.html", "/site/watch/page.html", "Sizes.mp4" },
-        PageCase { "OpenGraphWithEntities", "og-video.html", "/site/watch/page.html", "Clip of the Week.mp4" },
-        PageCase { "TwitterStreamSchemeRelative", "twitter-stream.html", "/site/watch/page.html", "Card.mp4" },
+        PageCase {
+            "OpenGraphWithEntities", "og-video.html", "/site/watch/page.html", "Clip of the Week.mp4" },
+        PageCase {
+            "TwitterStreamSchemeRelative", "twitter-stream.html", "/site/watch/page.html", "Card.mp4" },
         PageCase { "JsonLdInGraph", "json-ld-graph.html", "/site/watch/page.html", "Graph.mp4" },
         PageCase { "JsonLdEmbedUrl", "json-ld-embed.html", "/site/watch/page.html", "Embed.mp4" },
         PageCase { "LinkUnderBase", "link.html", "/site/watch/page.html", "Downloads.mp4" }),
@@ -320,14 +327,16 @@ TEST_F(AnySiteRunTest, APageWithoutAVideoEndsInErrorWithItsReason)
 TEST_F(AnySiteRunTest, APageWhoseOnlyVideoIsAPlayersPlaylistTakesTheStreamsRoad)
 {
     m_server.route("*", "/hls/master.m3u8",
-        ScriptedResponse::ok("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n", "application/vnd.apple.mpegurl"));
+        ScriptedResponse::ok(
+            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n", "application/vnd.apple.mpegurl"));
     const std::string page = servePage("script-hls.html");
     m_commands.AddUrlToList(page);
     m_runner.ToggleDownloading();
 
     // The playlist is read as a stream's, not saved: its variant's playlist is missing.
     EXPECT_EQ(item(0).Status, itemtexts::Error);
-    EXPECT_THAT(m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
+    EXPECT_THAT(
+        m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
     const auto asked = requestsFor("/hls/master.m3u8");
     ASSERT_EQ(asked.size(), 2u);
@@ -396,10 +405,12 @@ TEST_F(AnySiteRunTest, TheUserAgentSettingOverridesBothAgentTexts)
     for (const RecordedRequest& r : m_server.requests())
         agents.push_back(r.target + " " + r.header("User-Agent"));
     // The services keep their old text, any site its own, until the setting says otherwise.
-    EXPECT_THAT(agents, Contains("/www.putfile.com/clip.flv Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)"));
+    EXPECT_THAT(
+        agents, Contains("/www.putfile.com/clip.flv Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)"));
     EXPECT_THAT(agents, Contains(ClipTarget + " " + QueueRunner::anySiteAgent));
     EXPECT_THAT(agents, Contains("/media/clip.mp4?again Custom/2.0"));
-    EXPECT_THAT(agents, ::testing::Not(Contains("/media/clip.mp4?again " + std::string(QueueRunner::anySiteAgent))));
+    EXPECT_THAT(
+        agents, ::testing::Not(Contains("/media/clip.mp4?again " + std::string(QueueRunner::anySiteAgent))));
 }
 
 } // namespace

@@ -21,8 +21,8 @@ protected:
     // A PutFile page and its video, both answered 403 without the cookie.
     std::string gatedVideoPage(const std::string& name, std::size_t size)
     {
-        ScriptedResponse page = ScriptedResponse::ok(
-            "<html><a href=\"" + m_server.url("/v/" + name) + "\">x</a></html>");
+        ScriptedResponse page
+            = ScriptedResponse::ok("<html><a href=\"" + m_server.url("/v/" + name) + "\">x</a></html>");
         page.requiredCookie = "session=s3cr3t";
         m_server.route("GET", "/www.putfile.com/" + name, page);
         ServedFile video;
@@ -74,7 +74,8 @@ TEST_F(BrowserHeadersRunTest, OnlyTheBrowsersItemsCarryItsCookiesAndAGatedVideoC
 
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_EQ(item(1).Status, "Complete");
-    EXPECT_TRUE(readFile(folder() + QStringLiteral("/browser.flv")) == videoBytes(30000)) << "the video came whole";
+    EXPECT_TRUE(readFile(folder() + QStringLiteral("/browser.flv")) == videoBytes(30000))
+        << "the video came whole";
     EXPECT_THAT(requestsFor("browser.flv"),
         ::testing::ElementsAre("GET session=s3cr3t", "HEAD session=s3cr3t", "GET session=s3cr3t"))
         << "the page and HEAD asked ahead are used at the item's turn";

@@ -1,4 +1,5 @@
 #include "queue/CurrentItem.h"
+
 #include "queue/DownloadList.h"
 
 #include <functional>
@@ -66,7 +67,8 @@ const EditCase editCases[] = {
                 l.RemoveItem(1);
         },
         -1, true, 0 },
-    { "its status rewritten by someone else", [](DownloadList& l) { l.setStatus(2, "Waiting"); }, -1, true, 0 },
+    { "its status rewritten by someone else", [](DownloadList& l) { l.setStatus(2, "Waiting"); }, -1, true,
+        0 },
 };
 
 class CurrentItemEdits : public ::testing::TestWithParam<EditCase> { };

@@ -26,9 +26,9 @@ TEST_F(ListBatchTest, aBatchIsAddedInOrderWithOneRefresh)
     m_commands.AddUrlToList("http://www.youtube.com/watch?v=listed");
     m_screen.refreshes.clear();
 
-    const ListCommands::Added added = m_commands.AddUrlsToList({ "http://www.youtube.com/watch?v=a",
-        "http://www.example.org/b", "http://www.youtube.com/watch?v=a", "http://www.youtube.com/watch?v=listed",
-        " http://www.youtube.com/watch?v=a" });
+    const ListCommands::Added added = m_commands.AddUrlsToList(
+        { "http://www.youtube.com/watch?v=a", "http://www.example.org/b", "http://www.youtube.com/watch?v=a",
+            "http://www.youtube.com/watch?v=listed", " http://www.youtube.com/watch?v=a" });
 
     EXPECT_EQ(added.added, 3);
     EXPECT_EQ(added.alreadyListed, 2);
@@ -61,16 +61,16 @@ TEST_F(ListBatchTest, addressesBeyondAFullListAreCountedAndSaidOnce)
         batch.push_back("http://www.youtube.com/watch?v=" + std::to_string(i));
     EXPECT_EQ(m_commands.AddUrlsToList(batch).leftOut, 0);
 
-    const ListCommands::Added added = m_commands.AddUrlsToList({ "http://www.youtube.com/watch?v=0", "http://x/1",
-        "http://x/2", "http://x/3", "http://x/4", "http://x/5" });
+    const ListCommands::Added added = m_commands.AddUrlsToList({ "http://www.youtube.com/watch?v=0",
+        "http://x/1", "http://x/2", "http://x/3", "http://x/4", "http://x/5" });
 
     EXPECT_EQ(added.added, 2);
     EXPECT_EQ(added.alreadyListed, 1);
     EXPECT_EQ(added.leftOut, 3);
     EXPECT_EQ(m_list.count(), DownloadList::MaxItems);
     EXPECT_EQ(m_list.at(DownloadList::MaxItems - 1).Video_URL, "http://x/2");
-    EXPECT_THAT(m_screen.notices,
-        ElementsAre("3 addresses were left out: the list holds at most 32767 items"));
+    EXPECT_THAT(
+        m_screen.notices, ElementsAre("3 addresses were left out: the list holds at most 32767 items"));
     EXPECT_EQ(m_screen.refreshes.size(), 2u);
 }
 

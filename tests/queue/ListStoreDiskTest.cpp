@@ -42,12 +42,14 @@ void runOnASmallDisk(const QString& options)
     run.setProcessChannelMode(QProcess::MergedChannels);
     // A user namespace of its own lets an unprivileged user mount a tmpfs there too.
     run.start(QStringLiteral("unshare"),
-        { QStringLiteral("--map-root-user"), QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral(R"(mount -t tmpfs -o "$1" tarvik-test "$2" && exec "$3" "$4")"),
+        { QStringLiteral("--map-root-user"), QStringLiteral("--mount"), QStringLiteral("--"),
+            QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral(R"(mount -t tmpfs -o "$1" tarvik-test "$2" && exec "$3" "$4")"),
             QStringLiteral("sh"), options, mountPoint.path(), QCoreApplication::applicationFilePath(),
             QStringLiteral("--gtest_filter=%1.%2")
                 .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name())) });
-    ASSERT_TRUE(run.waitForStarted()) << "unshare (util-linux) is needed: " << run.errorString().toStdString();
+    ASSERT_TRUE(run.waitForStarted())
+        << "unshare (util-linux) is needed: " << run.errorString().toStdString();
     ASSERT_TRUE(run.waitForFinished(120000));
     const std::string output = run.readAll().toStdString();
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
@@ -65,7 +67,7 @@ void addItems(DownloadList& list, int from, int count)
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 

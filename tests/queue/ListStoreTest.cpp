@@ -1,6 +1,7 @@
 // The list kept on disk: real files in a temporary folder.
-#include "queue/DownloadList.h"
 #include "queue/ListStore.h"
+
+#include "queue/DownloadList.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -145,11 +146,13 @@ TEST_F(ListStoreTest, anUnreadableFileIsSetAsideAndTheBackupUsed)
     };
     const Damage damages[] = {
         { "garbage", "\x01\x02 not a list", "damaged" },
-        { "cut short", R"({"format":"tarvik-download-list","version":1,"items":[{"url":"http://a")", "damaged" },
-        { "another version", R"({"format":"tarvik-download-list","version":7,"items":[]})", "another version" },
-        { "another program's", R"({"items":[]})", "no download list" },
-        { "an item without its texts", R"({"format":"tarvik-download-list","version":1,"items":[{"url":"x"}]})",
+        { "cut short", R"({"format":"tarvik-download-list","version":1,"items":[{"url":"http://a")",
             "damaged" },
+        { "another version", R"({"format":"tarvik-download-list","version":7,"items":[]})",
+            "another version" },
+        { "another program's", R"({"items":[]})", "no download list" },
+        { "an item without its texts",
+            R"({"format":"tarvik-download-list","version":1,"items":[{"url":"x"}]})", "damaged" },
     };
     int number = 0;
     for (const Damage& d : damages) {
@@ -160,8 +163,8 @@ TEST_F(ListStoreTest, anUnreadableFileIsSetAsideAndTheBackupUsed)
         EXPECT_THAT(said, HasSubstr(d.reason));
         EXPECT_THAT(said, HasSubstr("its backup was used"));
         // Kept aside as it was, each under a name of its own.
-        const QString aside = ++number == 1 ? path("list.json.broken")
-                                            : path("list.json.broken.") + QString::number(number);
+        const QString aside
+            = ++number == 1 ? path("list.json.broken") : path("list.json.broken.") + QString::number(number);
         EXPECT_EQ(readFile(aside), d.bytes.toStdString());
         EXPECT_FALSE(QFile::exists(path("list.json")));
     }
@@ -186,7 +189,9 @@ TEST_F(ListStoreTest, aLinkInTheListsPlaceIsNeitherReadNorWrittenThrough)
     ASSERT_TRUE(QFile::rename(path("list.json"), elsewhere));
     QFile::remove(path("list.json.bak"));
     const std::string before = readFile(elsewhere).value_or("");
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path("list.json")).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path("list.json")).constData()),
+        0);
 
     DownloadList list;
     ListStore store(list, folder());
@@ -198,7 +203,7 @@ TEST_F(ListStoreTest, aLinkInTheListsPlaceIsNeitherReadNorWrittenThrough)
     ASSERT_TRUE(store.save());
 
     EXPECT_EQ(readFile(elsewhere), before);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(path("list.json")).constData(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
 }
@@ -260,10 +265,11 @@ TEST_F(ListStoreTest, changesAreGatheredIntoOneWriteWithinASecond)
 TEST_F(ListStoreTest, fileNamesFromTheFileAreCleanedAsTypedOnesAre)
 {
     ASSERT_TRUE(writeFile(path("list.json"),
-        QByteArray(R"j({"format":"tarvik-download-list","version":1,"items":[)j"
-                   R"j({"url":"http://a","fileName":"../../escaped.flv","status":"Waiting","fileSize":"????"},)j"
-                   R"j({"url":"http://b","fileName":"/etc/cron.d/x","status":"Waiting","fileSize":"????"},)j"
-                   R"j({"url":"http://c","fileName":"Waiting (Auto Detect)","status":"Waiting","fileSize":"????"}]})j")));
+        QByteArray(
+            R"j({"format":"tarvik-download-list","version":1,"items":[)j"
+            R"j({"url":"http://a","fileName":"../../escaped.flv","status":"Waiting","fileSize":"????"},)j"
+            R"j({"url":"http://b","fileName":"/etc/cron.d/x","status":"Waiting","fileSize":"????"},)j"
+            R"j({"url":"http://c","fileName":"Waiting (Auto Detect)","status":"Waiting","fileSize":"????"}]})j")));
     const std::vector<Entry> back = restored();
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0].fileName, "....escaped.flv");
@@ -275,8 +281,8 @@ TEST_F(ListStoreTest, aFileOfMoreItemsThanTheListHoldsGivesTheFirstAndSaysHowMan
 {
     QByteArray json(R"({"format":"tarvik-download-list","version":1,"items":[)");
     for (int i = 0; i < 40000; ++i) {
-        json += (i ? ",{" : "{") + QByteArray(R"("url":"http://www.youtube.com/watch?v=)") + QByteArray::number(i)
-            + R"(","fileName":"n.flv","status":"Waiting","fileSize":"????"})";
+        json += (i ? ",{" : "{") + QByteArray(R"("url":"http://www.youtube.com/watch?v=)")
+            + QByteArray::number(i) + R"(","fileName":"n.flv","status":"Waiting","fileSize":"????"})";
     }
     json += "]}";
     ASSERT_TRUE(writeFile(path("list.json"), json));
@@ -304,7 +310,8 @@ TEST_F(ListStoreTest, aFileThatIsNotWholeNeverBecomesTheBackup)
     writeList({ { "http://newer", "n.flv", "Complete", "1 KB" } });
     const std::optional<std::string> backup = readFile(path("list.json.bak"));
     ASSERT_TRUE(backup);
-    ASSERT_TRUE(writeFile(path("list.json"), QByteArray(R"({"format":"tarvik-download-list","version":1,"it)")));
+    ASSERT_TRUE(
+        writeFile(path("list.json"), QByteArray(R"({"format":"tarvik-download-list","version":1,"it)")));
 
     writeList({ { "http://newest", "x.flv", "Waiting", "????" } });
 
@@ -312,7 +319,8 @@ TEST_F(ListStoreTest, aFileThatIsNotWholeNeverBecomesTheBackup)
     const std::vector<Entry> back = restored();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].url, "http://newest");
-    EXPECT_THAT(folderEntries(folder()), ::testing::UnorderedElementsAre("list.json", "list.json.bak", "list.lock"));
+    EXPECT_THAT(
+        folderEntries(folder()), ::testing::UnorderedElementsAre("list.json", "list.json.bak", "list.lock"));
 }
 
 // Two windows over one data folder (two logins with their own runtime folders): the first
@@ -381,7 +389,8 @@ TEST_F(ListStoreTest, aFolderInTheWayIsSaidOnceUntilAWriteWorks)
     }
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures.at(0).at(0).toString().toStdString(),
-        "The download list could not be saved: " + folder().toStdString() + " is not a folder of this user's");
+        "The download list could not be saved: " + folder().toStdString()
+            + " is not a folder of this user's");
 
     ASSERT_TRUE(QFile::remove(folder()));
     EXPECT_TRUE(store.save());

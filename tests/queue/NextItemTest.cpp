@@ -43,7 +43,8 @@ TEST_F(NextItemTest, TheNextItemsPageAndHeadAreAskedDuringTheTransferAndUsedAtIt
     bool askedDuringFirst = false;
     QObject::connect(&m_download, &Download::DownloadComplete, [&] {
         if (!m_resolver.bFetchingPage() && askedDuringFirst == false && count("GET", "/v/second.flv") == 0)
-            askedDuringFirst = count("GET", "/www.putfile.com/second.flv") == 1 && count("HEAD", "/v/second.flv") == 1;
+            askedDuringFirst
+                = count("GET", "/www.putfile.com/second.flv") == 1 && count("HEAD", "/v/second.flv") == 1;
     });
     m_commands.AddUrlToList(second);
 
@@ -59,7 +60,8 @@ TEST_F(NextItemTest, TheNextItemsPageAndHeadAreAskedDuringTheTransferAndUsedAtIt
     EXPECT_THAT(statuses, Contains("Preparing (0%)"));
     EXPECT_THAT(statuses, Contains("Start Downloading..."));
     // The ParseFile is written when the item's turn comes: it holds the second page.
-    EXPECT_THAT(readFile(m_tmp.filePath(QStringLiteral("Parse.qpx"))).value_or(""), ::testing::HasSubstr("/v/second.flv"));
+    EXPECT_THAT(readFile(m_tmp.filePath(QStringLiteral("Parse.qpx"))).value_or(""),
+        ::testing::HasSubstr("/v/second.flv"));
 }
 
 TEST_F(NextItemTest, ARunThatMovesQuicklyPreparesSeveralItemsAheadAndUsesEach)

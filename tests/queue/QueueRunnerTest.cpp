@@ -259,7 +259,8 @@ TEST_F(QueueRunnerTest, AVideoThatTheHeadSaysIsGoneIsNotAskedFor)
         EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
         // As for any file that is not there; the name still comes from the link.
         EXPECT_EQ(item(position).FileSize, "-1 Bytes") << statusLines[position];
-        EXPECT_EQ(item(position).FileName, "gone" + std::to_string(position + 1) + ".flv") << statusLines[position];
+        EXPECT_EQ(item(position).FileName, "gone" + std::to_string(position + 1) + ".flv")
+            << statusLines[position];
     }
     // Each video was asked about, and none fetched.
     for (const RecordedRequest& request : m_server.requests()) {

@@ -72,7 +72,8 @@ TEST_F(RetryTest, OnlyFailedAndCancelledItemsGoBackToWaiting)
 
 TEST_F(RetryTest, RetryWhenIdleStartsARunThatTakesTheItem)
 {
-    m_server.route("GET", "/v/late.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "<h1>not yet</h1>"));
+    m_server.route(
+        "GET", "/v/late.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "<h1>not yet</h1>"));
     m_commands.AddUrlToList(servePutFilePage(m_server, "late", "/v/late.flv"));
     m_runner.ToggleDownloading();
     ASSERT_EQ(item(0).Status, "ERROR");
@@ -153,7 +154,8 @@ TEST_F(RetryTest, ARetriedCancelledItemContinuesItsPart)
     EXPECT_TRUE(readFile(file("long.flv")) == video.body);
     EXPECT_THAT(m_server.requests().back().header("Range"),
         testing::AllOf(StartsWith("bytes="), testing::Not(StartsWith("bytes=0-"))));
-    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
+    EXPECT_THAT(
+        QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 
 TEST_F(RetryTest, RetryFailedLeavesCancelledItemsForStart)

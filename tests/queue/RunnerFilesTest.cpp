@@ -1,11 +1,11 @@
 // The runner against a real download folder: what the folder holds after each
 // way an item can end, and what a hostile server can and cannot make it do.
 
-#include "tests/support/RawListener.h"
+#include "queue/ItemStatus.h"
 #include "tests/queue/RunnerFixture.h"
+#include "tests/support/RawListener.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
-#include "queue/ItemStatus.h"
 #include "transfer/RetryPolicy.h"
 
 #include <QDir>
@@ -262,7 +262,8 @@ TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
     quick.delays = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(10));
     m_download.setRetryPolicy(quick);
     const ScriptedResponse busy = ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy");
-    m_server.routeInTurn("GET", "/v/busy.flv", { busy, busy, ScriptedResponse::ok("the video", "video/x-flv") });
+    m_server.routeInTurn(
+        "GET", "/v/busy.flv", { busy, busy, ScriptedResponse::ok("the video", "video/x-flv") });
     m_server.route("HEAD", "/v/busy.flv", ScriptedResponse::ok("the video", "video/x-flv"));
     ServedFile cutting;
     cutting.body = std::string(100000, 'c');
@@ -281,8 +282,10 @@ TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
     EXPECT_THAT(seen, Contains("Retrying in 1 s (1 of 5)"));
     EXPECT_THAT(seen, Contains("Retrying in 1 s (2 of 5)"));
     EXPECT_EQ(item(1).Status, "ERROR");
-    EXPECT_THAT(m_screen.failures, Contains(HasSubstr("the connection ended before the whole answer had arrived")));
-    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("busy.flv")));
+    EXPECT_THAT(
+        m_screen.failures, Contains(HasSubstr("the connection ended before the whole answer had arrived")));
+    EXPECT_THAT(
+        QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("busy.flv")));
 }
 
 // A cancelled item keeps its part; the next run continues it, asking only for the rest.
@@ -311,8 +314,10 @@ TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
     EXPECT_EQ(item(0).Status, "Complete");
     EXPECT_TRUE(readFile(folder() + u"/long.flv") == file.body);
     const RecordedRequest last = m_server.requests().back();
-    EXPECT_THAT(last.header("Range"), testing::AllOf(StartsWith("bytes="), testing::Not(StartsWith("bytes=0-"))));
-    EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
+    EXPECT_THAT(
+        last.header("Range"), testing::AllOf(StartsWith("bytes="), testing::Not(StartsWith("bytes=0-"))));
+    EXPECT_THAT(
+        QDir(folder()).entryList(QDir::Files | QDir::Hidden), ElementsAre(QStringLiteral("long.flv")));
 }
 
 // After a continue the speed and the time left come from what this run brings: the bytes

@@ -2,10 +2,9 @@
 // it: an HLS playlist or a DASH manifest made by ffmpeg, its address given
 // directly, downloaded Complete into one file that the item then names.
 
-#include "queue/QueueRunner.h"
-
 #include "format/FormatSize.h"
 #include "queue/ItemTexts.h"
+#include "queue/QueueRunner.h"
 #include "tests/queue/RunnerFixture.h"
 #include "tests/support/FfmpegMedia.h"
 #include "tests/support/MadeStreams.h"
@@ -33,7 +32,8 @@ protected:
 TEST_F(StreamRunTest, APlaylistAddressEndsCompleteAsOneFileThatTheItemNames)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8").split(QLatin1Char(' '))));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8")
+            .split(QLatin1Char(' '))));
     // Slow enough for the run's speed to be shown on the way.
     madestreams::serve(m_server, made(), "/v", 24 * 1024);
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
@@ -51,15 +51,17 @@ TEST_F(StreamRunTest, APlaylistAddressEndsCompleteAsOneFileThatTheItemNames)
     // The progress went up as any transfer's does, to the whole.
     const std::vector<std::string> statuses = m_screen.cellStatuses();
     EXPECT_THAT(statuses, Contains("100"));
-    EXPECT_TRUE(std::ranges::any_of(m_screen.progresses, [](const RunProgress& p) { return p.bytesPerSecond > 0; }))
-        << "the speed of the pieces was not shown";
+    EXPECT_TRUE(std::ranges::any_of(m_screen.progresses, [](const RunProgress& p) {
+        return p.bytesPerSecond > 0;
+    })) << "the speed of the pieces was not shown";
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });
 }
 
 TEST_F(StreamRunTest, AManifestAddressDownloadsToo)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd").split(QLatin1Char(' '))));
+        QString::fromLatin1("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd")
+            .split(QLatin1Char(' '))));
     madestreams::serve(m_server, made(), "/d");
     m_commands.AddUrlToList(m_server.url("/d/manifest.mpd"));
     m_runner.ToggleDownloading();
@@ -71,7 +73,8 @@ TEST_F(StreamRunTest, AManifestAddressDownloadsToo)
 TEST_F(StreamRunTest, TwoStreamsOfOneNameBecomeTwoFiles)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 2));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        2));
     madestreams::serve(m_server, made(), "/a");
     madestreams::serve(m_server, made(), "/b");
     m_commands.AddUrlToList(m_server.url("/a/index.m3u8"));
@@ -88,11 +91,13 @@ TEST_F(StreamRunTest, TwoStreamsOfOneNameBecomeTwoFiles)
 TEST_F(StreamRunTest, APieceThatFailsForAWhileCountsItsRetryDownAsAnyTransferDoes)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-f hls -hls_time 10 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 2));
+        QString::fromLatin1("-f hls -hls_time 10 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        2));
     madestreams::serve(m_server, made(), "/v");
     const std::string piece = *readFile(QDir(made()).filePath(QStringLiteral("index0.ts")));
     m_server.routeInTurn("GET", "/v/index0.ts",
-        { ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy"), ScriptedResponse::ok(piece, "video/mp2t") });
+        { ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy"),
+            ScriptedResponse::ok(piece, "video/mp2t") });
     m_download.setRetryPolicy(RetryPolicy { { std::chrono::milliseconds(1500) }, 0 });
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     m_runner.ToggleDownloading();
@@ -105,7 +110,8 @@ TEST_F(StreamRunTest, APieceThatFailsForAWhileCountsItsRetryDownAsAnyTransferDoe
 TEST_F(StreamRunTest, ALiveStreamEndsWithItsReason)
 {
     m_server.route("GET", "/live/index.m3u8",
-        ScriptedResponse::ok("#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\na.ts\n", "application/vnd.apple.mpegurl"));
+        ScriptedResponse::ok(
+            "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\na.ts\n", "application/vnd.apple.mpegurl"));
     m_commands.AddUrlToList(m_server.url("/live/index.m3u8"));
     m_runner.ToggleDownloading();
 
@@ -117,7 +123,8 @@ TEST_F(StreamRunTest, ALiveStreamEndsWithItsReason)
 TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 8));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        8));
     madestreams::serve(m_server, made(), "/v", 100 * 1024);
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     // The user stops the run once a fifth is in.
@@ -139,14 +146,16 @@ TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
     const std::size_t before = m_server.bodyBytesSent();
     m_runner.ToggleDownloading();
     ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
-    EXPECT_LT(m_server.bodyBytesSent() - before, std::size_t(madestreams::bytesOf(made(), { QStringLiteral(".ts") })));
+    EXPECT_LT(m_server.bodyBytesSent() - before,
+        std::size_t(madestreams::bytesOf(made(), { QStringLiteral(".ts") })));
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });
 }
 
 TEST_F(StreamRunTest, RemovingTheItemBeingDownloadedStopsItsStreamAndTakesItsPieces)
 {
     ASSERT_TRUE(madestreams::make(made(),
-        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')), 12));
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        12));
     madestreams::serve(m_server, made(), "/v", 100 * 1024);
     // Two pieces at a time, so that most are still to be asked for when the item goes.
     m_download.setConnectionLimit(2);

@@ -1,8 +1,8 @@
 #include "resolve/Extractors.h"
 
+#include "resolve/SiteTable.h"
 #include "tests/resolve/FixturePage.h"
 #include "tests/resolve/ServicePages.h"
-#include "resolve/SiteTable.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

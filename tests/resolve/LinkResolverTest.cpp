@@ -1,13 +1,13 @@
 #include "resolve/LinkResolver.h"
 
-#include "transfer/Download.h"
+#include "resolve/ParseFile.h"
 #include "tests/resolve/FixturePage.h"
+#include "tests/resolve/ServicePages.h"
 #include "tests/support/Compressed.h"
 #include "tests/support/LoopbackServer.h"
-#include "resolve/ParseFile.h"
 #include "tests/support/RawListener.h"
-#include "tests/resolve/ServicePages.h"
 #include "tests/support/TestFiles.h"
+#include "transfer/Download.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -162,7 +162,8 @@ TEST_F(LinkResolverTest, AnAnswerOutsideTwoHundredIsAFailedFetch)
         EXPECT_EQ(m_resolver.GetDownloadLink(address), "-2");
         EXPECT_EQ(m_resolver.failureReason(), c.reason);
     }
-    m_server.route("GET", target, ScriptedResponse::status("HTTP/1.1 203 Elsewhere", fixturePage("youtube.html")));
+    m_server.route(
+        "GET", target, ScriptedResponse::status("HTTP/1.1 203 Elsewhere", fixturePage("youtube.html")));
     EXPECT_EQ(m_resolver.GetDownloadLink(address),
         "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");
     EXPECT_EQ(m_resolver.failureReason(), "");
@@ -173,10 +174,12 @@ TEST_F(LinkResolverTest, ACompressedPageIsReadDecoded)
 {
     const std::string page = fixturePage("youtube.html");
     const std::string target = "/www.youtube.com/watch?v=x";
-    for (const auto& [coding, bytes] : { std::pair { "gzip", gzipOf(page) }, std::pair { "deflate", zlibOf(page) } }) {
+    for (const auto& [coding, bytes] :
+        { std::pair { "gzip", gzipOf(page) }, std::pair { "deflate", zlibOf(page) } }) {
         SCOPED_TRACE(coding);
         m_server.route("GET", target,
-            ScriptedResponse::status("HTTP/1.1 200 OK", bytes, { std::string("Content-Encoding: ") + coding }));
+            ScriptedResponse::status(
+                "HTTP/1.1 200 OK", bytes, { std::string("Content-Encoding: ") + coding }));
         std::string address = m_server.url(target);
         EXPECT_EQ(m_resolver.GetDownloadLink(address),
             "http://v1.lscache.youtube.com/videoplayback?id=0123abcd&itag=5");

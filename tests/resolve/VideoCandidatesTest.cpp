@@ -38,9 +38,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, VideoCandidatesTest,
     ::testing::Values(
         Case { "RelativeToThePage", R"(<video src="v.mp4"></video><video src="../up.webm"></video>)",
             { "http://site.example/watch/item/v.mp4", "http://site.example/watch/up.webm" } },
-        Case { "RelativeToBase", R"(<head><base href="https://cdn.example/a/"></head><video src="b/v.mp4"></video>)",
+        Case { "RelativeToBase",
+            R"(<head><base href="https://cdn.example/a/"></head><video src="b/v.mp4"></video>)",
             { "https://cdn.example/a/b/v.mp4" } },
-        Case { "SchemeRelativeAndRoot", R"(<video src="//cdn.example/v.mp4"></video><a href="/f/clip.mkv">x</a>)",
+        Case { "SchemeRelativeAndRoot",
+            R"(<video src="//cdn.example/v.mp4"></video><a href="/f/clip.mkv">x</a>)",
             { "http://cdn.example/v.mp4", "http://site.example/f/clip.mkv" } },
         // The video's own source, then its sources by type: mp4, webm, the rest, unplayable last.
         Case { "SourcesByType",
@@ -94,10 +96,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, VideoCandidatesTest,
             R"(<a href="file:///etc/passwd.mp4">f</a><a href="ftp://f.example/a.mp4">f</a>)"
             R"(<meta property="og:video" content="   ">)",
             {} },
-        Case { "LinksOnlyToMedia", R"(<a href="/page.html">p</a><a href="/get?f=a.mp4">q</a><a href="/a.MP3">s</a>)",
+        Case { "LinksOnlyToMedia",
+            R"(<a href="/page.html">p</a><a href="/get?f=a.mp4">q</a><a href="/a.MP3">s</a>)",
             { "http://site.example/a.MP3" } },
         // Broken markup is read as a browser reads it.
-        Case { "BrokenMarkup", R"(<div><p><video src=v.mp4 controls<source src="w.mp4"></div><a href=x.webm>)",
+        Case { "BrokenMarkup",
+            R"(<div><p><video src=v.mp4 controls<source src="w.mp4"></div><a href=x.webm>)",
             { "http://site.example/watch/item/v.mp4", "http://site.example/watch/item/x.webm" } }),
     [](const ::testing::TestParamInfo<Case>& page) { return std::string(page.param.name); });
 
@@ -120,7 +124,8 @@ TEST(VideoCandidatesDetailTest, SaysWhereEachCandidateStands)
 TEST(VideoCandidatesDetailTest, TheTitleIsTheOpenGraphTitleElseThePagesTitle)
 {
     EXPECT_EQ(videocandidates::read("<title>  Plain\n  title </title>", Page).title, "Plain title");
-    EXPECT_EQ(videocandidates::read("<title>Plain</title><meta property='og:title' content='Caf&eacute; &amp; Co'>", Page)
+    EXPECT_EQ(videocandidates::read(
+                  "<title>Plain</title><meta property='og:title' content='Caf&eacute; &amp; Co'>", Page)
                   .title,
         "Caf\xC3\xA9 & Co");
     // A page in a single-byte code page is read in it.
@@ -152,18 +157,21 @@ TEST(VideoCandidatesDetailTest, AHostilePageIsReadWithinBounds)
         EXPECT_EQ(c.address, "http://site.example/deep.mp4");
 
     // An internal subset's entities are not expanded in HTML.
-    const std::string bomb = "<!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-                             "<title>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</title><video src=\"/v.mp4?&d;\"></video>";
+    const std::string bomb
+        = "<!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+          "<title>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</title><video src=\"/v.mp4?&d;\"></video>";
     const PageVideos bombed = videocandidates::read(bomb, Page);
     EXPECT_LT(bombed.title.size(), 200u);
     for (const VideoCandidate& c : bombed.candidates)
         EXPECT_LT(c.address.size(), 200u);
 
     EXPECT_THAT(videocandidates::read("", Page).candidates, IsEmpty());
-    EXPECT_THAT(videocandidates::read(std::string("\0\0\xff\xfe<video src=a.mp4>", 20), Page).candidates.size(), 1u);
+    EXPECT_THAT(
+        videocandidates::read(std::string("\0\0\xff\xfe<video src=a.mp4>", 20), Page).candidates.size(), 1u);
     // A NUL inside a page ends nothing.
-    EXPECT_EQ(videocandidates::read(std::string("<video src=a.mp4>\0</video><a href=b.mkv>", 41), Page).candidates.size(),
+    EXPECT_EQ(videocandidates::read(std::string("<video src=a.mp4>\0</video><a href=b.mkv>", 41), Page)
+                  .candidates.size(),
         2u);
 }
 

@@ -5,7 +5,8 @@
 bool NotificationServer::serveOn(QDBusConnection bus)
 {
     m_bus = bus;
-    return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots)
+    return bus.registerObject(
+               QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots)
         && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
@@ -22,8 +23,9 @@ QStringList NotificationServer::GetCapabilities()
     return capabilities;
 }
 
-uint NotificationServer::Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
-    const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
+uint NotificationServer::Notify(const QString& app, uint replaces, const QString& icon,
+    const QString& summary, const QString& body, const QStringList& actions, const QVariantMap& hints,
+    int timeout)
 {
     (void)timeout;
     const uint id = replaces != 0 ? replaces : ++m_lastId;
@@ -41,7 +43,8 @@ void NotificationServer::CloseNotification(uint id)
 
 bool FileManagerService::serveOn(QDBusConnection bus)
 {
-    return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots)
+    return bus.registerObject(
+               QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots)
         && bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
 }
 

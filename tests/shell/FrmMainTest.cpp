@@ -1,17 +1,17 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "queue/ItemStatus.h"
 #include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
-#include "queue/ItemStatus.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/shell/ShellFixture.h"
 #include "shell/SysTray.h"
 #include "shell/WindowScreen.h"
+#include "shell/frmMenu.h"
+#include "shell/modhook.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
-#include "shell/frmMenu.h"
 #include "transfer/SpeedLimit.h"
-#include "shell/modhook.h"
 
 #include <QAction>
 #include <QDir>
@@ -136,8 +136,8 @@ TEST_F(ShellStartTest, TheFaceAndTheTrayEntryShowEachRunState)
         SCOPED_TRACE(++number);
         if (std::string_view(step.view) != window.screen().CurrentView()) {
             // As the user's click on the tab shows it.
-            QMetaObject::invokeMethod(window.flash().rootObject(), "showView",
-                Q_ARG(QVariant, QString::fromLatin1(step.view)));
+            QMetaObject::invokeMethod(
+                window.flash().rootObject(), "showView", Q_ARG(QVariant, QString::fromLatin1(step.view)));
             settle();
             ASSERT_EQ(window.screen().CurrentView(), step.view);
         }
@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Faces, ShellBrokenFaceTest,
         BrokenFace { "Syntax", "import QtQuick\nItem { width: 630; height: \n", "Expected token" },
         BrokenFace { "NoCommands", "import QtQuick\nItem { width: 630; height: 535 }\n", "fsCommand" },
         BrokenFace { "NoGridPlace",
-            "import QtQuick\nItem { width: 630; height: 535; signal fsCommand(string command, string args) }\n",
+            "import QtQuick\nItem { width: 630; height: 535; signal fsCommand(string command, string args) "
+            "}\n",
             "gridPlace" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -421,7 +422,8 @@ TEST_F(ShellCommandTest, TheAnySiteSwitchShowsTheSettingTakesOtherSitesAndStores
     // Off, an address of no known service is not supported, and the status line says what would take it.
     window.commands().AddUrlToList("http://video.example.org/watch/1");
     EXPECT_EQ(window.list().at(0).Status, "Link is not supported");
-    EXPECT_NE(faceVariable("statusText").find("Find videos on other sites"), std::string::npos) << faceVariable("statusText");
+    EXPECT_NE(faceVariable("statusText").find("Find videos on other sites"), std::string::npos)
+        << faceVariable("statusText");
 
     clickFace(window, "anySiteCheck");
     EXPECT_EQ(storedSetting(QStringLiteral("Any Site")), QStringLiteral("True"));
@@ -537,8 +539,8 @@ TEST_F(ShellTrayTest, MenuHoldsItsEntriesInOrder)
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(captions,
         (QStringList { QStringLiteral("Tarvik"), QStringLiteral("-"), QStringLiteral("Start Downloading"),
-            QStringLiteral("-"), QStringLiteral("Monitor Video URL's in Clipboard"), QStringLiteral("Limit speed"),
-            QStringLiteral("-"), QStringLiteral("Exit Tarvik") }));
+            QStringLiteral("-"), QStringLiteral("Monitor Video URL's in Clipboard"),
+            QStringLiteral("Limit speed"), QStringLiteral("-"), QStringLiteral("Exit Tarvik") }));
     EXPECT_TRUE(window.menu().mnuMonitor()->isCheckable());
     EXPECT_TRUE(window.menu().mnuLimitSpeed()->isCheckable());
 }
@@ -566,7 +568,8 @@ TEST_F(ShellTrayTest, LimitSpeedSwitchesTheSettingsLimitWithoutStoringIt)
 
     entry->trigger();
     EXPECT_EQ(limit.rate(), 64 * 1024);
-    EXPECT_EQ(storedSetting(QStringLiteral("Speed Limit")), QStringLiteral("64")) << "the switch is not stored";
+    EXPECT_EQ(storedSetting(QStringLiteral("Speed Limit")), QStringLiteral("64"))
+        << "the switch is not stored";
 }
 
 TEST_F(ShellTrayTest, LimitSpeedHasNothingToSwitchWithoutTheSetting)
@@ -740,7 +743,8 @@ TEST_F(ShellRunTest, DeleteRemovesExactlyTheSelectedRowsAmongFailedItems)
     window.runner().ToggleDownloading();
     for (int position : { 0, 2, 3 })
         ASSERT_EQ(window.list().at(position).Status, "ERROR") << position;
-    EXPECT_EQ(addresses(window.list()), (std::vector<std::string> { failed[0], Supported + "x", failed[1], failed[2] }));
+    EXPECT_EQ(addresses(window.list()),
+        (std::vector<std::string> { failed[0], Supported + "x", failed[1], failed[2] }));
 
     DownloadGrid* grid = window.view().grid();
     grid->setFocus();
@@ -826,7 +830,8 @@ TEST_F(ShellRunTest, ClosingDuringARunAndConfirmingTheCancelEndsIt)
     EXPECT_EQ(window.list().at(0).Status, "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);
     // The transfer given up leaves no video half-written, only its part for the next run to continue.
-    EXPECT_EQ(videoFolder(), (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
+    EXPECT_EQ(videoFolder(),
+        (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
 }
 
 TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
@@ -840,7 +845,8 @@ TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
     EXPECT_TRUE(m_prompt.asked().empty());
     EXPECT_EQ(window.list().at(0).Status, "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);
-    EXPECT_EQ(videoFolder(), (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
+    EXPECT_EQ(videoFolder(),
+        (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
 }
 
 // The session ends (SIGTERM) while the close's question about the run is on screen.
@@ -901,8 +907,7 @@ TEST_F(ShellRunTest, ARunThatEndsOutOfSightIsToldInTheTray)
     window.runner().ToggleDownloading();
 
     ASSERT_EQ(notified.size(), 1);
-    EXPECT_EQ(notified[0][1].toString().toStdString(), "1 complete")
-        << window.list().at(2).Status;
+    EXPECT_EQ(notified[0][1].toString().toStdString(), "1 complete") << window.list().at(2).Status;
 }
 
 using ShellHookTest = ShellTest;

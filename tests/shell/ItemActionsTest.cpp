@@ -2,10 +2,11 @@
 // or Enter, shown in the file manager, its video's address copied, and failed
 // items tried again, in the real window.
 
+#include "shell/ItemActions.h"
+
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "listview/RowMenu.h"
-#include "shell/ItemActions.h"
 #include "shell/WindowScreen.h"
 #include "tests/shell/DesktopServices.h"
 #include "tests/shell/ShellFixture.h"
@@ -44,7 +45,8 @@ protected:
     // An item of that name and status, its row in the grid.
     void addItem(frmMain& window, const std::string& name, const std::string& status)
     {
-        window.list().AddItem("http://www.putfile.com/v/" + std::to_string(window.list().count()), name, status, "1 KB");
+        window.list().AddItem(
+            "http://www.putfile.com/v/" + std::to_string(window.list().count()), name, status, "1 KB");
         window.view().refreshList();
         settle();
     }
@@ -118,9 +120,11 @@ TEST_F(ItemActionsTest, OpenRefusesWhatIsNotTheDownloadedFile)
 {
     frmMain& window = startWithFolder();
     writeFile(m_home.filePath(QStringLiteral("elsewhere.flv")), "not in the folder");
-    ASSERT_TRUE(QFile::link(m_home.filePath(QStringLiteral("elsewhere.flv")), file(QStringLiteral("link.flv"))));
+    ASSERT_TRUE(
+        QFile::link(m_home.filePath(QStringLiteral("elsewhere.flv")), file(QStringLiteral("link.flv"))));
     writeFile(file(QStringLiteral("run.flv")), "#!/bin/sh\n");
-    QFile::setPermissions(file(QStringLiteral("run.flv")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        file(QStringLiteral("run.flv")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(file(QStringLiteral("folder.flv")));
     struct Case {
         std::string name;
@@ -172,7 +176,8 @@ TEST_F(ItemActionsTest, OpenFolderShowsTheFileSelectedInTheFileManager)
     waitFor([&] { return fileManager.calls.size() == 2; });
 
     EXPECT_THAT(fileManager.calls,
-        ElementsAre(QStringLiteral("ShowItems ") + QUrl::fromLocalFile(file(QStringLiteral("clip #1.flv"))).toString(QUrl::FullyEncoded),
+        ElementsAre(QStringLiteral("ShowItems ")
+                + QUrl::fromLocalFile(file(QStringLiteral("clip #1.flv"))).toString(QUrl::FullyEncoded),
             QStringLiteral("ShowFolders ") + QUrl::fromLocalFile(folder()).toString(QUrl::FullyEncoded)));
     EXPECT_THAT(m_opened, IsEmpty());
 }
@@ -269,7 +274,8 @@ TEST_F(ItemActionsTest, TheRowMenuAndItsKeysReachTheActions)
 
     choose(0, &RowMenu::open);
     choose(0, &RowMenu::openFolder);
-    EXPECT_THAT(m_opened, ElementsAre(QUrl::fromLocalFile(file(QStringLiteral("clip.flv"))), QUrl::fromLocalFile(folder())));
+    EXPECT_THAT(m_opened,
+        ElementsAre(QUrl::fromLocalFile(file(QStringLiteral("clip.flv"))), QUrl::fromLocalFile(folder())));
 
     grid.setFocus();
     grid.setCurrentIndex(grid.model()->index(1, 3));

@@ -42,7 +42,8 @@ void fill(frmMain& window)
 
 void expectRestored(frmMain& window)
 {
-    ASSERT_EQ(addressesOf(window.list()), (std::vector<std::string> { Address + "1", Address + "2", Address + "3" }));
+    ASSERT_EQ(addressesOf(window.list()),
+        (std::vector<std::string> { Address + "1", Address + "2", Address + "3" }));
     EXPECT_EQ(window.list().at(0).Status, "Complete");
     EXPECT_EQ(window.list().at(0).FileName, "one.flv");
     EXPECT_EQ(window.list().at(0).FileSize, "1.5 MB");
@@ -69,7 +70,8 @@ TEST_F(KeptListTest, theListComesBackAfterACrash)
     frmMain& first = start();
     fill(first);
     // Written within a second, with no shutdown to write it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.store().writes() > 0 && !first.store().writePending(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return first.store().writes() > 0 && !first.store().writePending(); }, 3000));
     m_window.reset();
 
     expectRestored(start());

@@ -28,12 +28,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (!(event->buttons() & Qt::LeftButton) || m_dragged
-            || (event->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+            || (event->position().toPoint() - m_pressedAt).manhattanLength()
+                < QApplication::startDragDistance())
             return;
         m_dragged = true;
         auto* drag = new QDrag(this);
         auto* links = new QMimeData;
-        links->setData(QStringLiteral("text/uri-list"), (m_links.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        links->setData(QStringLiteral("text/uri-list"),
+            (m_links.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
         links->setText(m_links.join(u'\n'));
         drag->setMimeData(links);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);

@@ -41,7 +41,8 @@ TEST_F(LinkDragTest, LinksDraggedFromAnotherProgramOntoTheListAreAdded)
 
     QProcess source;
     source.start(QStringLiteral(TARVIK_LINK_DRAG_SOURCE),
-        { QStringLiteral("http://www.putfile.com/v/dragged"), QStringLiteral("https://www.youtube.com/watch?v=d") });
+        { QStringLiteral("http://www.putfile.com/v/dragged"),
+            QStringLiteral("https://www.youtube.com/watch?v=d") });
     ASSERT_TRUE(source.waitForStarted()) << "the drag source did not start";
     for (int i = 0; i < 100 && !source.canReadLine(); ++i)
         QTest::qWait(50);
@@ -65,8 +66,8 @@ TEST_F(LinkDragTest, LinksDraggedFromAnotherProgramOntoTheListAreAdded)
 
     for (int i = 0; i < 100 && window.list().count() < 2; ++i)
         QTest::qWait(50);
-    ASSERT_EQ(window.list().count(), 2) << "from " << from.x() << "," << from.y() << " to " << to.x() << "," << to.y()
-                                        << "; the source said: " << source.readAll().toStdString()
+    ASSERT_EQ(window.list().count(), 2) << "from " << from.x() << "," << from.y() << " to " << to.x() << ","
+                                        << to.y() << "; the source said: " << source.readAll().toStdString()
                                         << source.readAllStandardError().toStdString();
     EXPECT_EQ(window.list().at(0).Video_URL, "http://www.putfile.com/v/dragged");
     EXPECT_EQ(window.list().at(1).Video_URL, "https://www.youtube.com/watch?v=d");
@@ -74,7 +75,8 @@ TEST_F(LinkDragTest, LinksDraggedFromAnotherProgramOntoTheListAreAdded)
     for (int i = 0; i < 100 && source.state() != QProcess::NotRunning; ++i)
         QTest::qWait(50);
     ASSERT_EQ(source.state(), QProcess::NotRunning);
-    EXPECT_EQ(QString::fromUtf8(source.readAll()).trimmed(), QStringLiteral("dropped %1").arg(int(Qt::CopyAction)));
+    EXPECT_EQ(
+        QString::fromUtf8(source.readAll()).trimmed(), QStringLiteral("dropped %1").arg(int(Qt::CopyAction)));
 }
 
 } // namespace

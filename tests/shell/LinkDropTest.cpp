@@ -45,8 +45,9 @@ TEST(DroppedLinksTest, EachKindOfDropGivesItsWebAddressesOnceInOrder)
     };
     Case cases[] = {
         { "a browser's link with its title",
-            dataOf({ { "text/x-moz-url", mozUrl(QStringLiteral("https://www.youtube.com/watch?v=a\nA video")) },
-                { "text/plain", "https://elsewhere.example/" } }),
+            dataOf(
+                { { "text/x-moz-url", mozUrl(QStringLiteral("https://www.youtube.com/watch?v=a\nA video")) },
+                    { "text/plain", "https://elsewhere.example/" } }),
             { QStringLiteral("https://www.youtube.com/watch?v=a") } },
         { "several links, a byte order mark first",
             dataOf({ { "text/x-moz-url",
@@ -54,16 +55,22 @@ TEST(DroppedLinksTest, EachKindOfDropGivesItsWebAddressesOnceInOrder)
             { QStringLiteral("http://a.example/1"), QStringLiteral("http://a.example/2") } },
         { "a uri list with a comment, a local file and a doubled link",
             dataOf({ { "text/uri-list",
-                "# dragged\r\nhttp://www.putfile.com/v/1\r\nfile:///home/user/clip.flv\r\nhttp://www.putfile.com/v/1\r\n"
+                "# "
+                "dragged\r\nhttp://www.putfile.com/v/1\r\nfile:///home/user/clip.flv\r\nhttp://"
+                "www.putfile.com/v/1\r\n"
                 "https://www.putfile.com/v/2" } }),
             { QStringLiteral("http://www.putfile.com/v/1"), QStringLiteral("https://www.putfile.com/v/2") } },
         { "an address as written, never rewritten",
             dataOf({ { "text/uri-list", "http://www.putfile.com/v/a%20b?x=1&y=%2F" } }),
             { QStringLiteral("http://www.putfile.com/v/a%20b?x=1&y=%2F") } },
         { "selected text with addresses among words",
-            dataOf({ { "text/plain", "see http://www.putfile.com/v/1 and\n\thttps://www.ifilm.com/video/2, or javascript:alert(1)" } }),
-            { QStringLiteral("http://www.putfile.com/v/1"), QStringLiteral("https://www.ifilm.com/video/2,") } },
-        { "only addresses of no web", dataOf({ { "text/uri-list", "file:///etc/passwd\r\nftp://x.example/f" } }), {} },
+            dataOf({ { "text/plain",
+                "see http://www.putfile.com/v/1 and\n\thttps://www.ifilm.com/video/2, or "
+                "javascript:alert(1)" } }),
+            { QStringLiteral("http://www.putfile.com/v/1"),
+                QStringLiteral("https://www.ifilm.com/video/2,") } },
+        { "only addresses of no web",
+            dataOf({ { "text/uri-list", "file:///etc/passwd\r\nftp://x.example/f" } }), {} },
         { "a link kind that holds nothing falls to the next",
             dataOf({ { "text/uri-list", "" }, { "text/plain", "http://www.putfile.com/v/9" } }),
             { QStringLiteral("http://www.putfile.com/v/9") } },
@@ -72,7 +79,8 @@ TEST(DroppedLinksTest, EachKindOfDropGivesItsWebAddressesOnceInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(droppedlinks::mayCarryLinks(*c.data));
-        EXPECT_EQ(droppedlinks::addressesIn(*c.data).join(u'|').toStdString(), c.addresses.join(u'|').toStdString());
+        EXPECT_EQ(droppedlinks::addressesIn(*c.data).join(u'|').toStdString(),
+            c.addresses.join(u'|').toStdString());
     }
     EXPECT_FALSE(droppedlinks::mayCarryLinks(*dataOf({ { "image/png", "\x89PNG" } })));
 }
@@ -95,7 +103,8 @@ protected:
         QCoreApplication::sendEvent(target, &move);
         if (!move.isAccepted())
             return false;
-        QDropEvent dropped(QPointF(point), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(
+            QPointF(point), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &dropped);
         settle();
         return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
@@ -113,7 +122,8 @@ TEST_F(LinkDropTest, LinksDroppedOnTheListAreAddedAsTypedOnes)
 {
     frmMain& window = start();
     QWidget* list = window.view().grid()->viewport();
-    const auto links = dataOf({ { "text/uri-list", "http://www.putfile.com/v/1\r\nhttp://unknown.example/v/2" } });
+    const auto links
+        = dataOf({ { "text/uri-list", "http://www.putfile.com/v/1\r\nhttp://unknown.example/v/2" } });
 
     ASSERT_TRUE(drop(list, list->rect().center(), *links));
 
@@ -127,14 +137,17 @@ TEST_F(LinkDropTest, AddressesAlreadyListedAreSaidOnce)
 {
     frmMain& window = start();
     QWidget* list = window.view().grid()->viewport();
-    window.addAddresses({ QStringLiteral("http://www.putfile.com/v/1"), QStringLiteral("http://www.putfile.com/v/2") });
+    window.addAddresses(
+        { QStringLiteral("http://www.putfile.com/v/1"), QStringLiteral("http://www.putfile.com/v/2") });
 
     ASSERT_TRUE(drop(list, list->rect().center(),
-        *dataOf({ { "text/uri-list", "http://www.putfile.com/v/1\r\nhttp://www.putfile.com/v/3\r\nhttp://www.putfile.com/v/2" } })));
+        *dataOf({ { "text/uri-list",
+            "http://www.putfile.com/v/1\r\nhttp://www.putfile.com/v/3\r\nhttp://www.putfile.com/v/2" } })));
     EXPECT_EQ(window.list().count(), 3);
     EXPECT_EQ(window.screen().shownStatus(), "2 already in the list");
 
-    ASSERT_TRUE(drop(list, list->rect().center(), *dataOf({ { "text/plain", "http://www.putfile.com/v/3" } })));
+    ASSERT_TRUE(
+        drop(list, list->rect().center(), *dataOf({ { "text/plain", "http://www.putfile.com/v/3" } })));
     EXPECT_EQ(window.list().count(), 3);
     EXPECT_EQ(window.screen().shownStatus(), "Already in the list");
 }
@@ -144,7 +157,8 @@ TEST_F(LinkDropTest, ADropWithoutAWebAddressAddsNothingAndSaysSo)
     frmMain& window = start();
     QWidget* list = window.view().grid()->viewport();
 
-    ASSERT_TRUE(drop(list, list->rect().center(), *dataOf({ { "text/uri-list", "file:///home/user/clip.flv" } })));
+    ASSERT_TRUE(
+        drop(list, list->rect().center(), *dataOf({ { "text/uri-list", "file:///home/user/clip.flv" } })));
 
     EXPECT_TRUE(window.list().IsListEmpty());
     EXPECT_EQ(window.screen().shownStatus(), "Nothing to add: the drop held no web address");
@@ -155,7 +169,8 @@ TEST_F(LinkDropTest, ADropWithoutAWebAddressAddsNothingAndSaysSo)
 TEST_F(LinkDropTest, OnTheFaceOnlyTheAddressFieldTakesLinks)
 {
     frmMain& window = start();
-    const auto link = dataOf({ { "text/x-moz-url", mozUrl(QStringLiteral("http://www.putfile.com/v/7\nSeven")) } });
+    const auto link
+        = dataOf({ { "text/x-moz-url", mozUrl(QStringLiteral("http://www.putfile.com/v/7\nSeven")) } });
 
     EXPECT_FALSE(drop(&window.flash(), centreOf(window, "titleText"), *link));
     EXPECT_FALSE(drop(&window.flash(), centreOf(window, "browseButton"), *link));

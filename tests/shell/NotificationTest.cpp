@@ -32,7 +32,10 @@ protected:
         ShellTest::SetUp();
         ASSERT_FALSE(m_sessionBus.address().isEmpty()) << m_sessionBus.why().toStdString();
     }
-    void serveNotifications() { ASSERT_TRUE(m_notifications.serveOn(m_sessionBus.connect(QStringLiteral("server")))); }
+    void serveNotifications()
+    {
+        ASSERT_TRUE(m_notifications.serveOn(m_sessionBus.connect(QStringLiteral("server"))));
+    }
     frmMain& startOnTheBus()
     {
         m_bus = m_sessionBus.connect(QStringLiteral("window"));
@@ -78,13 +81,15 @@ TEST_F(NotificationTest, ARunEndingOutOfSightIsNotifiedWithAnActionThatOpensTheF
     // One notification at a time: the summary takes the failure's place.
     EXPECT_EQ(summary.replaces, failed.id);
     EXPECT_TRUE(summary.actions.contains(QStringLiteral("open-folder")));
-    EXPECT_EQ(summary.actions.value(summary.actions.indexOf(QStringLiteral("open-folder")) + 1), QStringLiteral("Open folder"));
+    EXPECT_EQ(summary.actions.value(summary.actions.indexOf(QStringLiteral("open-folder")) + 1),
+        QStringLiteral("Open folder"));
     EXPECT_FALSE(summary.hints.value(QStringLiteral("desktop-entry")).toString().isEmpty());
     EXPECT_TRUE(balloons.isEmpty()) << "the server showed it; the balloon would say it twice";
 
     m_notifications.invoke(summary.id, QStringLiteral("open-folder"));
     waitFor([&] { return !fileManager.calls.isEmpty(); });
-    EXPECT_EQ(fileManager.calls, QStringList { QStringLiteral("ShowFolders ") + QUrl::fromLocalFile(folder()).toString() });
+    EXPECT_EQ(fileManager.calls,
+        QStringList { QStringLiteral("ShowFolders ") + QUrl::fromLocalFile(folder()).toString() });
 
     // The notification itself brings the window back.
     m_notifications.invoke(summary.id, QStringLiteral("default"));
@@ -136,7 +141,8 @@ TEST_F(NotificationTest, TextIsShownAsItIsWhateverTheServerMakesOfMarkup)
 
     ASSERT_EQ(m_notifications.notices.size(), 2);
     EXPECT_EQ(m_notifications.notices[0].body, text);
-    EXPECT_EQ(m_notifications.notices[1].body, QStringLiteral("&lt;b&gt;clip&lt;/b&gt; &amp; &quot;more&quot;.flv"));
+    EXPECT_EQ(m_notifications.notices[1].body,
+        QStringLiteral("&lt;b&gt;clip&lt;/b&gt; &amp; &quot;more&quot;.flv"));
     EXPECT_EQ(m_notifications.notices[1].summary, QStringLiteral("T"));
 }
 

@@ -99,7 +99,8 @@ protected:
         SecondStartTest::SetUp();
         ASSERT_TRUE(m_home.isValid());
         // No clipboard agent: it would outlive a window that died.
-        QSettings(m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat)
+        QSettings(
+            m_home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat)
             .setValue(QStringLiteral("URL Mon"), QStringLiteral("False"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());

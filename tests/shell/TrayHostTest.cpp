@@ -5,14 +5,13 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "shell/FlashHost.h"
-#include "tests/shell/ShellFixture.h"
 #include "shell/SysTray.h"
 #include "shell/frmMenu.h"
+#include "tests/shell/ShellFixture.h"
 
 #include <QAction>
 #include <QApplication>
-#include <functional>
-
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
@@ -22,7 +21,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QDir>
+#include <functional>
 
 namespace {
 
@@ -109,9 +108,11 @@ TEST_F(ShellTrayHostTest, TheWindowsCornerResizesItWithTheMouse)
                   QStringLiteral("mousedown"), QStringLiteral("1") }),
         0);
     QTest::qWait(600);
-    runTool({ QStringLiteral("mousemove"), QString::number(corner.x() + 50), QString::number(corner.y() + 30) });
+    runTool(
+        { QStringLiteral("mousemove"), QString::number(corner.x() + 50), QString::number(corner.y() + 30) });
     QTest::qWait(200);
-    runTool({ QStringLiteral("mousemove"), QString::number(corner.x() + 100), QString::number(corner.y() + 60) });
+    runTool(
+        { QStringLiteral("mousemove"), QString::number(corner.x() + 100), QString::number(corner.y() + 60) });
     QTest::qWait(300);
     runTool({ QStringLiteral("mouseup"), QStringLiteral("1") });
     for (int i = 0; i < 60 && window.size() - before != QSize(100, 60); ++i)
@@ -128,8 +129,8 @@ TEST_F(ShellTrayHostTest, ADoubleClickOnTheTitleAreaMaximizes)
     // A point of the title area with no control on it: the first press starts a move.
     const QPoint grip = window.mapToGlobal(QPoint(390, 22));
     ASSERT_EQ(runTool({ QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
-                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                  QStringLiteral("80"), QStringLiteral("1") }),
+                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") }),
         0);
     for (int i = 0; i < 60 && !window.isMaximized(); ++i)
         QTest::qWait(50);
@@ -219,8 +220,8 @@ TEST(ShellOnTheDesktop, TheProgramEndsCleanlyWhenTheSystemAsksItTo)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1"));
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner
-            | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // No clipboard agent, which would outlive a program that died.
     QSettings(home.filePath(QStringLiteral("config/Quillon Tarvik/Settings.conf")), QSettings::IniFormat)
         .setValue(QStringLiteral("URL Mon"), QStringLiteral("False"));

@@ -3,22 +3,22 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
+#include "queue/DownloadList.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
 #include "shell/HelpWindow.h"
 #include "shell/WindowScreen.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestFiles.h"
-#include "queue/DownloadList.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QQuickWindow>
-#include <algorithm>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,7 +52,10 @@ protected:
         g.scrollTo(cell);
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(cell).center());
     }
-    static std::string addressAt(frmMain& window, int position) { return window.list().at(position).Video_URL; }
+    static std::string addressAt(frmMain& window, int position)
+    {
+        return window.list().at(position).Video_URL;
+    }
     // The rows of the grid that are selected, and whether each is in view.
     static void expectOnlySelectedAndInView(frmMain& window, int row)
     {
@@ -113,7 +116,8 @@ bool gridHasFocus(frmMain& window)
 
 QQuickItem* faceFocus(frmMain& window)
 {
-    return QApplication::focusWidget() == &window.flash() ? window.flash().quickWindow()->activeFocusItem() : nullptr;
+    return QApplication::focusWidget() == &window.flash() ? window.flash().quickWindow()->activeFocusItem()
+                                                          : nullptr;
 }
 
 QList<int> selectedRows(frmMain& window)
@@ -132,7 +136,10 @@ TEST_F(WindowListTest, TheListIsWorkedFromTheKeyboardAlone)
     frmMain& window = startWithItems(6);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("addressField"))->hasActiveFocus());
+    ASSERT_TRUE(window.flash()
+                    .rootObject()
+                    ->findChild<QQuickItem*>(QStringLiteral("addressField"))
+                    ->hasActiveFocus());
 
     // Tab goes from the address field into the list (see TheListComesRightAfterTheAddressField).
     int tabs = 0;
@@ -267,8 +274,16 @@ TEST_F(WindowListTest, AFailedItemsReasonIsOnEveryCellOfItsRowAndInTheStatusLine
     DownloadGrid& g = grid(window);
     for (int column = 0; column < g.model()->columnCount(); ++column) {
         SCOPED_TRACE(column);
-        EXPECT_TRUE(g.model()->index(1, column).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(reason)));
-        EXPECT_FALSE(g.model()->index(0, column).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(reason)));
+        EXPECT_TRUE(g.model()
+                        ->index(1, column)
+                        .data(Qt::ToolTipRole)
+                        .toString()
+                        .contains(QString::fromStdString(reason)));
+        EXPECT_FALSE(g.model()
+                         ->index(0, column)
+                         .data(Qt::ToolTipRole)
+                         .toString()
+                         .contains(QString::fromStdString(reason)));
     }
 
     // Nothing selected: the newest failure is said; a selected row says its own, or nothing.
@@ -366,9 +381,8 @@ TEST_F(WindowListTest, TheListFollowsTheRunningItemUnlessTheUserJustScrolled)
 {
     frmMain& window = startWithItems(40);
     DownloadGrid& g = grid(window);
-    const auto inView = [&](int row) {
-        return g.viewport()->rect().contains(g.visualRect(g.model()->index(row, 1)));
-    };
+    const auto inView
+        = [&](int row) { return g.viewport()->rect().contains(g.visualRect(g.model()->index(row, 1))); };
     ASSERT_FALSE(inView(30));
     ASSERT_TRUE(window.view().findCurrentRow(31));
     EXPECT_TRUE(inView(30));

@@ -1,32 +1,32 @@
 // The window's own parts beside the face: the folder chooser and the help window.
 
-#include "shell/FlashHost.h"
-#include "shell/FolderChooser.h"
-#include "shell/HelpWindow.h"
-#include "shell/WindowPlacement.h"
+#include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"
 #include "queue/DownloadList.h"
-#include "listview/DownloadGrid.h"
+#include "shell/FlashHost.h"
+#include "shell/FolderChooser.h"
+#include "shell/HelpWindow.h"
+#include "shell/WindowPlacement.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QSettings>
 #include <atomic>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST_F(WindowPartsTest, AChosenFolderThatCannotBeWrittenIsSaidToBeSo)
         // The choice is the user's all the same.
         EXPECT_EQ(faceVariable("download_dir"), c.folder.toStdString());
         // The probe leaves nothing behind.
-        EXPECT_TRUE(QDir(writable).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(
+            QDir(writable).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 }
 
@@ -243,7 +244,8 @@ TEST(WindowIntakeTest, ACopiedAddressLeavesWhatTheUserIsTypingAlone)
 {
     QTemporaryDir home;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
     platform::MailboxReceiver txtMonitor(home.filePath(QStringLiteral("mailbox")));
     ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
     RecordingMonitor monitor;

@@ -24,8 +24,8 @@ const QRect DefaultGrid(23, 177, 572, 179);
 
 // The controls of the Download view, each where it stands in the window.
 const char* const Controls[] = { "titleText", "closeButton", "minimizeButton", "addressField", "addButton",
-    "startButton", "stopButton", "sitesButton", "selectAllButton", "removeButton", "clearCompleteButton", "retryFailedButton",
-    "downloadDirText", "browseButton", "monitorCheck", "anySiteCheck", "statusText" };
+    "startButton", "stopButton", "sitesButton", "selectAllButton", "removeButton", "clearCompleteButton",
+    "retryFailedButton", "downloadDirText", "browseButton", "monitorCheck", "anySiteCheck", "statusText" };
 
 QRect placeOf(frmMain& window, const char* objectName)
 {

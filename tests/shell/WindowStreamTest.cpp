@@ -23,10 +23,12 @@ TEST_F(WindowStreamTest, AMasterPlaylistDownloadsCompleteInTheQualityAllowed)
     LoopbackServer server;
     const QString made = m_home.filePath(QStringLiteral("made"));
     ASSERT_TRUE(madestreams::make(made,
-        QString::fromLatin1("-map 0:v -map 0:v -map 1:a -s:v:1 160x90 -b:v:0 600k -b:v:1 200k -f hls -hls_time 1 "
-                            "-hls_playlist_type vod -master_pl_name master.m3u8")
+        QString::fromLatin1(
+            "-map 0:v -map 0:v -map 1:a -s:v:1 160x90 -b:v:0 600k -b:v:1 200k -f hls -hls_time 1 "
+            "-hls_playlist_type vod -master_pl_name master.m3u8")
                 .split(QLatin1Char(' '))
-            << QStringLiteral("-var_stream_map") << QStringLiteral("v:0,agroup:aud v:1,agroup:aud a:0,agroup:aud")
+            << QStringLiteral("-var_stream_map")
+            << QStringLiteral("v:0,agroup:aud v:1,agroup:aud a:0,agroup:aud")
             << QStringLiteral("out_%v.m3u8")));
     madestreams::serve(server, made, "/s");
     storeSetting(QStringLiteral("Any Site"), QStringLiteral("True"));
@@ -49,9 +51,12 @@ TEST_F(WindowStreamTest, AMasterPlaylistDownloadsCompleteInTheQualityAllowed)
     EXPECT_NEAR(probe->seconds, madestreams::sourceSeconds, 0.1);
     // The small picture and the audio apart; nothing of the large one.
     const auto requests = server.requests();
-    EXPECT_TRUE(std::ranges::any_of(requests, [](const RecordedRequest& r) { return r.target.starts_with("/s/out_1"); }));
-    EXPECT_TRUE(std::ranges::any_of(requests, [](const RecordedRequest& r) { return r.target.starts_with("/s/out_2"); }));
-    EXPECT_TRUE(std::ranges::none_of(requests, [](const RecordedRequest& r) { return r.target.starts_with("/s/out_0"); }));
+    EXPECT_TRUE(std::ranges::any_of(
+        requests, [](const RecordedRequest& r) { return r.target.starts_with("/s/out_1"); }));
+    EXPECT_TRUE(std::ranges::any_of(
+        requests, [](const RecordedRequest& r) { return r.target.starts_with("/s/out_2"); }));
+    EXPECT_TRUE(std::ranges::none_of(
+        requests, [](const RecordedRequest& r) { return r.target.starts_with("/s/out_0"); }));
 }
 
 } // namespace

@@ -50,7 +50,8 @@ TEST_F(PieceStoreTest, KeepsThePiecesOfTheSameStreamAndOnlyThoseWhoseFilesAreWho
 
 TEST_F(PieceStoreTest, AnotherStreamOrAnotherAddressStartsOverWithAnEmptyFolder)
 {
-    for (const auto& [address, fingerprint] : { std::pair("https://a.example/s.m3u8", "f2"), std::pair("https://b.example/s.m3u8", "f1") }) {
+    for (const auto& [address, fingerprint] :
+        { std::pair("https://a.example/s.m3u8", "f2"), std::pair("https://b.example/s.m3u8", "f1") }) {
         PieceStore first(target());
         ASSERT_TRUE(first.open("https://a.example/s.m3u8", "f1"));
         ASSERT_TRUE(writeFile(first.donePath(0, 0), QByteArray("aaaa")));

@@ -2,20 +2,20 @@
 // piece on several connections and joined into one file that ffprobe reads.
 
 #include "streams/StreamDownload.h"
+
 #include "streams/PieceStore.h"
+#include "tests/support/FfmpegMedia.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/MadeStreams.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TestFiles.h"
 #include "transfer/HttpConnectionPool.h"
 #include "transfer/HttpSession.h"
 
-#include "tests/support/MadeStreams.h"
-#include "tests/support/FfmpegMedia.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/NginxServer.h"
-#include "tests/support/TestFiles.h"
-
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -46,19 +46,30 @@ std::vector<Kind> kinds()
 {
     return {
         { "HlsTs", words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), "index.m3u8" },
-        { "HlsFmp4", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8"), "index.m3u8" },
-        { "HlsByteRanges", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_flags single_file index.m3u8"), "index.m3u8" },
+        { "HlsFmp4", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 index.m3u8"),
+            "index.m3u8" },
+        { "HlsByteRanges",
+            words("-f hls -hls_time 1 -hls_playlist_type vod -hls_flags single_file index.m3u8"),
+            "index.m3u8" },
         { "HlsMasterAudioApart",
-            words("-map 0:v -map 0:v -map 1:a -s:v:1 160x90 -b:v:0 600k -b:v:1 200k -f hls -hls_time 1 -hls_playlist_type vod "
+            words("-map 0:v -map 0:v -map 1:a -s:v:1 160x90 -b:v:0 600k -b:v:1 200k -f hls -hls_time 1 "
+                  "-hls_playlist_type vod "
                   "-master_pl_name master.m3u8")
-                << QStringLiteral("-var_stream_map") << QStringLiteral("v:0,agroup:aud v:1,agroup:aud a:0,agroup:aud")
+                << QStringLiteral("-var_stream_map")
+                << QStringLiteral("v:0,agroup:aud v:1,agroup:aud a:0,agroup:aud")
                 << QStringLiteral("out_%v.m3u8"),
             "master.m3u8" },
-        { "HlsAes128", words("-f hls -hls_time 1 -hls_playlist_type vod -hls_key_info_file keyinfo index.m3u8"), "index.m3u8" },
+        { "HlsAes128",
+            words("-f hls -hls_time 1 -hls_playlist_type vod -hls_key_info_file keyinfo index.m3u8"),
+            "index.m3u8" },
         { "DashTimeline", words("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd"), "manifest.mpd" },
-        { "DashNumber", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_timeline 0 manifest.mpd"), "manifest.mpd" },
-        { "DashList", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_template 0 -use_timeline 0 manifest.mpd"), "manifest.mpd" },
-        { "DashBase", words("-map 0:v -map 1:a -f dash -seg_duration 1 -single_file 1 manifest.mpd"), "manifest.mpd" },
+        { "DashNumber", words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_timeline 0 manifest.mpd"),
+            "manifest.mpd" },
+        { "DashList",
+            words("-map 0:v -map 1:a -f dash -seg_duration 1 -use_template 0 -use_timeline 0 manifest.mpd"),
+            "manifest.mpd" },
+        { "DashBase", words("-map 0:v -map 1:a -f dash -seg_duration 1 -single_file 1 manifest.mpd"),
+            "manifest.mpd" },
     };
 }
 
@@ -74,16 +85,19 @@ protected:
         folder = path(QStringLiteral("made-") + QString::fromLatin1(kind.name));
         QDir().mkpath(folder);
         if (kind.ffmpeg.contains(QStringLiteral("keyinfo"))) {
-            ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("key.bin")), QByteArray("0123456789abcdef")));
+            ASSERT_TRUE(
+                writeFile(QDir(folder).filePath(QStringLiteral("key.bin")), QByteArray("0123456789abcdef")));
             ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("keyinfo")),
-                QByteArray(QByteArray("key.bin\n") + QDir(folder).filePath(QStringLiteral("key.bin")).toUtf8() + "\n")));
+                QByteArray(QByteArray("key.bin\n") + QDir(folder).filePath(QStringLiteral("key.bin")).toUtf8()
+                    + "\n")));
         }
         ASSERT_TRUE(madestreams::make(folder, kind.ffmpeg));
         madestreams::serve(server, folder, std::string("/") + kind.name);
         address = server.url(std::string("/") + kind.name + "/" + kind.entry);
     }
 
-    StreamDownload::Result run(StreamDownload::Request request, std::function<bool(qint64, qint64)> stopWhen = {})
+    StreamDownload::Result run(
+        StreamDownload::Request request, std::function<bool(qint64, qint64)> stopWhen = {})
     {
         std::shared_ptr<HttpSession> session = HttpSession::open(pool, "Tarvik test", 5000ms, 10000ms);
         qint64 lastDone = 0;
@@ -200,7 +214,8 @@ TEST_F(StreamDownloadTest, AChangedPlaylistStartsOver)
     ASSERT_TRUE(madestreams::make(folder, words("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8"), 8));
     madestreams::serve(server, folder, "/s", 200 * 1024);
     address = server.url("/s/index.m3u8");
-    const StreamDownload::Result first = run(request(), [](qint64 done, qint64 expected) { return expected > 0 && done * 2 >= expected; });
+    const StreamDownload::Result first
+        = run(request(), [](qint64 done, qint64 expected) { return expected > 0 && done * 2 >= expected; });
     ASSERT_EQ(first.end, StreamDownload::Result::End::Cancelled);
 
     // The same names, other pieces: a stream of another tone and half the length.
@@ -227,16 +242,19 @@ TEST_F(StreamDownloadTest, TimestampsGoOnAcrossADiscontinuity)
     }
     const std::string a = *readFile(path(QStringLiteral("a/index.m3u8")));
     const std::string b = *readFile(path(QStringLiteral("b/index.m3u8")));
-    const std::string media = [](const std::string& text) {
-        // The lines between the head and the end.
-        const auto from = text.find("#EXTINF");
-        return text.substr(from, text.find("#EXT-X-ENDLIST") - from);
-    }(a) + "#EXT-X-DISCONTINUITY\n" + [](const std::string& text) {
-        const auto from = text.find("#EXTINF");
-        return text.substr(from, text.find("#EXT-X-ENDLIST") - from);
-    }(b);
+    const std::string media =
+        [](const std::string& text) {
+            // The lines between the head and the end.
+            const auto from = text.find("#EXTINF");
+            return text.substr(from, text.find("#EXT-X-ENDLIST") - from);
+        }(a)
+        + "#EXT-X-DISCONTINUITY\n" + [](const std::string& text) {
+              const auto from = text.find("#EXTINF");
+              return text.substr(from, text.find("#EXT-X-ENDLIST") - from);
+          }(b);
     server.route("GET", "/s/joined.m3u8",
-        ScriptedResponse::ok("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-PLAYLIST-TYPE:VOD\n" + media + "#EXT-X-ENDLIST\n",
+        ScriptedResponse::ok(
+            "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-PLAYLIST-TYPE:VOD\n" + media + "#EXT-X-ENDLIST\n",
             "application/vnd.apple.mpegurl"));
     address = server.url("/s/joined.m3u8");
     const StreamDownload::Result result = run(request());
@@ -262,10 +280,12 @@ TEST_F(StreamDownloadTest, TheQualitySettingTakesTheBestVariantWithinTheHeightLi
 {
     makeAndServe(kindNamed("HlsMasterAudioApart"));
     for (const auto& [limit, wanted, unwanted] : { std::tuple(std::optional<int>(), "/out_0", "/out_1"),
-             std::tuple(std::optional<int>(720), "/out_0", "/out_1"), std::tuple(std::optional<int>(100), "/out_1", "/out_0"),
+             std::tuple(std::optional<int>(720), "/out_0", "/out_1"),
+             std::tuple(std::optional<int>(100), "/out_1", "/out_0"),
              // None is that small: the smallest picture rather than the sound alone.
              std::tuple(std::optional<int>(50), "/out_1", "/out_0") }) {
-        StreamDownload::Request r = request(path(QStringLiteral("video-%1.mp4").arg(limit.value_or(0))).toStdString());
+        StreamDownload::Request r
+            = request(path(QStringLiteral("video-%1.mp4").arg(limit.value_or(0))).toStdString());
         r.heightLimit = limit;
         const std::size_t before = server.requests().size();
         const StreamDownload::Result result = run(r);
@@ -299,14 +319,16 @@ TEST_F(StreamDownloadTest, APieceThatFailsForAWhileIsAskedAgain)
 {
     makeAndServe(kindNamed("HlsTs"));
     const std::string piece = *readFile(QDir(folder).filePath(QStringLiteral("index2.ts")));
-    ScriptedResponse cut
-        = ScriptedResponse::status("HTTP/1.1 200 OK", piece, { "Accept-Ranges: bytes", "ETag: " + madestreams::etagOf(piece) });
+    ScriptedResponse cut = ScriptedResponse::status(
+        "HTTP/1.1 200 OK", piece, { "Accept-Ranges: bytes", "ETag: " + madestreams::etagOf(piece) });
     cut.servesRanges = true;
     cut.closeAfterBodyBytes = piece.size() / 2;
     ScriptedResponse whole = cut;
     whole.closeAfterBodyBytes.reset();
-    server.routeInTurn("GET", "/HlsTs/index1.ts", { ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy"),
-                                                        ScriptedResponse::ok(*readFile(QDir(folder).filePath(QStringLiteral("index1.ts"))), "video/mp2t") });
+    server.routeInTurn("GET", "/HlsTs/index1.ts",
+        { ScriptedResponse::status("HTTP/1.1 503 Service Unavailable", "busy"),
+            ScriptedResponse::ok(
+                *readFile(QDir(folder).filePath(QStringLiteral("index1.ts"))), "video/mp2t") });
     server.routeInTurn("GET", "/HlsTs/index2.ts", { cut, whole });
     const StreamDownload::Result result = run(request());
     ASSERT_EQ(result.end, StreamDownload::Result::End::Complete) << result.failure;
@@ -368,10 +390,12 @@ TEST_F(StreamDownloadTest, APlaylistBehindARedirectionNamesItsPiecesFromWhereItC
 TEST_F(StreamDownloadTest, AWrongKeyFailsTheStreamRatherThanJoiningNoise)
 {
     makeAndServe(kindNamed("HlsAes128"));
-    server.route("GET", "/HlsAes128/key.bin", ScriptedResponse::ok("fedcba9876543210", "application/octet-stream"));
+    server.route(
+        "GET", "/HlsAes128/key.bin", ScriptedResponse::ok("fedcba9876543210", "application/octet-stream"));
     const StreamDownload::Result result = run(request());
     EXPECT_EQ(result.end, StreamDownload::Result::End::Failed);
-    EXPECT_TRUE(result.failure.starts_with("A piece of the stream could not be downloaded: it could not be decrypted"))
+    EXPECT_TRUE(result.failure.starts_with(
+        "A piece of the stream could not be downloaded: it could not be decrypted"))
         << result.failure;
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("video.mp4"))));
 }
@@ -379,15 +403,15 @@ TEST_F(StreamDownloadTest, AWrongKeyFailsTheStreamRatherThanJoiningNoise)
 TEST_F(StreamDownloadTest, OverHttpsThePiecesShareTheConnectionsAllowedToARealServer)
 {
     folder = path(QStringLiteral("www/s"));
-    ASSERT_TRUE(madestreams::make(folder,
-        words("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd")));
+    ASSERT_TRUE(madestreams::make(folder, words("-map 0:v -map 1:a -f dash -seg_duration 1 manifest.mpd")));
     NginxSetup setup;
     setup.folder = path(QStringLiteral("www"));
     NginxServer nginx(setup);
     ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
     // Trusted by this test alone; the variable that libcurl reads first.
-    const std::optional<QByteArray> before
-        = qEnvironmentVariableIsSet("CURL_CA_BUNDLE") ? std::optional(qgetenv("CURL_CA_BUNDLE")) : std::nullopt;
+    const std::optional<QByteArray> before = qEnvironmentVariableIsSet("CURL_CA_BUNDLE")
+        ? std::optional(qgetenv("CURL_CA_BUNDLE"))
+        : std::nullopt;
     qputenv("CURL_CA_BUNDLE", nginx.certificateFile().toUtf8());
     const auto restore = qScopeGuard([&] {
         if (before)
@@ -414,7 +438,8 @@ TEST_F(StreamDownloadTest, OverHttpsThePiecesShareTheConnectionsAllowedToARealSe
         ++piecesOn[asked.connection];
     }
     EXPECT_LE(piecesOn.size(), 8u);
-    EXPECT_TRUE(std::ranges::any_of(piecesOn, [](const auto& on) { return on.second > 1; })) << "no connection was kept";
+    EXPECT_TRUE(std::ranges::any_of(piecesOn, [](const auto& on) { return on.second > 1; }))
+        << "no connection was kept";
 }
 
 struct Refusal {
@@ -439,33 +464,41 @@ std::string manyPieces(std::size_t count)
 
 std::vector<Refusal> refusals()
 {
-    const std::string mpd = "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
-                            "mediaPresentationDuration=\"PT6S\"><Period><AdaptationSet contentType=\"video\">";
-    const std::string mpdEnd = "<Representation id=\"v\" bandwidth=\"1000\"><SegmentTemplate media=\"v$Number$.m4s\" "
-                               "duration=\"1\"/></Representation></AdaptationSet></Period></MPD>";
+    const std::string mpd
+        = "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+          "mediaPresentationDuration=\"PT6S\"><Period><AdaptationSet contentType=\"video\">";
+    const std::string mpdEnd
+        = "<Representation id=\"v\" bandwidth=\"1000\"><SegmentTemplate media=\"v$Number$.m4s\" "
+          "duration=\"1\"/></Representation></AdaptationSet></Period></MPD>";
     return {
-        { "LivePlaylist", "/r/live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\na.ts\n#EXTINF:4,\nb.ts\n",
+        { "LivePlaylist", "/r/live.m3u8",
+            "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\na.ts\n#EXTINF:4,\nb.ts\n",
             "Live streams are not supported" },
         { "SampleAes", "/r/drm.m3u8",
-            "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://key\",KEYFORMAT=\"com.apple.streamingkeydelivery\"\n#EXTINF:4,\n"
+            "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://"
+            "key\",KEYFORMAT=\"com.apple.streamingkeydelivery\"\n#EXTINF:4,\n"
             "a.ts\n#EXT-X-ENDLIST\n",
             "This video is protected (DRM) and cannot be downloaded" },
         { "KeyFormatOfADrmSystem", "/r/drm2.m3u8",
-            "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"urn:uuid:edef8ba9-79d6-4ace-a3c8-27dcd51d21ed\"\n"
+            "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"urn:uuid:edef8ba9-79d6-4ace-a3c8-"
+            "27dcd51d21ed\"\n"
             "#EXTINF:4,\na.ts\n#EXT-X-ENDLIST\n",
             "This video is protected (DRM) and cannot be downloaded" },
         { "DynamicManifest", "/r/live.mpd",
-            "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"dynamic\"><Period/></MPD>",
+            "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+            "type=\"dynamic\"><Period/></MPD>",
             "Live streams are not supported" },
         { "ContentProtection", "/r/drm.mpd",
-            mpd + "<ContentProtection schemeIdUri=\"urn:mpeg:dash:mp4protection:2011\" value=\"cenc\"/>" + mpdEnd,
+            mpd + "<ContentProtection schemeIdUri=\"urn:mpeg:dash:mp4protection:2011\" value=\"cenc\"/>"
+                + mpdEnd,
             "This video is protected (DRM) and cannot be downloaded" },
         { "MasterNamingItself", "/r/loop.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nloop.m3u8\n",
             "The stream's playlists refer to each other in a loop" },
         { "TooManyPieces", "/r/many.m3u8", manyPieces(100001), "The stream names more than 100,000 pieces" },
         { "TooLarge", "/r/large.m3u8", "#EXTM3U\n" + std::string(16 * 1024 * 1024, '#') + "\n",
             "The stream's playlist is larger than 16 MiB" },
-        { "PieceOnAnotherProtocol", "/r/file.m3u8", "#EXTM3U\n#EXTINF:4,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n",
+        { "PieceOnAnotherProtocol", "/r/file.m3u8",
+            "#EXTM3U\n#EXTINF:4,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n",
             "The stream names an address that is not http or https" },
     };
 }

@@ -12,14 +12,16 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
-        ADD_FAILURE() << program.toStdString() << " is missing: install the ffmpeg package (scripts/install-deps)";
+        ADD_FAILURE() << program.toStdString()
+                      << " is missing: install the ffmpeg package (scripts/install-deps)";
         return std::nullopt;
     }
     QProcess process;
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(path, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
         return std::nullopt;
     }

@@ -28,6 +28,7 @@ std::optional<Probe> probe(const QString& path);
 
 // Runs program (ffmpeg, ffprobe) with arguments, in folder when one is given; its standard
 // output, or nullopt with a test failure when it is missing or fails.
-std::optional<QByteArray> run(const QString& program, const QStringList& arguments, const QString& folder = {});
+std::optional<QByteArray> run(
+    const QString& program, const QStringList& arguments, const QString& folder = {});
 
 } // namespace ffmpegmedia

@@ -223,8 +223,7 @@ private:
         std::size_t rate = 0;
         if (m_response.bytesPerSecond > 0)
             rate = m_response.bytesPerSecond;
-        if (m_response.sharedRate
-            && (rate == 0 || m_response.sharedRate->bytesPerSecond() < rate))
+        if (m_response.sharedRate && (rate == 0 || m_response.sharedRate->bytesPerSecond() < rate))
             rate = m_response.sharedRate->bytesPerSecond();
         return rate == 0 ? std::numeric_limits<std::size_t>::max() : std::max<std::size_t>(rate / 50, 1);
     }

@@ -189,8 +189,9 @@ std::shared_ptr<const ScriptedResponse> partialAnswer(const ScriptedResponse& wh
     if (whole.rangeBodyBytes && *whole.rangeBodyBytes < partial->body.size())
         partial->body.resize(*whole.rangeBodyBytes);
     partial->head = "HTTP/1.1 206 Partial Content\r\n" + lines + "Content-Range: bytes "
-        + std::to_string(span->first) + "-" + std::to_string(span->last) + "/" + std::to_string(whole.body.size())
-        + "\r\nContent-Length: " + std::to_string(partial->body.size()) + "\r\n\r\n";
+        + std::to_string(span->first) + "-" + std::to_string(span->last) + "/"
+        + std::to_string(whole.body.size()) + "\r\nContent-Length: " + std::to_string(partial->body.size())
+        + "\r\n\r\n";
     return partial;
 }
 
@@ -287,7 +288,8 @@ struct LoopbackServer::Impl {
     // Files by target, with the cuts not yet made.
     std::map<std::string, ServedFile, std::less<>> files;
     // Responses in turn by (method, target), and how many of each were given.
-    std::map<std::pair<std::string, std::string>, std::pair<std::vector<ScriptedResponse>, std::size_t>, std::less<>>
+    std::map<std::pair<std::string, std::string>, std::pair<std::vector<ScriptedResponse>, std::size_t>,
+        std::less<>>
         turns;
     std::atomic<std::size_t> bodyBytes { 0 };
     std::atomic<unsigned> cuts { 0 };
@@ -304,7 +306,6 @@ struct LoopbackServer::Impl {
     // The response for a request, and whether its body is to be sent.
     std::pair<std::shared_ptr<const ScriptedResponse>, bool> lookUp(const RecordedRequest& request);
 };
-
 
 void LoopbackServer::Impl::listen()
 {

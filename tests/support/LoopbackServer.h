@@ -140,7 +140,8 @@ public:
     void serveFile(std::string_view target, ServedFile file);
     // Answers the requests for target with the responses in order, then with the last one
     // again and again.
-    void routeInTurn(std::string_view method, std::string_view target, std::vector<ScriptedResponse> responses);
+    void routeInTurn(
+        std::string_view method, std::string_view target, std::vector<ScriptedResponse> responses);
 
     // Closes every connection that is sending a body now, each where it stands, as a
     // network that goes away would; answers that begin later go out whole.

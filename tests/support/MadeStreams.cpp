@@ -6,14 +6,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-bool madestreams::make(const QString& folder, const QStringList& outputArgs, double seconds, const QStringList& sourceArgs)
+bool madestreams::make(
+    const QString& folder, const QStringList& outputArgs, double seconds, const QStringList& sourceArgs)
 {
     QDir().mkpath(folder);
     const QString length = QString::number(seconds);
     QStringList arguments { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc=size=320x180:rate=25:duration=") + length,
-        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=320x180:rate=25:duration=") + length, QStringLiteral("-f"),
+        QStringLiteral("lavfi"), QStringLiteral("-i"),
         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=") + length };
     if (sourceArgs.isEmpty())
         arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
@@ -28,10 +29,15 @@ bool madestreams::make(const QString& folder, const QStringList& outputArgs, dou
 
 std::string madestreams::etagOf(const std::string& body)
 {
-    return "\"" + QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Md5).toHex().toStdString() + "\"";
+    return "\""
+        + QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Md5)
+              .toHex()
+              .toStdString()
+        + "\"";
 }
 
-void madestreams::serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond)
+void madestreams::serve(
+    LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond)
 {
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
         const std::optional<std::string> body = readFile(QDir(folder).filePath(name));

@@ -23,7 +23,8 @@ bool make(const QString& folder, const QStringList& outputArgs, double seconds =
 std::string etagOf(const std::string& body);
 // Serves every file of folder at prefix + "/" + its name, ranges answered, each answer at
 // most bytesPerSecond fast (0: as fast as it goes).
-void serve(LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond = 0);
+void serve(
+    LoopbackServer& server, const QString& folder, const std::string& prefix, std::size_t bytesPerSecond = 0);
 // The body bytes of every file of folder together (the stream's own bytes).
 qint64 bytesOf(const QString& folder, const QStringList& suffixes);
 

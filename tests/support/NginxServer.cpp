@@ -84,7 +84,8 @@ bool NginxServer::isRunning() const
 
 std::string NginxServer::url(std::string_view target) const
 {
-    return (m_setup.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + std::string(target);
+    return (m_setup.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port)
+        + std::string(target);
 }
 
 QString NginxServer::certificateFile() const
@@ -108,16 +109,18 @@ bool NginxServer::makeCertificate()
         QProcess maker;
         maker.setProcessChannelMode(QProcess::MergedChannels);
         maker.start(openssl, arguments);
-        if (!maker.waitForFinished(30000) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0) {
+        if (!maker.waitForFinished(30000) || maker.exitStatus() != QProcess::NormalExit
+            || maker.exitCode() != 0) {
             m_problem = "openssl " + arguments.front().toStdString()
                 + " failed for the test certificate: " + maker.readAll().toStdString();
             return false;
         }
         return true;
     };
-    if (!run({ u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
-            u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s, u"-keyout"_s,
-            m_place.filePath(u"key.pem"_s), u"-out"_s, certificateFile() }))
+    if (!run({ u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+            u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+            u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s, u"-keyout"_s, m_place.filePath(u"key.pem"_s),
+            u"-out"_s, certificateFile() }))
         return false;
     const QString folder = certificateFolder();
     if (!QDir().mkpath(folder) || !QFile::copy(certificateFile(), QDir(folder).filePath(u"test.pem"_s))) {
@@ -168,7 +171,8 @@ bool NginxServer::launch()
 {
     const QDir place(m_place.path());
     if (m_process.start(ServerProcess::find(u"nginx"_s),
-            { u"-p"_s, place.path(), u"-e"_s, place.filePath(u"error.log"_s), u"-c"_s, place.filePath(u"nginx.conf"_s) },
+            { u"-p"_s, place.path(), u"-e"_s, place.filePath(u"error.log"_s), u"-c"_s,
+                place.filePath(u"nginx.conf"_s) },
             m_port, place.filePath(u"nginx.out"_s)))
         return true;
     m_problem = m_process.problem() + readFile(place.filePath(u"error.log"_s)).value_or("");

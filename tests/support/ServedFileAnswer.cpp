@@ -29,8 +29,8 @@ std::shared_ptr<const ScriptedResponse> answerServedFile(ServedFile& file, const
         if (dash + 1 < range.size())
             std::from_chars(range.data() + dash + 1, range.data() + range.size(), last);
         if (from >= size || last < from) {
-            response->head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size)
-                + "\r\nContent-Length: 0\r\n\r\n";
+            response->head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */"
+                + std::to_string(size) + "\r\nContent-Length: 0\r\n\r\n";
             return response;
         }
         end = std::min(size, last + 1);
@@ -53,9 +53,11 @@ std::shared_ptr<const ScriptedResponse> answerServedFile(ServedFile& file, const
             break;
         }
     }
-    if (file.cutEachAnswerAfter && (!cut || *file.cutEachAnswerAfter < *cut) && *file.cutEachAnswerAfter < end - from)
+    if (file.cutEachAnswerAfter && (!cut || *file.cutEachAnswerAfter < *cut)
+        && *file.cutEachAnswerAfter < end - from)
         cut = *file.cutEachAnswerAfter;
-    if (file.brokenAt && *file.brokenAt >= from && *file.brokenAt < size && (!cut || *file.brokenAt - from < *cut))
+    if (file.brokenAt && *file.brokenAt >= from && *file.brokenAt < size
+        && (!cut || *file.brokenAt - from < *cut))
         cut = *file.brokenAt - from;
     response->closeAfterBodyBytes = cut;
     response->resetAtClose = file.resetAtCut;

@@ -60,7 +60,8 @@ bool ServerProcess::start(
         m_process.waitForFinished(50);
     }
     stop();
-    m_problem = name + " did not come up on port " + std::to_string(port) + ": " + readFile(outputFile).value_or("");
+    m_problem = name + " did not come up on port " + std::to_string(port) + ": "
+        + readFile(outputFile).value_or("");
     return false;
 }
 

@@ -27,7 +27,8 @@ public:
 
     // Starts program with its output into outputFile and waits until it accepts connections
     // on port; false with problem() set when it ends first or does not within 20 s.
-    bool start(const QString& program, const QStringList& arguments, std::uint16_t port, const QString& outputFile);
+    bool start(
+        const QString& program, const QStringList& arguments, std::uint16_t port, const QString& outputFile);
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     const std::string& problem() const { return m_problem; }
     // Ends the program and every connection it holds; safe to call twice.

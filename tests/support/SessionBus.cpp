@@ -10,17 +10,18 @@ SessionBus::SessionBus()
                                "dbus-session-bus-common (scripts/install-deps)");
         return;
     }
-    m_daemon.start(daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                               QStringLiteral("--print-address=1") });
+    m_daemon.start(daemon,
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            QStringLiteral("--print-address=1") });
     if (!m_daemon.waitForStarted(5000)) {
         m_why = QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString();
         return;
     }
-    while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-    }
+    while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) { }
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     if (m_address.isEmpty())
-        m_why = QStringLiteral("dbus-daemon gave no address: ") + QString::fromUtf8(m_daemon.readAllStandardError());
+        m_why = QStringLiteral("dbus-daemon gave no address: ")
+            + QString::fromUtf8(m_daemon.readAllStandardError());
 }
 
 SessionBus::~SessionBus()

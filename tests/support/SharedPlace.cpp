@@ -27,7 +27,7 @@ bool reachableByOthers(const QString& path, QString* why)
     const mode_t wanted = S_ISDIR(st.st_mode) ? S_IXOTH : (S_IROTH | S_IXOTH);
     if ((st.st_mode & wanted) != wanted)
         return fail(why, absolute + QStringLiteral(" is closed to other users"));
-    for (QDir folder = QFileInfo(absolute).dir(); ; ) {
+    for (QDir folder = QFileInfo(absolute).dir();;) {
         if (::stat(QFile::encodeName(folder.absolutePath()).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
             return fail(why, folder.absolutePath() + QStringLiteral(" is closed to other users"));
         if (folder.isRoot())
@@ -45,12 +45,15 @@ std::unique_ptr<QTemporaryDir> makeFolder(QString* why)
             tried << closed;
             continue;
         }
-        auto folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("tarvik-shared-XXXXXX")));
+        auto folder
+            = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("tarvik-shared-XXXXXX")));
         if (folder->isValid() && ::chmod(QFile::encodeName(folder->path()).constData(), 0755) == 0)
             return folder;
         tried << base + QStringLiteral(": no folder could be made there");
     }
-    fail(why, QStringLiteral("no temporary folder that other users can reach (%1)").arg(tried.join(QStringLiteral("; "))));
+    fail(why,
+        QStringLiteral("no temporary folder that other users can reach (%1)")
+            .arg(tried.join(QStringLiteral("; "))));
     return nullptr;
 }
 

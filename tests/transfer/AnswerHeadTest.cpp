@@ -33,16 +33,19 @@ TEST(AnswerHeadTest, TheFinalHeadIsTheLastThatIsNeitherInterimNorARedirection)
         std::optional<std::string> expected;
     } cases[] = {
         { "one answer", { { 200, { "HTTP/1.1 200 OK", "Content-Length: 3" } } },
-          "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n" },
+            "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n" },
         { "after a 100 Continue", { { 100, { "HTTP/1.1 100 Continue" } }, { 200, { "HTTP/1.1 200 OK" } } },
-          "HTTP/1.1 200 OK\r\n\r\n" },
+            "HTTP/1.1 200 OK\r\n\r\n" },
         { "after a redirection",
-          { { 302, { "HTTP/1.1 302 Found", "Location: /next" } }, { 200, { "HTTP/1.1 200 OK", "ETag: \"a\"" } } },
-          "HTTP/1.1 200 OK\r\nETag: \"a\"\r\n\r\n" },
+            { { 302, { "HTTP/1.1 302 Found", "Location: /next" } },
+                { 200, { "HTTP/1.1 200 OK", "ETag: \"a\"" } } },
+            "HTTP/1.1 200 OK\r\nETag: \"a\"\r\n\r\n" },
         { "a 302 without a place to go is the answer", { { 302, { "HTTP/1.1 302 Found", "Location:  " } } },
-          "HTTP/1.1 302 Found\r\nLocation:  \r\n\r\n" },
-        { "a redirection not yet followed", { { 301, { "HTTP/1.0 301 Moved", "location: http://x/" } } }, std::nullopt },
-        { "a 404 is an answer like any other", { { 404, { "HTTP/1.1 404 Not Found" } } }, "HTTP/1.1 404 Not Found\r\n\r\n" },
+            "HTTP/1.1 302 Found\r\nLocation:  \r\n\r\n" },
+        { "a redirection not yet followed", { { 301, { "HTTP/1.0 301 Moved", "location: http://x/" } } },
+            std::nullopt },
+        { "a 404 is an answer like any other", { { 404, { "HTTP/1.1 404 Not Found" } } },
+            "HTTP/1.1 404 Not Found\r\n\r\n" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(finalHeadOf(c.answers), c.expected) << c.name;

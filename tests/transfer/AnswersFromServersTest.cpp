@@ -2,12 +2,11 @@
 // answers, a drip too slow to wait for, and the reasons it gives for an address
 // that cannot be opened.
 
-#include "transfer/Download.h"
-
 #include "tests/support/Compressed.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +149,8 @@ TEST_F(AnswersFromServersTest, AnAddressThatCannotBeOpenedSaysWhy)
     ScriptedResponse negative;
     negative.head = "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n";
     ScriptedResponse hugeLine;
-    hugeLine.head = "HTTP/1.1 200 OK\r\nX-Long: " + std::string(1 << 20, 'x') + "\r\nContent-Length: 1\r\n\r\n";
+    hugeLine.head
+        = "HTTP/1.1 200 OK\r\nX-Long: " + std::string(1 << 20, 'x') + "\r\nContent-Length: 1\r\n\r\n";
     hugeLine.body = "x";
     struct Case {
         const char* name;

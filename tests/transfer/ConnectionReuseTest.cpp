@@ -1,7 +1,7 @@
-#include "transfer/Download.h"
-#include "tests/transfer/DownloadEvents.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -90,7 +90,8 @@ TEST_F(ConnectionReuseTest, AFileWhoseServerOffersRangesLeavesItsConnectionForTh
         const std::string body = bodyOf(3000, char(i));
         server.route("GET", "/page" + n, ScriptedResponse::ok(pageFor("/v/" + n + ".flv")));
         ScriptedResponse video;
-        video.head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nContent-Length: "
+        video.head
+            = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nAccept-Ranges: bytes\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n\r\n";
         video.body = body;
         video.servesRanges = true;

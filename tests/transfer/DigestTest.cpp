@@ -2,15 +2,14 @@
 // file that does not match it is fetched again once, then fails; it is never
 // called complete.
 
-#include "transfer/Download.h"
-#include "transfer/FileDigest.h"
-#include "transfer/RawHeaders.h"
-
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
+#include "transfer/FileDigest.h"
+#include "transfer/RawHeaders.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -87,19 +86,24 @@ TEST(FileDigestTest, TakesTheStrongestWholeFileDigestOfAnAnswer)
         { "sha-512 before sha-256", 200, "Repr-Digest: sha-256=:" + s256 + ":, sha-512=:" + s512 + ":",
             "Repr-Digest sha-512" },
         { "a parameter after it", 200, "Repr-Digest: sha-256=:" + s256 + ":;x=1", "Repr-Digest sha-256" },
-        { "Content-Digest of a whole answer", 200, "Content-Digest: sha-512=:" + s512 + ":", "Content-Digest sha-512" },
-        { "Content-Digest of a range is not the file's", 206, "Content-Digest: sha-256=:" + s256 + ":", std::nullopt },
-        { "Repr-Digest of a range is the file's", 206, "Repr-Digest: sha-256=:" + s256 + ":", "Repr-Digest sha-256" },
+        { "Content-Digest of a whole answer", 200, "Content-Digest: sha-512=:" + s512 + ":",
+            "Content-Digest sha-512" },
+        { "Content-Digest of a range is not the file's", 206, "Content-Digest: sha-256=:" + s256 + ":",
+            std::nullopt },
+        { "Repr-Digest of a range is the file's", 206, "Repr-Digest: sha-256=:" + s256 + ":",
+            "Repr-Digest sha-256" },
         { "Digest, the older form", 200, "Digest: SHA-256=" + s256, "Digest sha-256" },
-        { "Digest with another first", 200, "Digest: MD5=HUXZLQLMuI/KZ5KDcJPcOA==, sha-512=" + s512, "Digest sha-512" },
-        { "Repr-Digest before Digest", 200, "Digest: SHA-256=" + s256 + "\r\nRepr-Digest: sha-512=:" + s512 + ":",
-            "Repr-Digest sha-512" },
+        { "Digest with another first", 200, "Digest: MD5=HUXZLQLMuI/KZ5KDcJPcOA==, sha-512=" + s512,
+            "Digest sha-512" },
+        { "Repr-Digest before Digest", 200,
+            "Digest: SHA-256=" + s256 + "\r\nRepr-Digest: sha-512=:" + s512 + ":", "Repr-Digest sha-512" },
         { "only an unknown kind", 200, "Repr-Digest: md5=:HUXZLQLMuI/KZ5KDcJPcOA==:", std::nullopt },
         { "not base64", 200, "Repr-Digest: sha-256=:not*base64:", std::nullopt },
         { "too short for its kind", 200, "Repr-Digest: sha-512=:" + s256 + ":", std::nullopt },
         { "no colons round it", 200, "Repr-Digest: sha-256=" + s256, std::nullopt },
         { "an error answer", 404, "Repr-Digest: sha-256=:" + s256 + ":", std::nullopt },
-        { "an encoded answer", 200, "Content-Encoding: gzip\r\nRepr-Digest: sha-256=:" + s256 + ":", std::nullopt },
+        { "an encoded answer", 200, "Content-Encoding: gzip\r\nRepr-Digest: sha-256=:" + s256 + ":",
+            std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +113,8 @@ TEST(FileDigestTest, TakesTheStrongestWholeFileDigestOfAnAnswer)
         if (!digest)
             continue;
         EXPECT_EQ(digest->description, *c.description);
-        const auto algorithm = c.description->ends_with("512") ? QCryptographicHash::Sha512 : QCryptographicHash::Sha256;
+        const auto algorithm
+            = c.description->ends_with("512") ? QCryptographicHash::Sha512 : QCryptographicHash::Sha256;
         EXPECT_EQ(digest->expected, QCryptographicHash::hash(QByteArray::fromStdString(file), algorithm));
     }
 }
@@ -130,7 +135,8 @@ TEST_F(DigestTest, AFileIsCompleteOnlyWhenItHasItsServersDigest)
             { withDigest(other, "Repr-Digest: sha-256=:" + sha256(body) + ":"),
                 withDigest(body, "Repr-Digest: sha-256=:" + sha256(body) + ":") },
             true, 2 },
-        { "never the file", { withDigest(other, "Content-Digest: sha-256=:" + sha256(body) + ":") }, false, 2 },
+        { "never the file", { withDigest(other, "Content-Digest: sha-256=:" + sha256(body) + ":") }, false,
+            2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +155,8 @@ TEST_F(DigestTest, AFileIsCompleteOnlyWhenItHasItsServersDigest)
             EXPECT_EQ(events.lines().back(), "complete");
         } else {
             EXPECT_EQ(events.lines().back(), "error Could not read URL");
-            EXPECT_THAT(download.failureDetail(), HasSubstr("the file is not the one the server's Content-Digest sha-256 describes"));
+            EXPECT_THAT(download.failureDetail(),
+                HasSubstr("the file is not the one the server's Content-Digest sha-256 describes"));
             EXPECT_THAT(folderEntries(dir.path()), IsEmpty()) << "neither the file nor a part";
         }
     }
@@ -174,7 +181,8 @@ TEST_F(DigestTest, NginxsDigestIsCheckedOverSeveralConnections)
         NginxSetup setup;
         setup.folder = served.path();
         setup.limitRate = 2'000'000;
-        setup.extraServerLines = "add_header Repr-Digest \"sha-256=:" + sha256(right ? body : body + "x") + ":\";";
+        setup.extraServerLines
+            = "add_header Repr-Digest \"sha-256=:" + sha256(right ? body : body + "x") + ":\";";
         NginxServer nginx(setup);
         ASSERT_TRUE(nginx.isRunning()) << nginx.problem();
         environment.set("SSL_CERT_FILE", nginx.certificateFile());

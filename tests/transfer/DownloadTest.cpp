@@ -1,9 +1,9 @@
 #include "transfer/Download.h"
 
-#include "tests/transfer/DownloadEvents.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RawListener.h"
 #include "tests/support/TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // and of what it finds at the local file's name: the old file is never lost to
 // an answer that did not complete, and never written through a link.
 
-#include "transfer/Download.h"
-#include "tests/transfer/DownloadEvents.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 
 #include <QDir>
 #include <QFile>

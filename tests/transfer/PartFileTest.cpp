@@ -2,9 +2,8 @@
 
 #include "transfer/PartFile.h"
 
-#include "transfer/LocalFileWriter.h"
-
 #include "tests/support/TestFiles.h"
+#include "transfer/LocalFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,14 +52,16 @@ TEST(PartFileTest, ARecordNamesEveryPieceAndOneWithBadPiecesIsNone)
 {
     QTemporaryDir dir;
     const std::string target = dir.filePath(QStringLiteral("clip.flv")).toStdString();
-    PartRecord record { "a", "u", "\"v\"", 5000, true, { { 0, 100 }, { 1000, 1500 }, { 4000, 5000 } }, false };
+    PartRecord record { "a", "u", "\"v\"", 5000, true, { { 0, 100 }, { 1000, 1500 }, { 4000, 5000 } },
+        false };
     ASSERT_TRUE(record.writeFor(target));
     const auto read = PartRecord::readFor(target);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->done, record.done);
     EXPECT_FALSE(read->sequential);
 
-    const std::string head = "tarvik-part 1\naddress a\nurl u\nvalidator \"v\"\nlength 5000\nranges bytes\norder pieces\n";
+    const std::string head
+        = "tarvik-part 1\naddress a\nurl u\nvalidator \"v\"\nlength 5000\nranges bytes\norder pieces\n";
     struct Case {
         const char* done;
         bool valid;

@@ -1,14 +1,13 @@
 // Requests through a real proxy (tinyproxy): chosen by address, or taken from
 // the environment as curl takes it, and never where the user did not choose one.
 
-#include "transfer/Download.h"
-#include "transfer/ProxyChoice.h"
-
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TinyProxy.h"
+#include "transfer/Download.h"
+#include "transfer/ProxyChoice.h"
 
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -25,8 +24,8 @@ namespace {
 
 // The variables of the machine running the test must not decide where its requests go
 // or what they trust.
-constexpr const char* networkVariables[] = { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-    "ALL_PROXY", "no_proxy", "NO_PROXY", "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR" };
+constexpr const char* networkVariables[] = { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+    "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY", "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR" };
 
 class ProxyTest : public ::testing::Test {
 protected:
@@ -79,8 +78,8 @@ TEST(ProxyChoiceTest, ReadsTheSettingsText)
         { "  \t", Kind::Direct, "", "direct", "" },
         { "system", Kind::System, "", "system", "system" },
         { " System ", Kind::System, "", "system", "system" },
-        { "http://proxy.example:3128", Kind::Address, "http://proxy.example:3128", "http://proxy.example:3128",
-            "http://proxy.example:3128" },
+        { "http://proxy.example:3128", Kind::Address, "http://proxy.example:3128",
+            "http://proxy.example:3128", "http://proxy.example:3128" },
         { "proxy.example:3128", Kind::Address, "http://proxy.example:3128", "http://proxy.example:3128",
             "http://proxy.example:3128" },
         { "https://alice:s3cret@proxy.example:443", Kind::Address, "https://alice:s3cret@proxy.example:443",
@@ -93,8 +92,8 @@ TEST(ProxyChoiceTest, ReadsTheSettingsText)
         { "file:///etc/passwd", std::nullopt, "", "", "" },
         { "http://", std::nullopt, "", "", "" },
         { "http://proxy example:3128", std::nullopt, "", "", "" },
-        { "http://proxy.example:3128\n", Kind::Address, "http://proxy.example:3128", "http://proxy.example:3128",
-            "http://proxy.example:3128" },
+        { "http://proxy.example:3128\n", Kind::Address, "http://proxy.example:3128",
+            "http://proxy.example:3128", "http://proxy.example:3128" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -121,7 +120,8 @@ TEST_F(ProxyTest, RequestsGoThroughTheProxyOnlyWhereTheUserChoseOne)
         std::map<const char*, std::string> variables;
         bool throughProxy;
     } cases[] = {
-        { "the default: direct, whatever the environment says", "", { { "http_proxy", proxy.address() } }, false },
+        { "the default: direct, whatever the environment says", "", { { "http_proxy", proxy.address() } },
+            false },
         { "system, with http_proxy", "system", { { "http_proxy", proxy.address() } }, true },
         { "system, with all_proxy", "system", { { "all_proxy", proxy.address() } }, true },
         { "system, the server in no_proxy", "system",
@@ -142,7 +142,8 @@ TEST_F(ProxyTest, RequestsGoThroughTheProxyOnlyWhereTheUserChoseOne)
 
         EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("v.mp4"))) == std::string(50'000, 'p'));
         const auto requests = proxy.requests();
-        const std::vector<std::string> asked(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end());
+        const std::vector<std::string> asked(
+            requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end());
         if (c.throughProxy)
             EXPECT_THAT(asked, ElementsAre("HEAD " + url + " HTTP/1.1", "GET " + url + " HTTP/1.1"));
         else

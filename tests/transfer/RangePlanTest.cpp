@@ -1,4 +1,5 @@
 #include "transfer/RangePlan.h"
+
 #include "transfer/WrittenRanges.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,8 @@ TEST(WrittenRanges, TheFileIsWholeOnlyWhenItsBytesWereWrittenExactlyOnce)
     } cases[] = {
         { "in order", {}, { { 0, 400 }, { 400, 1000 } }, true, { { 0, 1000 } } },
         { "out of order", {}, { { 600, 1000 }, { 0, 300 }, { 300, 600 } }, true, { { 0, 1000 } } },
-        { "kept and continued", { { 0, 100 }, { 500, 600 } }, { { 100, 500 }, { 600, 1000 } }, true, { { 0, 1000 } } },
+        { "kept and continued", { { 0, 100 }, { 500, 600 } }, { { 100, 500 }, { 600, 1000 } }, true,
+            { { 0, 1000 } } },
         { "a hole", {}, { { 0, 400 }, { 401, 1000 } }, false, { { 0, 400 }, { 401, 1000 } } },
         { "a byte twice", {}, { { 0, 500 }, { 499, 1000 } }, false, { { 0, 1000 } } },
         { "a piece inside another", {}, { { 0, 1000 }, { 200, 300 } }, false, { { 0, 1000 } } },

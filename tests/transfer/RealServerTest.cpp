@@ -1,14 +1,13 @@
 // Transfers from a real nginx over TLS and HTTP/2, trusted through the
 // environment variables a user sets for a certificate authority of their own.
 
-#include "transfer/CertificateAuthorities.h"
-#include "transfer/Download.h"
-#include "transfer/PartFile.h"
-
 #include "tests/support/NginxServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
+#include "transfer/CertificateAuthorities.h"
+#include "transfer/Download.h"
+#include "transfer/PartFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -171,11 +170,13 @@ TEST(CertificateAuthoritiesTest, TheEnvironmentIsReadAsCurlsToolReadsIt)
         { "nothing set", {}, "", "" },
         { "a file", { { "SSL_CERT_FILE", "/a.pem" } }, "/a.pem", "" },
         { "a folder", { { "SSL_CERT_DIR", "/certs" } }, "", "/certs" },
-        { "a file and a folder", { { "SSL_CERT_FILE", "/a.pem" }, { "SSL_CERT_DIR", "/certs" } }, "/a.pem", "/certs" },
+        { "a file and a folder", { { "SSL_CERT_FILE", "/a.pem" }, { "SSL_CERT_DIR", "/certs" } }, "/a.pem",
+            "/certs" },
         { "curl's bundle first",
-            { { "CURL_CA_BUNDLE", "/b.pem" }, { "SSL_CERT_FILE", "/a.pem" }, { "SSL_CERT_DIR", "/certs" } }, "/b.pem",
-            "" },
-        { "an empty bundle names nothing", { { "CURL_CA_BUNDLE", "" }, { "SSL_CERT_FILE", "/a.pem" } }, "/a.pem", "" },
+            { { "CURL_CA_BUNDLE", "/b.pem" }, { "SSL_CERT_FILE", "/a.pem" }, { "SSL_CERT_DIR", "/certs" } },
+            "/b.pem", "" },
+        { "an empty bundle names nothing", { { "CURL_CA_BUNDLE", "" }, { "SSL_CERT_FILE", "/a.pem" } },
+            "/a.pem", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

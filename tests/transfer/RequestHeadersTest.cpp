@@ -2,11 +2,11 @@
 // Referer and the cookies, each cookie to its own host alone, on the HEAD and the GET of
 // a transfer, and nothing once the item's headers are taken away.
 
-#include "transfer/Download.h"
 #include "transfer/RequestHeaders.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
+#include "transfer/Download.h"
 
 #include <QTemporaryDir>
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
-#include "transfer/Download.h"
-#include "tests/transfer/DownloadEvents.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RawListener.h"
+#include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,8 +105,10 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
             { false, "Not Available", -1, "", "" } },
         { "HTTP/1.1 404 NOT FOUND", "HTTP/1.1 404 NOT FOUND\r\n\r\n",
             { false, "Not Available", -1, "", "" } },
-        { "HTTP/1.0 404 Not Found", "HTTP/1.0 404 Not Found\r\n\r\n", { false, "Not Available", -1, "", "" } },
-        { "HTTP/1.1 404 Gone Away", "HTTP/1.1 404 Gone Away\r\n\r\n", { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.0 404 Not Found", "HTTP/1.0 404 Not Found\r\n\r\n",
+            { false, "Not Available", -1, "", "" } },
+        { "HTTP/1.1 404 Gone Away", "HTTP/1.1 404 Gone Away\r\n\r\n",
+            { false, "Not Available", -1, "", "" } },
         { "HTTP/1.0 410 Gone", "HTTP/1.0 410 Gone\r\n\r\n", { false, "Not Available", -1, "", "" } },
         { "HTTP/1.1 410 No Longer Here", "HTTP/1.1 410 No Longer Here\r\n\r\n",
             { false, "Not Available", -1, "", "" } },
@@ -169,7 +171,8 @@ TEST_F(RequestInformationTest, AServerThatRefusesHeadIsAskedWithAGetWhoseHeadGiv
         SCOPED_TRACE(c.name);
         LoopbackServer refusing;
         refusing.route("HEAD", "/v.flv",
-            ScriptedResponse::status(c.headStatus, "nope!", { "Content-Disposition: inline; filename=error.html" }));
+            ScriptedResponse::status(
+                c.headStatus, "nope!", { "Content-Disposition: inline; filename=error.html" }));
         refusing.route("GET", "/v.flv", file);
 
         ask(refusing.url("/v.flv"));
@@ -196,7 +199,8 @@ TEST_F(RequestInformationTest, AnErrorAnswerGivesNoLengthOrNameOfItsErrorPage)
         SCOPED_TRACE(status);
         LoopbackServer refusing;
         refusing.route("*", "/v.flv",
-            ScriptedResponse::status(status, "nope!", { "Content-Disposition: inline; filename=error.html" }));
+            ScriptedResponse::status(
+                status, "nope!", { "Content-Disposition: inline; filename=error.html" }));
 
         ask(refusing.url("/v.flv"));
 

@@ -2,11 +2,10 @@
 // a wait, and what was received is kept in a part file beside the target and
 // continued with a range, never spliced with another version of the file.
 
-#include "transfer/Download.h"
-
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 #include "transfer/PartFile.h"
 
 #include <QDir>
@@ -64,11 +63,12 @@ protected:
         download.setSourceAddress("http://videos.example/watch?v=1");
         // One connection: the cuts below fall where the test says.
         download.setConnectionLimit(1);
-        QObject::connect(&download, &Download::DownloadRetrying, [this](qint64 seconds, int retry, int retries) {
-            retrying.push_back(std::to_string(retry) + " of " + std::to_string(retries));
-            if (onRetrying)
-                onRetrying(seconds, retry);
-        });
+        QObject::connect(
+            &download, &Download::DownloadRetrying, [this](qint64 seconds, int retry, int retries) {
+                retrying.push_back(std::to_string(retry) + " of " + std::to_string(retries));
+                if (onRetrying)
+                    onRetrying(seconds, retry);
+            });
     }
 
     std::string path() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
@@ -291,27 +291,30 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
     } cases[] = {
         { "a record of another address",
             [&] {
-                PartRecord record { "http://videos.example/watch?v=2", server.url("/v"), "\"v1\"", 100000, true, {} };
+                PartRecord record { "http://videos.example/watch?v=2", server.url("/v"), "\"v1\"", 100000,
+                    true, {} };
                 ASSERT_TRUE(record.writeFor(path()));
                 ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
             } },
         { "a record cut short",
             [&] {
-                ASSERT_TRUE(writeFile(partfile::recordPathFor(path()), "tarvik-part 1\naddress http://videos"));
+                ASSERT_TRUE(
+                    writeFile(partfile::recordPathFor(path()), "tarvik-part 1\naddress http://videos"));
                 ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
             } },
-        { "a part without a record", [&] { ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE")); } },
+        { "a part without a record",
+            [&] { ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE")); } },
         { "a record of another video address with the same validator",
             [&] {
-                PartRecord record { "http://videos.example/watch?v=1", server.url("/a/v"), "\"v1\"", 100000, true,
-                    { { 0, 7 } } };
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/a/v"), "\"v1\"", 100000,
+                    true, { { 0, 7 } } };
                 ASSERT_TRUE(record.writeFor(path()));
                 ASSERT_TRUE(writeFile(partfile::partPathFor(path()), "GARBAGE"));
             } },
         { "a part with a second name",
             [&] {
-                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true,
-                    { { 0, 7 } } };
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000,
+                    true, { { 0, 7 } } };
                 ASSERT_TRUE(record.writeFor(path()));
                 QFile::remove(QString::fromStdString(outside));
                 ASSERT_TRUE(writeFile(outside, "GARBAGE"));
@@ -319,10 +322,12 @@ TEST_F(RetryAndContinueTest, APartThatIsNotThisItemsIsNotContinued)
             } },
         { "a part that is a link",
             [&] {
-                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, {} };
+                PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000,
+                    true, {} };
                 ASSERT_TRUE(record.writeFor(path()));
                 ASSERT_TRUE(writeFile(outside, "GARBAGE"));
-                ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(partfile::partPathFor(path()))));
+                ASSERT_TRUE(QFile::link(
+                    QString::fromStdString(outside), QString::fromStdString(partfile::partPathFor(path()))));
             } },
     };
     server.serveFile("/v", served(body));
@@ -365,16 +370,18 @@ TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
             ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
                 { "Content-Range: bytes 40000-99999/100000", "ETag: \"v9\"" }) },
         { "no ETag for a part kept by one", "\"v1\"",
-            ScriptedResponse::status(
-                "HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000", modified }) },
+            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
+                { "Content-Range: bytes 40000-99999/100000", modified }) },
         { "a weak ETag for a part kept by a strong one", "\"v1\"",
             ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
                 { "Content-Range: bytes 40000-99999/100000", "ETag: W/\"v1\"" }) },
         { "a new Last-Modified for a part kept by one", "Tue, 01 Feb 2022 10:00:00 GMT",
             ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
-                { "Content-Range: bytes 40000-99999/100000", "Last-Modified: Wed, 02 Feb 2022 10:00:00 GMT" }) },
+                { "Content-Range: bytes 40000-99999/100000",
+                    "Last-Modified: Wed, 02 Feb 2022 10:00:00 GMT" }) },
         { "no Last-Modified for a part kept by one", "Tue, 01 Feb 2022 10:00:00 GMT",
-            ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000" }) },
+            ScriptedResponse::status(
+                "HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000" }) },
         { "not satisfiable", "\"v1\"", ScriptedResponse::status("HTTP/1.1 416 Range Not Satisfiable", "") },
     };
     ScriptedResponse head = ScriptedResponse::ok(body, "video/mp4");
@@ -398,12 +405,13 @@ TEST_F(RetryAndContinueTest, ARangeThatDoesNotFitThePartStartsOver)
         EXPECT_THAT(entries(), ElementsAre("video.mp4"));
     }
     // The same answer with the part's own validator does continue it.
-    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true, { { 0, 40000 } } };
+    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", 100000, true,
+        { { 0, 40000 } } };
     ASSERT_TRUE(record.writeFor(path()));
     ASSERT_TRUE(writeFile(partfile::partPathFor(path()), body.substr(0, 40000)));
     server.route("GET", "/v",
-        ScriptedResponse::status(
-            "HTTP/1.1 206 Partial Content", rest, { "Content-Range: bytes 40000-99999/100000", "ETag: \"v1\"" }));
+        ScriptedResponse::status("HTTP/1.1 206 Partial Content", rest,
+            { "Content-Range: bytes 40000-99999/100000", "ETag: \"v1\"" }));
     EXPECT_TRUE(fetch());
     EXPECT_TRUE(savedIs(body));
 }
@@ -509,8 +517,8 @@ TEST_F(RetryAndContinueTest, AContinueInPiecesThatIsCutAgainAndAgainKeepsItsPart
     part.replace(0, 300000, body.substr(0, 300000));
     part.replace(600000, 300000, body.substr(600000, 300000));
     ASSERT_TRUE(writeFile(partfile::partPathFor(path()), part));
-    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", qint64(body.size()), true,
-        { { 0, 300000 }, { 600000, 900000 } }, false };
+    PartRecord record { "http://videos.example/watch?v=1", server.url("/v"), "\"v1\"", qint64(body.size()),
+        true, { { 0, 300000 }, { 600000, 900000 } }, false };
     ASSERT_TRUE(record.writeFor(path()));
     ServedFile file = served(body);
     // Each answer cut before any piece is whole.
@@ -766,7 +774,8 @@ TEST_F(RetryAndContinueTest, AReplacedFileGoesToTheTrashWhereThereIsOne)
         EXPECT_TRUE(fetch());
 
         EXPECT_TRUE(savedIs("the new video"));
-        EXPECT_EQ(readFile(trash + u"/files/video.mp4") == std::optional<std::string>("the old video"), c.trashed);
+        EXPECT_EQ(
+            readFile(trash + u"/files/video.mp4") == std::optional<std::string>("the old video"), c.trashed);
         EXPECT_EQ(QFile::exists(trash + u"/info/video.mp4.trashinfo"), c.trashed);
     }
 }

@@ -9,8 +9,10 @@ TEST(RetryPolicyTest, RetryAfterIsReadAsSecondsOrAnHttpDate)
     const QDateTime now = QDateTime::fromString(QStringLiteral("2022-02-01T10:00:00Z"), Qt::ISODate);
     EXPECT_EQ(RetryPolicy::parseRetryAfter("3", now), std::chrono::milliseconds(3000));
     EXPECT_EQ(RetryPolicy::parseRetryAfter(" 0 ", now), std::chrono::milliseconds(0));
-    EXPECT_EQ(RetryPolicy::parseRetryAfter("Tue, 01 Feb 2022 10:00:30 GMT", now), std::chrono::milliseconds(30000));
-    EXPECT_EQ(RetryPolicy::parseRetryAfter("Tue, 01 Feb 2022 09:00:00 GMT", now), std::chrono::milliseconds(0));
+    EXPECT_EQ(
+        RetryPolicy::parseRetryAfter("Tue, 01 Feb 2022 10:00:30 GMT", now), std::chrono::milliseconds(30000));
+    EXPECT_EQ(
+        RetryPolicy::parseRetryAfter("Tue, 01 Feb 2022 09:00:00 GMT", now), std::chrono::milliseconds(0));
     EXPECT_EQ(RetryPolicy::parseRetryAfter("soon", now), std::nullopt);
     EXPECT_EQ(RetryPolicy::parseRetryAfter("-3", now), std::nullopt);
     // Honoured up to two minutes.

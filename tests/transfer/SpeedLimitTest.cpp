@@ -1,11 +1,11 @@
 // The speed limit measured as bytes over time on loopback: one connection, several
 // connections sharing one budget, and a limit lifted during a transfer.
 
-#include "transfer/Download.h"
 #include "transfer/SpeedLimit.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

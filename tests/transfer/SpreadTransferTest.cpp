@@ -1,11 +1,10 @@
 // A transfer over several connections to one file, against servers that limit
 // each connection, refuse a second one or ignore ranges.
 
-#include "transfer/Download.h"
-
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
+#include "transfer/Download.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -30,7 +29,8 @@ std::string bodyOf(std::size_t size)
 ScriptedResponse fileAnswer(const std::string& body)
 {
     ScriptedResponse response;
-    response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nETag: \"f1\"\r\nContent-Length: "
+    response.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nETag: "
+                    "\"f1\"\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n\r\n";
     response.body = body;
     return response;
@@ -136,13 +136,14 @@ TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
         std::optional<std::size_t> rangeResetAfter;
         std::size_t mostAsked;
     } cases[] = {
-        { "503 to a second connection", true, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", {}, {},
-            1 },
+        { "503 to a second connection", true, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n",
+            {}, {}, 1 },
         { "429 to a second connection", true,
             "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n", {}, {}, 1 },
         { "the whole file in answer to a range", false, "", {}, {}, 1 },
         { "a range that starts elsewhere", true,
-            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/1048576\r\nContent-Length: 10\r\n\r\n", {}, {}, 1 },
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/1048576\r\nContent-Length: 10\r\n\r\n",
+            {}, {}, 1 },
         { "Content-Length: 0 on every range", true, "", 0, {}, 1 },
         { "a few bytes of every range, the length saying so", true, "", 1000, {}, 1 },
         { "every range reset after a few bytes", true, "", {}, 1000, 3 },
@@ -309,8 +310,8 @@ TEST_F(SpreadTransferTest, AFileThatChangesWhileItsRangesComeInIsSavedAsOneVersi
     } cases[] = {
         { "ranges answered with ETag v2", answerOf(v2, "ETag: \"v2\"\r\n"), &v2 },
         { "ranges answered without a validator", answerOf(v1, ""), &v1 },
-        { "ranges answered with another Last-Modified only", answerOf(v2, "Last-Modified: Wed, 02 Feb 2022 10:00:00 GMT\r\n"),
-            &v2 },
+        { "ranges answered with another Last-Modified only",
+            answerOf(v2, "Last-Modified: Wed, 02 Feb 2022 10:00:00 GMT\r\n"), &v2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +367,6 @@ TEST_F(SpreadTransferTest, AServedFileReplacedInTheMiddleIsSavedAsItsNewVersion)
     EXPECT_TRUE(swapped);
     EXPECT_TRUE(readFile(localPath()) == replaced.body);
 }
-
 
 // Files of every size around the pieces' boundaries (the smallest piece is 32 KiB here, and
 // a piece is a sixteenth of what is missing when connections join) assemble exactly.

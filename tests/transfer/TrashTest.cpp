@@ -1,6 +1,7 @@
 // The home trash, in a temporary home: the file goes to its files, with a record
 // that any desktop's trash reads back to the very path it came from.
 #include "transfer/Trash.h"
+
 #include "tests/support/TestFiles.h"
 
 #include <QDateTime>
@@ -60,8 +61,8 @@ protected:
 
 TEST_F(TrashTest, TheRecordNamesThePathPercentEncodedAndWhenItWent)
 {
-    const char* const names[] = { "plain.flv", "clip%41 x.flv", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac.flv", "new\nline.flv",
-        "a;b#c?&=+.flv", "100%.flv" };
+    const char* const names[] = { "plain.flv", "clip%41 x.flv", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac.flv",
+        "new\nline.flv", "a;b#c?&=+.flv", "100%.flv" };
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const QString file = folder() + u'/' + QString::fromUtf8(name);
@@ -79,7 +80,8 @@ TEST_F(TrashTest, TheRecordNamesThePathPercentEncodedAndWhenItWent)
             EXPECT_TRUE(c > ' ' && static_cast<unsigned char>(c) < 0x7f) << record.path;
         EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(record.path)).toStdString(),
             QFile::encodeName(file).toStdString());
-        const QDateTime went = QDateTime::fromString(QString::fromStdString(record.deletionDate), Qt::ISODate);
+        const QDateTime went
+            = QDateTime::fromString(QString::fromStdString(record.deletionDate), Qt::ISODate);
         ASSERT_TRUE(went.isValid()) << record.deletionDate;
         EXPECT_EQ(record.deletionDate.size(), std::string("2027-01-03T00:40:12").size());
         EXPECT_GE(went, before);
@@ -104,8 +106,8 @@ TEST_F(TrashTest, ANameTakenInTheTrashGivesANumberedOne)
     EXPECT_EQ(readFile(m_trash + u"/files/clip (3).flv"), "second");
     EXPECT_THAT(folderEntries(m_trash + u"/info"),
         ::testing::UnorderedElementsAre("clip.flv.trashinfo", "clip (3).flv.trashinfo"));
-    EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(
-                  readRecord(m_trash + u"/info/clip (3).flv.trashinfo").path)),
+    EXPECT_EQ(QUrl::fromPercentEncoding(
+                  QByteArray::fromStdString(readRecord(m_trash + u"/info/clip (3).flv.trashinfo").path)),
         file);
 }
 

@@ -1,0 +1,4 @@
+int straight(int a)
+{
+    return a;
+}

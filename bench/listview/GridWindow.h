@@ -7,7 +7,7 @@
 #include "listview/DownloadListView.h"
 #include "listview/MessageBoxPrompt.h"
 #include "queue/DownloadList.h"
-#include "transfer/MessagePump.h"
+#include "platform/MessagePump.h"
 
 #include <QWidget>
 

@@ -8,12 +8,12 @@
 #include "listview/ListViewLog.h"
 #include "listview/Prompt.h"
 #include "listview/RowMenu.h"
+#include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/ListGrid.h"
-#include "transfer/MessagePump.h"
 
 #include <QAction>
 #include <QClipboard>

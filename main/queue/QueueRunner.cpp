@@ -2,6 +2,7 @@
 
 #include "format/FormatSize.h"
 #include "platform/Connectivity.h"
+#include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "queue/FileNameRule.h"
 #include "queue/ItemStatus.h"
@@ -14,7 +15,6 @@
 #include "streams/StreamDownload.h"
 #include "transfer/Download.h"
 #include "transfer/HttpSession.h"
-#include "transfer/MessagePump.h"
 #include "transfer/PartFile.h"
 
 #include <QCoreApplication>

@@ -5,13 +5,13 @@
 // and its menu, the settings), wires their signals, and carries out what the
 // face asks of the window itself. What each part does lives in that part.
 
+#include "platform/MessagePump.h"
 #include "queue/DownloadQueue.h"
 #include "queue/ListStore.h"
 #include "settings/modSettings.h"
 #include "shell/FlashCommands.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
-#include "transfer/MessagePump.h"
 #include "transfer/ProxyChoice.h"
 
 #include <QDBusConnection>

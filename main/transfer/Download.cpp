@@ -1,12 +1,12 @@
 #include "transfer/Download.h"
 
+#include "platform/MessagePump.h"
 #include "transfer/AsciiCase.h"
 #include "transfer/CutAtNul.h"
 #include "transfer/HttpConnectionPool.h"
 #include "transfer/HttpRequest.h"
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
-#include "transfer/MessagePump.h"
 #include "transfer/PartFile.h"
 #include "transfer/RawHeaders.h"
 #include "transfer/SegmentedTransfer.h"

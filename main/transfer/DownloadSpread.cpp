@@ -1,11 +1,11 @@
 // A transfer over one or more connections to the file's server, for a file of
 // announced length whose server offers ranges.
 
+#include "platform/MessagePump.h"
 #include "transfer/AsciiCase.h"
 #include "transfer/Download.h"
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
-#include "transfer/MessagePump.h"
 #include "transfer/PartFile.h"
 #include "transfer/RawHeaders.h"
 #include "transfer/SegmentedTransfer.h"

@@ -2,12 +2,12 @@
 // each attempt continuing the part file where the last one stopped when the
 // server still has the same file.
 
+#include "platform/MessagePump.h"
 #include "transfer/AsciiCase.h"
 #include "transfer/Download.h"
 #include "transfer/HttpRequest.h"
 #include "transfer/HttpSession.h"
 #include "transfer/LocalFileWriter.h"
-#include "transfer/MessagePump.h"
 #include "transfer/PartFile.h"
 #include "transfer/RangeAnswer.h"
 #include "transfer/RawHeaders.h"

@@ -19,7 +19,7 @@
 #include "shell/frmMain.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/VideoPages.h"
-#include "transfer/MessagePump.h"
+#include "platform/MessagePump.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "listview/DownloadRecordset.h"
 #include "listview/MessageBoxPrompt.h"
 #include "queue/DownloadList.h"
-#include "transfer/MessagePump.h"
+#include "platform/MessagePump.h"
 
 #include <QApplication>
 #include <QTest>

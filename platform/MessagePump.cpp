@@ -1,4 +1,4 @@
-#include "transfer/MessagePump.h"
+#include "platform/MessagePump.h"
 
 #include <QCoreApplication>
 

@@ -5,9 +5,9 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
-#include "listview/MessageBoxPrompt.h"
-#include "queue/DownloadList.h"
 #include "platform/MessagePump.h"
+#include "queue/DownloadList.h"
+#include "shell/MessageBoxPrompt.h"
 
 #include <QWidget>
 

@@ -6,8 +6,8 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
-#include "listview/MessageBoxPrompt.h"
 #include "platform/LeakSuppressions.h"
+#include "shell/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 

@@ -3,9 +3,9 @@
 // on a real display (see startup.sh); it prints one line of figures.
 
 #include "listview/DownloadListView.h"
-#include "listview/MessageBoxPrompt.h"
 #include "platform/LeakSuppressions.h"
 #include "shell/FlashHost.h"
+#include "shell/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 

@@ -8,7 +8,6 @@
 // registers the browsers' host for this user's browsers, removes it, or says
 // whether each browser found can reach it.
 
-#include "listview/MessageBoxPrompt.h"
 #include "monitor/BrowserIntake.h"
 #include "monitor/ClipStarter.h"
 #include "platform/BrowserHosts.h"
@@ -19,6 +18,7 @@
 #include "shell/ClipMonitor.h"
 #include "shell/FolderChooser.h"
 #include "shell/InstanceChannel.h"
+#include "shell/MessageBoxPrompt.h"
 #include "shell/ShellLog.h"
 #include "shell/frmMain.h"
 

@@ -11,15 +11,15 @@
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
-#include "listview/MessageBoxPrompt.h"
+#include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
+#include "shell/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/VideoPages.h"
-#include "platform/MessagePump.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "listview/DownloadGridAdapter.h"
 #include "listview/DownloadListView.h"
 #include "listview/DownloadRecordset.h"
-#include "listview/MessageBoxPrompt.h"
-#include "queue/DownloadList.h"
 #include "platform/MessagePump.h"
+#include "queue/DownloadList.h"
+#include "shell/MessageBoxPrompt.h"
 
 #include <QApplication>
 #include <QTest>

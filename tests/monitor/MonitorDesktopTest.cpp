@@ -2,7 +2,6 @@
 // started from the program's folder, a real X clipboard on a private Xvfb
 // written by xclip, and videos served by the loopback server.
 
-#include "listview/MessageBoxPrompt.h"
 #include "monitor/ClipStarter.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
@@ -11,6 +10,7 @@
 #include "queue/QueueRunner.h"
 #include "shell/ClipMonitor.h"
 #include "shell/FlashHost.h"
+#include "shell/MessageBoxPrompt.h"
 #include "shell/SysTray.h"
 #include "shell/frmMain.h"
 #include "shell/frmMenu.h"

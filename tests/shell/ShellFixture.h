@@ -4,7 +4,7 @@
 // answers its message boxes and folder chooser, sees what it would open, and
 // records how it switches the clipboard agent.
 
-#include "listview/MessageBoxPrompt.h"
+#include "shell/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
 

@@ -1,8 +1,8 @@
-#include "listview/MessageBoxPrompt.h"
+#include "shell/MessageBoxPrompt.h"
 
 #include "face/ThemeColours.h"
-#include "listview/BoxIcon.h"
-#include "listview/ListViewLog.h"
+#include "shell/BoxIcon.h"
+#include "shell/ShellLog.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -140,7 +140,7 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::Standa
         return answer;
     }
     if (!m_showing) {
-        qCInfo(lcListView) << "Box not shown, answered by default:" << box.text;
+        qCInfo(lcShell) << "Box not shown, answered by default:" << box.text;
         return defaultButton;
     }
     QMessageBox message(box.icon, box.title, box.text, box.buttons, m_parent);

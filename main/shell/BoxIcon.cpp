@@ -1,4 +1,4 @@
-#include "listview/BoxIcon.h"
+#include "shell/BoxIcon.h"
 
 #include "face/ThemeColours.h"
 

@@ -1,4 +1,4 @@
-#include "listview/MessageBoxPrompt.h"
+#include "shell/MessageBoxPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,7 @@
 #include "settings/AnySiteSetting.h"
 
-#include "settings/CRegister.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 #include "settings/modSettings.h"
 
 #include <QLoggingCategory>
@@ -10,17 +9,9 @@
 
 namespace anysitesetting {
 
-namespace {
-QString value(const CRegister& reg, const char* name)
-{
-    return reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(name), QString());
-}
-} // namespace
-
 bool load(const CRegister& reg)
 {
-    const QString text = value(reg, settingsnames::AnySite);
+    const QString text = settingstable::text(reg, settingstable::AnySite);
     if (text.isEmpty())
         return false;
     const std::optional<bool> on = modSettings::readTruth(text.trimmed());
@@ -31,15 +22,15 @@ bool load(const CRegister& reg)
 
 bool store(CRegister& reg, bool on)
 {
-    return reg.REGSaveSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::AnySite), on ? QStringLiteral("True") : QStringLiteral("False"));
+    return settingstable::store(
+        reg, settingstable::AnySite, on ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 std::string loadUserAgent(const CRegister& reg)
 {
     // A line break in an agent text would end the request's header line early and let the
     // setting write headers of its own; no control character belongs in one.
-    const QString text = value(reg, settingsnames::UserAgent).trimmed();
+    const QString text = settingstable::text(reg, settingstable::UserAgent).trimmed();
     const bool control = std::any_of(
         text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (control) {

@@ -1,8 +1,6 @@
 #include "settings/ConnectionsSetting.h"
 
-#include "settings/CRegister.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsNames.h"
 
 #include <QLoggingCategory>
 
@@ -19,8 +17,7 @@ std::optional<int> parse(const QString& text)
 
 int load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
-        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::Connections), QString());
+    const QString text = settingstable::stored(reg, settingstable::Connections);
     if (text.isEmpty())
         return defaultLimit;
     const std::optional<int> limit = parse(text);

@@ -1,7 +1,6 @@
 #include "settings/DownloadFolderSetting.h"
 
-#include "settings/CRegister.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 #include <QDir>
 
@@ -9,17 +8,12 @@ namespace downloadfolder {
 
 QString defaultFolder()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\Downloaded Videos");
-#else
-    return QDir::homePath() + QStringLiteral("/Downloaded Videos");
-#endif
+    return resolve(settingstable::defaultOf(settingstable::DownloadDir));
 }
 
 QString load(const CRegister& reg)
 {
-    return reg.REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::DownloadDir), defaultFolder());
+    return settingstable::stored(reg, settingstable::DownloadDir, defaultFolder());
 }
 
 QString resolve(const QString& written)

@@ -1,22 +1,17 @@
 #include "settings/ProxySetting.h"
 
-#include "settings/CRegister.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 namespace proxysetting {
 
 QString load(const CRegister& reg)
 {
-    return reg
-        .REGGetSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-            QLatin1String(settingsnames::Proxy), QString())
-        .trimmed();
+    return settingstable::text(reg, settingstable::Proxy).trimmed();
 }
 
 bool store(CRegister& reg, const QString& text)
 {
-    return reg.REGSaveSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::Proxy), text.trimmed());
+    return settingstable::store(reg, settingstable::Proxy, text.trimmed());
 }
 
 } // namespace proxysetting

@@ -1,8 +1,7 @@
 #include "settings/QualitySetting.h"
 
-#include "settings/CRegister.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 #include <QLoggingCategory>
 
@@ -29,8 +28,7 @@ std::optional<int> parse(const QString& text, bool* ok)
 
 std::optional<int> load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
-        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::Quality), QString());
+    const QString text = settingstable::text(reg, settingstable::Quality);
     bool ok = true;
     const std::optional<int> limit = parse(text, &ok);
     if (!ok)

@@ -1,8 +1,7 @@
 #include "settings/SpeedLimitSetting.h"
 
-#include "settings/CRegister.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 #include <QLoggingCategory>
 
@@ -19,15 +18,15 @@ std::optional<std::int64_t> parse(const QString& text)
 
 std::int64_t load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
-        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::SpeedLimit), QString());
+    constexpr std::int64_t byDefault = settingstable::number(settingstable::SpeedLimit.defaultText);
+    const QString text = settingstable::stored(reg, settingstable::SpeedLimit);
     if (text.isEmpty())
-        return 0;
+        return byDefault * 1024;
     const std::optional<std::int64_t> kilobytes = parse(text);
     if (!kilobytes)
         qCWarning(lcSettings) << "The Speed Limit setting is no number of KB/s from 0 to" << mostKilobytes
                               << ":" << text;
-    return kilobytes.value_or(0) * 1024;
+    return kilobytes.value_or(byDefault) * 1024;
 }
 
 } // namespace speedlimitsetting

@@ -1,8 +1,7 @@
 #include "settings/WindowSizeSetting.h"
 
-#include "settings/CRegister.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -30,8 +29,7 @@ QString format(const QSize& size)
 
 std::optional<QSize> load(const CRegister& reg)
 {
-    const QString text = reg.REGGetSetting(CRegister::RootKey::CurrentUser,
-        QLatin1String(settingsnames::Section), QLatin1String(settingsnames::WindowSize), QString());
+    const QString text = settingstable::stored(reg, settingstable::WindowSize);
     if (text.isEmpty())
         return std::nullopt;
     const std::optional<QSize> size = parse(text);
@@ -42,8 +40,7 @@ std::optional<QSize> load(const CRegister& reg)
 
 bool save(CRegister& reg, const QSize& size)
 {
-    return reg.REGSaveSetting(CRegister::RootKey::CurrentUser, QLatin1String(settingsnames::Section),
-        QLatin1String(settingsnames::WindowSize), format(size));
+    return settingstable::store(reg, settingstable::WindowSize, format(size));
 }
 
 } // namespace windowsizesetting

@@ -3,20 +3,12 @@
 #include "settings/CRegister.h"
 #include "settings/DownloadFolderSetting.h"
 #include "settings/SettingsLog.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 #include <QLoggingCategory>
 #include <cmath>
 #include <exception>
 #include <utility>
-
-namespace {
-constexpr auto User = CRegister::RootKey::CurrentUser;
-QString section()
-{
-    return QString::fromLatin1(settingsnames::Section);
-}
-} // namespace
 
 modSettings::modSettings(MovieWriter setMovieVariable, AgentSwitch monitor)
     : m_setMovieVariable(std::move(setMovieVariable))
@@ -69,8 +61,7 @@ void modSettings::LoadSettings()
 {
     const CRegister reg;
     step("Reading monitoring", [&] {
-        const QString text = reg.REGGetSetting(
-            User, section(), QLatin1String(settingsnames::UrlMon), QStringLiteral("true"));
+        const QString text = settingstable::text(reg, settingstable::UrlMon);
         m_monitorOn = readTruth(text).value_or(false);
     });
     step("Starting the clipboard agent", [&] {
@@ -94,10 +85,10 @@ void modSettings::SaveSettings()
         return;
     }
     CRegister reg;
-    if (!reg.REGSaveSetting(User, section(), QLatin1String(settingsnames::UrlMon),
-            m_monitorOn ? QStringLiteral("True") : QStringLiteral("False")))
+    if (!settingstable::store(
+            reg, settingstable::UrlMon, m_monitorOn ? QStringLiteral("True") : QStringLiteral("False")))
         qCWarning(lcSettings) << "Monitoring could not be stored";
-    if (!reg.REGSaveSetting(User, section(), QLatin1String(settingsnames::DownloadDir), m_downloadFolder))
+    if (!settingstable::store(reg, settingstable::DownloadDir, m_downloadFolder))
         qCWarning(lcSettings) << "The download folder could not be stored";
 }
 
@@ -121,10 +112,10 @@ void modSettings::ChooseDownloadFolder(const QString& chosenPath)
 
 QString modSettings::settingsFile()
 {
-    return CRegister::REGFileName(User, section());
+    return settingstable::file();
 }
 
 QString modSettings::webSite()
 {
-    return CRegister().REGGetSetting(User, section(), QLatin1String(settingsnames::WebSite), QString());
+    return settingstable::text(CRegister(), settingstable::WebSite);
 }

@@ -1,7 +1,7 @@
 #include "settings/CRegister.h"
 
 #include "settings/DownloadFolderSetting.h"
-#include "settings/SettingsNames.h"
+#include "settings/SettingsTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString Section = QString::fromLatin1(settingsnames::Section);
-const QString DownloadDir = QString::fromLatin1(settingsnames::DownloadDir);
+const QString Section = QString::fromLatin1(settingstable::Section);
+const QString DownloadDir = QStringLiteral("Download Dir");
 constexpr auto User = CRegister::RootKey::CurrentUser;
 
 // Every settings file of the test lives in a temporary home of its own.

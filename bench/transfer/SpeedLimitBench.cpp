@@ -11,7 +11,7 @@
 #include "bench/transfer/BenchArguments.h"
 #include "tests/support/LoopbackServer.h"
 #include "transfer/Download.h"
-#include "transfer/SpeedLimit.h"
+#include "transfer/http/SpeedLimit.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "settings/ConnectionsSetting.h"
-#include "transfer/ProxyChoice.h"
+#include "transfer/http/ProxyChoice.h"
 
 #include <QCommandLineParser>
 

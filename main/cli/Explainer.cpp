@@ -8,8 +8,8 @@
 #include "resolve/ParseFile.h"
 #include "resolve/SiteTable.h"
 #include "resolve/TextPrimitives.h"
-#include "transfer/AsciiCase.h"
 #include "transfer/Download.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <array>
 #include <exception>

@@ -5,9 +5,9 @@
 #include "cli/PrintableText.h"
 #include "queue/ItemTexts.h"
 #include "transfer/Download.h"
-#include "transfer/FileDigest.h"
 #include "transfer/RetryPolicy.h"
-#include "transfer/SpeedLimit.h"
+#include "transfer/files/FileDigest.h"
+#include "transfer/http/SpeedLimit.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "settings/ProxySetting.h"
 #include "settings/QualitySetting.h"
 #include "settings/SpeedLimitSetting.h"
-#include "transfer/ProxyChoice.h"
+#include "transfer/http/ProxyChoice.h"
 
 #include <QCoreApplication>
 #include <QDir>

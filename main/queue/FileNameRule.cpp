@@ -1,7 +1,7 @@
 #include "queue/FileNameRule.h"
 
 #include "queue/CleanFileName.h"
-#include "transfer/AsciiCase.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,7 +8,7 @@
 // it gets the cookies that the server wants.
 
 #include "queue/DownloadItem.h"
-#include "transfer/RequestHeaders.h"
+#include "transfer/http/RequestHeaders.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/QueueLog.h"
-#include "transfer/WriteAll.h"
+#include "transfer/files/WriteAll.h"
 
 #include <QByteArrayView>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "resolve/SiteTable.h"
 #include "transfer/Download.h"
 #include "transfer/RetryPolicy.h"
-#include "transfer/SideRequest.h"
+#include "transfer/http/SideRequest.h"
 
 #include <algorithm>
 

@@ -14,8 +14,8 @@
 #include "resolve/LinkResolver.h"
 #include "streams/StreamDownload.h"
 #include "transfer/Download.h"
-#include "transfer/HttpSession.h"
-#include "transfer/PartFile.h"
+#include "transfer/files/PartFile.h"
+#include "transfer/http/HttpSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "resolve/LinkResolver.h"
 #include "resolve/ParseFile.h"
 #include "transfer/Download.h"
-#include "transfer/RangeAnswer.h"
-#include "transfer/RawHeaders.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/RangeAnswer.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>

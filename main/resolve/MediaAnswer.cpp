@@ -1,6 +1,6 @@
 #include "resolve/MediaAnswer.h"
 
-#include "transfer/AsciiCase.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "resolve/ParseFile.h"
 
-#include "transfer/WriteAll.h"
+#include "transfer/files/WriteAll.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "resolve/TextPrimitives.h"
 
-#include "transfer/AsciiCase.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <algorithm>
 #include <cstddef>

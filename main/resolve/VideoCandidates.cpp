@@ -1,7 +1,7 @@
 #include "resolve/VideoCandidates.h"
 
 #include "resolve/MediaAnswer.h"
-#include "transfer/AsciiCase.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <QByteArray>
 #include <QJsonArray>

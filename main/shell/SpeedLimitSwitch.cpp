@@ -1,6 +1,6 @@
 #include "shell/SpeedLimitSwitch.h"
 
-#include "transfer/SpeedLimit.h"
+#include "transfer/http/SpeedLimit.h"
 
 SpeedLimitSwitch::SpeedLimitSwitch()
     : m_limit(std::make_shared<SpeedLimit>())

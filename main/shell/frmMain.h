@@ -12,7 +12,7 @@
 #include "shell/FlashCommands.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
-#include "transfer/ProxyChoice.h"
+#include "transfer/http/ProxyChoice.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "streams/PieceDecrypter.h"
 
-#include "transfer/WriteAll.h"
+#include "transfer/files/WriteAll.h"
 
 #include <fcntl.h>
 #include <memory>

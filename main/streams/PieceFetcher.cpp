@@ -3,11 +3,11 @@
 #include "streams/PieceDecrypter.h"
 #include "streams/PieceStore.h"
 #include "streams/StreamsLog.h"
-#include "transfer/HttpSession.h"
-#include "transfer/RangeAnswer.h"
-#include "transfer/RangeFetch.h"
-#include "transfer/RawHeaders.h"
-#include "transfer/WriteAll.h"
+#include "transfer/files/WriteAll.h"
+#include "transfer/http/HttpSession.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/RangeAnswer.h"
+#include "transfer/ranges/RangeFetch.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "streams/PieceStore.h"
 
 #include "streams/StreamsLog.h"
-#include "transfer/WriteAll.h"
+#include "transfer/files/WriteAll.h"
 
 #include <QCryptographicHash>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "streams/PieceChainInput.h"
 #include "streams/PieceStore.h"
 #include "streams/StreamsLog.h"
-#include "transfer/Trash.h"
+#include "transfer/files/Trash.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 #include "streams/QualityChoice.h"
 #include "streams/StreamError.h"
 #include "streams/StreamsLog.h"
-#include "transfer/RawHeaders.h"
-#include "transfer/SideRequest.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/http/SideRequest.h"
 
 #include <QCryptographicHash>
 #include <algorithm>

@@ -1,17 +1,17 @@
 #include "transfer/Download.h"
 
 #include "platform/MessagePump.h"
-#include "transfer/AsciiCase.h"
-#include "transfer/CutAtNul.h"
-#include "transfer/HttpConnectionPool.h"
-#include "transfer/HttpRequest.h"
-#include "transfer/HttpSession.h"
-#include "transfer/LocalFileWriter.h"
-#include "transfer/PartFile.h"
-#include "transfer/RawHeaders.h"
-#include "transfer/SegmentedTransfer.h"
-#include "transfer/SplitUrl.h"
 #include "transfer/TransferLog.h"
+#include "transfer/files/LocalFileWriter.h"
+#include "transfer/files/PartFile.h"
+#include "transfer/http/HttpConnectionPool.h"
+#include "transfer/http/HttpRequest.h"
+#include "transfer/http/HttpSession.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/SegmentedTransfer.h"
+#include "transfer/text/AsciiCase.h"
+#include "transfer/text/CutAtNul.h"
+#include "transfer/text/SplitUrl.h"
 
 #include <QScopeGuard>
 #include <algorithm>

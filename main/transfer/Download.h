@@ -5,11 +5,11 @@
 // request. The owner learns what happened through the four signals, which are
 // emitted synchronously (the handler runs before the transfer goes on).
 
-#include "transfer/ConnectionGovernor.h"
-#include "transfer/FileDigest.h"
-#include "transfer/PartFile.h"
-#include "transfer/ProxyChoice.h"
 #include "transfer/RetryPolicy.h"
+#include "transfer/files/FileDigest.h"
+#include "transfer/files/PartFile.h"
+#include "transfer/http/ProxyChoice.h"
+#include "transfer/ranges/ConnectionGovernor.h"
 
 #include <QObject>
 #include <chrono>

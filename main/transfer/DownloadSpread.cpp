@@ -2,14 +2,14 @@
 // announced length whose server offers ranges.
 
 #include "platform/MessagePump.h"
-#include "transfer/AsciiCase.h"
 #include "transfer/Download.h"
-#include "transfer/HttpSession.h"
-#include "transfer/LocalFileWriter.h"
-#include "transfer/PartFile.h"
-#include "transfer/RawHeaders.h"
-#include "transfer/SegmentedTransfer.h"
 #include "transfer/TransferLog.h"
+#include "transfer/files/LocalFileWriter.h"
+#include "transfer/files/PartFile.h"
+#include "transfer/http/HttpSession.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/SegmentedTransfer.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <algorithm>
 

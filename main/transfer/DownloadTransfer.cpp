@@ -3,15 +3,15 @@
 // server still has the same file.
 
 #include "platform/MessagePump.h"
-#include "transfer/AsciiCase.h"
 #include "transfer/Download.h"
-#include "transfer/HttpRequest.h"
-#include "transfer/HttpSession.h"
-#include "transfer/LocalFileWriter.h"
-#include "transfer/PartFile.h"
-#include "transfer/RangeAnswer.h"
-#include "transfer/RawHeaders.h"
 #include "transfer/TransferLog.h"
+#include "transfer/files/LocalFileWriter.h"
+#include "transfer/files/PartFile.h"
+#include "transfer/http/HttpRequest.h"
+#include "transfer/http/HttpSession.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/RangeAnswer.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 #include "transfer/Download.h"
-#include "transfer/PartFile.h"
+#include "transfer/files/PartFile.h"
 
 #include <QDir>
 #include <QItemSelectionModel>

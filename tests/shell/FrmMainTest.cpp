@@ -11,7 +11,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
-#include "transfer/SpeedLimit.h"
+#include "transfer/http/SpeedLimit.h"
 
 #include <QAction>
 #include <QDir>

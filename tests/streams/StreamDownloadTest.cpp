@@ -9,8 +9,8 @@
 #include "tests/support/MadeStreams.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestFiles.h"
-#include "transfer/HttpConnectionPool.h"
-#include "transfer/HttpSession.h"
+#include "transfer/http/HttpConnectionPool.h"
+#include "transfer/http/HttpSession.h"
 
 #include <QDir>
 #include <QFileInfo>

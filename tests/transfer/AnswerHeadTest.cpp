@@ -1,4 +1,4 @@
-#include "transfer/AnswerHead.h"
+#include "transfer/http/AnswerHead.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "transfer/AsciiCase.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <QFile>
 #include <QProcess>

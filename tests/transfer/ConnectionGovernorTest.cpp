@@ -1,4 +1,4 @@
-#include "transfer/ConnectionGovernor.h"
+#include "transfer/ranges/ConnectionGovernor.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -8,8 +8,8 @@
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
-#include "transfer/FileDigest.h"
-#include "transfer/RawHeaders.h"
+#include "transfer/files/FileDigest.h"
+#include "transfer/http/RawHeaders.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

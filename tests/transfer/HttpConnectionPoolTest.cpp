@@ -1,7 +1,7 @@
 // The pool on its own, with bare libcurl handles: it moves their transfers on
 // and gives back the ones that ended, with libcurl's result, to whoever drives it.
 
-#include "transfer/HttpConnectionPool.h"
+#include "transfer/http/HttpConnectionPool.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RawListener.h"

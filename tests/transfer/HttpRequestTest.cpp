@@ -1,11 +1,11 @@
-#include "transfer/HttpRequest.h"
+#include "transfer/http/HttpRequest.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
-#include "transfer/HttpConnectionPool.h"
-#include "transfer/HttpSession.h"
+#include "transfer/http/HttpConnectionPool.h"
+#include "transfer/http/HttpSession.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

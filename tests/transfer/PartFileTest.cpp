@@ -1,9 +1,9 @@
 // The part file's names beside its target, and what removing a part may touch.
 
-#include "transfer/PartFile.h"
+#include "transfer/files/PartFile.h"
 
 #include "tests/support/TestFiles.h"
-#include "transfer/LocalFileWriter.h"
+#include "transfer/files/LocalFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TinyProxy.h"
 #include "transfer/Download.h"
-#include "transfer/ProxyChoice.h"
+#include "transfer/http/ProxyChoice.h"
 
 #include <QTemporaryDir>
 #include <gmock/gmock.h>

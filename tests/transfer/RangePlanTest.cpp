@@ -1,6 +1,6 @@
-#include "transfer/RangePlan.h"
+#include "transfer/ranges/RangePlan.h"
 
-#include "transfer/WrittenRanges.h"
+#include "transfer/files/WrittenRanges.h"
 
 #include <gtest/gtest.h>
 

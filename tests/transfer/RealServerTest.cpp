@@ -5,9 +5,9 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
-#include "transfer/CertificateAuthorities.h"
 #include "transfer/Download.h"
-#include "transfer/PartFile.h"
+#include "transfer/files/PartFile.h"
+#include "transfer/http/CertificateAuthorities.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Referer and the cookies, each cookie to its own host alone, on the HEAD and the GET of
 // a transfer, and nothing once the item's headers are taken away.
 
-#include "transfer/RequestHeaders.h"
+#include "transfer/http/RequestHeaders.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"

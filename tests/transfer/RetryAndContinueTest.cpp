@@ -6,7 +6,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
-#include "transfer/PartFile.h"
+#include "transfer/files/PartFile.h"
 
 #include <QDir>
 #include <QFile>

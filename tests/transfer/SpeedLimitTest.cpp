@@ -1,7 +1,7 @@
 // The speed limit measured as bytes over time on loopback: one connection, several
 // connections sharing one budget, and a limit lifted during a transfer.
 
-#include "transfer/SpeedLimit.h"
+#include "transfer/http/SpeedLimit.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/transfer/DownloadEvents.h"

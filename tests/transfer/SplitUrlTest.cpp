@@ -1,6 +1,6 @@
-#include "transfer/SplitUrl.h"
+#include "transfer/text/SplitUrl.h"
 
-#include "transfer/CutAtNul.h"
+#include "transfer/text/CutAtNul.h"
 
 #include <gtest/gtest.h>
 

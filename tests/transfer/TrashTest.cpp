@@ -1,6 +1,6 @@
 // The home trash, in a temporary home: the file goes to its files, with a record
 // that any desktop's trash reads back to the very path it came from.
-#include "transfer/Trash.h"
+#include "transfer/files/Trash.h"
 
 #include "tests/support/TestFiles.h"
 

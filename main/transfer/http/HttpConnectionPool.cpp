@@ -1,0 +1,97 @@
+#include "transfer/http/HttpConnectionPool.h"
+
+#include "transfer/http/SpeedLimit.h"
+
+namespace {
+
+void initLibcurlOnce()
+{
+    // Never cleaned up: a pool may outlive static destruction, and the
+    // process end frees everything anyway.
+    [[maybe_unused]] static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+} // namespace
+
+std::shared_ptr<HttpConnectionPool> HttpConnectionPool::create()
+{
+    initLibcurlOnce();
+    CURLM* multi = curl_multi_init();
+    CURLSH* shared = curl_share_init();
+    if (!multi || !shared
+        || curl_share_setopt(shared, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+        curl_multi_cleanup(multi);
+        curl_share_cleanup(shared);
+        return nullptr;
+    }
+    // Over HTTP/2 the requests of one server share one connection (libcurl's default, said
+    // here because the pieces of a file spread over connections rely on it).
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    return std::shared_ptr<HttpConnectionPool>(new HttpConnectionPool(multi, shared));
+}
+
+HttpConnectionPool::HttpConnectionPool(CURLM* multi, CURLSH* shared)
+    : m_multi(multi)
+    , m_shared(shared)
+{
+}
+
+HttpConnectionPool::~HttpConnectionPool()
+{
+    // The multi handle first: closing its cached connections may still touch
+    // the TLS sessions of the share.
+    curl_multi_cleanup(m_multi);
+    curl_share_cleanup(m_shared);
+}
+
+void HttpConnectionPool::share(CURL* handle) const
+{
+    curl_easy_setopt(handle, CURLOPT_SHARE, m_shared);
+}
+
+bool HttpConnectionPool::add(CURL* handle)
+{
+    return curl_multi_add_handle(m_multi, handle) == CURLM_OK;
+}
+
+void HttpConnectionPool::remove(CURL* handle)
+{
+    if (m_speedLimit)
+        m_speedLimit->forget(handle);
+    curl_multi_remove_handle(m_multi, handle);
+}
+
+void HttpConnectionPool::setSpeedLimit(std::shared_ptr<SpeedLimit> limit)
+{
+    m_speedLimit = std::move(limit);
+}
+
+bool HttpConnectionPool::admit(CURL* handle, std::size_t bytes)
+{
+    return !m_speedLimit || m_speedLimit->admit(handle, bytes);
+}
+
+long HttpConnectionPool::bufferSize(long usual) const
+{
+    return m_speedLimit ? m_speedLimit->bufferSize(usual) : usual;
+}
+
+std::vector<HttpConnectionPool::Finished> HttpConnectionPool::perform()
+{
+    if (m_speedLimit)
+        m_speedLimit->resume();
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
+    std::vector<Finished> finished;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg == CURLMSG_DONE)
+            finished.emplace_back(message->easy_handle, message->data.result);
+    }
+    return finished;
+}
+
+void HttpConnectionPool::poll(std::chrono::milliseconds maxWait)
+{
+    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+}

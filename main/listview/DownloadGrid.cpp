@@ -1,5 +1,7 @@
 #include "listview/DownloadGrid.h"
 
+#include "listview/GridAccessibility.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,6 +14,8 @@ DownloadGrid::DownloadGrid(QWidget* parent)
     : QTableView(parent)
 {
     setObjectName("DownloadGrid");
+    // A reader hears a transfer's status as a progress bar with its value.
+    gridaccessibility::install();
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

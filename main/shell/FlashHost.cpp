@@ -72,10 +72,10 @@ void FlashHost::onFsCommand(const QString& command, const QString& args)
 
 QByteArray FlashHost::propertyName(const std::string& name)
 {
-    std::string_view view(name);
-    if (view.starts_with(RootPrefix))
-        view.remove_prefix(sizeof(RootPrefix) - 1);
-    return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
+    std::string_view rest(name);
+    if (rest.starts_with(RootPrefix))
+        rest.remove_prefix(sizeof(RootPrefix) - 1);
+    return QByteArray(rest.data(), static_cast<qsizetype>(rest.size()));
 }
 
 void FlashHost::SetVariable(const std::string& name, const std::string& value)

@@ -6,6 +6,7 @@
 #include "queue/ItemTexts.h"
 #include "shell/FaceVariables.h"
 #include "shell/FlashHost.h"
+#include "shell/ToggleCaption.h"
 #include "shell/frmMenu.h"
 
 #include <QAction>
@@ -23,11 +24,6 @@ WindowScreen::WindowScreen(
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.setInterval(std::chrono::seconds(4));
     QObject::connect(&m_noticeTimer, &QTimer::timeout, &m_noticeTimer, [this] { showStatusLine(); });
-}
-
-const char* WindowScreen::toggleCaption(RunState state)
-{
-    return state == RunState::Running ? StopCaption : StartCaption;
 }
 
 void WindowScreen::refreshList()
@@ -63,7 +59,7 @@ void WindowScreen::showRunState(RunState state)
     if ((shown == RunState::Idle) != (state == RunState::Idle))
         showStatusLine();
     if (frmMenu* menu = m_menu())
-        menu->mnuDownload()->setText(QString::fromLatin1(toggleCaption(state)));
+        menu->mnuDownload()->setText(QString::fromLatin1(togglecaption::of(state)));
     // The face's buttons and tabs take their three variables in the order of each change.
     switch (state) {
     case RunState::Running:

@@ -18,13 +18,7 @@ class frmMenu;
 
 class WindowScreen : public QueueScreen {
 public:
-    static constexpr char StartCaption[] = "Start Downloading";
-    static constexpr char StopCaption[] = "Stop Downloading";
-
     WindowScreen(DownloadListView& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu);
-
-    // The toggle's caption in a state: "Stop Downloading" while running, else "Start Downloading".
-    static const char* toggleCaption(RunState state);
 
     void refreshList() override;
     bool findCurrentRow(int id) override;

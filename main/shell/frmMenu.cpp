@@ -1,6 +1,6 @@
 #include "shell/frmMenu.h"
 
-#include "shell/WindowScreen.h"
+#include "shell/ToggleCaption.h"
 
 #include <QAction>
 
@@ -11,7 +11,7 @@ frmMenu::frmMenu(QWidget* parent)
     m_tarvik = addAction(QStringLiteral("Tarvik"));
     m_tarvik->setObjectName(QStringLiteral("mnuTarvik"));
     addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
-    m_download = addAction(QString::fromLatin1(WindowScreen::StartCaption));
+    m_download = addAction(QString::fromLatin1(togglecaption::Start));
     m_download->setObjectName(QStringLiteral("mnuDownload"));
     addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
     m_monitor = addAction(QString::fromLatin1(MonitorCaption));

@@ -12,7 +12,6 @@
 #include "settings/ProxySetting.h"
 #include "settings/QualitySetting.h"
 #include "settings/SpeedLimitSetting.h"
-#include "settings/WindowSizeSetting.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
 #include "shell/FaceVariables.h"
@@ -27,8 +26,6 @@
 #include "shell/ShellLog.h"
 #include "shell/SysTray.h"
 #include "shell/WindowAccessibility.h"
-#include "shell/WindowEdges.h"
-#include "shell/WindowPlacement.h"
 #include "shell/WindowScreen.h"
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
@@ -41,13 +38,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QResizeEvent>
-#include <QScreen>
-#include <QStyleHints>
 #include <QTableView>
-#include <QWindow>
 
 namespace {
 // The icon beside the program: drawn as SVG, with plainer pictures for the small sizes of a
@@ -75,6 +68,7 @@ QDBusConnection busOf(const frmMain::Desktop& desktop)
 frmMain::frmMain(Desktop desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , m_desktop(std::move(desktop))
+    , m_geometry(*this, QSize(Width, Height))
     , m_flash(new FlashHost(this))
     , m_queue(
           m_desktop.parseFilePath,
@@ -103,11 +97,6 @@ frmMain::frmMain(Desktop desktop)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarvik"));
     setWindowIcon(programIcon(m_desktop.programDir));
-    // Larger and maximized as the user likes, never smaller than the face's own layout
-    // unless the screen is: then it fits the screen.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    setMinimumSize(screen ? windowplacement::smallestFor(screen->availableGeometry(), QSize(Width, Height))
-                          : QSize(Width, Height));
 
     m_fsCommands = std::make_unique<FlashCommands>(
         FlashCommands::Parts { *this, [this](const std::string& name) { return m_flash->GetVariable(name); },
@@ -227,9 +216,8 @@ bool frmMain::Load(QString& error)
     if (!restored.empty())
         m_screen->showNotice(restored);
 
-    // Centred on the screen at the first show, its title row always on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(windowplacement::topLeftFor(screen->availableGeometry(), frameGeometry().size()));
+    // Centred at the first show.
+    m_geometry.centre();
     return true;
 }
 
@@ -258,29 +246,8 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
         [this](const DownloadItem& item) { return runner().holdsUnfinishedDownload(item); });
     SetMovieVariable(facevariables::AboutText, aboutText());
     SetMovieVariable(facevariables::SettingsFile, settingsFileShown().toStdString());
-    resize(startSize());
+    resize(m_geometry.startSize());
     m_flash->setGeometry(rect());
-}
-
-QSize frmMain::startSize()
-{
-    // The size of the last shutdown, inside the screen's available area where that is larger than the
-    // default.
-    QSize size = windowsizesetting::load(CRegister()).value_or(QSize(Width, Height));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    return size.expandedTo(minimumSize());
-}
-
-void frmMain::keepSize()
-{
-    const QSize size = (isMaximized() || isFullScreen()) ? normalGeometry().size() : this->size();
-    if (!size.isValid())
-        return;
-    // Nothing stored stands for the default size: a window never resized writes nothing.
-    CRegister reg;
-    if (windowsizesetting::load(reg).value_or(QSize(Width, Height)) != size)
-        windowsizesetting::save(reg, size);
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)
@@ -292,33 +259,8 @@ void frmMain::resizeEvent(QResizeEvent* event)
 
 void frmMain::showEvent(QShowEvent* event)
 {
-    // No frame to pull: the window's own edges resize it. Its native window exists from the
-    // first show on (made earlier, the window manager would not move it from the title row).
-    if (!m_edges && windowHandle()) {
-        m_edges = new WindowEdges(windowHandle());
-        // A double-click whose first press was on the title row.
-        connect(m_edges, &WindowEdges::doubleClicked, this, [this] {
-            if (!pressedTitleJustNow())
-                return;
-            m_titlePress.invalidate();
-            toggleMaximized();
-        });
-    }
+    m_geometry.shown();
     QWidget::showEvent(event);
-}
-
-bool frmMain::pressedTitleJustNow() const
-{
-    return m_titlePress.isValid()
-        && m_titlePress.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
-}
-
-void frmMain::toggleMaximized()
-{
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
 }
 
 QString frmMain::settingsFileShown()
@@ -373,17 +315,7 @@ void frmMain::addDropped(const QStringList& addresses)
 
 void frmMain::DragWindow()
 {
-    // The second press of a double-click moves nothing: the double-click maximizes or restores.
-    if (pressedTitleJustNow())
-        return;
-    m_titlePress.start();
-    // A maximized window stays where it is: the window manager would take the pointer and
-    // the second press of a double-click with it.
-    if (isMaximized())
-        return;
-    QWindow* window = windowHandle();
-    if (!window || !window->startSystemMove())
-        qCDebug(lcShell) << "The window system cannot move the window with the mouse";
+    m_geometry.drag();
 }
 
 void frmMain::minimizeWindow()
@@ -577,7 +509,7 @@ void frmMain::shutDown(bool askAboutTheRun)
     if (m_desktop.txtMonitor && m_intake)
         m_desktop.txtMonitor->disconnect(m_intake.get());
     m_hooks->StopHook();
-    keepSize();
+    m_geometry.keepSize();
     Monitor(false);
     // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.
     m_settings.closeStore();

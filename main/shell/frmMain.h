@@ -12,11 +12,10 @@
 #include "shell/FlashCommands.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
+#include "shell/WindowGeometry.h"
 #include "transfer/http/ProxyChoice.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -37,7 +36,6 @@ class SysTray;
 class WindowScreen;
 class frmMenu;
 class modhook;
-class WindowEdges;
 
 namespace platform {
 class MailboxReceiver;
@@ -123,13 +121,6 @@ protected:
 private:
     void LayoutWindow(QString& error, bool& loaded);
     void shutDown(bool askAboutTheRun);
-    // The size to start at: the kept one, fitted to the screen, never below the default.
-    QSize startSize();
-    // Keeps the window's size, as it is when restored, for the next start.
-    void keepSize();
-    void toggleMaximized();
-    // Whether the title row was pressed within a double-click's time.
-    bool pressedTitleJustNow() const;
     static std::string aboutText();
     // The settings file as the About view names it.
     static QString settingsFileShown();
@@ -172,6 +163,7 @@ private:
     // The widgets that the window shows are its Qt children and owned by it alone (held here
     // as plain pointers); every other part is owned by its member.
     Desktop m_desktop;
+    WindowGeometry m_geometry;
     MessagePump m_pump;
     FlashHost* m_flash;
     // Made by m_queue as its screen, over its list: declared before it, so that they outlive it.
@@ -193,9 +185,6 @@ private:
     std::unique_ptr<MonitorIntake> m_intake;
     std::unique_ptr<HelpWindow> m_help;
     QTimer m_tmrend;
-    // When the title row was last pressed, to tell a double-click from two presses.
-    QElapsedTimer m_titlePress;
-    QPointer<WindowEdges> m_edges;
     bool m_ended = false;
     // The shutdown is asking about the run; a termination meanwhile ends the program anyway.
     bool m_askingAboutRun = false;

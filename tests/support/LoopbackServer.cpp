@@ -15,6 +15,7 @@
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
@@ -292,6 +293,9 @@ struct LoopbackServer::Impl {
         std::less<>>
         turns;
     std::atomic<std::size_t> bodyBytes { 0 };
+    // The sockets of the connections answering a request now, and the most of them at once.
+    std::set<int> answering;
+    int peakBusy = 0;
     std::atomic<unsigned> cuts { 0 };
 
     // Touched only by the accept thread, and by the destructor once that has ended.
@@ -442,7 +446,24 @@ void LoopbackServer::Impl::serve(int fd, int connection)
         {
             std::lock_guard lock(mutex);
             requests.push_back(*request);
+            // A connection that its client has closed carries nothing, though its answer may
+            // still be going out until the server notices.
+            const auto open = std::ranges::count_if(answering, [](int other) {
+                pollfd hungUp { other, POLLRDHUP, 0 };
+                return ::poll(&hungUp, 1, 0) == 0;
+            });
+            peakBusy = std::max(peakBusy, int(open) + 1);
+            answering.insert(fd);
         }
+        struct Answering {
+            Impl& impl;
+            int fd;
+            ~Answering()
+            {
+                std::lock_guard lock(impl.mutex);
+                impl.answering.erase(fd);
+            }
+        } inAnswer { *this, fd };
 
         auto [routed, withBody] = lookUp(*request);
         if (routed && !routed->requiredCookie.empty() && !request->hasCookie(routed->requiredCookie))
@@ -545,6 +566,12 @@ void LoopbackServer::cutEveryConnection()
 std::size_t LoopbackServer::bodyBytesSent() const
 {
     return m_impl->bodyBytes;
+}
+
+int LoopbackServer::peakBusyConnections() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->peakBusy;
 }
 
 std::size_t LoopbackServer::requestCount(std::string_view method) const

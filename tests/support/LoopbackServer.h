@@ -150,6 +150,10 @@ public:
     // Body bytes sent in all answers so far (of the body itself, without chunk framing).
     std::size_t bodyBytesSent() const;
 
+    // The most connections that carried a request at once (from its head to the end of its
+    // answer), as a server that limits the connections of one address counts them.
+    int peakBusyConnections() const;
+
     std::vector<RecordedRequest> requests() const;
     // How many of them had this method ("GET", "HEAD").
     std::size_t requestCount(std::string_view method) const;

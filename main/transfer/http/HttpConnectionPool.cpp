@@ -2,6 +2,9 @@
 
 #include "transfer/http/SpeedLimit.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 void initLibcurlOnce()
@@ -51,14 +54,64 @@ void HttpConnectionPool::share(CURL* handle) const
 
 bool HttpConnectionPool::add(CURL* handle)
 {
-    return curl_multi_add_handle(m_multi, handle) == CURLM_OK;
+    if (!m_servers)
+        return curl_multi_add_handle(m_multi, handle) == CURLM_OK;
+    // libcurl gives the address set when nothing has been fetched yet, and the one that
+    // answered last for a handle added again.
+    char* url = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+    ServerConnections::Place place = m_servers->join(url ? url : "");
+    if (!place.admitted()) {
+        m_waiting.emplace_back(handle, std::move(place));
+        return true;
+    }
+    if (curl_multi_add_handle(m_multi, handle) != CURLM_OK)
+        return false;
+    m_held[handle] = std::move(place);
+    return true;
 }
 
 void HttpConnectionPool::remove(CURL* handle)
 {
     if (m_speedLimit)
         m_speedLimit->forget(handle);
+    std::erase_if(m_waiting, [handle](const auto& waiting) { return waiting.first == handle; });
+    std::erase(m_admitted, handle);
+    m_held.erase(handle);
     curl_multi_remove_handle(m_multi, handle);
+}
+
+bool HttpConnectionPool::inLine(CURL* handle) const
+{
+    return std::ranges::any_of(m_waiting, [handle](const auto& waiting) { return waiting.first == handle; });
+}
+
+void HttpConnectionPool::setServerConnections(std::shared_ptr<ServerConnections> servers)
+{
+    m_servers = std::move(servers);
+}
+
+int HttpConnectionPool::room(const std::string& url) const
+{
+    return m_servers ? m_servers->room(url) : std::numeric_limits<int>::max();
+}
+
+void HttpConnectionPool::admitWaiting(std::vector<Finished>& failed)
+{
+    for (auto waiting = m_waiting.begin(); waiting != m_waiting.end();) {
+        if (!waiting->second.admitted()) {
+            ++waiting;
+            continue;
+        }
+        CURL* handle = waiting->first;
+        if (curl_multi_add_handle(m_multi, handle) == CURLM_OK) {
+            m_held[handle] = std::move(waiting->second);
+            m_admitted.push_back(handle);
+        } else {
+            failed.emplace_back(handle, CURLE_FAILED_INIT);
+        }
+        waiting = m_waiting.erase(waiting);
+    }
 }
 
 void HttpConnectionPool::setSpeedLimit(std::shared_ptr<SpeedLimit> limit)
@@ -78,15 +131,20 @@ long HttpConnectionPool::bufferSize(long usual) const
 
 std::vector<HttpConnectionPool::Finished> HttpConnectionPool::perform()
 {
+    std::vector<Finished> finished;
+    if (!m_waiting.empty())
+        admitWaiting(finished);
     if (m_speedLimit)
         m_speedLimit->resume();
     int running = 0;
     curl_multi_perform(m_multi, &running);
-    std::vector<Finished> finished;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg == CURLMSG_DONE)
+        if (message->msg == CURLMSG_DONE) {
             finished.emplace_back(message->easy_handle, message->data.result);
+            // Its connection carries nothing now: another request may have its turn.
+            m_held.erase(message->easy_handle);
+        }
     }
     return finished;
 }

@@ -6,10 +6,14 @@
 // every item go over a connection already open to their server. Sessions come
 // and go as the Download rules say; the pool lives as long as its owner.
 
+#include "transfer/http/ServerConnections.h"
+
 #include <chrono>
 #include <cstddef>
 #include <curl/curl.h>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,8 @@ public:
 
     // Gives handle the pool's TLS session cache; it must be added here, not elsewhere.
     void share(CURL* handle) const;
+    // Starts handle's transfer; under a table of server connections it may first wait in
+    // line for its server (its address as set), and perform() starts it in its turn.
     bool add(CURL* handle);
     void remove(CURL* handle);
 
@@ -37,6 +43,17 @@ public:
     std::vector<Finished> perform();
     // Waits at most maxWait for network activity.
     void poll(std::chrono::milliseconds maxWait);
+    // The handles that perform() started after they had waited in line, since the last call:
+    // their requests' clocks start now.
+    std::vector<CURL*> takeAdmitted() { return std::exchange(m_admitted, {}); }
+    // Whether handle waits in line for its server: its silence is no stall.
+    bool inLine(CURL* handle) const;
+
+    // The table that counts this pool's requests to each server with those of other pools,
+    // so that together they keep to its limit; none when null. Given before the first request.
+    void setServerConnections(std::shared_ptr<ServerConnections> servers);
+    // How many connections a transfer may add to url's server now (a great many without a table).
+    int room(const std::string& url) const;
 
     // The budget that every transfer of the pool draws its received bytes from; none when
     // null. Given before the transfers start; its rate may change at any time.
@@ -50,7 +67,16 @@ public:
 private:
     HttpConnectionPool(CURLM* multi, CURLSH* shared);
 
+    // Starts the handles whose turn has come, in the order they joined the line.
+    void admitWaiting(std::vector<Finished>& failed);
+
     CURLM* m_multi;
     CURLSH* m_shared;
     std::shared_ptr<SpeedLimit> m_speedLimit;
+    std::shared_ptr<ServerConnections> m_servers;
+    // Handles in line for their server, in the order they were added, and the places of those
+    // that carry a request.
+    std::vector<std::pair<CURL*, ServerConnections::Place>> m_waiting;
+    std::unordered_map<CURL*, ServerConnections::Place> m_held;
+    std::vector<CURL*> m_admitted;
 };

@@ -391,7 +391,8 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
 
 bool HttpRequest::stalled() const
 {
-    return std::chrono::steady_clock::now() - m_lastActivity > m_session.stallLimit();
+    return std::chrono::steady_clock::now() - m_lastActivity > m_session.stallLimit()
+        && !m_session.inLine(m_handle);
 }
 
 bool HttpRequest::noteHeaderLine(std::string_view line)

@@ -86,6 +86,7 @@ public:
 
     // From the session that drove the pool: the transfer has ended with result.
     void finished(CURLcode result) override;
+    void admitted() override { m_lastActivity = std::chrono::steady_clock::now(); }
 
 private:
     enum class WaitEnd { Ready, Finished, Stalled, Interrupted };

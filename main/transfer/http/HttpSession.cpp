@@ -103,12 +103,30 @@ void HttpSession::perform()
     // A handle may belong to a request of another session over the same pool (one
     // opened by an event handler during a transfer): each request is found from
     // its own handle.
-    for (const auto& [handle, result] : m_pool->perform()) {
+    const auto transferOf = [](CURL* handle) {
         HttpTransfer* request = nullptr;
         curl_easy_getinfo(handle, CURLINFO_PRIVATE, &request);
-        if (request)
+        return request;
+    };
+    const auto finished = m_pool->perform();
+    for (CURL* handle : m_pool->takeAdmitted()) {
+        if (HttpTransfer* request = transferOf(handle))
+            request->admitted();
+    }
+    for (const auto& [handle, result] : finished) {
+        if (HttpTransfer* request = transferOf(handle))
             request->finished(result);
     }
+}
+
+int HttpSession::room(const std::string& url) const
+{
+    return m_pool->room(url);
+}
+
+bool HttpSession::inLine(CURL* handle) const
+{
+    return m_pool->inLine(handle);
 }
 
 void HttpSession::poll(std::chrono::milliseconds maxWait)

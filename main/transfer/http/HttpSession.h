@@ -48,6 +48,11 @@ public:
     void perform();
     // Waits at most maxWait for network activity.
     void poll(std::chrono::milliseconds maxWait);
+    // How many connections a transfer may add to url's server now, when the pool shares a
+    // count of each server's connections with other pools; a great many otherwise.
+    int room(const std::string& url) const;
+    // Whether handle's request waits in line for its server, so that its silence is no stall.
+    bool inLine(CURL* handle) const;
 
     // How long a request may wait without receiving anything.
     std::chrono::milliseconds stallLimit() const { return m_stallLimit; }

@@ -9,6 +9,9 @@
 class HttpTransfer {
 public:
     virtual void finished(CURLcode result) = 0;
+    // The request waited in line for its server, and its transfer has just begun: time spent
+    // in line is no silence of the server.
+    virtual void admitted() { }
 
 protected:
     ~HttpTransfer() = default;

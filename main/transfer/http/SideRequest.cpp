@@ -3,6 +3,7 @@
 #include "transfer/http/HttpSession.h"
 #include "transfer/text/AsciiCase.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -57,7 +58,8 @@ bool SideRequest::finish(const std::function<bool()>& pass)
         if (pass && pass())
             return false;
         const std::size_t now = m_body.size() + m_head.current().size();
-        if (now != seen) {
+        lastActivity = std::max(lastActivity, m_admittedAt);
+        if (now != seen || m_session->inLine(m_handle)) {
             seen = now;
             lastActivity = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - lastActivity > m_session->stallLimit()) {

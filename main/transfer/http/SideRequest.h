@@ -9,6 +9,7 @@
 #include "transfer/http/HttpTransfer.h"
 
 #include <QtGlobal>
+#include <chrono>
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
@@ -49,6 +50,7 @@ public:
     void setOnDone(std::function<void()> onDone) { m_onDone = std::move(onDone); }
 
     void finished(CURLcode result) override;
+    void admitted() override { m_admittedAt = std::chrono::steady_clock::now(); }
 
 private:
     void noteHeaderLine(std::string_view line);
@@ -58,6 +60,8 @@ private:
     std::shared_ptr<HttpSession> m_session;
     CURL* m_handle = nullptr;
     qint64 m_maxBytes;
+    // When its transfer began, after it had waited in line for its server.
+    std::chrono::steady_clock::time_point m_admittedAt;
     bool m_added = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;

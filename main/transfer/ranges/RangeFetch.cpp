@@ -61,6 +61,12 @@ bool RangeFetch::start()
     return m_added;
 }
 
+void RangeFetch::admitted()
+{
+    m_lastActivity = std::chrono::steady_clock::now();
+    m_lastByte = m_lastActivity;
+}
+
 void RangeFetch::accept()
 {
     if (m_state != State::Answered)
@@ -108,7 +114,8 @@ std::string RangeFetch::effectiveUrl() const
 bool RangeFetch::stalled(std::chrono::steady_clock::time_point now, std::chrono::milliseconds limit) const
 {
     // A head waiting for the caller's verdict is the caller's time, not the server's.
-    return (m_state == State::Asking || m_state == State::Receiving) && now - m_lastActivity > limit;
+    return (m_state == State::Asking || m_state == State::Receiving) && now - m_lastActivity > limit
+        && !m_session.inLine(m_handle);
 }
 
 void RangeFetch::finished(CURLcode result)

@@ -81,6 +81,7 @@ public:
 
     // From the session that drove the connections: libcurl has ended the transfer.
     void finished(CURLcode result) override;
+    void admitted() override;
 
 private:
     void noteHeaderLine(std::string_view line);

@@ -384,8 +384,13 @@ void SegmentedTransfer::addConnections()
         m_answerTimed = true;
         m_governor.setAnswerTime(m_workers.front()->fetch->lastByteAt() - m_started);
     }
-    const int wanted
-        = m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting(), quietOfOld(now));
+    // Where the server's connections are all taken, by this program's other transfers too,
+    // or others wait in line for it, this one does not grow; the governor judges again later.
+    const int room = m_session.room(m_address);
+    if (room <= 0)
+        return;
+    const int wanted = std::min(
+        room, m_governor.toAdd(now, m_received, m_plan.missing(), active(), starting(), quietOfOld(now)));
     if (wanted <= 0)
         return;
     // From the first join on, every request asks for a piece of its own and no more.

@@ -5,6 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview adds [COUNT]
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview fill [COUNT]
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview remove [COUNT]   (select all, then remove)
+//   QT_QPA_PLATFORM=offscreen tarvik-bench-listview tick [COUNT] [TICKS]   (progress of one item)
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview transfer PAGE_URL FOLDER
 //
 // Prints the time taken; a transfer exits 0 when its item ends "Complete".
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,9 +72,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "adds" && mode != "fill" && mode != "remove" && !(mode == "transfer" && argc == 4)) {
+    if (mode != "adds" && mode != "fill" && mode != "remove" && mode != "tick"
+        && !(mode == "transfer" && argc == 4)) {
         std::fprintf(stderr,
-            "usage: %s adds [COUNT] | fill [COUNT] | remove [COUNT] | transfer PAGE_URL FOLDER\n", argv[0]);
+            "usage: %s adds [COUNT] | fill [COUNT] | remove [COUNT] | tick [COUNT] [TICKS] | transfer "
+            "PAGE_URL "
+            "FOLDER\n",
+            argv[0]);
         return 2;
     }
 
@@ -120,6 +126,39 @@ int main(int argc, char** argv)
         view.RemoveSelected();
         std::printf("remove of %d selected: %.3f s\n", count, secondsSince(start));
         return list.IsListEmpty() ? 0 : 1;
+    }
+    if (mode == "tick") {
+        // What the runner does at each progress report of the item in the middle of the list,
+        // shown on screen: a video transfer writes the item's status, a page fetch follows
+        // with the whole view, as the runner asks of its screen.
+        const int count = argc > 2 ? std::atoi(argv[2]) : DownloadList::MaxItems;
+        const int ticks = argc > 3 ? std::max(1, std::atoi(argv[3])) : 200;
+        for (int i = 0; i < count; ++i)
+            list.AddItem(address(i), "Waiting (Auto Detect)", "Waiting", "????");
+        view.FillDownloadGrid();
+        const int current = count / 2;
+        screen.findCurrentRow(current + 1);
+        QApplication::processEvents();
+        const auto tick = [&](int n, bool page) {
+            const std::string status
+                = page ? "Preparing (" + std::to_string(n % 101) + "%)" : std::to_string(n % 101);
+            list.setStatus(current, status);
+            screen.showCurrentRowStatus(status);
+            if (page)
+                screen.refreshList();
+            QApplication::processEvents();
+        };
+        auto start = std::chrono::steady_clock::now();
+        for (int n = 0; n < ticks; ++n)
+            tick(n, false);
+        std::printf("transfer tick with %d items: %.1f us\n", count, secondsSince(start) * 1e6 / ticks);
+        // A page tick rebuilt the whole view: fewer of them.
+        const int pageTicks = std::max(1, ticks / 50);
+        start = std::chrono::steady_clock::now();
+        for (int n = 0; n < pageTicks; ++n)
+            tick(n, true);
+        std::printf("page fetch tick with %d items: %.1f us\n", count, secondsSince(start) * 1e6 / pageTicks);
+        return list.count() == count && view.grid()->model()->rowCount() == count ? 0 : 1;
     }
     runner.setDownloadFolder(argv[3]);
     commands.AddUrlToList(argv[2]);

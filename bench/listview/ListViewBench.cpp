@@ -170,7 +170,7 @@ int main(int argc, char** argv)
         QApplication::quit();
     });
     QApplication::exec();
-    const std::string status = list.at(0).Status;
+    const std::string status = list.at(0).statusText();
     std::printf("run of one item shown in the grid: %.3f s, %s\n", seconds, status.c_str());
     return status == "Complete" ? 0 : 1;
 }

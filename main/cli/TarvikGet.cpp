@@ -103,7 +103,7 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
     if (!printed || m_leftOut > 0 || m_queue.list().IsListEmpty())
         return 1;
     for (const DownloadItem& item : m_queue.list().items()) {
-        if (item.Status != itemtexts::Complete)
+        if (item.state.phase != ItemPhase::Complete)
             return 1;
     }
     return 0;
@@ -171,14 +171,14 @@ bool TarvikGet::printTable()
         if (!printed)
             break;
         std::string digest;
-        if (m_sha256 && item.Status == itemtexts::Complete) {
+        if (m_sha256 && item.state.phase == ItemPhase::Complete) {
             const auto found = digestOfFile(
                 m_queue.runner().localPath(item.FileName), QCryptographicHash::Sha256, nullptr);
             digest = "\t" + (found ? found->toHex().toStdString() : std::string("unreadable"));
         } else if (m_sha256) {
             digest = "\t";
         }
-        printed = std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s%s\n", item.ID, field(item.Status).c_str(),
+        printed = std::fprintf(m_table, "%d\t%s\t%s\t%s\t%s%s\n", item.ID, field(item.statusText()).c_str(),
                       field(item.FileName).c_str(), field(item.FileSize).c_str(),
                       field(item.Video_URL).c_str(), digest.c_str())
             >= 0;

@@ -89,7 +89,7 @@ void TerminalScreen::beginRun()
 {
     m_reported.clear();
     for (const DownloadItem& item : m_list.items())
-        m_reported.push_back(phaseOf(item.Status));
+        m_reported.push_back(phaseOf(item.statusText()));
     m_running = true;
 }
 
@@ -135,7 +135,7 @@ void TerminalScreen::showCurrentRowStatus(const std::string&)
     report(position);
     if (m_live && m_reported[static_cast<std::size_t>(position)] == Transferring)
         drawBar(m_list.at(position));
-    else if (m_live && ItemStatus(m_list.at(position).Status).kind() == ItemStatus::Kind::Retrying)
+    else if (m_live && ItemStatus(m_list.at(position).statusText()).kind() == ItemStatus::Kind::Retrying)
         drawText(m_list.at(position));
 }
 
@@ -144,7 +144,7 @@ void TerminalScreen::report(int position)
     const auto index = static_cast<std::size_t>(position);
     if (index >= m_reported.size())
         m_reported.resize(index + 1);
-    const std::string phase = phaseOf(m_list.at(position).Status);
+    const std::string phase = phaseOf(m_list.at(position).statusText());
     if (phase == m_reported[index])
         return;
     m_reported[index] = phase;
@@ -183,7 +183,7 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     // The transfer's own count: the bytes go into a temporary file, not into LocalFile.
     double done = static_cast<double>(m_download.bytesReceived());
     int percent = -1;
-    if (const ItemStatus status(item.Status); status.isNumber()) {
+    if (const ItemStatus status(item.statusText()); status.isNumber()) {
         if (total > 0) {
             percent = status.percent();
             done = std::max(done, percent / 100.0 * total);
@@ -234,7 +234,7 @@ void TerminalScreen::drawBar(const DownloadItem& item)
 void TerminalScreen::drawText(const DownloadItem& item)
 {
     const std::string line = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] "
-        + item.Status + " " + item.FileName;
+        + item.statusText() + " " + item.FileName;
     const int columns = terminalColumns(m_out) - 1;
     const std::string shown = printableText(line, '?');
     std::fprintf(m_out, "\r\033[K%s", (columns > 0 ? cutToColumns(shown, columns) : shown).c_str());

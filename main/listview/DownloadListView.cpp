@@ -445,7 +445,7 @@ void DownloadListView::LayoutReady()
 void DownloadListView::onFileNameEdited(int id, const QString& name)
 {
     const int position = id - 1;
-    if (position >= 0 && position < m_list.count() && m_list.at(position).Status == itemtexts::Complete
+    if (position >= 0 && position < m_list.count() && m_list.at(position).state.phase == ItemPhase::Complete
         && m_renameFile) {
         const QString old = QString::fromStdString(m_list.at(position).FileName);
         const QString refused = old == name ? QString() : m_renameFile(old, name);

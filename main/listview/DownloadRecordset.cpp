@@ -41,8 +41,8 @@ void DownloadRecordset::addRecord(const DownloadItem& item, const QString& failu
 {
     const QString url = fromBytes(item.Video_URL);
     beginInsertRows({}, rowCount(), rowCount());
-    m_records.push_back({ item.ID, url.left(UrlLength), fromBytes(item.FileName), fromBytes(item.Status),
-        fromBytes(item.FileSize), url, failureReason });
+    m_records.push_back({ item.ID, url.left(UrlLength), fromBytes(item.FileName),
+        fromBytes(item.statusText()), fromBytes(item.FileSize), url, failureReason });
     endInsertRows();
 }
 

@@ -84,8 +84,8 @@ QString BrowserIntake::take(const platform::BrowserItem& item)
         if (m_list.at(position).Video_URL != address)
             continue;
         m_list.setFromBrowser(position);
-        if (m_list.at(position).Status == itemtexts::Error)
-            m_list.setStatus(position, itemtexts::Waiting);
+        if (m_list.at(position).state.phase == ItemPhase::Failed)
+            m_list.setState(position, ItemState::waiting());
     }
     if (!m_runner.Downloading())
         m_runner.tmrDownload().start();

@@ -14,7 +14,7 @@ void CurrentItem::follow(int position)
     const DownloadItem& item = m_list.at(position);
     m_position = position;
     m_address = item.Video_URL;
-    m_status = item.Status;
+    m_status = item.statusText();
     m_following = true;
     m_gone = false;
 }
@@ -30,8 +30,9 @@ int CurrentItem::locate(bool* moved)
         *moved = false;
     if (!m_following || m_gone)
         return -1;
-    const auto isCurrent
-        = [this](const DownloadItem& item) { return item.Video_URL == m_address && item.Status == m_status; };
+    const auto isCurrent = [this](const DownloadItem& item) {
+        return item.Video_URL == m_address && item.statusText() == m_status;
+    };
     if (m_position >= 0 && m_position < m_list.count() && isCurrent(m_list.at(m_position)))
         return m_position;
     if (moved)

@@ -2,10 +2,41 @@
 
 #include "queue/ItemTexts.h"
 
+#include <algorithm>
 #include <utility>
+
+DownloadList::DownloadList(const DownloadList& other)
+    : m_items(other.m_items)
+    , m_addressCount(other.m_addressCount)
+    , m_sharedAddresses(other.m_sharedAddresses)
+    , m_lastId(other.m_lastId)
+    , m_rowsStale(true)
+{
+}
+
+DownloadList& DownloadList::operator=(const DownloadList& other)
+{
+    if (this == &other)
+        return *this;
+    tell([](DownloadListObserver& o) { o.listAboutToBeReset(); });
+    m_items = other.m_items;
+    m_addressCount = other.m_addressCount;
+    m_sharedAddresses = other.m_sharedAddresses;
+    m_lastId = std::max(m_lastId, other.m_lastId);
+    m_rowsStale = true;
+    tell([](DownloadListObserver& o) { o.listReset(); });
+    changed();
+    return *this;
+}
 
 bool DownloadList::AddItem(const std::string& url, const std::string& fileName, const std::string& status,
     const std::string& fileSize)
+{
+    return AddItem(url, fileName, status.empty() ? ItemState::waiting() : ReadStatusText(status), fileSize);
+}
+
+bool DownloadList::AddItem(
+    const std::string& url, const std::string& fileName, const ItemState& state, const std::string& fileSize)
 {
     if (contains(url))
         return true;
@@ -13,14 +44,28 @@ bool DownloadList::AddItem(const std::string& url, const std::string& fileName, 
         return false;
 
     DownloadItem item;
-    item.ID = static_cast<std::int16_t>(count() + 1);
     item.Video_URL = url;
     item.FileName = fileName;
-    item.Status = status.empty() ? std::string(itemtexts::Waiting) : status;
+    item.state = state;
     item.FileSize = fileSize.empty() ? std::string(itemtexts::UnknownSize) : fileSize;
-    m_items.push_back(std::move(item));
-    indexAddress(url);
+    item.id = static_cast<ItemId>(++m_lastId);
+    const int position = count();
+    tell([position](DownloadListObserver& o) { o.itemsAboutToBeInserted(position, position); });
+    append(std::move(item));
+    tell([position](DownloadListObserver& o) { o.itemsInserted(position, position); });
     changed();
+    return true;
+}
+
+bool DownloadList::append(DownloadItem item)
+{
+    if (contains(item.Video_URL))
+        return false;
+    item.ID = static_cast<std::int16_t>(count() + 1);
+    indexAddress(item.Video_URL);
+    if (!m_rowsStale)
+        m_rows.insert_or_assign(item.id, count());
+    m_items.push_back(std::move(item));
     return true;
 }
 
@@ -49,52 +94,56 @@ bool DownloadList::RemoveItem(int id)
         // No two items share an address, so a rebuild would keep every other item:
         // taking the one out and renumbering the rest gives the same list without copying it.
         if (id >= 1 && id <= count()) {
-            const auto removed = m_items.begin() + (id - 1);
+            const int position = id - 1;
+            tell([position](DownloadListObserver& o) { o.itemsAboutToBeRemoved(position, position); });
+            const auto removed = m_items.begin() + position;
             unindexAddress(removed->Video_URL);
             for (auto following = m_items.erase(removed); following != m_items.end(); ++following)
                 --following->ID;
+            m_rowsStale = true;
+            if (m_items.empty())
+                releaseStorage();
+            tell([position](DownloadListObserver& o) { o.itemsRemoved(position, position); });
         }
-        if (m_items.empty())
-            releaseStorage();
         changed();
         return true;
     }
-    // Rebuilding through AddItem renumbers the rest and lets only the first of equal addresses survive.
+    // Rebuilding renumbers the rest and lets only the first of equal addresses survive; each
+    // item that stays keeps its id and state.
+    tell([](DownloadListObserver& o) { o.listAboutToBeReset(); });
     std::vector<DownloadItem> previous;
     previous.swap(m_items);
     releaseStorage();
-    for (const DownloadItem& item : previous) {
+    for (DownloadItem& item : previous) {
         if (item.ID != id)
-            AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+            append(std::move(item));
     }
+    tell([](DownloadListObserver& o) { o.listReset(); });
     changed();
     return true;
 }
 
 void DownloadList::MoveItemUp(int id)
 {
-    for (std::size_t p = 1; p < m_items.size(); ++p) {
-        if (m_items[p].ID == id) {
-            std::swap(m_items[p - 1], m_items[p]);
-            --m_items[p - 1].ID;
-            ++m_items[p].ID;
-            changed();
-            return;
-        }
-    }
+    if (id >= 2 && id <= count())
+        MoveItemDown(id - 1);
 }
 
 void DownloadList::MoveItemDown(int id)
 {
-    for (std::size_t p = 0; p + 1 < m_items.size(); ++p) {
-        if (m_items[p].ID == id) {
-            std::swap(m_items[p], m_items[p + 1]);
-            ++m_items[p + 1].ID;
-            --m_items[p].ID;
-            changed();
-            return;
-        }
+    if (id < 1 || id >= count())
+        return;
+    const int from = id - 1;
+    tell([from](DownloadListObserver& o) { o.itemAboutToMove(from, from + 1); });
+    std::swap(m_items[static_cast<std::size_t>(from)], m_items[static_cast<std::size_t>(from) + 1]);
+    ++m_items[static_cast<std::size_t>(from) + 1].ID;
+    --m_items[static_cast<std::size_t>(from)].ID;
+    if (!m_rowsStale) {
+        m_rows[m_items[static_cast<std::size_t>(from)].id] = from;
+        m_rows[m_items[static_cast<std::size_t>(from) + 1].id] = from + 1;
     }
+    tell([from](DownloadListObserver& o) { o.itemMoved(from, from + 1); });
+    changed();
 }
 
 bool DownloadList::IsListEmpty() const
@@ -107,36 +156,89 @@ bool DownloadList::contains(const std::string& url) const
     return m_addressCount.contains(url);
 }
 
-void DownloadList::setStatus(int position, std::string status)
+int DownloadList::rowOf(ItemId id) const
 {
-    if (DownloadItem* item = itemAt(position)) {
-        item->Status = std::move(status);
-        changed();
+    if (m_rowsStale) {
+        m_rows.clear();
+        m_rows.reserve(m_items.size());
+        for (std::size_t p = 0; p < m_items.size(); ++p)
+            m_rows.emplace(m_items[p].id, static_cast<int>(p));
+        m_rowsStale = false;
     }
+    const auto found = m_rows.find(id);
+    return found == m_rows.end() ? -1 : found->second;
+}
+
+const DownloadItem* DownloadList::find(ItemId id) const
+{
+    const int position = rowOf(id);
+    return position < 0 ? nullptr : &m_items[static_cast<std::size_t>(position)];
+}
+
+ItemId DownloadList::idAt(int position) const
+{
+    return position < 0 || position >= count() ? ItemId::None
+                                               : m_items[static_cast<std::size_t>(position)].id;
+}
+
+void DownloadList::setState(ItemId id, ItemState state)
+{
+    setState(rowOf(id), std::move(state));
+}
+
+void DownloadList::setState(int position, ItemState state)
+{
+    DownloadItem* item = itemAt(position);
+    if (!item || item->state == state)
+        return;
+    item->state = std::move(state);
+    fieldChanged(position, Field::Status);
+}
+
+void DownloadList::setStatus(int position, const std::string& status)
+{
+    setState(position, ReadStatusText(status));
+}
+
+void DownloadList::setFileName(ItemId id, std::string fileName)
+{
+    setFileName(rowOf(id), std::move(fileName));
 }
 
 void DownloadList::setFileName(int position, std::string fileName)
 {
-    if (DownloadItem* item = itemAt(position)) {
-        item->FileName = std::move(fileName);
-        changed();
-    }
+    DownloadItem* item = itemAt(position);
+    if (!item || item->FileName == fileName)
+        return;
+    item->FileName = std::move(fileName);
+    fieldChanged(position, Field::FileName);
+}
+
+void DownloadList::setFileSize(ItemId id, std::string fileSize)
+{
+    setFileSize(rowOf(id), std::move(fileSize));
 }
 
 void DownloadList::setFileSize(int position, std::string fileSize)
 {
-    if (DownloadItem* item = itemAt(position)) {
-        item->FileSize = std::move(fileSize);
-        changed();
-    }
+    DownloadItem* item = itemAt(position);
+    if (!item || item->FileSize == fileSize)
+        return;
+    item->FileSize = std::move(fileSize);
+    fieldChanged(position, Field::FileSize);
 }
 
 void DownloadList::setFromBrowser(int position)
 {
     if (DownloadItem* item = itemAt(position); item && !item->FromBrowser) {
         item->FromBrowser = true;
-        changed();
+        fieldChanged(position, Field::FromBrowser);
     }
+}
+
+void DownloadList::setAddress(ItemId id, std::string url)
+{
+    setAddress(rowOf(id), std::move(url));
 }
 
 void DownloadList::setAddress(int position, std::string url)
@@ -147,6 +249,23 @@ void DownloadList::setAddress(int position, std::string url)
     unindexAddress(item->Video_URL);
     item->Video_URL = std::move(url);
     indexAddress(item->Video_URL);
+    fieldChanged(position, Field::Address);
+}
+
+void DownloadList::addObserver(DownloadListObserver* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void DownloadList::removeObserver(DownloadListObserver* observer)
+{
+    std::erase(m_observers, observer);
+}
+
+void DownloadList::fieldChanged(int position, Field field)
+{
+    tell([position, field](DownloadListObserver& o) { o.itemChanged(position, field); });
     changed();
 }
 
@@ -179,4 +298,6 @@ void DownloadList::releaseStorage()
     m_items = std::vector<DownloadItem>();
     m_addressCount = std::unordered_map<std::string, int>();
     m_sharedAddresses = 0;
+    m_rows = std::unordered_map<ItemId, int>();
+    m_rowsStale = false;
 }

@@ -3,11 +3,14 @@
 // The ordered list of addresses to download: display order and work order.
 // IDs run 1..n in list order; no address is added twice (exact text); at most
 // 32,767 items, the largest ID in 16 bits. An empty list owns no storage.
+// Each item also has an ItemId that stays while it lives, by which the runner
+// and the commands find it again after the list has changed under them.
 // Reads are const; every write goes through a call of the list, which keeps
 // its index of addresses, so that a long list is filled in linear time
-// before, during and after a run.
+// before, during and after a run, and tells its observers what changed.
 
 #include "queue/DownloadItem.h"
+#include "queue/DownloadListObserver.h"
 
 #include <cstddef>
 #include <functional>
@@ -18,10 +21,18 @@
 class DownloadList {
 public:
     static constexpr int MaxItems = 32767;
+    using Field = DownloadListObserver::Field;
+
+    DownloadList() = default;
+    // A copy is a list of its own: the same items and ids, no observers.
+    DownloadList(const DownloadList& other);
+    DownloadList& operator=(const DownloadList& other);
 
     // Appends an item; empty status becomes "Waiting", empty size "????". True when appended
-    // or already present, false when the list is full.
+    // or already present, false when the list is full. A status text is read as ReadStatusText does.
     bool AddItem(const std::string& url, const std::string& fileName, const std::string& status,
+        const std::string& fileSize);
+    bool AddItem(const std::string& url, const std::string& fileName, const ItemState& state,
         const std::string& fileSize);
     // Overwrites each given (non-empty) field of the item with that ID. Always true.
     bool SetItem(int id, const std::string& url, const std::string& fileName, const std::string& status,
@@ -35,13 +46,29 @@ public:
     // Whether an item has exactly this address.
     bool contains(const std::string& url) const;
 
-    // The fields of the item at a position (0-based); a position outside the list changes nothing.
-    void setStatus(int position, std::string status);
+    // The item of an id, and its position; null and -1 when it has left the list.
+    const DownloadItem* find(ItemId id) const;
+    int rowOf(ItemId id) const;
+    // The id of the item at a position; None outside the list.
+    ItemId idAt(int position) const;
+
+    // The fields of an item, by id or by position (0-based); an item that is not in the
+    // list changes nothing. A write of the value a field holds already tells nobody.
+    void setState(ItemId id, ItemState state);
+    void setState(int position, ItemState state);
+    void setFileName(ItemId id, std::string fileName);
     void setFileName(int position, std::string fileName);
+    void setFileSize(ItemId id, std::string fileSize);
     void setFileSize(int position, std::string fileSize);
+    void setAddress(ItemId id, std::string url);
     void setAddress(int position, std::string url);
     void setFromBrowser(int position);
+    // The status as a text, read as ReadStatusText does: for callers that still write texts.
+    void setStatus(int position, const std::string& status);
 
+    // Told of every change, before and after; the observer must outlive the list or leave first.
+    void addObserver(DownloadListObserver* observer);
+    void removeObserver(DownloadListObserver* observer);
     // Called after each change of the list: an item added, removed or moved, a field written.
     void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
 
@@ -55,19 +82,31 @@ public:
 
 private:
     DownloadItem* itemAt(int position);
+    bool append(DownloadItem item);
     void indexAddress(const std::string& url);
     void unindexAddress(const std::string& url);
     void releaseStorage();
+    void fieldChanged(int position, Field field);
     void changed()
     {
         if (m_changed)
             m_changed();
     }
+    template <typename Call> void tell(Call call)
+    {
+        for (DownloadListObserver* observer : m_observers)
+            call(*observer);
+    }
 
     std::vector<DownloadItem> m_items;
+    std::vector<DownloadListObserver*> m_observers;
     std::function<void()> m_changed;
     // How many items hold each address, so that the duplicate test never walks the list.
     std::unordered_map<std::string, int> m_addressCount;
     // Items whose address an earlier item holds too (an address given to an item later).
     int m_sharedAddresses = 0;
+    std::uint64_t m_lastId = 0;
+    // Position of each id, made again at the first look after a removal or a move.
+    mutable std::unordered_map<ItemId, int> m_rows;
+    mutable bool m_rowsStale = false;
 };

@@ -1,7 +1,6 @@
 #include "queue/ListCommands.h"
 
 #include "queue/DownloadList.h"
-#include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListGrid.h"
 #include "queue/QueueLog.h"
@@ -85,8 +84,8 @@ ListCommands::Added ListCommands::AddUrlsToList(const std::vector<std::string>& 
         }
         const bool unsupported = GetSiteId(address) == site::Unsupported && !m_runner.anySite();
         const bool appended = unsupported
-            ? m_list.AddItem(address, itemtexts::Error, itemtexts::NotSupported, itemtexts::UnknownSize)
-            : m_list.AddItem(address, itemtexts::AutoDetect, itemtexts::Waiting, itemtexts::UnknownSize);
+            ? m_list.AddItem(address, itemtexts::Error, ItemState::unsupported(), itemtexts::UnknownSize)
+            : m_list.AddItem(address, itemtexts::AutoDetect, ItemState::waiting(), itemtexts::UnknownSize);
         ++(appended ? result.added : result.leftOut);
         if (appended && unsupported)
             ++result.unsupported;
@@ -118,13 +117,12 @@ int ListCommands::RetryItems(const std::vector<int>& positions)
     for (const int position : positions) {
         if (position < 0 || position >= m_list.count())
             continue;
-        const ItemStatus::Kind kind = ItemStatus(m_list.at(position).Status).kind();
-        if (kind != ItemStatus::Kind::Error && kind != ItemStatus::Kind::Cancelled)
+        if (!m_list.at(position).state.isRetryable())
             continue;
         // A name the list gave in place of a file's: the retried item looks for its own.
         if (itemtexts::namesNoFile(m_list.at(position).FileName))
             m_list.setFileName(position, itemtexts::AutoDetect);
-        m_list.setStatus(position, itemtexts::Waiting);
+        m_list.setState(position, ItemState::waiting());
         ++retried;
     }
     if (retried == 0)
@@ -140,7 +138,7 @@ int ListCommands::RetryFailed()
 {
     std::vector<int> failed;
     for (int position = 0; position < m_list.count(); ++position) {
-        if (ItemStatus(m_list.at(position).Status).kind() == ItemStatus::Kind::Error)
+        if (m_list.at(position).state.phase == ItemPhase::Failed)
             failed.push_back(position);
     }
     return RetryItems(failed);

@@ -94,7 +94,7 @@ std::string serialized(const DownloadList& list)
         out += R"(,"fileName":)";
         appendJsonString(out, item.FileName);
         out += R"(,"status":)";
-        appendJsonString(out, item.Status);
+        appendJsonString(out, item.statusText());
         out += R"(,"fileSize":)";
         appendJsonString(out, item.FileSize);
         // Only that it came from the browser: what the browser sent with it stays in memory.
@@ -318,7 +318,7 @@ bool ListStore::readFile(const QString& path, DownloadList& list, std::string& r
     }
     for (const DownloadItem& item : read.items()) {
         const int before = list.count();
-        list.AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+        list.AddItem(item.Video_URL, item.FileName, item.state, item.FileSize);
         if (item.FromBrowser && list.count() > before)
             list.setFromBrowser(before);
     }

@@ -69,7 +69,7 @@ void NextItemPreparer::prepareAfter(const DownloadList& list, int position)
     for (int next = position + 1; next < list.count() && considered < ahead; ++next) {
         const DownloadItem& item = list.at(next);
         // An address of no known service is read by its own rules at its turn.
-        if (ItemStatus(item.Status).isFinished() || GetSiteId(item.Video_URL) == site::Unsupported)
+        if (item.state.isFinished() || GetSiteId(item.Video_URL) == site::Unsupported)
             continue;
         std::unique_ptr<Slot> slot = release(next, item.Video_URL);
         if (!slot || !fresh(*slot))

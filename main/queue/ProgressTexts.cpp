@@ -1,31 +1,27 @@
 #include "queue/ProgressTexts.h"
 
-#include "format/FormatSize.h"
-#include "queue/ItemTexts.h"
+#include "queue/ItemState.h"
 
 namespace progresstexts {
 
 std::string preparing(std::int64_t progress)
 {
-    if (progress <= 100)
-        return std::string(itemtexts::PreparingPrefix) + " (" + std::to_string(progress) + "%)";
-    return std::string(itemtexts::PreparingPrefix) + "...";
+    return StatusText(ItemState::preparing(progress));
 }
 
 std::string transferred(std::int64_t progress)
 {
-    return std::to_string(progress);
+    return StatusText(ItemState::transferred(progress));
 }
 
 std::string bytesSoFar(std::int64_t bytes)
 {
-    return FormatSize(static_cast<float>(bytes)) + itemtexts::SoFarSuffix;
+    return StatusText(ItemState::bytesSoFar(bytes));
 }
 
 std::string retrying(std::int64_t seconds, int retry, int retries)
 {
-    return itemtexts::RetryingPrefix + std::to_string(seconds) + " s (" + std::to_string(retry) + " of "
-        + std::to_string(retries) + ")";
+    return StatusText(ItemState::retrying(seconds, retry, retries));
 }
 
 } // namespace progresstexts

@@ -231,7 +231,7 @@ void QueueRunner::StartDownloading()
     bool pastBound = false;
     while (((pastBound || i <= bound) && i < m_list.count()) || goRoundAgain(i, bound)) {
         pastBound = false;
-        if (ItemStatus(m_list.at(i).Status).isFinished()) {
+        if (m_list.at(i).state.isFinished()) {
             ++i;
             continue;
         }
@@ -260,9 +260,9 @@ void QueueRunner::StartDownloading()
         refreshList();
 
         const DownloadItem* item = currentItem();
-        if (item && item->Status != Error)
+        if (item && item->state.phase != ItemPhase::Failed)
             m_videoAddresses.insert_or_assign(item->Video_URL, link);
-        const bool transferred = item && item->Status != Error
+        const bool transferred = item && item->state.phase != ItemPhase::Failed
             && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
         // The transfer has let go of the part of an item that the user removed meanwhile.
         removeDroppedPart();
@@ -451,7 +451,7 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             showProgress(done, expected, fetched);
         }
         if (std::string status = progresstexts::transferred(done * 100 / expected);
-            status != currentItem()->Status)
+            status != currentItem()->statusText())
             showCurrentStatus(std::move(status));
     } catch (...) {
         if (!m_progressFailureLogged)
@@ -670,7 +670,7 @@ void QueueRunner::showCurrentStatus(std::string status)
     m_current.setStatus(std::move(status));
     const DownloadItem* item = m_hasCurrentRow ? currentItem() : nullptr;
     if (item)
-        m_screen.showCurrentRowStatus(item->Status);
+        m_screen.showCurrentRowStatus(item->statusText());
 }
 
 void QueueRunner::onTmrDownloadTick()
@@ -737,7 +737,7 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
             showProgress(percentage ? (total > 0 ? lProgress * total / 100 : -1) : lProgress, total);
         }
         // An unchanged text is not written again.
-        if (status == item->Status)
+        if (status == item->statusText())
             return;
         showCurrentStatus(std::move(status));
         // During the short page fetch the whole view follows; a transfer writes its cell only.

@@ -2,7 +2,6 @@
 
 #include "queue/DownloadList.h"
 #include "queue/FileNameRule.h"
-#include "queue/ItemStatus.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 #include "queue/QueueScreen.h"
@@ -17,11 +16,6 @@ namespace {
 bool inList(const DownloadList& list, int position)
 {
     return position >= 0 && position < list.count();
-}
-
-ItemStatus::Kind kindAt(const DownloadList& list, int position)
-{
-    return ItemStatus(list.at(position).Status).kind();
 }
 } // namespace
 
@@ -38,7 +32,7 @@ ItemActions::ItemActions(const DownloadList& list, QueueRunner& runner, ListComm
 
 bool ItemActions::canOpen(int position) const
 {
-    return inList(m_list, position) && kindAt(m_list, position) == ItemStatus::Kind::Complete;
+    return inList(m_list, position) && m_list.at(position).state.phase == ItemPhase::Complete;
 }
 
 bool ItemActions::hasVideoAddress(int position) const
@@ -48,10 +42,7 @@ bool ItemActions::hasVideoAddress(int position) const
 
 bool ItemActions::canRetry(int position) const
 {
-    if (!inList(m_list, position))
-        return false;
-    const ItemStatus::Kind kind = kindAt(m_list, position);
-    return kind == ItemStatus::Kind::Error || kind == ItemStatus::Kind::Cancelled;
+    return inList(m_list, position) && m_list.at(position).state.isRetryable();
 }
 
 QString ItemActions::fileOf(int position) const

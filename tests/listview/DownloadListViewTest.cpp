@@ -303,7 +303,7 @@ TEST_F(DownloadListViewTest, TheRunnersRowIsFoundByItsIdAndOnlyItsStatusCellChan
     EXPECT_TRUE(reset.isEmpty());
     EXPECT_EQ(text(1, Column::StatusColumn), "62");
     // The list is the runner's to write.
-    EXPECT_EQ(m_list.at(1).Status, "Waiting");
+    EXPECT_EQ(m_list.at(1).statusText(), "Waiting");
 
     // An unchanged text is not written again; a forgotten row takes nothing.
     m_view.showCurrentRowStatus("62");

@@ -64,7 +64,7 @@ TEST_F(FileNameEditTest, ATypedNameIsCleanedInTheCellAndTheList)
         EXPECT_EQ(records(), shown);
         EXPECT_EQ(m_list.at(1).FileName, "other.flv");
         EXPECT_EQ(m_list.at(0).Video_URL, "http://www.putfile.com/a");
-        EXPECT_EQ(m_list.at(0).Status, "Waiting");
+        EXPECT_EQ(m_list.at(0).statusText(), "Waiting");
     }
 }
 

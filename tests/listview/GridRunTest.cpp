@@ -240,7 +240,7 @@ TEST_F(RunningItemRemovalTest, RemovingTheItemBeingDownloadedStopsItsTransferAnd
     ASSERT_TRUE(removed);
     ASSERT_EQ(m_list.count(), 1);
     EXPECT_EQ(m_list.at(0).FileName, "next.flv");
-    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(m_list.at(0).statusText(), "Complete");
     ASSERT_FALSE(m_prompt.asked().empty());
     EXPECT_EQ(m_prompt.asked().back().text, QStringLiteral("Remove 1 item and its unfinished download?"));
     // Stopped, not run to its end; nothing written into a deleted file; its part and record gone.

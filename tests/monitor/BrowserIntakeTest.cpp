@@ -89,7 +89,7 @@ TEST_F(BrowserIntakeTest, AnItemSentAgainIsAlreadyInTheListAndAFailedOneGoesAgai
 
     EXPECT_EQ(m_list.count(), 1);
     EXPECT_EQ(item.page.toStdString(), m_list.at(0).Video_URL);
-    EXPECT_EQ(m_list.at(0).Status, "Waiting");
+    EXPECT_EQ(m_list.at(0).statusText(), "Waiting");
     m_runner.tmrDownload().stop();
 }
 
@@ -117,7 +117,7 @@ TEST_F(BrowserIntakeTest, AGatedVideoFromTheBrowserIsDownloadedWithItsCookieAndT
     ASSERT_EQ(m_replies.size(), 1u);
     EXPECT_EQ(m_replies.front(), std::make_pair(qint32(4242), QStringLiteral("Added")));
     ASSERT_TRUE(ended.wait(10000)) << "a run starts by itself, as for a copied address";
-    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(m_list.at(0).statusText(), "Complete");
     EXPECT_TRUE(readFile(folder() + QStringLiteral("/gated.flv")) == videoBytes(5000));
     for (const RecordedRequest& request : m_server.requests()) {
         SCOPED_TRACE(request.method + " " + request.target);

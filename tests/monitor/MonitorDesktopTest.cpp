@@ -156,8 +156,8 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const DownloadList& list = window.list();
-        if (!copiedSecond && list.count() == 1 && !list.at(0).Status.empty()
-            && std::isdigit(static_cast<unsigned char>(list.at(0).Status[0]))) {
+        if (!copiedSecond && list.count() == 1 && !list.at(0).statusText().empty()
+            && std::isdigit(static_cast<unsigned char>(list.at(0).statusText()[0]))) {
             copiedSecond = true;
             EXPECT_TRUE(m_display.copy(QString::fromStdString(second)));
         }
@@ -170,9 +170,9 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
     EXPECT_EQ(window.flash().GetVariable("_root.video_url"), first);
 
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.list().count() == 2 && window.list().at(1).Status == "Complete"; }, 30000));
+        [&] { return window.list().count() == 2 && window.list().at(1).statusText() == "Complete"; }, 30000));
     EXPECT_TRUE(copiedSecond);
-    EXPECT_EQ(window.list().at(0).Status, "Complete");
+    EXPECT_EQ(window.list().at(0).statusText(), "Complete");
     EXPECT_EQ(window.list().at(1).Video_URL, second);
     EXPECT_EQ(window.flash().GetVariable("_root.video_url"), second);
     EXPECT_EQ(readFile(QDir(videos()).filePath(QStringLiteral("first.flv"))), videoBytes(200000));

@@ -67,13 +67,13 @@ TEST_F(MonitorIntakeTest, anAddressHandedInIsListedShownAndDownloadedSoonAfter)
     m_intake.onText(QString::fromStdString(address));
 
     EXPECT_THAT(addresses(), ElementsAre(address));
-    EXPECT_EQ(m_list.at(0).Status, "Waiting");
+    EXPECT_EQ(m_list.at(0).statusText(), "Waiting");
     EXPECT_THAT(m_screen.variables, ElementsAre("_root.video_url=" + address));
     // The run starts from the timer, after the sender has been released.
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_TRUE(m_runner.tmrDownload().isActive());
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(m_list.at(0).statusText(), "Complete");
     EXPECT_EQ(video("first.flv"), "first video");
 }
 
@@ -90,7 +90,7 @@ TEST_F(MonitorIntakeTest, anAddressHandedInThatTheKeptListHoldsIsNotListedAgain)
     ListStore store(m_list, listFolder);
     ASSERT_EQ(store.restore(), "");
     ASSERT_THAT(addresses(), ElementsAre(address));
-    ASSERT_EQ(m_list.at(0).Status, "Cancelled");
+    ASSERT_EQ(m_list.at(0).statusText(), "Cancelled");
     QSignalSpy ended(&m_runner, &QueueRunner::runEnded);
 
     m_intake.onText(QString::fromStdString(address));
@@ -98,7 +98,7 @@ TEST_F(MonitorIntakeTest, anAddressHandedInThatTheKeptListHoldsIsNotListedAgain)
     EXPECT_THAT(addresses(), ElementsAre(address));
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_THAT(addresses(), ElementsAre(address));
-    EXPECT_EQ(m_list.at(0).Status, "Complete");
+    EXPECT_EQ(m_list.at(0).statusText(), "Complete");
     EXPECT_EQ(video("kept.flv"), "kept video");
 }
 
@@ -131,8 +131,8 @@ TEST_F(MonitorIntakeTest, anAddressHandedInDuringARunWaitsItsTurn)
 
     ASSERT_TRUE(handedIn);
     EXPECT_THAT(addresses(), ElementsAre(first, second));
-    EXPECT_EQ(m_list.at(0).Status, "Complete");
-    EXPECT_EQ(m_list.at(1).Status, "Complete");
+    EXPECT_EQ(m_list.at(0).statusText(), "Complete");
+    EXPECT_EQ(m_list.at(1).statusText(), "Complete");
     EXPECT_EQ(video("second.flv"), "second video");
     EXPECT_LT(firstGetIndex(m_server, "/v/first.flv"), firstGetIndex(m_server, "/v/second.flv"));
     EXPECT_EQ(ended.size(), 1);

@@ -95,7 +95,7 @@ protected:
     // The item ended Complete with a file that ffprobe reads as the clip.
     void expectPlayableClip(const std::string& name)
     {
-        EXPECT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+        EXPECT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
         EXPECT_EQ(item(0).FileName, name);
         const auto saved = readFile(savedPath(name));
         ASSERT_TRUE(saved.has_value()) << name;
@@ -116,13 +116,13 @@ TEST_F(AnySiteRunTest, SwitchedOffAnUnknownAddressIsNotSupportedAndNothingIsAske
     serveClip();
     m_commands.AddUrlToList(m_server.url(ClipTarget));
 
-    EXPECT_EQ(item(0).Status, itemtexts::NotSupported);
+    EXPECT_EQ(item(0).statusText(), itemtexts::NotSupported);
     EXPECT_EQ(item(0).FileName, itemtexts::Error);
     // The screen is told, to name the switch that would take it.
     EXPECT_EQ(m_screen.notSupported, std::vector<int> { 1 });
     // The run ends it as the services' rules always have, without a request.
     m_runner.ToggleDownloading();
-    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Error);
     EXPECT_EQ(item(0).FileName, itemtexts::UnsupportedLinkName);
     EXPECT_THAT(m_server.requests(), IsEmpty());
 }
@@ -146,7 +146,7 @@ TEST_F(AnySiteRunTest, ADirectMediaAddressIsDownloadedAsItself)
 {
     serveClip();
     m_commands.AddUrlToList(m_server.url(ClipTarget));
-    EXPECT_EQ(item(0).Status, itemtexts::Waiting);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Waiting);
     EXPECT_THAT(m_screen.notSupported, IsEmpty());
 
     m_runner.ToggleDownloading();
@@ -170,7 +170,7 @@ TEST_F(AnySiteRunTest, AWebmAddressWithoutAnExtensionIsNamedByItsType)
     m_commands.AddUrlToList(m_server.url("/watch/stream"));
     m_runner.ToggleDownloading();
 
-    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_EQ(item(0).FileName, "stream.webm");
     EXPECT_EQ(readFile(savedPath("stream.webm")), webm);
     const auto probe = ffmpegmedia::probe(savedPath("stream.webm"));
@@ -186,7 +186,7 @@ TEST_F(AnySiteRunTest, ATypeThatSaysNothingLeavesItToTheExtension)
     m_commands.AddUrlToList(m_server.url("/files/clip.webm"));
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_EQ(item(0).FileName, "clip.webm");
 }
 
@@ -207,7 +207,7 @@ TEST_P(AnySiteStreamTest, APlaylistOrManifestIsNeverSavedAsTheVideo)
     m_runner.ToggleDownloading();
 
     // Taken down the streams' road, which reads the variant's playlist: there is none.
-    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Error);
     EXPECT_THAT(
         m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
@@ -304,8 +304,8 @@ TEST_F(AnySiteRunTest, ACancelWhileACandidateIsAskedEndsTheItemCancelled)
     QTimer::singleShot(300, [this] { m_runner.ToggleDownloading(); });
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, itemtexts::Cancelled);
-    EXPECT_EQ(item(1).Status, itemtexts::Waiting);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Cancelled);
+    EXPECT_EQ(item(1).statusText(), itemtexts::Waiting);
     EXPECT_TRUE(requestsFor("/never/asked.mp4").empty());
     EXPECT_FALSE(m_runner.Downloading());
 }
@@ -316,7 +316,7 @@ TEST_F(AnySiteRunTest, APageWithoutAVideoEndsInErrorWithItsReason)
     m_commands.AddUrlToList(page);
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Error);
     EXPECT_EQ(item(0).Video_URL, page);
     EXPECT_THAT(m_screen.failures, Contains(std::string("No video found in this page")));
     // Nothing but the page was asked for.
@@ -334,7 +334,7 @@ TEST_F(AnySiteRunTest, APageWhoseOnlyVideoIsAPlayersPlaylistTakesTheStreamsRoad)
     m_runner.ToggleDownloading();
 
     // The playlist is read as a stream's, not saved: its variant's playlist is missing.
-    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Error);
     EXPECT_THAT(
         m_screen.failures, Contains(std::string("The stream's playlist could not be downloaded: HTTP 404")));
     EXPECT_THAT(QDir(folder()).entryList(QDir::Files | QDir::Hidden), IsEmpty());
@@ -353,7 +353,7 @@ TEST_F(AnySiteRunTest, CandidatesThatAreNoVideoAreSaidWhyAndNotSaved)
     m_commands.AddUrlToList(page);
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Error);
     ASSERT_FALSE(m_screen.failures.empty());
     EXPECT_THAT(m_screen.failures.back(), HasSubstr("No video found in this page"));
     EXPECT_THAT(m_screen.failures.back(), HasSubstr("status 404"));
@@ -381,7 +381,7 @@ TEST_F(AnySiteRunTest, FindingTheVideoInAPageCostsOneRequestMoreThanADirectAddre
     const std::string page = servePage("video-src.html");
     m_commands.AddUrlToList(page);
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(2).Status, itemtexts::Complete);
+    ASSERT_EQ(item(2).statusText(), itemtexts::Complete);
 
     const std::size_t direct = requestsFor("/direct/second.mp4").size();
     const std::size_t viaPage = requestsFor(PageTarget).size() + requestsFor(ClipTarget).size();

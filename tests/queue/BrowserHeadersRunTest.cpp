@@ -72,16 +72,16 @@ TEST_F(BrowserHeadersRunTest, OnlyTheBrowsersItemsCarryItsCookiesAndAGatedVideoC
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_TRUE(readFile(folder() + QStringLiteral("/browser.flv")) == videoBytes(30000))
         << "the video came whole";
     EXPECT_THAT(requestsFor("browser.flv"),
         ::testing::ElementsAre("GET session=s3cr3t", "HEAD session=s3cr3t", "GET session=s3cr3t"))
         << "the page and HEAD asked ahead are used at the item's turn";
     EXPECT_THAT(requestsFor("first.flv"), Not(Contains(::testing::HasSubstr("session"))));
-    EXPECT_EQ(item(2).Status, "ERROR");
-    EXPECT_EQ(item(3).Status, "ERROR");
+    EXPECT_EQ(item(2).statusText(), "ERROR");
+    EXPECT_EQ(item(3).statusText(), "ERROR");
     EXPECT_THAT(requestsFor("typed.flv"), ::testing::Each(::testing::EndsWith(" ")));
     EXPECT_THAT(requestsFor("restored.flv"), ::testing::Each(::testing::EndsWith(" ")));
     // A typed address is told what the server said; the one from the browser how to mend it.
@@ -98,7 +98,7 @@ TEST_F(BrowserHeadersRunTest, AnItemWhoseCookiesTheServerRefusesAllTheSameSaysWh
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
     ASSERT_EQ(m_screen.failures.size(), 1u);
     EXPECT_THAT(m_screen.failures.front(), ::testing::HasSubstr("403"));
 }
@@ -115,7 +115,7 @@ TEST_F(BrowserHeadersRunTest, AVideoRefusedAfterAnOpenPageAlsoAsksForTheBrowser)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
     EXPECT_THAT(m_screen.failures, ::testing::ElementsAre(std::string(ItemRequestHeaders::NeedsCookies)));
 }
 

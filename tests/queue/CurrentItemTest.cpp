@@ -92,7 +92,7 @@ TEST_P(CurrentItemEdits, findTheItemWhereverTheEditPutIt)
         // Writes reach the item, which is still known by them afterwards.
         current.setStatus("45");
         current.setFileName("c.flv");
-        EXPECT_EQ(list.at(c.position).Status, "45");
+        EXPECT_EQ(list.at(c.position).statusText(), "45");
         EXPECT_EQ(list.at(c.position).FileName, "c.flv");
         EXPECT_EQ(current.locate(), c.position);
     } else {
@@ -102,7 +102,7 @@ TEST_P(CurrentItemEdits, findTheItemWhereverTheEditPutIt)
         current.setStatus("Complete");
         current.setFileName("x");
         for (const DownloadItem& item : list.items())
-            EXPECT_NE(item.Status, "Complete") << item.Video_URL;
+            EXPECT_NE(item.statusText(), "Complete") << item.Video_URL;
         EXPECT_EQ(addresses(list), before);
     }
 }
@@ -121,7 +121,7 @@ TEST(CurrentItem, followsNothingUntilToldAndAfterStop)
     CurrentItem current(list);
     EXPECT_EQ(current.locate(), -1);
     current.setStatus("Complete");
-    EXPECT_EQ(list.at(0).Status, "Waiting");
+    EXPECT_EQ(list.at(0).statusText(), "Waiting");
 
     current.follow(0);
     EXPECT_EQ(current.locate(), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,11 @@ TEST(DownloadList, addNumbersInOrderAndFillsDefaults)
 
     const DownloadItem& first = list.at(0);
     EXPECT_EQ(first.FileName, "a.flv");
-    EXPECT_EQ(first.Status, "Waiting");
+    EXPECT_EQ(first.statusText(), "Waiting");
     EXPECT_EQ(first.FileSize, "????");
     const DownloadItem& second = list.at(1);
     EXPECT_EQ(second.FileName, "");
-    EXPECT_EQ(second.Status, "Link is not supported");
+    EXPECT_EQ(second.statusText(), "Link is not supported");
     EXPECT_EQ(second.FileSize, "0");
 }
 
@@ -97,7 +98,7 @@ TEST(DownloadList, sharedAddressesCollapseOnlyWhileShared)
     EXPECT_TRUE(list.AddItem("http://4", "", "", ""));
     EXPECT_TRUE(list.RemoveItem(3));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1" }));
-    EXPECT_EQ(list.at(0).Status, "status of http://1");
+    EXPECT_EQ(list.at(0).statusText(), "status of http://1");
     EXPECT_FALSE(list.contains("http://3"));
     EXPECT_TRUE(list.AddItem("http://3", "", "", ""));
     EXPECT_EQ(list.count(), 2);
@@ -114,7 +115,7 @@ TEST(DownloadList, fieldWritesOutsideTheListChangeNothing)
     }
     EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://a" }));
     EXPECT_FALSE(list.contains("u"));
-    EXPECT_EQ(list.at(0).Status, "status of http://a");
+    EXPECT_EQ(list.at(0).statusText(), "status of http://a");
 }
 
 TEST(DownloadList, setItemOverwritesOnlyGivenFields)
@@ -123,14 +124,14 @@ TEST(DownloadList, setItemOverwritesOnlyGivenFields)
     EXPECT_TRUE(list.SetItem(2, "", "my video.flv", "", ""));
     EXPECT_EQ(list.at(1).Video_URL, "http://b");
     EXPECT_EQ(list.at(1).FileName, "my video.flv");
-    EXPECT_EQ(list.at(1).Status, "status of http://b");
+    EXPECT_EQ(list.at(1).statusText(), "status of http://b");
     EXPECT_EQ(list.at(1).FileSize, "size of http://b");
     EXPECT_EQ(list.at(1).ID, 2);
 
     EXPECT_TRUE(list.SetItem(1, "http://x", "x.flv", "Complete", "1 MB"));
     EXPECT_EQ(list.at(0).Video_URL, "http://x");
     EXPECT_EQ(list.at(0).FileName, "x.flv");
-    EXPECT_EQ(list.at(0).Status, "Complete");
+    EXPECT_EQ(list.at(0).statusText(), "Complete");
     EXPECT_EQ(list.at(0).FileSize, "1 MB");
 }
 
@@ -155,7 +156,7 @@ TEST(DownloadList, removeRenumbersAndKeepsTexts)
     EXPECT_TRUE(list.RemoveItem(2));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://3", "http://4" }));
     EXPECT_EQ(list.at(1).FileName, "name of http://3");
-    EXPECT_EQ(list.at(1).Status, "status of http://3");
+    EXPECT_EQ(list.at(1).statusText(), "status of http://3");
     EXPECT_EQ(list.at(2).FileSize, "size of http://4");
     for (int position = 0; position < list.count(); ++position)
         EXPECT_EQ(list.at(position).ID, position + 1);
@@ -184,7 +185,7 @@ TEST(DownloadList, removeCollapsesEqualAddresses)
     list.setStatus(3, "ERROR");
     EXPECT_TRUE(list.RemoveItem(1));
     EXPECT_EQ(addresses(list), (std::vector<std::string> { message, "http://3" }));
-    EXPECT_EQ(list.at(0).Status, "status of http://2"); // the first of them survives
+    EXPECT_EQ(list.at(0).statusText(), "status of http://2"); // the first of them survives
     EXPECT_TRUE(list.AddItem(message, "", "", "")); // and the rebuilt list still knows its addresses
     EXPECT_EQ(list.count(), 2);
 }
@@ -265,6 +266,133 @@ TEST(DownloadList, holdsAtMost32767Items)
     EXPECT_TRUE(list.AddItem("fits again", "", "", ""));
     EXPECT_EQ(list.at(32766).ID, 32767);
     EXPECT_EQ(list.at(32766).Video_URL, "fits again");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<ItemId> ids(const DownloadList& list)
+{
+    std::vector<ItemId> result;
+    for (const DownloadItem& item : list.items())
+        result.push_back(item.id);
+    return result;
+}
+
+TEST(DownloadListIds, anItemKeepsItsIdThroughRemovalsAndMovesAndIsFoundByIt)
+{
+    DownloadList list = listOf({ "http://1", "http://2", "http://3", "http://4" });
+    const std::vector<ItemId> before = ids(list);
+    for (const ItemId id : before)
+        EXPECT_NE(id, ItemId::None);
+    EXPECT_EQ(std::set<ItemId>(before.begin(), before.end()).size(), before.size());
+
+    list.RemoveItem(2);
+    list.MoveItemUp(3); // "http://4" before "http://3"
+    EXPECT_EQ(ids(list), (std::vector<ItemId> { before[0], before[3], before[2] }));
+    EXPECT_EQ(list.rowOf(before[3]), 1);
+    EXPECT_EQ(list.find(before[2])->Video_URL, "http://3");
+    EXPECT_EQ(list.rowOf(before[1]), -1);
+    EXPECT_EQ(list.find(before[1]), nullptr);
+    EXPECT_EQ(list.idAt(2), before[2]);
+    EXPECT_EQ(list.idAt(3), ItemId::None);
+    EXPECT_EQ(list.rowOf(ItemId::None), -1);
+}
+
+TEST(DownloadListIds, theRebuildOfSharedAddressesKeepsTheSurvivorsIdsAndStates)
+{
+    DownloadList list = listOf({ "http://1", "http://2", "http://3" });
+    list.setAddress(2, std::string("http://1")); // now shared with the first
+    list.setState(0, ItemState::complete());
+    const std::vector<ItemId> before = ids(list);
+    list.RemoveItem(2);
+    EXPECT_EQ(ids(list), (std::vector<ItemId> { before[0] }));
+    EXPECT_EQ(list.at(0).state, ItemState::complete());
+    EXPECT_EQ(list.rowOf(before[2]), -1);
+}
+
+TEST(DownloadListIds, anIdIsNeverGivenAgainEvenAfterTheListWasEmptied)
+{
+    DownloadList list = listOf({ "http://1" });
+    const ItemId first = list.idAt(0);
+    list.RemoveItem(1);
+    list.AddItem("http://1", "", "", "");
+    EXPECT_NE(list.idAt(0), first);
+    EXPECT_EQ(list.rowOf(first), -1);
+}
+
+TEST(DownloadListIds, writesByIdReachTheItemWhereverItIsAndNothingOnceItHasGone)
+{
+    DownloadList list = listOf({ "http://1", "http://2" });
+    const ItemId second = list.idAt(1);
+    list.MoveItemUp(2);
+    list.setState(second, ItemState::transferred(45));
+    list.setFileName(second, "two.flv");
+    EXPECT_EQ(list.at(0).statusText(), "45");
+    EXPECT_EQ(list.at(0).FileName, "two.flv");
+    list.RemoveItem(1);
+    list.setState(second, ItemState::complete());
+    EXPECT_EQ(list.at(0).Video_URL, "http://1");
+    EXPECT_EQ(list.at(0).statusText(), "status of http://1");
+}
+
+// Writes down what an observer hears, before and after.
+class Heard : public DownloadListObserver {
+public:
+    std::vector<std::string> lines;
+    void itemsAboutToBeInserted(int f, int l) override { add("insert?", f, l); }
+    void itemsInserted(int f, int l) override { add("insert", f, l); }
+    void itemsAboutToBeRemoved(int f, int l) override { add("remove?", f, l); }
+    void itemsRemoved(int f, int l) override { add("remove", f, l); }
+    void itemAboutToMove(int f, int t) override { add("move?", f, t); }
+    void itemMoved(int f, int t) override { add("move", f, t); }
+    void itemChanged(int p, Field field) override { add("change", p, static_cast<int>(field)); }
+    void listAboutToBeReset() override { lines.push_back("reset?"); }
+    void listReset() override { lines.push_back("reset"); }
+
+private:
+    void add(const char* what, int a, int b)
+    {
+        lines.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+};
+
+TEST(DownloadListObserver, hearsEachChangeWithItsPositionsAndFieldAndNoWriteThatChangesNothing)
+{
+    using Field = DownloadListObserver::Field;
+    DownloadList list = listOf({ "http://1", "http://2", "http://3" });
+    Heard heard;
+    list.addObserver(&heard);
+    const auto field = [](Field f) { return std::to_string(static_cast<int>(f)); };
+
+    list.AddItem("http://4", "", "", "");
+    list.AddItem("http://4", "", "", ""); // already listed
+    list.setState(3, ItemState::transferred(5));
+    list.setState(3, ItemState::transferred(5));
+    list.SetItem(1, "", "one.flv", "", "");
+    list.MoveItemUp(1); // first already
+    list.MoveItemDown(1);
+    list.RemoveItem(3);
+    list.RemoveItem(9); // no such item
+    EXPECT_EQ(heard.lines,
+        (std::vector<std::string> { "insert? 3 3", "insert 3 3", "change 3 " + field(Field::Status),
+            "change 0 " + field(Field::FileName), "move? 0 1", "move 0 1", "remove? 2 2", "remove 2 2" }));
+
+    heard.lines.clear();
+    list.removeObserver(&heard);
+    list.AddItem("http://5", "", "", "");
+    EXPECT_TRUE(heard.lines.empty());
+}
+
+TEST(DownloadListObserver, aRebuildIsHeardAsAReset)
+{
+    DownloadList list = listOf({ "http://1", "http://2", "http://3" });
+    list.setAddress(2, std::string("http://1"));
+    Heard heard;
+    list.addObserver(&heard);
+    list.RemoveItem(1);
+    EXPECT_EQ(heard.lines, (std::vector<std::string> { "reset?", "reset" }));
 }
 
 } // namespace

@@ -36,8 +36,8 @@ TEST_F(ListBatchTest, aBatchIsAddedInOrderWithOneRefresh)
     EXPECT_THAT(addresses(),
         ElementsAre("http://www.youtube.com/watch?v=listed", "http://www.youtube.com/watch?v=a",
             "http://www.example.org/b", " http://www.youtube.com/watch?v=a"));
-    EXPECT_EQ(item(1).Status, "Waiting");
-    EXPECT_EQ(item(2).Status, "Link is not supported");
+    EXPECT_EQ(item(1).statusText(), "Waiting");
+    EXPECT_EQ(item(2).statusText(), "Link is not supported");
     EXPECT_EQ(m_screen.refreshes.size(), 1u);
     // Something was added: nothing to say.
     EXPECT_THAT(m_screen.notices, IsEmpty());

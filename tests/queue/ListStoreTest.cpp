@@ -35,7 +35,7 @@ std::vector<Entry> entries(const DownloadList& list)
 {
     std::vector<Entry> result;
     for (const DownloadItem& item : list.items())
-        result.push_back({ item.Video_URL, item.FileName, item.Status, item.FileSize });
+        result.push_back({ item.Video_URL, item.FileName, item.statusText(), item.FileSize });
     return result;
 }
 
@@ -49,7 +49,7 @@ protected:
     {
         DownloadList written;
         for (const DownloadItem& item : list.items())
-            written.AddItem(item.Video_URL, item.FileName, item.Status, item.FileSize);
+            written.AddItem(item.Video_URL, item.FileName, item.statusText(), item.FileSize);
         ListStore writer(written, folder());
         writer.listChanged();
         EXPECT_TRUE(writer.save());

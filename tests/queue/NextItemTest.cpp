@@ -51,7 +51,7 @@ TEST_F(NextItemTest, TheNextItemsPageAndHeadAreAskedDuringTheTransferAndUsedAtIt
     m_runner.ToggleDownloading();
 
     EXPECT_TRUE(askedDuringFirst);
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_EQ(readFile(folder() + QStringLiteral("/second.flv")), videoBytes(3000));
     EXPECT_EQ(count("GET", "/www.putfile.com/second.flv"), 1u) << "the page fetched ahead was used";
     EXPECT_EQ(count("HEAD", "/v/second.flv"), 1u);
@@ -87,7 +87,7 @@ TEST_F(NextItemTest, ARunThatMovesQuicklyPreparesSeveralItemsAheadAndUsesEach)
         SCOPED_TRACE(later[i]);
         const std::string page = "/www.putfile.com/" + later[i] + ".flv";
         const std::string video = "/v/" + later[i] + ".flv";
-        EXPECT_EQ(item(int(i) + 2).Status, "Complete");
+        EXPECT_EQ(item(int(i) + 2).statusText(), "Complete");
         EXPECT_EQ(readFile(folder() + QString::fromStdString("/" + later[i] + ".flv")), videoBytes(3000 + i));
         EXPECT_EQ(count("GET", page), 1u) << "the page fetched ahead was used";
         EXPECT_EQ(count("HEAD", video), 1u) << "the HEAD asked ahead was used";
@@ -117,7 +117,7 @@ TEST_F(NextItemTest, AnItemWhoseAddressChangedIsPreparedAnew)
     m_runner.ToggleDownloading();
 
     EXPECT_TRUE(changed);
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_EQ(readFile(folder() + QStringLiteral("/third.flv")), videoBytes(4000));
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/second.flv")));
     EXPECT_EQ(count("GET", "/v/second.flv"), 0u);
@@ -138,7 +138,7 @@ TEST_F(NextItemTest, AHeadAnsweredComeBackLaterAheadIsAskedAgainAtItsTurn)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_EQ(item(1).FileSize, "2.9 KB");
     EXPECT_EQ(count("HEAD", "/v/second.flv"), 2u) << "the 503 ahead, then the answer at its turn";
     EXPECT_EQ(count("GET", "/www.putfile.com/second.flv"), 1u) << "the page fetched ahead was still used";

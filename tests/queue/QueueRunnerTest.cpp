@@ -100,7 +100,7 @@ TEST_F(QueueRunnerTest, WithoutAConnectionNothingStarts)
             "You are not connected to the internet, Please connect first then try again", "",
             QueueScreen::Icon::Warning }));
     EXPECT_THAT(m_screen.runStates, IsEmpty());
-    EXPECT_EQ(item(0).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Waiting");
     EXPECT_THAT(m_server.requests(), IsEmpty());
     EXPECT_EQ(m_runner.runState(), RunState::Idle);
 }
@@ -111,8 +111,8 @@ TEST_F(QueueRunnerTest, FinishedItemsAreLeftAsTheyAre)
     m_list.AddItem(m_server.url("/www.putfile.com/b"), "Process failed.", "ERROR", "????");
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
-    EXPECT_EQ(item(1).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "Complete");
+    EXPECT_EQ(item(1).statusText(), "ERROR");
     EXPECT_THAT(m_server.requests(), IsEmpty());
     EXPECT_THAT(m_screen.runStates, ElementsAre(RunState::Running, RunState::Idle));
     EXPECT_FALSE(m_runner.Downloading());
@@ -124,7 +124,7 @@ TEST_F(QueueRunnerTest, DownloadsAVideoIntoTheFolder)
     add(videoItem("clip.flv", body));
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(item(0).FileName, "clip.flv");
     EXPECT_EQ(item(0).FileSize, FormatSize(10000.0f));
     EXPECT_EQ(readFile(videoPath("clip.flv")), body);
@@ -165,7 +165,7 @@ TEST_F(QueueRunnerTest, ResolutionFailuresEndInErrorAndTheRunGoesOn)
     for (int p = 0; p < 4; ++p) {
         EXPECT_EQ(item(p).Video_URL, expected[p].url) << p;
         EXPECT_EQ(item(p).FileName, expected[p].fileName) << p;
-        EXPECT_EQ(item(p).Status, expected[p].status) << p;
+        EXPECT_EQ(item(p).statusText(), expected[p].status) << p;
         EXPECT_EQ(item(p).FileSize, expected[p].fileSize) << p;
     }
     // The page without a video keeps its address: the message is its reason.
@@ -192,7 +192,7 @@ TEST_F(QueueRunnerTest, AnOldFileOfTheSameNameIsDeletedFirst)
     add(videoItem("clip.flv", "new"));
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(readFile(old), "new");
 }
 
@@ -210,7 +210,7 @@ TEST_F(QueueRunnerTest, WithoutALengthTheBytesSoFarAreShown)
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(item(0).FileSize, "0");
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     const auto cells = m_screen.cellStatuses();
     ASSERT_FALSE(cells.empty());
     for (const auto& status : cells) {
@@ -234,7 +234,7 @@ TEST_F(QueueRunnerTest, NeitherSizeNorConfirmationEndsInError)
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(item(0).FileSize.substr(0, 2), "-1");
-    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
     EXPECT_THAT(m_screen.failures, ElementsAre("The server did not confirm the video file"));
     // Without a size the cell counts bytes.
     EXPECT_EQ(m_screen.cellStatuses().back(), "3000");
@@ -256,7 +256,7 @@ TEST_F(QueueRunnerTest, AVideoThatTheHeadSaysIsGoneIsNotAskedFor)
     m_runner.ToggleDownloading();
 
     for (int position = 0; position < 3; ++position) {
-        EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
+        EXPECT_EQ(item(position).statusText(), "ERROR") << statusLines[position];
         // As for any file that is not there; the name still comes from the link.
         EXPECT_EQ(item(position).FileSize, "-1 Bytes") << statusLines[position];
         EXPECT_EQ(item(position).FileName, "gone" + std::to_string(position + 1) + ".flv")
@@ -287,7 +287,7 @@ TEST_F(QueueRunnerTest, AYoutubeNameIsCutTo35Characters)
 
     const std::string expected = std::string(31, 'y') + ".flv";
     EXPECT_EQ(item(0).FileName, expected);
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(readFile(videoPath(expected)), "flv data");
 }
 
@@ -326,8 +326,8 @@ TEST_F(QueueRunnerTest, AnAddressAddedDuringTheLastTransferIsTakenInTheSameRun)
     m_runner.ToggleDownloading();
 
     ASSERT_EQ(m_list.count(), 2);
-    EXPECT_EQ(item(0).Status, "Complete");
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_EQ(readFile(videoPath("second.flv")), "second");
     for (const auto& write : m_screen.cells)
         EXPECT_NE(write.address, "") << write.status;
@@ -344,8 +344,8 @@ TEST_F(QueueRunnerTest, AFailedTransferEndsInError)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_THAT(m_screen.failures,
         ElementsAre("The video could not be downloaded: Could not read URL (the connection ended before the "
                     "whole answer had arrived)"));
@@ -368,8 +368,8 @@ TEST_F(QueueRunnerTest, AnErrorPageInPlaceOfTheVideoEndsInError)
     m_runner.ToggleDownloading();
 
     for (int position = 0; position < 3; ++position)
-        EXPECT_EQ(item(position).Status, "ERROR") << statusLines[position];
-    EXPECT_EQ(item(3).Status, "Complete");
+        EXPECT_EQ(item(position).statusText(), "ERROR") << statusLines[position];
+    EXPECT_EQ(item(3).statusText(), "Complete");
     EXPECT_EQ(readFile(videoPath("moved.flv")), "good");
     EXPECT_THAT(m_screen.failures,
         ElementsAre("The server says the video is not there (status 404)",
@@ -391,7 +391,7 @@ TEST_F(QueueRunnerTest, AGetWhoseLengthIsNotTheHeadsEndsInError)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
     EXPECT_EQ(item(0).FileSize, FormatSize(100000.0f));
     EXPECT_THAT(m_screen.failures,
         ElementsAre("The server announced the video as 100000 bytes, but its answer as 1000 bytes"));
@@ -412,8 +412,8 @@ TEST_F(QueueRunnerTest, ALocalFileThatCannotBeWrittenEndsInError)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     const auto ownerBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     EXPECT_EQ(QFile::permissions(blocked) & ownerBits, readOnly);
     EXPECT_TRUE(QFileInfo::exists(blocked + u"/inside"));
@@ -433,8 +433,8 @@ TEST_F(QueueRunnerTest, AnErrorInsideResolutionEndsThatItemAndTheRunGoesOn)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_THAT(m_screen.failures, ElementsAre(::testing::HasSubstr("lots")));
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_EQ(m_runner.runState(), RunState::Idle);
@@ -449,8 +449,8 @@ TEST_F(QueueRunnerTest, CancellingDuringATransferEndsTheRun)
     m_runner.ToggleDownloading();
 
     EXPECT_THAT(m_screen.questions, ElementsAre("Are you sure that you want to cancel downloading?"));
-    EXPECT_EQ(item(0).Status, "Cancelled");
-    EXPECT_EQ(item(1).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Cancelled");
+    EXPECT_EQ(item(1).statusText(), "Waiting");
     // Its page may have been fetched ahead, beside the first transfer; its video never is.
     const auto requests = m_server.requests();
     EXPECT_FALSE(std::any_of(requests.begin(), requests.end(),
@@ -477,7 +477,7 @@ TEST_F(QueueRunnerTest, ACancelStopsATransferThatWaitsOnASilentServer)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_EQ(item(0).statusText(), "Cancelled");
     EXPECT_LE(readFile(videoPath("slow.flv")).value_or("").size(), 4096u);
 }
 
@@ -503,7 +503,7 @@ TEST_F(QueueRunnerTest, ACancelStopsAnInformationRequestThatWaitsOnASilentServer
     // Well below the 5 s after which the request would give up by itself.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "the cancel waited for the server";
     EXPECT_TRUE(asked);
-    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_EQ(item(0).statusText(), "Cancelled");
     const auto requests = m_server.requests();
     EXPECT_FALSE(std::any_of(requests.begin(), requests.end(),
         [](const RecordedRequest& r) { return r.method == "GET" && r.target == "/v/slow.flv"; }));
@@ -522,7 +522,7 @@ TEST_F(QueueRunnerTest, DecliningTheCancelLetsTheRunGoOn)
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(m_screen.questions.size(), 1u);
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
 }
 
 TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
@@ -545,9 +545,9 @@ TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
     m_runner.ToggleDownloading();
 
     EXPECT_TRUE(asked);
-    EXPECT_EQ(item(0).Status, "Cancelled");
+    EXPECT_EQ(item(0).statusText(), "Cancelled");
     EXPECT_THAT(m_screen.statusesAtRefresh(0), Not(Contains("ERROR")));
-    EXPECT_EQ(item(1).Status, "Waiting");
+    EXPECT_EQ(item(1).statusText(), "Waiting");
     EXPECT_FALSE(requested("/v/first.flv"));
     EXPECT_FALSE(m_runner.Downloading());
     EXPECT_EQ(m_runner.runState(), RunState::Idle);
@@ -567,8 +567,8 @@ TEST_F(QueueRunnerTest, AStartWhileACancelledRunWindsDownStartsNothing)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Cancelled");
-    EXPECT_EQ(item(1).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Cancelled");
+    EXPECT_EQ(item(1).statusText(), "Waiting");
     EXPECT_THAT(m_screen.runStates, ElementsAre(RunState::Running, RunState::Cancelling, RunState::Idle));
     EXPECT_EQ(m_runner.runState(), RunState::Idle);
     EXPECT_FALSE(m_runner.Downloading());
@@ -639,7 +639,7 @@ TEST_P(FollowingTest, TheCurrentItemIsFollowed)
     ASSERT_TRUE(edited);
     std::vector<std::string> statuses;
     for (const DownloadItem& it : m_list.items())
-        statuses.push_back(it.FileName + " " + it.Status);
+        statuses.push_back(it.FileName + " " + it.statusText());
     EXPECT_EQ(statuses, c.statusesAfter);
     // The current transfer's percentages never show in another item's row.
     for (const auto& write : m_screen.cells) {
@@ -691,7 +691,7 @@ TEST_F(QueueRunnerTest, ALongTransferShowsItsSpeedAndTimeLeft)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     const auto timed = std::find_if(m_screen.progresses.begin(), m_screen.progresses.end(),
         [](const RunProgress& p) { return p.bytesPerSecond > 0; });
     ASSERT_NE(timed, m_screen.progresses.end());
@@ -721,11 +721,11 @@ TEST_F(QueueRunnerTest, AddingAnAddress)
 
     ASSERT_EQ(m_list.count(), 2);
     EXPECT_EQ(item(0).FileName, "Waiting (Auto Detect)");
-    EXPECT_EQ(item(0).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Waiting");
     EXPECT_EQ(item(0).FileSize, "????");
     EXPECT_EQ(item(1).Video_URL, "http://www.example.org/video");
     EXPECT_EQ(item(1).FileName, "ERROR");
-    EXPECT_EQ(item(1).Status, "Link is not supported");
+    EXPECT_EQ(item(1).statusText(), "Link is not supported");
     EXPECT_EQ(item(1).FileSize, "????");
     EXPECT_EQ(m_screen.refreshes.size(), 3u);
 }
@@ -737,10 +737,10 @@ TEST_F(QueueRunnerTest, TheTimerStartsTheRunFromItsTick)
     m_runner.tmrDownload().start();
     EXPECT_EQ(m_runner.tmrDownload().interval(), 200);
     EXPECT_TRUE(m_runner.tmrDownload().isSingleShot());
-    EXPECT_EQ(item(0).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Waiting");
 
     ASSERT_TRUE(ended.wait(5000));
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_FALSE(m_runner.tmrDownload().isActive());
 }
 

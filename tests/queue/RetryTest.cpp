@@ -65,7 +65,7 @@ TEST_F(RetryTest, OnlyFailedAndCancelledItemsGoBackToWaiting)
     for (int position = 0; position < static_cast<int>(std::size(cases)); ++position) {
         SCOPED_TRACE(std::string(cases[position].fileName) + " / " + cases[position].status);
         EXPECT_EQ(item(position).FileName, cases[position].fileNameAfter);
-        EXPECT_EQ(item(position).Status, cases[position].statusAfter);
+        EXPECT_EQ(item(position).statusText(), cases[position].statusAfter);
         EXPECT_EQ(item(position).FileSize, "1.0 MB");
     }
 }
@@ -76,16 +76,16 @@ TEST_F(RetryTest, RetryWhenIdleStartsARunThatTakesTheItem)
         "GET", "/v/late.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "<h1>not yet</h1>"));
     m_commands.AddUrlToList(servePutFilePage(m_server, "late", "/v/late.flv"));
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, "ERROR");
+    ASSERT_EQ(item(0).statusText(), "ERROR");
     const std::size_t refreshes = m_screen.refreshes.size();
     serveVideo(m_server, "/v/late.flv", "arrived");
 
     EXPECT_EQ(m_commands.RetryItems({ 0 }), 1);
-    EXPECT_EQ(item(0).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Waiting");
     EXPECT_GT(m_screen.refreshes.size(), refreshes);
     runFromTimer();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(readFile(file("late.flv")), "arrived");
 }
 
@@ -93,7 +93,7 @@ TEST_F(RetryTest, NothingToRetryStartsNothing)
 {
     m_commands.AddUrlToList(serveVideoPage(m_server, "done.flv", "done"));
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, "Complete");
+    ASSERT_EQ(item(0).statusText(), "Complete");
 
     EXPECT_EQ(m_commands.RetryFailed(), 0);
     EXPECT_FALSE(m_runner.tmrDownload().isActive());
@@ -105,7 +105,7 @@ TEST_F(RetryTest, AnItemRetriedDuringARunIsTakenByThatRun)
     m_server.route("GET", "/v/first.flv", ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone"));
     m_commands.AddUrlToList(servePutFilePage(m_server, "first", "/v/first.flv"));
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, "ERROR");
+    ASSERT_EQ(item(0).statusText(), "ERROR");
     m_commands.AddUrlToList(serveVideoPage(m_server, "second.flv", videoBytes(300000)));
     serveVideo(m_server, "/v/first.flv", "first");
     bool retried = false;
@@ -121,8 +121,8 @@ TEST_F(RetryTest, AnItemRetriedDuringARunIsTakenByThatRun)
 
     EXPECT_TRUE(retried);
     EXPECT_EQ(started.size(), 1);
-    EXPECT_EQ(item(0).Status, "Complete");
-    EXPECT_EQ(item(1).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
+    EXPECT_EQ(item(1).statusText(), "Complete");
     EXPECT_EQ(readFile(file("first.flv")), "first");
     EXPECT_FALSE(m_runner.tmrDownload().isActive());
 }
@@ -144,13 +144,13 @@ TEST_F(RetryTest, ARetriedCancelledItemContinuesItsPart)
         }
     };
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, "Cancelled");
+    ASSERT_EQ(item(0).statusText(), "Cancelled");
     m_screen.onStatus = nullptr;
 
     EXPECT_EQ(m_commands.RetryItems({ 0 }), 1);
     runFromTimer();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_TRUE(readFile(file("long.flv")) == video.body);
     EXPECT_THAT(m_server.requests().back().header("Range"),
         testing::AllOf(StartsWith("bytes="), testing::Not(StartsWith("bytes=0-"))));
@@ -167,9 +167,9 @@ TEST_F(RetryTest, RetryFailedLeavesCancelledItemsForStart)
 
     EXPECT_EQ(m_commands.RetryFailed(), 2);
 
-    EXPECT_EQ(item(0).Status, "Waiting");
-    EXPECT_EQ(item(1).Status, "Cancelled");
-    EXPECT_EQ(item(2).Status, "Waiting");
+    EXPECT_EQ(item(0).statusText(), "Waiting");
+    EXPECT_EQ(item(1).statusText(), "Cancelled");
+    EXPECT_EQ(item(2).statusText(), "Waiting");
     EXPECT_EQ(item(2).FileName, "Waiting (Auto Detect)");
     m_runner.tmrDownload().stop();
 }

@@ -103,10 +103,10 @@ TEST_F(RunnerFilesTest, AnAnswerThatIsNotTheVideoLeavesTheOldFileAsItWas)
     ASSERT_EQ(m_screen.failures.size(), std::size(cases) + 1) << ::testing::PrintToString(m_screen.failures);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(item(int(i)).Status, "ERROR");
+        EXPECT_EQ(item(int(i)).statusText(), "ERROR");
         EXPECT_THAT(m_screen.failures[i], HasSubstr(cases[i].failure));
     }
-    EXPECT_EQ(item(int(std::size(cases))).Status, "ERROR");
+    EXPECT_EQ(item(int(std::size(cases))).statusText(), "ERROR");
     EXPECT_THAT(m_screen.failures.back(), HasSubstr("Could not find URL"));
     for (const std::string& name : names)
         EXPECT_EQ(readFile(file(name)), "the older video " + name);
@@ -121,7 +121,7 @@ TEST_F(RunnerFilesTest, ACompletedItemLeavesExactlyWhatWasReceived)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(readFile(file("clip.flv")), "new");
     EXPECT_THAT(entries(), ElementsAre("clip.flv"));
 }
@@ -135,7 +135,7 @@ TEST_F(RunnerFilesTest, ALinkAtTheNameFailsTheItemAndItsTargetIsNotTouched)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
     EXPECT_THAT(m_screen.failures, ElementsAre(HasSubstr("symbolic link")));
     EXPECT_EQ(readFile(outside), "not a video");
     EXPECT_EQ(QFileInfo(file("clip.flv")).symLinkTarget(), outside);
@@ -155,7 +155,7 @@ TEST_F(RunnerFilesTest, ANameThatLeavesTheFolderFailsTheItemAndNothingIsWritten)
     m_runner.ToggleDownloading();
 
     for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(item(static_cast<int>(i)).Status, "ERROR") << names[i];
+        EXPECT_EQ(item(static_cast<int>(i)).statusText(), "ERROR") << names[i];
     EXPECT_THAT(m_screen.failures,
         ElementsAre("The file name \"..\" names no file in the download folder",
             "The file name \".\" names no file in the download folder",
@@ -180,7 +180,7 @@ TEST_F(RunnerFilesTest, ItemsOfOneNameKeepEachOthersFiles)
         = { { "clip.flv", "first" }, { "clip (2).flv", "second" }, { "clip (3).flv", "third" } };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(item(i).Status, "Complete");
+        EXPECT_EQ(item(i).statusText(), "Complete");
         EXPECT_EQ(item(i).FileName, expected[i][0]);
         EXPECT_EQ(readFile(file(expected[i][0])), expected[i][1]);
     }
@@ -207,7 +207,7 @@ TEST_F(RunnerFilesTest, AnOldFileThatCannotBeReplacedEndsTheItemInError)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
     EXPECT_THAT(m_screen.failures, ElementsAre(HasSubstr("Cannot replace")));
     EXPECT_EQ(readFile(file("clip.flv")), "kept");
     EXPECT_THAT(entries(), ElementsAre("clip.flv"));
@@ -224,8 +224,8 @@ TEST_F(RunnerFilesTest, APageOfMoreThan32MiBIsAFailedPageFetch)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "ERROR");
-    EXPECT_EQ(item(1).Status, "ERROR");
+    EXPECT_EQ(item(0).statusText(), "ERROR");
+    EXPECT_EQ(item(1).statusText(), "ERROR");
     EXPECT_THAT(m_screen.failures,
         ElementsAre("The page could not be fetched: The page is larger than 32 MiB",
             "The page could not be fetched: The page is larger than 32 MiB"));
@@ -246,7 +246,7 @@ TEST_F(RunnerFilesTest, AFailureThatTheRunPassesOverIsLogged)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_THAT(logged, ElementsAre(HasSubstr("Showing progress failed: stoi")));
 }
 
@@ -276,12 +276,12 @@ TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(readFile(folder() + u"/busy.flv"), "the video");
     const auto seen = m_screen.statusesAtRefresh(0);
     EXPECT_THAT(seen, Contains("Retrying in 1 s (1 of 5)"));
     EXPECT_THAT(seen, Contains("Retrying in 1 s (2 of 5)"));
-    EXPECT_EQ(item(1).Status, "ERROR");
+    EXPECT_EQ(item(1).statusText(), "ERROR");
     EXPECT_THAT(
         m_screen.failures, Contains(HasSubstr("the connection ended before the whole answer had arrived")));
     EXPECT_THAT(
@@ -306,12 +306,12 @@ TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
         }
     };
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, "Cancelled");
+    ASSERT_EQ(item(0).statusText(), "Cancelled");
     m_screen.onStatus = nullptr;
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_TRUE(readFile(folder() + u"/long.flv") == file.body);
     const RecordedRequest last = m_server.requests().back();
     EXPECT_THAT(
@@ -339,7 +339,7 @@ TEST_F(RunnerFilesTest, AContinuedItemsSpeedCountsOnlyThisRunsBytes)
         }
     };
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, "Cancelled");
+    ASSERT_EQ(item(0).statusText(), "Cancelled");
     m_screen.onStatus = nullptr;
     constexpr std::int64_t rate = 400'000;
     file.bytesPerSecond = rate;
@@ -348,7 +348,7 @@ TEST_F(RunnerFilesTest, AContinuedItemsSpeedCountsOnlyThisRunsBytes)
 
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, "Complete");
+    EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_TRUE(readFile(folder() + u"/long.flv") == file.body);
     std::vector<RunProgress> measured;
     for (std::size_t i = shownBefore; i < m_screen.progresses.size(); ++i) {

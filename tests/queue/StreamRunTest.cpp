@@ -39,7 +39,7 @@ TEST_F(StreamRunTest, APlaylistAddressEndsCompleteAsOneFileThatTheItemNames)
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     m_runner.ToggleDownloading();
 
-    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_EQ(item(0).FileName, "index.mp4");
     const QString file = QDir(folder()).filePath(QStringLiteral("index.mp4"));
     EXPECT_EQ(item(0).FileSize, FormatSize(float(QFileInfo(file).size())));
@@ -66,7 +66,7 @@ TEST_F(StreamRunTest, AManifestAddressDownloadsToo)
     m_commands.AddUrlToList(m_server.url("/d/manifest.mpd"));
     m_runner.ToggleDownloading();
 
-    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_EQ(item(0).FileName, "manifest.mp4");
 }
 
@@ -81,8 +81,8 @@ TEST_F(StreamRunTest, TwoStreamsOfOneNameBecomeTwoFiles)
     m_commands.AddUrlToList(m_server.url("/b/index.m3u8"));
     m_runner.ToggleDownloading();
 
-    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
-    ASSERT_EQ(item(1).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(1).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_EQ(item(0).FileName, "index.mp4");
     EXPECT_EQ(item(1).FileName, "index (2).mp4");
     EXPECT_EQ(folderEntries(folder()), (std::vector<std::string> { "index (2).mp4", "index.mp4" }));
@@ -102,7 +102,7 @@ TEST_F(StreamRunTest, APieceThatFailsForAWhileCountsItsRetryDownAsAnyTransferDoe
     m_commands.AddUrlToList(m_server.url("/v/index.m3u8"));
     m_runner.ToggleDownloading();
 
-    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_THAT(m_screen.cellStatuses(), Contains("Retrying in 2 s (1 of 1)"));
     EXPECT_THAT(m_screen.cellStatuses(), Contains("Retrying in 1 s (1 of 1)"));
 }
@@ -115,7 +115,7 @@ TEST_F(StreamRunTest, ALiveStreamEndsWithItsReason)
     m_commands.AddUrlToList(m_server.url("/live/index.m3u8"));
     m_runner.ToggleDownloading();
 
-    EXPECT_EQ(item(0).Status, itemtexts::Error);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Error);
     EXPECT_THAT(m_screen.failures, Contains(std::string("Live streams are not supported")));
     EXPECT_TRUE(folderEntries(folder()).empty());
 }
@@ -139,13 +139,13 @@ TEST_F(StreamRunTest, ACancelKeepsThePiecesAndTheNextRunEndsComplete)
     };
     m_screen.answer = true;
     m_runner.ToggleDownloading();
-    EXPECT_EQ(item(0).Status, itemtexts::Cancelled);
+    EXPECT_EQ(item(0).statusText(), itemtexts::Cancelled);
     EXPECT_THAT(folderEntries(folder()), Contains(".index.m3u8.parts"));
 
     m_screen.onStatus = {};
     const std::size_t before = m_server.bodyBytesSent();
     m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).Status, itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
     EXPECT_LT(m_server.bodyBytesSent() - before,
         std::size_t(madestreams::bytesOf(made(), { QStringLiteral(".ts") })));
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string> { "index.mp4" });

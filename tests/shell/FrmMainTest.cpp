@@ -273,7 +273,7 @@ TEST_F(ShellCommandTest, AddReadsTheAddressFieldAndKeepsItsBlanks)
             EXPECT_EQ(window.list().at(before).Video_URL, c.typed);
         }
     }
-    EXPECT_EQ(window.list().at(1).Status, "Link is not supported");
+    EXPECT_EQ(window.list().at(1).statusText(), "Link is not supported");
     EXPECT_EQ(window.view().grid()->model()->rowCount(), 2);
 }
 
@@ -421,14 +421,14 @@ TEST_F(ShellCommandTest, TheAnySiteSwitchShowsTheSettingTakesOtherSitesAndStores
     EXPECT_EQ(storedSetting(QStringLiteral("Any Site")), QStringLiteral("False"));
     // Off, an address of no known service is not supported, and the status line says what would take it.
     window.commands().AddUrlToList("http://video.example.org/watch/1");
-    EXPECT_EQ(window.list().at(0).Status, "Link is not supported");
+    EXPECT_EQ(window.list().at(0).statusText(), "Link is not supported");
     EXPECT_NE(faceVariable("statusText").find("Find videos on other sites"), std::string::npos)
         << faceVariable("statusText");
 
     clickFace(window, "anySiteCheck");
     EXPECT_EQ(storedSetting(QStringLiteral("Any Site")), QStringLiteral("True"));
     window.commands().AddUrlToList("http://video.example.org/watch/2");
-    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+    EXPECT_EQ(window.list().at(1).statusText(), "Waiting");
 }
 
 TEST_F(ShellCommandTest, TheProxyFieldSetsTheProxySettingAndNeverSavesItsPassword)
@@ -683,7 +683,7 @@ protected:
     {
         auto* poll = new QTimer(&window);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, &window, action = std::move(action)] {
-            if (!window.list().IsListEmpty() && ItemStatus(window.list().at(0).Status).isNumber()) {
+            if (!window.list().IsListEmpty() && ItemStatus(window.list().at(0).statusText()).isNumber()) {
                 poll->stop();
                 poll->deleteLater();
                 action();
@@ -718,7 +718,7 @@ TEST_F(ShellRunTest, TheTrayEntryDuringARunAsksAndCancels)
     ASSERT_EQ(m_prompt.asked().size(), 1u);
     EXPECT_EQ(m_prompt.asked()[0].text, QStringLiteral("Are you sure that you want to cancel downloading?"));
     EXPECT_EQ(m_prompt.asked()[0].yesText, QStringLiteral("Stop downloading"));
-    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_EQ(window.list().at(0).statusText(), "Cancelled");
     EXPECT_EQ(window.menu().mnuDownload()->text(), QStringLiteral("Start Downloading"));
     EXPECT_EQ(faceVariable("startDownload"), "1");
     EXPECT_EQ(faceVariable("downloadBtn"), "1");
@@ -742,7 +742,7 @@ TEST_F(ShellRunTest, DeleteRemovesExactlyTheSelectedRowsAmongFailedItems)
     window.list().setStatus(1, "Complete");
     window.runner().ToggleDownloading();
     for (int position : { 0, 2, 3 })
-        ASSERT_EQ(window.list().at(position).Status, "ERROR") << position;
+        ASSERT_EQ(window.list().at(position).statusText(), "ERROR") << position;
     EXPECT_EQ(addresses(window.list()),
         (std::vector<std::string> { failed[0], Supported + "x", failed[1], failed[2] }));
 
@@ -807,7 +807,7 @@ TEST_F(ShellRunTest, ClosingDuringARunAndDecliningTheCancelKeepsTheProgramAndIts
     EXPECT_EQ(m_prompt.asked()[0].noText, QStringLiteral("Keep downloading"));
     EXPECT_TRUE(keptAfterNo);
     EXPECT_FALSE(window.ended());
-    EXPECT_EQ(window.list().at(0).Status, "Complete");
+    EXPECT_EQ(window.list().at(0).statusText(), "Complete");
     EXPECT_EQ(videoFolder(), QStringList { QStringLiteral("slow.flv") });
     // The window goes on taking commands; a later close with Yes ends it as before.
     m_prompt.setNextAnswer(QMessageBox::Yes);
@@ -824,10 +824,10 @@ TEST_F(ShellRunTest, ClosingDuringARunAndConfirmingTheCancelEndsIt)
 
     window.runner().ToggleDownloading();
 
-    EXPECT_TRUE(window.ended()) << window.list().at(0).Status;
+    EXPECT_TRUE(window.ended()) << window.list().at(0).statusText();
     ASSERT_EQ(m_prompt.asked().size(), 1u);
     EXPECT_FALSE(window.runner().Downloading());
-    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_EQ(window.list().at(0).statusText(), "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);
     // The transfer given up leaves no video half-written, only its part for the next run to continue.
     EXPECT_EQ(videoFolder(),
@@ -843,7 +843,7 @@ TEST_F(ShellRunTest, ATerminationDuringARunEndsWithoutAQuestion)
 
     EXPECT_TRUE(window.ended());
     EXPECT_TRUE(m_prompt.asked().empty());
-    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_EQ(window.list().at(0).statusText(), "Cancelled");
     EXPECT_FALSE(m_monitor.calls.back().bState);
     EXPECT_EQ(videoFolder(),
         (QStringList { QStringLiteral(".slow.flv.part"), QStringLiteral(".slow.flv.part-info") }));
@@ -865,7 +865,7 @@ TEST_F(ShellRunTest, ATerminationWhileTheQuestionAboutTheRunWaitsStillEndsThePro
     EXPECT_EQ(m_quits, 1);
     ASSERT_EQ(m_prompt.asked().size(), 1u);
     EXPECT_FALSE(window.runner().Downloading());
-    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
+    EXPECT_EQ(window.list().at(0).statusText(), "Cancelled");
 }
 
 TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)
@@ -885,8 +885,8 @@ TEST_F(ShellRunTest, AnAddressAddedDuringARunKeepsTheStatusOnTheRightRow)
 
     window.runner().ToggleDownloading();
 
-    EXPECT_EQ(window.list().at(0).Status, "Cancelled");
-    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+    EXPECT_EQ(window.list().at(0).statusText(), "Cancelled");
+    EXPECT_EQ(window.list().at(1).statusText(), "Waiting");
 }
 
 TEST_F(ShellRunTest, ARunThatEndsOutOfSightIsToldInTheTray)
@@ -899,15 +899,15 @@ TEST_F(ShellRunTest, ARunThatEndsOutOfSightIsToldInTheTray)
 
     window.runner().ToggleDownloading();
     EXPECT_TRUE(notified.isEmpty()) << "a window in sight shows the run itself";
-    ASSERT_EQ(window.list().at(0).Status, "Complete");
-    ASSERT_EQ(window.list().at(1).Status, "ERROR");
+    ASSERT_EQ(window.list().at(0).statusText(), "Complete");
+    ASSERT_EQ(window.list().at(1).statusText(), "ERROR");
 
     window.commands().AddUrlToList(serveVideoPage(m_server, "second.flv", "another short video"));
     window.hide();
     window.runner().ToggleDownloading();
 
     ASSERT_EQ(notified.size(), 1);
-    EXPECT_EQ(notified[0][1].toString().toStdString(), "1 complete") << window.list().at(2).Status;
+    EXPECT_EQ(notified[0][1].toString().toStdString(), "1 complete") << window.list().at(2).statusText();
 }
 
 using ShellHookTest = ShellTest;

@@ -210,7 +210,7 @@ TEST_F(ItemActionsTest, TheVideoAddressCanBeCopiedOnceFound)
     EXPECT_FALSE(window.itemActions().hasVideoAddress(0));
 
     window.runner().ToggleDownloading();
-    ASSERT_EQ(window.list().at(0).Status, "Complete");
+    ASSERT_EQ(window.list().at(0).statusText(), "Complete");
 
     ASSERT_TRUE(window.itemActions().hasVideoAddress(0));
     window.itemActions().copyVideoAddress(0);
@@ -227,9 +227,9 @@ TEST_F(ItemActionsTest, RetryFailedAboveTheListTakesEveryFailedItem)
 
     window.Flash_FSCommand(QStringLiteral("IDC_FS_retryFailed"), {});
 
-    EXPECT_EQ(window.list().at(0).Status, "Waiting");
-    EXPECT_EQ(window.list().at(1).Status, "Cancelled");
-    EXPECT_EQ(window.list().at(2).Status, "Waiting");
+    EXPECT_EQ(window.list().at(0).statusText(), "Waiting");
+    EXPECT_EQ(window.list().at(1).statusText(), "Cancelled");
+    EXPECT_EQ(window.list().at(2).statusText(), "Waiting");
     EXPECT_EQ(window.list().at(2).FileName, "Waiting (Auto Detect)");
     // The grid shows it at once, and the run is on its way.
     EXPECT_EQ(window.view().grid()->model()->index(0, 3).data().toString(), QStringLiteral("Waiting"));
@@ -251,8 +251,8 @@ TEST_F(ItemActionsTest, RetryOfOneItemTakesACancelledOneToo)
     EXPECT_TRUE(window.itemActions().canRetry(1));
     window.itemActions().retry({ 0, 1 });
 
-    EXPECT_EQ(window.list().at(0).Status, "Complete");
-    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+    EXPECT_EQ(window.list().at(0).statusText(), "Complete");
+    EXPECT_EQ(window.list().at(1).statusText(), "Waiting");
     window.runner().tmrDownload().stop();
 }
 
@@ -280,7 +280,7 @@ TEST_F(ItemActionsTest, TheRowMenuAndItsKeysReachTheActions)
     grid.setFocus();
     grid.setCurrentIndex(grid.model()->index(1, 3));
     QTest::keyClick(&grid, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(window.list().at(1).Status, "Waiting");
+    EXPECT_EQ(window.list().at(1).statusText(), "Waiting");
     window.runner().tmrDownload().stop();
 }
 

@@ -44,12 +44,12 @@ void expectRestored(frmMain& window)
 {
     ASSERT_EQ(addressesOf(window.list()),
         (std::vector<std::string> { Address + "1", Address + "2", Address + "3" }));
-    EXPECT_EQ(window.list().at(0).Status, "Complete");
+    EXPECT_EQ(window.list().at(0).statusText(), "Complete");
     EXPECT_EQ(window.list().at(0).FileName, "one.flv");
     EXPECT_EQ(window.list().at(0).FileSize, "1.5 MB");
     // Cut short: the next run takes it again.
-    EXPECT_EQ(window.list().at(1).Status, "Cancelled");
-    EXPECT_EQ(window.list().at(2).Status, "Waiting");
+    EXPECT_EQ(window.list().at(1).statusText(), "Cancelled");
+    EXPECT_EQ(window.list().at(2).statusText(), "Waiting");
     EXPECT_EQ(window.view().grid()->model()->rowCount(), 3);
 }
 

@@ -128,8 +128,8 @@ TEST_F(LinkDropTest, LinksDroppedOnTheListAreAddedAsTypedOnes)
     ASSERT_TRUE(drop(list, list->rect().center(), *links));
 
     EXPECT_THAT(addresses(window), ElementsAre("http://www.putfile.com/v/1", "http://unknown.example/v/2"));
-    EXPECT_EQ(window.list().at(0).Status, "Waiting");
-    EXPECT_EQ(window.list().at(1).Status, "Link is not supported");
+    EXPECT_EQ(window.list().at(0).statusText(), "Waiting");
+    EXPECT_EQ(window.list().at(1).statusText(), "Link is not supported");
     EXPECT_EQ(window.view().grid()->model()->rowCount(), 2);
 }
 

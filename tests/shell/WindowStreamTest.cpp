@@ -40,7 +40,7 @@ TEST_F(WindowStreamTest, AMasterPlaylistDownloadsCompleteInTheQualityAllowed)
     window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
     window.runner().ToggleDownloading();
 
-    ASSERT_EQ(window.list().at(0).Status, "Complete");
+    ASSERT_EQ(window.list().at(0).statusText(), "Complete");
     EXPECT_EQ(window.list().at(0).FileName, "master.mp4");
     const QAbstractItemModel* rows = window.view().grid()->model();
     EXPECT_EQ(rows->index(0, 3).data().toString(), QStringLiteral("Complete"));

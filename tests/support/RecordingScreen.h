@@ -33,7 +33,7 @@ public:
     {
         std::vector<std::string> statuses;
         for (const DownloadItem& item : m_list.items())
-            statuses.push_back(item.Status);
+            statuses.push_back(item.statusText());
         refreshes.push_back(std::move(statuses));
         if (onRefresh)
             onRefresh();

@@ -24,6 +24,7 @@
 #include "shell/LinkDropTarget.h"
 #include "shell/MonitorPort.h"
 #include "shell/ShellLog.h"
+#include "shell/ShutdownSequence.h"
 #include "shell/SysTray.h"
 #include "shell/WindowAccessibility.h"
 #include "shell/WindowScreen.h"
@@ -160,6 +161,20 @@ frmMain::frmMain(Desktop desktop)
     m_tmrend.setSingleShot(true);
     m_tmrend.setInterval(200);
     connect(&m_tmrend, &QTimer::timeout, this, &frmMain::EndMe);
+    m_shutdown = std::make_unique<ShutdownSequence>(
+        ShutdownSequence::Parts { *this, runner(), *m_screen, m_desktop.prompt, m_tmrend,
+            [this] {
+                if (m_desktop.txtMonitor && m_intake)
+                    m_desktop.txtMonitor->disconnect(m_intake.get());
+            },
+            *m_hooks, m_geometry, [this](bool bState) { Monitor(bState); }, m_settings,
+            [this] { m_menu.reset(); }, m_store, *m_tray,
+            [this] {
+                if (m_desktop.quit)
+                    m_desktop.quit();
+                else
+                    QCoreApplication::exit(0);
+            } });
 }
 
 frmMain::~frmMain()
@@ -174,7 +189,7 @@ bool frmMain::Load(QString& error)
     if (!loaded) {
         // Nothing is left to show: a click on the icon must not bring up a blank window.
         m_tray->setIntray(false);
-        m_ended = true;
+        m_shutdown->endUnshown();
         return false;
     }
 
@@ -289,14 +304,14 @@ void frmMain::SetMovieVariable(const std::string& name, const std::string& value
 void frmMain::Flash_FSCommand(const QString& command, const QString& args)
 {
     // After the shutdown no command is handled.
-    if (m_ended)
+    if (ended())
         return;
     m_fsCommands->Flash_FSCommand(command.toStdString(), args.toStdString());
 }
 
 ListCommands::Added frmMain::addAddresses(const QStringList& addresses)
 {
-    if (m_ended || addresses.isEmpty())
+    if (ended() || addresses.isEmpty())
         return {};
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(addresses.size()));
@@ -470,61 +485,17 @@ void frmMain::cannotWatch(const QString& reason)
 
 void frmMain::EndMe()
 {
-    shutDown(true);
+    m_shutdown->run(true);
 }
 
 void frmMain::terminate()
 {
-    shutDown(false);
+    m_shutdown->run(false);
 }
 
-void frmMain::shutDown(bool askAboutTheRun)
+bool frmMain::ended() const
 {
-    // From here on no command, tray click, second start or second shutdown is taken, also
-    // while the question about the run waits for its answer.
-    if (m_ended) {
-        // The session ends while the question waits: the box goes, and the shutdown
-        // that asked it goes on whatever its answer.
-        if (!askAboutTheRun && m_askingAboutRun) {
-            m_endRegardless = true;
-            m_desktop.prompt.dismiss();
-        }
-        return;
-    }
-    m_ended = true;
-    if (askAboutTheRun && runner().Downloading()) {
-        m_askingAboutRun = true;
-        m_screen->setClosing(true);
-        runner().ToggleDownloading();
-        m_screen->setClosing(false);
-        m_askingAboutRun = false;
-        // No: the user wants the run, and with it the program, to go on.
-        if (!m_endRegardless && runner().runState() == RunState::Running) {
-            m_ended = false;
-            return;
-        }
-    }
-    runner().tmrDownload().stop();
-    m_tmrend.stop();
-    if (m_desktop.txtMonitor && m_intake)
-        m_desktop.txtMonitor->disconnect(m_intake.get());
-    m_hooks->StopHook();
-    m_geometry.keepSize();
-    Monitor(false);
-    // Monitoring off is for this shutdown only: whatever the user does next, it is not stored.
-    m_settings.closeStore();
-    m_menu.reset();
-    // A transfer still under way is given up; its item is taken again at the next start.
-    if (runner().Downloading())
-        runner().abandonRun();
-    m_store.save();
-    m_store.close();
-    m_tray->setIntray(false);
-    hide();
-    if (m_desktop.quit)
-        m_desktop.quit();
-    else
-        QCoreApplication::exit(0);
+    return m_shutdown->ended();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -537,7 +508,7 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::onTrayRightButton()
 {
-    if (m_ended)
+    if (ended())
         return;
     raise();
     activateWindow();
@@ -551,7 +522,7 @@ void frmMain::onTrayRightButton()
 
 void frmMain::onTrayLeftButton()
 {
-    if (m_ended)
+    if (ended())
         return;
     if (isVisible() && !isMinimized())
         hideToTray();
@@ -561,7 +532,7 @@ void frmMain::onTrayLeftButton()
 
 void frmMain::bringBack()
 {
-    if (m_ended)
+    if (ended())
         return;
     // A window still marked minimized would be mapped minimized again, also after the window
     // manager restored it behind Qt's back; one kept maximized stays so.
@@ -593,7 +564,7 @@ bool frmMain::outOfSight() const
 
 void frmMain::onRunEnded()
 {
-    if (m_ended || !outOfSight())
+    if (ended() || !outOfSight())
         return;
     // The run's summary, as the status line and the tray's tip show it.
     const QString folder = QString::fromStdString(runner().DownloadFolder());
@@ -608,7 +579,7 @@ void frmMain::notifyFailure(int position)
 {
     // Taken whether or not it is told, so that it never goes with another item's failure.
     const std::string reason = m_screen->takeFailureReason();
-    if (m_ended || !outOfSight() || position < 0 || position >= list().count())
+    if (ended() || !outOfSight() || position < 0 || position >= list().count())
         return;
     const DownloadItem& item = list().at(position);
     // A name that the list put in place of the file's says nothing: the address says which.

@@ -32,6 +32,7 @@ class HelpWindow;
 class MonitorIntake;
 class MonitorPort;
 class Prompt;
+class ShutdownSequence;
 class SysTray;
 class WindowScreen;
 class frmMenu;
@@ -103,7 +104,7 @@ public:
     // The help window once it has been opened; null before.
     HelpWindow* help() const { return m_help.get(); }
     QTimer& tmrend() { return m_tmrend; }
-    bool ended() const { return m_ended; }
+    bool ended() const;
     bool menuLoaded() const { return m_menu != nullptr; }
 
     // The orderly shutdown; the event loop ends with status 0.
@@ -120,7 +121,6 @@ protected:
 
 private:
     void LayoutWindow(QString& error, bool& loaded);
-    void shutDown(bool askAboutTheRun);
     static std::string aboutText();
     // The settings file as the About view names it.
     static QString settingsFileShown();
@@ -185,10 +185,7 @@ private:
     std::unique_ptr<MonitorIntake> m_intake;
     std::unique_ptr<HelpWindow> m_help;
     QTimer m_tmrend;
-    bool m_ended = false;
-    // The shutdown is asking about the run; a termination meanwhile ends the program anyway.
-    bool m_askingAboutRun = false;
-    bool m_endRegardless = false;
+    std::unique_ptr<ShutdownSequence> m_shutdown;
     bool m_toldCannotWatch = false;
     QString m_watchNote;
 };

@@ -1,6 +1,7 @@
 #include "queue/FileNameRule.h"
 
 #include "queue/CleanFileName.h"
+#include "transfer/http/WebAddress.h"
 #include "transfer/text/AsciiCase.h"
 
 #include <QByteArray>
@@ -143,11 +144,10 @@ std::string anySiteFileName(std::string_view mediaUrl, std::string_view remoteNa
     if (name.empty())
         name = serverName(title).empty() ? std::string() : withExtension(serverName(title));
     if (name.empty()) {
-        std::string_view path = mediaUrl.substr(0, mediaUrl.find_first_of("?#"));
-        if (const auto scheme = path.find("://"); scheme != std::string_view::npos)
-            path = path.substr(std::min(path.size(), path.find('/', scheme + 3)));
+        const std::string path = webaddress::pathOf(mediaUrl);
+        const std::string_view lastPart = afterLastSlash(path);
         const QByteArray decoded = QByteArray::fromPercentEncoding(
-            QByteArray(afterLastSlash(path).data(), static_cast<qsizetype>(afterLastSlash(path).size())));
+            QByteArray(lastPart.data(), static_cast<qsizetype>(lastPart.size())));
         name = serverName(std::string_view(decoded.constData(), std::size_t(decoded.size())));
         // A name that says what it is keeps its own extension.
         if (name.find('.') == std::string::npos)

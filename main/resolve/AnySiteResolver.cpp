@@ -16,12 +16,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcResolve)
 
 namespace {
 
-std::string firstValue(const std::string& block, std::string_view name)
-{
-    const std::vector<std::string> values = RawHeaders(block).fieldValues(name);
-    return values.empty() ? std::string() : values.front();
-}
-
 bool success(long status)
 {
     return status >= 200 && status <= 299;
@@ -57,7 +51,8 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
     std::optional<std::pair<std::string, long>> mediaHead;
     m_download.setReferer({});
     m_download.setAnswerCheck([&](const std::string& block, long status) {
-        if (!success(status) || !MediaAnswer::of(firstValue(block, "Content-Type"), address).isMedia())
+        if (!success(status)
+            || !MediaAnswer::of(RawHeaders(block).firstValue("Content-Type"), address).isMedia())
             return true;
         mediaHead.emplace(block, status);
         return false;
@@ -71,7 +66,7 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
         result.end = Result::End::Media;
         result.direct = true;
         result.mediaUrl = address;
-        result.answer = MediaAnswer::of(firstValue(mediaHead->first, "Content-Type"), address);
+        result.answer = MediaAnswer::of(RawHeaders(mediaHead->first).firstValue("Content-Type"), address);
         // The head of a compressed answer does not give the file's length: asked again by a HEAD.
         // (A body sent compressed has a length that is not the file's.)
         if (rangeanswer::isEncoded(RawHeaders(mediaHead->first))) {

@@ -1,6 +1,8 @@
 #include "resolve/MediaAnswer.h"
 
+#include "transfer/http/WebAddress.h"
 #include "transfer/text/AsciiCase.h"
+#include "transfer/text/Trimmed.h"
 
 #include <utility>
 
@@ -37,15 +39,6 @@ constexpr TypeEntry TypeExtensions[] = {
 constexpr std::string_view MediaExtensions[] = { ".mp4", ".m4v", ".webm", ".mkv", ".mov", ".flv", ".ts",
     ".mp3", ".m4a", ".ogg", ".opus", ".m3u8", ".mpd" };
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string_view extensionOfType(std::string_view type)
 {
     for (const TypeEntry& entry : TypeExtensions) {
@@ -76,18 +69,13 @@ MediaAnswer::StreamFormat streamFormatOf(std::string_view type, std::string_view
 std::string MediaAnswer::bareType(std::string_view contentType)
 {
     const std::size_t semicolon = contentType.find(';');
-    return lowered(std::string(trimmed(contentType.substr(0, semicolon))));
+    return lowered(std::string(trimmed(contentType.substr(0, semicolon), " \t\r")));
 }
 
 std::string MediaAnswer::mediaExtensionOf(std::string_view address)
 {
-    std::string_view path = address;
-    if (const std::size_t scheme = path.find("://"); scheme != std::string_view::npos) {
-        path.remove_prefix(scheme + 3);
-        const std::size_t slash = path.find('/');
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
-    }
-    path = path.substr(0, path.find_first_of("?#"));
+    const std::string whole = webaddress::pathOf(address);
+    const std::string_view path = whole;
     const std::size_t lastSlash = path.rfind('/');
     const std::string_view name = lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1);
     const std::size_t dot = name.rfind('.');

@@ -2,6 +2,8 @@
 
 #include "streams/StreamAddress.h"
 #include "streams/StreamError.h"
+#include "transfer/http/RawHeaders.h"
+#include "transfer/text/Trimmed.h"
 
 #include <charconv>
 #include <map>
@@ -10,13 +12,10 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
+// A playlist's lines may end in CR LF.
+std::string_view trimmedLine(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
+    return trimmed(text, " \t\r");
 }
 
 std::vector<std::string_view> linesOf(std::string_view text)
@@ -24,7 +23,7 @@ std::vector<std::string_view> linesOf(std::string_view text)
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        const std::string_view line = trimmedLine(text.substr(0, end));
         if (!line.empty())
             lines.push_back(line);
         if (end == std::string_view::npos)
@@ -59,7 +58,7 @@ std::map<std::string, std::string> attributesOf(std::string_view text)
         const auto equals = text.find('=', at);
         if (equals == std::string_view::npos)
             break;
-        std::string name(trimmed(text.substr(at, equals - at)));
+        std::string name(trimmedLine(text.substr(at, equals - at)));
         std::size_t valueAt = equals + 1;
         std::string value;
         if (valueAt < text.size() && text[valueAt] == '"') {
@@ -69,7 +68,7 @@ std::map<std::string, std::string> attributesOf(std::string_view text)
             at = text.find(',', end);
         } else {
             const auto comma = text.find(',', valueAt);
-            value = trimmed(text.substr(
+            value = trimmedLine(text.substr(
                 valueAt, comma == std::string_view::npos ? std::string_view::npos : comma - valueAt));
             at = comma;
         }
@@ -83,17 +82,12 @@ std::map<std::string, std::string> attributesOf(std::string_view text)
 
 std::optional<qint64> numberOf(std::string_view text)
 {
-    text = trimmed(text);
-    qint64 value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
+    return RawHeaders::toByteCount(trimmedLine(text));
 }
 
 double secondsOf(std::string_view text)
 {
-    text = trimmed(text.substr(0, text.find(',')));
+    text = trimmedLine(text.substr(0, text.find(',')));
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && value > 0 ? value : 0;

@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::size_t readSize = 2048;
 
-std::string firstValue(const RawHeaders& head, std::string_view name)
-{
-    const auto values = head.fieldValues(name);
-    return values.empty() ? std::string() : values.front();
-}
-
 } // namespace
 
 std::optional<Download::KeptPart> Download::continuablePart() const
@@ -84,7 +78,7 @@ PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> o
     record.url = m_Url;
     record.validator = rangeanswer::validatorOf(head);
     record.length = ownLength.value_or(-1);
-    const bool offered = lowered(firstValue(head, "Accept-Ranges")) == "bytes" || m_rangesOffered;
+    const bool offered = lowered(head.firstValue("Accept-Ranges")) == "bytes" || m_rangesOffered;
     record.ranges = offered && ownLength && !rangeanswer::isEncoded(head);
     return record;
 }
@@ -310,7 +304,7 @@ Download::Attempt Download::transferOnce(
     if (RetryPolicy::statusMayPass(m_statusCode) && retriesLeft) {
         Attempt attempt = failed(
             "Could not read URL", "the server answered with status " + std::to_string(m_statusCode), true);
-        if (const std::string after = firstValue(head, "Retry-After"); !after.empty())
+        if (const std::string after = head.firstValue("Retry-After"); !after.empty())
             attempt.retryAfter = RetryPolicy::parseRetryAfter(after);
         return attempt;
     }

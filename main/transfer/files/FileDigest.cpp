@@ -1,7 +1,9 @@
 #include "transfer/files/FileDigest.h"
 
 #include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/RangeAnswer.h"
 #include "transfer/text/AsciiCase.h"
+#include "transfer/text/Trimmed.h"
 
 #include <QFile>
 #include <array>
@@ -9,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 struct Known {
     const char* name;
@@ -86,10 +79,8 @@ std::optional<FileDigest> strongest(const RawHeaders& head, const char* field, b
 
 std::optional<FileDigest> FileDigest::fromHead(const RawHeaders& head, long status)
 {
-    for (const std::string& coding : head.fieldValues("Content-Encoding")) {
-        if (!coding.empty() && lowered(coding) != "identity")
-            return std::nullopt;
-    }
+    if (rangeanswer::isEncoded(head))
+        return std::nullopt;
     if (status != 200 && status != 206)
         return std::nullopt;
     if (auto digest = strongest(head, "Repr-Digest", true))

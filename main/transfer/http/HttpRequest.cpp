@@ -2,6 +2,7 @@
 
 #include "transfer/TransferLog.h"
 #include "transfer/http/HttpSession.h"
+#include "transfer/http/WebAddress.h"
 #include "transfer/text/AsciiCase.h"
 
 #include <algorithm>
@@ -28,113 +29,31 @@ std::string secondsText(std::chrono::milliseconds duration)
     return std::to_string(count) + " ms";
 }
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlText {
-    char* text = nullptr;
-    ~CurlText() { curl_free(text); }
-};
-
-// An address as typed or found in a page, ready to be opened; null when it is
-// none. Blanks and control characters around it (a line end copied with it)
-// are dropped, as a browser does. Spaces and bytes beyond ASCII, which may not
-// stand in a request, are percent-encoded; a space becomes %20 in the query
-// too, where libcurl would write a "+" that many servers read as a plus.
-// Control characters inside stay refused.
-ParsedUrl parsedUrl(std::string_view url)
-{
-    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!url.empty() && isBlank(url.front()))
-        url.remove_prefix(1);
-    while (!url.empty() && isBlank(url.back()))
-        url.remove_suffix(1);
-    // libcurl would see the address end at a NUL and open a shorter one.
-    if (url.find('\0') != std::string_view::npos)
-        return nullptr;
-    std::string spaced;
-    spaced.reserve(url.size());
-    for (const char c : url) {
-        if (c == ' ')
-            spaced += "%20";
-        else
-            spaced += c;
-    }
-    ParsedUrl parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, spaced.c_str(), CURLU_URLENCODE) != CURLUE_OK)
-        return nullptr;
-    return parsed;
-}
-
-// The address as libcurl will use it, or "" when it is not an http or https
-// address. libcurl would guess a scheme for an address without one; we don't.
-std::string checkedUrl(const std::string& url)
-{
-    const ParsedUrl parsed = parsedUrl(url);
-    CurlText scheme;
-    CurlText whole;
-    if (parsed && curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme.text, 0) == CURLUE_OK
-        && (std::string_view(scheme.text) == "http" || std::string_view(scheme.text) == "https")
-        && curl_url_get(parsed.get(), CURLUPART_URL, &whole.text, 0) == CURLUE_OK)
-        return whole.text;
-    return {};
-}
-
-// True when url names exactly host (and its port, if written) as its host:
-// a text such as "ftp:" or "user@name" is no host to connect to.
-bool isPlainHost(const std::string& url, std::string_view host)
-{
-    const ParsedUrl parsed = parsedUrl(url);
-    std::string named;
-    CurlText name;
-    CurlText port;
-    if (parsed && curl_url_get(parsed.get(), CURLUPART_HOST, &name.text, 0) == CURLUE_OK) {
-        named = name.text;
-        if (curl_url_get(parsed.get(), CURLUPART_PORT, &port.text, 0) == CURLUE_OK)
-            named += std::string(":") + port.text;
-    }
-    return !host.empty() && lowered(named) == lowered(host);
-}
-
 } // namespace
 
 HttpRequest::HttpRequest(HttpSession& session)
     : m_session(session)
-    , m_handle(session.newHandle())
+    , m_handle(session, *this)
 {
     if (!m_handle)
         return;
-    curl_easy_setopt(m_handle, CURLOPT_PRIVATE, static_cast<HttpTransfer*>(this));
-    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
-    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpRequest::onBody);
-    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_SOCKOPTFUNCTION, &HttpRequest::onNewSocket);
-    curl_easy_setopt(m_handle, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(m_handle.get(), CURLOPT_SOCKOPTFUNCTION, &HttpRequest::onNewSocket);
+    curl_easy_setopt(m_handle.get(), CURLOPT_SOCKOPTDATA, this);
 }
 
-HttpRequest::~HttpRequest()
-{
-    if (m_added)
-        m_session.remove(m_handle);
-    if (m_handle)
-        curl_easy_cleanup(m_handle);
-    curl_slist_free_all(m_extraHeaders);
-}
+HttpRequest::~HttpRequest() = default;
 
 void HttpRequest::setAcceptCompressed(bool accept)
 {
     // Set either way, so that libcurl decodes an answer whose server ignored what we asked.
     if (!m_handle)
         return;
-    curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
+    curl_easy_setopt(m_handle.get(), CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
     // While a transfer is paused, libcurl keeps what one received block decodes to: a block of a
     // compressed page is kept small, so that a page made to inflate a thousandfold stays a few
     // megabytes in memory until the size limit ends it.
     if (accept)
-        curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, 16L * 1024);
+        curl_easy_setopt(m_handle.get(), CURLOPT_BUFFERSIZE, 16L * 1024);
 }
 
 void HttpRequest::setRange(std::int64_t offset, const std::string& validator)
@@ -142,9 +61,8 @@ void HttpRequest::setRange(std::int64_t offset, const std::string& validator)
     if (!m_handle)
         return;
     const std::string range = std::to_string(offset) + "-";
-    curl_easy_setopt(m_handle, CURLOPT_RANGE, range.c_str());
-    m_extraHeaders = curl_slist_append(m_extraHeaders, ("If-Range: " + validator).c_str());
-    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_extraHeaders);
+    curl_easy_setopt(m_handle.get(), CURLOPT_RANGE, range.c_str());
+    m_handle.addHeader("If-Range: " + validator);
 }
 
 bool HttpRequest::failureMayPass() const
@@ -211,37 +129,21 @@ void HttpRequest::setCredentials(const std::string* user, const std::string* pas
 {
     if (!m_handle || !user)
         return;
-    curl_easy_setopt(m_handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(m_handle, CURLOPT_USERNAME, user->c_str());
-    curl_easy_setopt(m_handle, CURLOPT_PASSWORD, password ? password->c_str() : "");
+    curl_easy_setopt(m_handle.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(m_handle.get(), CURLOPT_USERNAME, user->c_str());
+    curl_easy_setopt(m_handle.get(), CURLOPT_PASSWORD, password ? password->c_str() : "");
 }
 
 void HttpRequest::head(bool overTls, const std::string& host, const std::string& path, const Waiter& waiter)
 {
     const std::string url = (overTls ? "https://" : "http://") + host + path;
-    if (!isPlainHost(url, host))
+    if (!webaddress::namesHost(url, host))
         return;
     if (m_handle)
-        HttpSession::askAboutFile(m_handle);
+        HttpSession::askAboutFile(m_handle.get());
     if (!start(url))
         return;
     waitForAnswer([] { return false; }, waiter);
-}
-
-long HttpRequest::statusCode() const
-{
-    long code = 0;
-    if (m_handle)
-        curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &code);
-    return code;
-}
-
-std::string HttpRequest::effectiveUrl() const
-{
-    char* url = nullptr;
-    if (m_handle && curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
-        return url;
-    return {};
 }
 
 std::string HttpRequest::resultText(CURLcode result)
@@ -274,7 +176,7 @@ std::string HttpRequest::failureText() const
         // libcurl's two clocks: the connect limit, or the low-speed limit once connected.
         if (m_head.current().empty() && !m_head.final()) {
             curl_off_t connected = 0;
-            curl_easy_getinfo(m_handle, CURLINFO_CONNECT_TIME_T, &connected);
+            curl_easy_getinfo(m_handle.get(), CURLINFO_CONNECT_TIME_T, &connected);
             if (connected == 0 && m_openedSocket)
                 return "no connection to the server within " + secondsText(m_session.connectLimit());
         }
@@ -307,24 +209,21 @@ void HttpRequest::finished(CURLcode result)
     if (result == CURLE_UNSUPPORTED_PROTOCOL) {
         char* redirect = nullptr;
         long count = 0;
-        curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &count);
-        curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_URL, &redirect);
+        curl_easy_getinfo(m_handle.get(), CURLINFO_REDIRECT_COUNT, &count);
+        curl_easy_getinfo(m_handle.get(), CURLINFO_REDIRECT_URL, &redirect);
         m_redirectRefused = count > 0 || redirect != nullptr || m_head.currentHasLocation();
     }
 }
 
 bool HttpRequest::start(const std::string& url)
 {
-    if (!m_handle || m_added)
+    if (!m_handle || m_handle.added())
         return false;
-    const std::string checked = checkedUrl(url);
-    if (checked.empty()) {
+    if (!m_handle.setUrl(url)) {
         m_failure = "the address is not an http or https address";
         return false;
     }
-    curl_easy_setopt(m_handle, CURLOPT_URL, checked.c_str());
-    m_added = m_session.add(m_handle);
-    return m_added;
+    return m_handle.add();
 }
 
 HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& ready, const Waiter& waiter)
@@ -342,14 +241,12 @@ HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& rea
     // Nothing of this answer has arrived, so it is asked for again on a new one.
     qCInfo(lcTransfer) << "A kept connection failed:" << curl_easy_strerror(m_result)
                        << "- asking on a new one";
-    m_session.remove(m_handle);
-    m_added = false;
+    m_handle.remove();
     m_done = false;
     m_result = CURLE_OK;
     m_head.restart();
-    curl_easy_setopt(m_handle, CURLOPT_FRESH_CONNECT, 1L);
-    m_added = m_session.add(m_handle);
-    if (!m_added)
+    curl_easy_setopt(m_handle.get(), CURLOPT_FRESH_CONNECT, 1L);
+    if (!m_handle.add())
         return end;
     return waitFor(ready, waiter);
 }
@@ -366,7 +263,7 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
     } waiting { m_waiting };
     if (m_paused) {
         m_paused = false;
-        curl_easy_pause(m_handle, CURLPAUSE_CONT);
+        curl_easy_pause(m_handle.get(), CURLPAUSE_CONT);
     }
     for (;;) {
         if (ready())
@@ -392,7 +289,7 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
 bool HttpRequest::stalled() const
 {
     return std::chrono::steady_clock::now() - m_lastActivity > m_session.stallLimit()
-        && !m_session.inLine(m_handle);
+        && !m_session.inLine(m_handle.get());
 }
 
 bool HttpRequest::noteHeaderLine(std::string_view line)
@@ -409,17 +306,15 @@ bool HttpRequest::noteHeaderLine(std::string_view line)
         break;
     }
     long code = 0;
-    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &code);
     m_head.settle(code);
     return true;
 }
 
-std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t count, void* self)
+std::size_t HttpRequest::takeHeaderLine(std::string_view line)
 {
     // A short count makes libcurl end the transfer.
-    if (!static_cast<HttpRequest*>(self)->noteHeaderLine(std::string_view(data, size * count)))
-        return 0;
-    return size * count;
+    return noteHeaderLine(line) ? line.size() : 0;
 }
 
 int HttpRequest::onNewSocket(void* self, curl_socket_t, curlsocktype)
@@ -428,18 +323,17 @@ int HttpRequest::onNewSocket(void* self, curl_socket_t, curlsocktype)
     return CURL_SOCKOPT_OK;
 }
 
-std::size_t HttpRequest::onBody(char* data, std::size_t size, std::size_t count, void* self)
+std::size_t HttpRequest::takeBody(const char* data, std::size_t size)
 {
-    auto* request = static_cast<HttpRequest*>(self);
     // Paused data stays with libcurl and comes again when the transfer goes on.
-    if (!request->m_waiting || request->unreadBytes() >= unreadLimit) {
-        request->m_paused = true;
+    if (!m_waiting || unreadBytes() >= unreadLimit) {
+        m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
     // The pool lets a transfer held back by the speed limit go on.
-    if (!request->m_session.admit(request->m_handle, size * count))
+    if (!m_session.admit(m_handle.get(), size))
         return CURL_WRITEFUNC_PAUSE;
-    request->m_lastActivity = std::chrono::steady_clock::now();
-    request->m_body.append(data, size * count);
-    return size * count;
+    m_lastActivity = std::chrono::steady_clock::now();
+    m_body.append(data, size);
+    return size;
 }

@@ -6,6 +6,7 @@
 // the caller can give up at once.
 
 #include "transfer/http/AnswerHead.h"
+#include "transfer/http/EasyHandle.h"
 #include "transfer/http/HttpTransfer.h"
 
 #include <chrono>
@@ -34,7 +35,7 @@ public:
 
     explicit HttpRequest(HttpSession& session);
     // False when libcurl could not make the request.
-    bool isValid() const { return m_handle != nullptr; }
+    bool isValid() const { return bool(m_handle); }
     virtual ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
@@ -71,9 +72,9 @@ public:
     // then an empty line; nullopt when no complete head arrived.
     const std::optional<std::string>& headerBlock() const { return m_head.final(); }
     // The final answer's status code; 0 when none arrived.
-    long statusCode() const;
+    long statusCode() const { return m_handle.statusCode(); }
     // The address the final answer came from, redirections followed; "" before any.
-    std::string effectiveUrl() const;
+    std::string effectiveUrl() const { return m_handle.effectiveUrl(); }
     // Why the request failed, in a few words ("too many redirects", "the server sent
     // less than 1 KB/s for 60 s"); empty when it did not.
     std::string failureText() const;
@@ -87,6 +88,8 @@ public:
     // From the session that drove the pool: the transfer has ended with result.
     void finished(CURLcode result) override;
     void admitted() override { m_lastActivity = std::chrono::steady_clock::now(); }
+    std::size_t takeHeaderLine(std::string_view line) override;
+    std::size_t takeBody(const char* data, std::size_t size) override;
 
 private:
     enum class WaitEnd { Ready, Finished, Stalled, Interrupted };
@@ -100,14 +103,10 @@ private:
     // False when the head has grown beyond what any answer needs.
     bool noteHeaderLine(std::string_view line);
 
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     static int onNewSocket(void* self, curl_socket_t socket, curlsocktype purpose);
 
     HttpSession& m_session;
-    CURL* m_handle = nullptr;
-    curl_slist* m_extraHeaders = nullptr;
-    bool m_added = false;
+    EasyHandle m_handle;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
     // Why the request failed where libcurl's result does not say it.

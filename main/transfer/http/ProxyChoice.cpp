@@ -1,30 +1,15 @@
 #include "transfer/http/ProxyChoice.h"
 
+#include "transfer/http/WebAddress.h"
 #include "transfer/text/AsciiCase.h"
+#include "transfer/text/Trimmed.h"
 
 #include <array>
 #include <memory>
 
-namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
-
 std::optional<ProxyChoice> ProxyChoice::parse(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmedOfControls(text);
     ProxyChoice choice;
     if (text.empty())
         return choice;
@@ -44,13 +29,8 @@ std::optional<ProxyChoice> ProxyChoice::parse(std::string_view text)
         if (static_cast<unsigned char>(c) <= ' ')
             return std::nullopt;
     }
-    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    char* host = nullptr;
-    const bool valid = parsed
-        && curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
-        && curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-    curl_free(host);
-    if (!valid)
+    const std::optional<ParsedUrl> parsed = ParsedUrl::read(address, CURLU_NON_SUPPORT_SCHEME);
+    if (!parsed || parsed->part(CURLUPART_HOST).empty())
         return std::nullopt;
     choice.m_kind = Kind::Address;
     choice.m_address = std::move(address);

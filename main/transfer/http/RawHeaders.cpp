@@ -1,19 +1,12 @@
 #include "transfer/http/RawHeaders.h"
 
 #include "transfer/text/AsciiCase.h"
+#include "transfer/text/Trimmed.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 int hexDigit(char c)
 {
@@ -109,6 +102,12 @@ std::vector<std::string> RawHeaders::fieldValues(std::string_view name) const
         lineStart = lineEnd;
     }
     return values;
+}
+
+std::string RawHeaders::firstValue(std::string_view name) const
+{
+    const auto values = fieldValues(name);
+    return values.empty() ? std::string() : values.front();
 }
 
 bool RawHeaders::lengthsDisagree(const std::vector<std::string>& lengths)

@@ -20,6 +20,8 @@ public:
     // The values of every header line called name (without regard to case), blanks
     // around them removed, in the order sent.
     std::vector<std::string> fieldValues(std::string_view name) const;
+    // The first of them; "" when there is none.
+    std::string firstValue(std::string_view name) const;
 
     // Two Content-Length values that differ leave the length unknown: one of them lies,
     // and a client that picks either can be made to cut or pad the file.

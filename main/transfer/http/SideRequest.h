@@ -6,6 +6,7 @@
 // the time), and never waits by itself unless asked to finish.
 
 #include "transfer/http/AnswerHead.h"
+#include "transfer/http/EasyHandle.h"
 #include "transfer/http/HttpTransfer.h"
 
 #include <QtGlobal>
@@ -28,7 +29,7 @@ public:
     SideRequest(const SideRequest&) = delete;
     SideRequest& operator=(const SideRequest&) = delete;
 
-    bool started() const { return m_added; }
+    bool started() const;
     bool done() const { return m_done; }
     // Done, with an answer whose head arrived whole.
     bool succeeded() const { return m_done && m_result == CURLE_OK && m_head.final().has_value(); }
@@ -51,18 +52,16 @@ public:
 
     void finished(CURLcode result) override;
     void admitted() override { m_admittedAt = std::chrono::steady_clock::now(); }
+    std::size_t takeHeaderLine(std::string_view line) override;
+    std::size_t takeBody(const char* data, std::size_t size) override;
 
 private:
-    void noteHeaderLine(std::string_view line);
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
-
     std::shared_ptr<HttpSession> m_session;
-    CURL* m_handle = nullptr;
+    // Declared after the session, which it needs while it is freed; none without a session.
+    std::optional<EasyHandle> m_handle;
     qint64 m_maxBytes;
     // When its transfer began, after it had waited in line for its server.
     std::chrono::steady_clock::time_point m_admittedAt;
-    bool m_added = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
     AnswerHead m_head;

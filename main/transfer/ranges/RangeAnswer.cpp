@@ -6,25 +6,18 @@
 
 namespace rangeanswer {
 
-namespace {
-
-std::string firstValue(const RawHeaders& head, std::string_view name)
-{
-    const auto values = head.fieldValues(name);
-    return values.empty() ? std::string() : values.front();
-}
-
-} // namespace
-
 std::optional<ContentRange> contentRange(const RawHeaders& head)
 {
+    // range-unit SP first-pos "-" last-pos "/" ( complete-length / "*" ), the unit
+    // without regard to case (RFC 9110, 14.1 and 14.4); no blanks inside.
     const auto values = head.fieldValues("Content-Range");
     if (values.size() != 1 || !startsWithNoCase(values.front(), "bytes "))
         return std::nullopt;
     const std::string_view text = std::string_view(values.front()).substr(6);
     const auto dash = text.find('-');
     const auto slash = text.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
+    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash
+        || text.find_first_of(" \t") != std::string_view::npos)
         return std::nullopt;
     const auto first = RawHeaders::toByteCount(text.substr(0, dash));
     const auto last = RawHeaders::toByteCount(text.substr(dash + 1, slash - dash - 1));
@@ -38,10 +31,10 @@ std::optional<ContentRange> contentRange(const RawHeaders& head)
 
 std::string validatorOf(const RawHeaders& head)
 {
-    const std::string etag = firstValue(head, "ETag");
+    const std::string etag = head.firstValue("ETag");
     if (etag.starts_with('"'))
         return etag;
-    return firstValue(head, "Last-Modified");
+    return head.firstValue("Last-Modified");
 }
 
 bool carries(const RawHeaders& head, const std::string& validator)
@@ -49,8 +42,8 @@ bool carries(const RawHeaders& head, const std::string& validator)
     if (validator.empty())
         return false;
     if (validator.starts_with('"'))
-        return firstValue(head, "ETag") == validator;
-    return firstValue(head, "Last-Modified") == validator;
+        return head.firstValue("ETag") == validator;
+    return head.firstValue("Last-Modified") == validator;
 }
 
 bool isEncoded(const RawHeaders& head)

@@ -8,6 +8,7 @@
 // says its piece ends.
 
 #include "transfer/http/AnswerHead.h"
+#include "transfer/http/EasyHandle.h"
 #include "transfer/http/HttpTransfer.h"
 
 #include <QtGlobal>
@@ -64,7 +65,7 @@ public:
 
     // The final answer's head as sent, each line ending in CR LF; valid from Answered on.
     const std::string& head() const { return m_head.final() ? *m_head.final() : m_noHead; }
-    long statusCode() const;
+    long statusCode() const { return m_handle.statusCode(); }
     // The address that answered in the end, redirections followed.
     std::string effectiveUrl() const;
     // Where the body starts in the file: 0 for the whole file, else the request's start.
@@ -82,21 +83,18 @@ public:
     // From the session that drove the connections: libcurl has ended the transfer.
     void finished(CURLcode result) override;
     void admitted() override;
+    std::size_t takeHeaderLine(std::string_view line) override;
+    std::size_t takeBody(const char* data, std::size_t size) override;
 
 private:
     void noteHeaderLine(std::string_view line);
-    std::size_t take(const char* data, std::size_t size);
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
 
     HttpSession& m_session;
-    CURL* m_handle = nullptr;
-    curl_slist* m_extraHeaders = nullptr;
+    EasyHandle m_handle;
     std::string m_url;
     qint64 m_from;
     qint64 m_to;
     Sink m_sink;
-    bool m_added = false;
     bool m_paused = false;
     bool m_stopping = false;
     // libcurl ended the transfer before the body began: there is none.

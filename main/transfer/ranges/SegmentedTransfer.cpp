@@ -163,11 +163,8 @@ bool SegmentedTransfer::judgeFirst(Worker& worker)
     m_address = fetch.effectiveUrl();
     const RawHeaders head(m_firstHead);
     const std::vector<std::string> lengths = head.fieldValues("Content-Length");
-    bool coded = false;
-    for (const std::string& coding : head.fieldValues("Content-Encoding"))
-        coded = coded || (!coding.empty() && coding != "identity");
     // Anything but the announced file as stored is taken as one stream, as it comes.
-    m_spread = m_status == 200 && !coded && lengths.size() == 1
+    m_spread = m_status == 200 && !rangeanswer::isEncoded(head) && lengths.size() == 1
         && RawHeaders::toByteCount(lengths.front()) == m_length;
     // Without a validator no range answer could show that it is of this version.
     if (m_spread)

@@ -100,8 +100,6 @@ public:
     {
         return !m_continued && m_rangeFailures >= 2 && m_rangeSuccesses == 0 && !m_wholeFailed;
     }
-    // The validator of the file's answers; empty when they carried none.
-    const std::string& validator() const { return m_validator; }
 
 private:
     struct Worker;

@@ -18,7 +18,6 @@
 #include "shell/FileManager.h"
 #include "shell/FlashHost.h"
 #include "shell/FolderChooser.h"
-#include "shell/HelpWindow.h"
 #include "shell/ItemActions.h"
 #include "shell/KeyboardPaths.h"
 #include "shell/LinkDropTarget.h"
@@ -70,6 +69,8 @@ frmMain::frmMain(Desktop desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , m_desktop(std::move(desktop))
     , m_geometry(*this, QSize(Width, Height))
+    , m_help(*this, m_desktop.programDir, m_desktop.openUrl,
+          [this](const std::string& text) { m_screen->showNotice(text); })
     , m_flash(new FlashHost(this))
     , m_queue(
           m_desktop.parseFilePath,
@@ -367,42 +368,12 @@ void frmMain::ShowDownloadGrid()
 
 void frmMain::openHelp()
 {
-    showHelp({});
-}
-
-void frmMain::showHelp(const QString& section)
-{
-    if (!m_help) {
-        const QUrl document
-            = QUrl::fromLocalFile(QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html")));
-        m_help = std::make_unique<HelpWindow>(document, m_desktop.openUrl);
-        m_help->setWindowIcon(windowIcon());
-    }
-    if (!m_help->showAt(section, frameGeometry())) {
-        qCWarning(lcShell) << "The help cannot be read:"
-                           << QDir(m_desktop.programDir).filePath(QStringLiteral("Help.html"));
-        m_screen->showNotice(
-            tr("The help cannot be read: Help.html is missing beside the program").toStdString());
-    }
+    m_help.openHelp();
 }
 
 void frmMain::openWebSite()
 {
-    const QUrl site(modSettings::webSite(), QUrl::StrictMode);
-    // The setting names a web page; any other kind of address would start who knows what.
-    if (!site.isValid()
-        || (site.scheme() != QLatin1String("https") && site.scheme() != QLatin1String("http"))) {
-        if (!modSettings::webSite().isEmpty())
-            qCWarning(lcShell) << "The web site setting is no web address:" << modSettings::webSite();
-        showHelp(QStringLiteral("about"));
-        return;
-    }
-    if (!m_desktop.openUrl(site)) {
-        qCWarning(lcShell) << "The web site could not be opened:" << site;
-        m_screen->showNotice(tr("The web site %1 could not be opened: no web browser answered")
-                                 .arg(site.toDisplayString())
-                                 .toStdString());
-    }
+    m_help.openWebSite();
 }
 
 void frmMain::ChooseDownloadFolder()

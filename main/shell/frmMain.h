@@ -10,6 +10,7 @@
 #include "queue/ListStore.h"
 #include "settings/modSettings.h"
 #include "shell/FlashCommands.h"
+#include "shell/ProgramHelp.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
 #include "shell/WindowGeometry.h"
@@ -102,7 +103,7 @@ public:
     ItemActions& itemActions() { return *m_itemActions; }
     modhook& hooks() { return *m_hooks; }
     // The help window once it has been opened; null before.
-    HelpWindow* help() const { return m_help.get(); }
+    HelpWindow* help() const { return m_help.window(); }
     QTimer& tmrend() { return m_tmrend; }
     bool ended() const;
     bool menuLoaded() const { return m_menu != nullptr; }
@@ -132,8 +133,6 @@ private:
     void hideDownloadGrid() override;
     void ShowDownloadGrid() override;
     void openHelp() override;
-    // The help window, at section when one is named.
-    void showHelp(const QString& section);
     void openWebSite() override;
     void ChooseDownloadFolder() override;
     void useProxy(const std::string& text) override;
@@ -164,6 +163,7 @@ private:
     // as plain pointers); every other part is owned by its member.
     Desktop m_desktop;
     WindowGeometry m_geometry;
+    ProgramHelp m_help;
     MessagePump m_pump;
     FlashHost* m_flash;
     // Made by m_queue as its screen, over its list: declared before it, so that they outlive it.
@@ -183,7 +183,6 @@ private:
     std::unique_ptr<ItemActions> m_itemActions;
     std::unique_ptr<modhook> m_hooks;
     std::unique_ptr<MonitorIntake> m_intake;
-    std::unique_ptr<HelpWindow> m_help;
     QTimer m_tmrend;
     std::unique_ptr<ShutdownSequence> m_shutdown;
     bool m_toldCannotWatch = false;

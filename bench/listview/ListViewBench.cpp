@@ -15,6 +15,7 @@
 #include "queue/QueueRunner.h"
 #include "queue/QueueScreen.h"
 #include "resolve/LinkResolver.h"
+#include "settings/DownloadFolderSetting.h"
 #include "transfer/Download.h"
 
 #include <QApplication>
@@ -160,7 +161,9 @@ int main(int argc, char** argv)
         std::printf("page fetch tick with %d items: %.1f us\n", count, secondsSince(start) * 1e6 / pageTicks);
         return list.count() == count && view.grid()->model()->rowCount() == count ? 0 : 1;
     }
-    runner.setDownloadFolder(argv[3]);
+    DownloadFolderSetting folder;
+    folder.setGiven(QString::fromLocal8Bit(argv[3]));
+    runner.setDownloadFolder(folder);
     commands.AddUrlToList(argv[2]);
     double seconds = 0;
     QTimer::singleShot(0, [&] {

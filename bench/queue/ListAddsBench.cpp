@@ -8,6 +8,7 @@
 
 #include "queue/DownloadQueue.h"
 #include "queue/QueueScreen.h"
+#include "settings/DownloadFolderSetting.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -49,7 +50,9 @@ int main(int argc, char** argv)
     DownloadQueue queue(
         tmp.filePath(QStringLiteral("Parse.qpx")).toStdString(),
         [&screen](DownloadList&, Download&) -> QueueScreen& { return screen; }, [] { return true; });
-    queue.runner().setDownloadFolder(tmp.filePath(QStringLiteral("videos")).toStdString());
+    DownloadFolderSetting folder;
+    folder.setGiven(tmp.filePath(QStringLiteral("videos")));
+    queue.runner().setDownloadFolder(folder);
 
     const double before = secondsToAdd(queue.commands(), "http://www.example.org/before?v=", count / 2);
     queue.runner().ToggleDownloading();

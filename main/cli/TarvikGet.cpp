@@ -4,12 +4,11 @@
 #include "cli/Explainer.h"
 #include "cli/PrintableText.h"
 #include "queue/ItemTexts.h"
+#include "queue/QueueConfig.h"
+#include "settings/DownloadFolderSetting.h"
 #include "transfer/Download.h"
-#include "transfer/RetryPolicy.h"
 #include "transfer/files/FileDigest.h"
-#include "transfer/http/SpeedLimit.h"
 
-#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -27,17 +26,13 @@ TarvikGet::TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* mes
 {
     connect(&m_signals, &TerminationSignals::received, this, &TarvikGet::onSignal);
     m_signals.install();
-    // What may pass is asked again; a file replaced goes to the trash unless --replace says.
-    m_queue.download().setRetryPolicy(RetryPolicy::standard());
 }
 
-void TarvikGet::setSpeedLimit(std::int64_t bytesPerSecond)
+void TarvikGet::configure(const QueueConfig& config)
 {
-    if (!m_speedLimit) {
-        m_speedLimit = std::make_shared<SpeedLimit>();
-        m_queue.download().setSpeedLimit(m_speedLimit);
-    }
-    m_speedLimit->setRate(bytesPerSecond);
+    m_userAgent = config.userAgent;
+    m_folder = config.folder;
+    m_queue.configure(config);
 }
 
 void TarvikGet::onSignal(int signalNumber)
@@ -63,7 +58,7 @@ bool TarvikGet::add(const std::string& address)
     return true;
 }
 
-int TarvikGet::download(const CommandLine& line, const std::string& folder)
+int TarvikGet::download(const CommandLine& line)
 {
     m_sha256 = line.sha256;
     for (const std::string& address : line.addresses)
@@ -85,12 +80,10 @@ int TarvikGet::download(const CommandLine& line, const std::string& folder)
         std::fprintf(m_messages, "tarvik-get: %d address%s left out: the list holds at most %d\n", m_leftOut,
             m_leftOut == 1 ? "" : "es", DownloadList::MaxItems);
 
-    // Like other downloaders, the folder is made with its parents.
-    if (!QDir().mkpath(QString::fromStdString(folder)))
-        std::fprintf(m_messages, "tarvik-get: cannot create the folder %s\n", folder.c_str());
-    m_queue.runner().setDownloadFolder(folder);
-    m_queue.runner().setContinueParts(line.continueParts);
-    m_queue.download().setTrashReplaced(!line.replace);
+    // Said before the run, which would only fail item by item.
+    if (m_folder && !m_folder->make())
+        std::fprintf(
+            m_messages, "tarvik-get: cannot create the folder %s\n", m_folder->path().toStdString().c_str());
 
     m_screen->beginRun();
     if (m_signalNumber == 0)

@@ -14,7 +14,8 @@
 #include <string>
 #include <unordered_set>
 
-class SpeedLimit;
+class DownloadFolderSetting;
+struct QueueConfig;
 
 class TarvikGet : public QObject {
     Q_OBJECT
@@ -23,28 +24,15 @@ public:
     // was closed: the table then cannot be written, which the exit status says.
     TarvikGet(std::string parseFilePath, std::FILE* table, std::FILE* messages, bool live);
 
-    // One run over the addresses into folder; the exit status.
-    int download(const CommandLine& line, const std::string& folder);
-    // Connections to one file at most.
-    void setConnectionLimit(int limit) { m_queue.download().setConnectionLimit(limit); }
-    // The most bytes a second that all the run's transfers receive together; 0 for no limit.
-    void setSpeedLimit(std::int64_t bytesPerSecond);
-    // The tallest picture of a stream of many pieces, nullopt for the best.
-    void setStreamHeightLimit(std::optional<int> limit) { m_queue.runner().setStreamHeightLimit(limit); }
-    // How every request of the run reaches the network.
-    void setProxy(const ProxyChoice& proxy) { m_queue.download().setProxy(proxy); }
+    // Sets the run up; its folder's owner outlives this.
+    void configure(const QueueConfig& config);
+    // One run over the addresses into the configured folder; the exit status.
+    int download(const CommandLine& line);
     // Prints the result of resolving address; the exit status.
     int resolve(std::string address);
     // Prints how address is read, its page taken from pageFile when not empty; 0 when a video
     // was found, 1 when not, 2 when the file cannot be read.
     int explain(const std::string& address, const std::string& pageFile);
-    // Any Site, and the agent text of every request ("" for each kind's own).
-    void setAnySite(bool on) { m_queue.runner().setAnySite(on); }
-    void setUserAgent(const std::string& agent)
-    {
-        m_userAgent = agent;
-        m_queue.runner().setUserAgent(agent);
-    }
 
 private:
     void onSignal(int signalNumber);
@@ -54,8 +42,6 @@ private:
     // Adds address unless the list is full; false when it is left out.
     bool add(const std::string& address);
 
-    // Given to the queue's Download.
-    std::shared_ptr<SpeedLimit> m_speedLimit;
     std::FILE* m_table;
     std::FILE* m_messages;
     // Made by m_queue as its screen; declared before it, so that it outlives it.
@@ -68,5 +54,7 @@ private:
     int m_leftOut = 0;
     // The table ends each line with the Complete file's SHA-256.
     bool m_sha256 = false;
+    // The agent text of every request ("" for each kind's own), for --explain.
     std::string m_userAgent;
+    const DownloadFolderSetting* m_folder = nullptr;
 };

@@ -2,15 +2,11 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TarvikGet.h"
+#include "queue/QueueConfig.h"
 #include "resolve/ParseFile.h"
-#include "settings/AnySiteSetting.h"
 #include "settings/CRegister.h"
-#include "settings/ConnectionsSetting.h"
 #include "settings/DownloadFolderSetting.h"
-#include "settings/ProxySetting.h"
-#include "settings/QualitySetting.h"
-#include "settings/SpeedLimitSetting.h"
-#include "transfer/http/ProxyChoice.h"
+#include "transfer/http/SpeedLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,26 +73,36 @@ int main(int argc, char** argv)
         ? pages.filePath(QString::fromLatin1(ParseFile::FileName)).toStdString()
         : ParseFile::defaultPath();
 
-    TarvikGet get(parseFile, outputOpen ? stdout : nullptr, stderr, ::isatty(STDERR_FILENO) == 1);
-    get.setAnySite(line.anySite || anysitesetting::load(CRegister()));
-    get.setUserAgent(anysitesetting::loadUserAgent(CRegister()));
-    const std::string proxyText = line.proxy.value_or(proxysetting::load(CRegister()).toStdString());
-    if (const auto proxy = ProxyChoice::parse(proxyText))
-        get.setProxy(*proxy);
+    // The settings, and over them this run's options. Like other downloaders, the folder is
+    // made with its parents.
+    DownloadFolderSetting folder(DownloadFolderSetting::Making::WithParents);
+    if (line.folder.empty())
+        folder.setWritten(downloadfolder::load(CRegister()));
     else
+        folder.setGiven(QString::fromStdString(line.folder));
+    QueueConfig config = QueueConfig::fromSettings(CRegister());
+    config.folder = &folder;
+    config.anySite = line.anySite || config.anySite;
+    if (line.proxy) {
+        // The command line has checked it.
+        config.proxy = ProxyChoice::parse(*line.proxy).value_or(ProxyChoice());
+        config.proxySettingRead = true;
+    }
+    if (!config.proxySettingRead)
         std::fprintf(stderr, "tarvik-get: the Proxy setting is no proxy's address; connecting directly\n");
+    if (line.connections > 0)
+        config.connections = line.connections;
+    if (line.limitRate >= 0)
+        config.speedLimit->setRate(line.limitRate);
+    config.continueParts = line.continueParts;
+    // A file replaced goes to the trash unless --replace says.
+    config.trashReplaced = !line.replace;
+
+    TarvikGet get(parseFile, outputOpen ? stdout : nullptr, stderr, ::isatty(STDERR_FILENO) == 1);
+    get.configure(config);
     if (line.action == CommandLine::Action::Explain)
         return get.explain(line.addresses.front(), line.pageFile);
     if (line.action == CommandLine::Action::Resolve)
         return get.resolve(line.addresses.front());
-    std::string folder = line.folder;
-    if (folder.empty())
-        folder = downloadfolder::resolve(downloadfolder::load(CRegister())).toStdString();
-    // A setting stored empty would put the videos at the root of the file system.
-    if (folder.empty())
-        folder = downloadfolder::defaultFolder().toStdString();
-    get.setConnectionLimit(line.connections > 0 ? line.connections : connectionssetting::load(CRegister()));
-    get.setStreamHeightLimit(qualitysetting::load(CRegister()));
-    get.setSpeedLimit(line.limitRate >= 0 ? line.limitRate : speedlimitsetting::load(CRegister()));
-    return get.download(line, folder);
+    return get.download(line);
 }

@@ -1,5 +1,7 @@
 #include "queue/DownloadQueue.h"
 
+#include "queue/QueueConfig.h"
+
 #include <utility>
 
 DownloadQueue::DownloadQueue(
@@ -9,4 +11,19 @@ DownloadQueue::DownloadQueue(
     , m_runner(m_list, m_download, m_resolver, m_screen, std::move(isConnected))
     , m_commands(m_list, m_screen, m_runner)
 {
+}
+
+void DownloadQueue::configure(const QueueConfig& config)
+{
+    if (config.folder)
+        m_runner.setDownloadFolder(*config.folder);
+    m_runner.setContinueParts(config.continueParts);
+    m_runner.setStreamHeightLimit(config.streamHeightLimit);
+    m_runner.setAnySite(config.anySite);
+    m_runner.setUserAgent(config.userAgent);
+    m_download.setConnectionLimit(config.connections);
+    m_download.setSpeedLimit(config.speedLimit);
+    m_download.setProxy(config.proxy);
+    m_download.setRetryPolicy(config.retry);
+    m_download.setTrashReplaced(config.trashReplaced);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+struct QueueConfig;
 class QueueScreen;
 
 class DownloadQueue {
@@ -29,6 +30,9 @@ public:
 
     DownloadQueue(const DownloadQueue&) = delete;
     DownloadQueue& operator=(const DownloadQueue&) = delete;
+
+    // Sets the runner and the transfer up as config says; before a run.
+    void configure(const QueueConfig& config);
 
     DownloadList& list() { return m_list; }
     const DownloadList& list() const { return m_list; }

@@ -12,13 +12,13 @@
 #include "queue/QueueScreen.h"
 #include "queue/TransferVerdict.h"
 #include "resolve/LinkResolver.h"
+#include "settings/DownloadFolderSetting.h"
 #include "streams/StreamDownload.h"
 #include "transfer/Download.h"
 #include "transfer/files/PartFile.h"
 #include "transfer/http/HttpSession.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
@@ -79,9 +79,14 @@ bool QueueRunner::IsConnected() const
     return m_isConnected();
 }
 
+std::string QueueRunner::DownloadFolder() const
+{
+    return m_downloadFolder ? m_downloadFolder->path().toStdString() : std::string();
+}
+
 std::string QueueRunner::localPath(const std::string& fileName) const
 {
-    return m_downloadFolder + "/" + fileName;
+    return DownloadFolder() + "/" + fileName;
 }
 
 void QueueRunner::setRunState(RunState state)
@@ -203,7 +208,8 @@ void QueueRunner::removeDroppedPart()
 
 void QueueRunner::StartDownloading()
 {
-    QDir().mkdir(QString::fromStdString(m_downloadFolder));
+    if (m_downloadFolder)
+        m_downloadFolder->make();
 
     m_cancelRequested = false;
     m_takeAgain = false;

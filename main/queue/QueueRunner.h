@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 class Download;
+class DownloadFolderSetting;
 struct DownloadItem;
 class DownloadList;
 class LinkResolver;
@@ -80,11 +81,13 @@ public:
     int CurrentIndex() const { return m_current.position(); }
     bool hasCurrentRow() const { return m_hasCurrentRow; }
 
-    void setDownloadFolder(std::string folder) { m_downloadFolder = std::move(folder); }
+    // The download folder's owner, asked for the folder at every use; it outlives the runner.
+    void setDownloadFolder(const DownloadFolderSetting& folder) { m_downloadFolder = &folder; }
     // Whether a video's transfer continues the part that an earlier one left (the default),
     // or starts over.
     void setContinueParts(bool continueParts) { m_continueParts = continueParts; }
-    const std::string& DownloadFolder() const { return m_downloadFolder; }
+    // Empty until the owner is set.
+    std::string DownloadFolder() const;
     // "Any Site": an address that no service matches is tried as a media file or a page of
     // any site, instead of being unsupported. Off by default.
     void setAnySite(bool on) { m_anySite = on; }
@@ -168,7 +171,7 @@ private:
     // Items were put back to "Waiting" during the run, possibly behind it.
     bool m_takeAgain = false;
     bool m_hasCurrentRow = false;
-    std::string m_downloadFolder;
+    const DownloadFolderSetting* m_downloadFolder = nullptr;
     bool m_continueParts = true;
     bool m_anySite = false;
     std::string m_userAgent;

@@ -32,3 +32,30 @@ QString resolve(const QString& written)
 }
 
 } // namespace downloadfolder
+
+DownloadFolderSetting::DownloadFolderSetting(Making making)
+    : m_making(making)
+    , m_path(downloadfolder::defaultFolder())
+{
+}
+
+void DownloadFolderSetting::setWritten(const QString& written)
+{
+    m_written = written;
+    m_path = downloadfolder::resolve(written);
+    if (m_path.isEmpty())
+        m_path = downloadfolder::defaultFolder();
+}
+
+void DownloadFolderSetting::setGiven(const QString& path)
+{
+    m_written = path;
+    m_path = path;
+}
+
+bool DownloadFolderSetting::make() const
+{
+    if (m_making == Making::WithParents)
+        return QDir().mkpath(m_path);
+    return QDir(m_path).exists() || QDir().mkdir(m_path);
+}

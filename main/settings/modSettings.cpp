@@ -16,24 +16,6 @@ modSettings::modSettings(MovieWriter setMovieVariable, AgentSwitch monitor)
 {
 }
 
-void modSettings::setDownloadFolderChanged(std::function<void(const QString&)> changed)
-{
-    m_downloadFolderChanged = std::move(changed);
-}
-
-void modSettings::setDownloadFolder(const QString& folder)
-{
-    m_downloadFolder = folder;
-    if (m_downloadFolderChanged)
-        m_downloadFolderChanged(resolvedDownloadFolder());
-}
-
-QString modSettings::resolvedDownloadFolder() const
-{
-    const QString folder = downloadfolder::resolve(m_downloadFolder);
-    return folder.isEmpty() ? downloadfolder::defaultFolder() : folder;
-}
-
 void modSettings::step(const char* what, const std::function<void()>& run)
 {
     try {
@@ -73,7 +55,7 @@ void modSettings::LoadSettings()
         // A folder stored empty would put the videos at the root of the file system.
         if (folder.trimmed().isEmpty())
             folder = downloadfolder::defaultFolder();
-        setDownloadFolder(folder);
+        m_downloadFolder.setWritten(folder);
     });
     PushSettings();
 }
@@ -88,7 +70,7 @@ void modSettings::SaveSettings()
     if (!settingstable::store(
             reg, settingstable::UrlMon, m_monitorOn ? QStringLiteral("True") : QStringLiteral("False")))
         qCWarning(lcSettings) << "Monitoring could not be stored";
-    if (!settingstable::store(reg, settingstable::DownloadDir, m_downloadFolder))
+    if (!settingstable::store(reg, settingstable::DownloadDir, m_downloadFolder.written()))
         qCWarning(lcSettings) << "The download folder could not be stored";
 }
 
@@ -99,7 +81,7 @@ void modSettings::PushSettings()
     step("Showing the download option", [&] { m_setMovieVariable("_root.Download_CB", "1"); });
     step("Showing the convert option", [&] { m_setMovieVariable("_root.Convert_CB", "1"); });
     step("Showing the download folder",
-        [&] { m_setMovieVariable("_root.download_dir", m_downloadFolder.toStdString()); });
+        [&] { m_setMovieVariable("_root.download_dir", m_downloadFolder.written().toStdString()); });
 }
 
 void modSettings::ChooseDownloadFolder(const QString& chosenPath)
@@ -107,7 +89,7 @@ void modSettings::ChooseDownloadFolder(const QString& chosenPath)
     if (chosenPath.isEmpty())
         return;
     m_setMovieVariable("_root.download_dir", chosenPath.toStdString());
-    setDownloadFolder(chosenPath);
+    m_downloadFolder.setWritten(chosenPath);
 }
 
 QString modSettings::settingsFile()

@@ -5,6 +5,8 @@
 // in the face. The face and the clipboard agent are reached through the two
 // functions given at construction, so that this part stays free of both.
 
+#include "settings/DownloadFolderSetting.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -35,11 +37,9 @@ public:
     void setMonitorWorking(bool working) { m_monitorWorking = working; }
     bool monitorShownOn() const { return m_monitorOn && m_monitorWorking; }
     // The folder as the user wrote it, which is what is stored and shown.
-    const QString& DownloadFolder() const { return m_downloadFolder; }
-    // The folder that the videos go into (see downloadfolder::resolve).
-    QString resolvedDownloadFolder() const;
-    // Told the folder that the videos go into whenever it changes.
-    void setDownloadFolderChanged(std::function<void(const QString&)> changed);
+    const QString& DownloadFolder() const { return m_downloadFolder.written(); }
+    // The download folder's owner, which the runner asks for the folder the videos go into.
+    const DownloadFolderSetting& downloadFolder() const { return m_downloadFolder; }
 
     // The product web site from the "Web Site" setting; empty when there is none.
     static QString webSite();
@@ -49,15 +49,13 @@ public:
     static std::optional<bool> readTruth(const QString& text);
 
 private:
-    void setDownloadFolder(const QString& folder);
     // Each step of a load, save or push runs on when an earlier one failed.
     static void step(const char* what, const std::function<void()>& run);
 
     MovieWriter m_setMovieVariable;
     AgentSwitch m_monitor;
-    std::function<void(const QString&)> m_downloadFolderChanged;
     bool m_monitorOn = false;
     bool m_monitorWorking = true;
-    QString m_downloadFolder;
+    DownloadFolderSetting m_downloadFolder;
     bool m_storeClosed = false;
 };

@@ -6,12 +6,9 @@
 #include "monitor/MonitorIntake.h"
 #include "platform/MailboxReceiver.h"
 #include "queue/ItemTexts.h"
-#include "settings/AnySiteSetting.h"
+#include "queue/QueueConfig.h"
 #include "settings/CRegister.h"
-#include "settings/ConnectionsSetting.h"
 #include "settings/ProxySetting.h"
-#include "settings/QualitySetting.h"
-#include "settings/SpeedLimitSetting.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
 #include "shell/FaceVariables.h"
@@ -30,7 +27,7 @@
 #include "shell/frmMenu.h"
 #include "shell/modhook.h"
 #include "transfer/Download.h"
-#include "transfer/RetryPolicy.h"
+#include "transfer/http/SpeedLimit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -106,8 +103,6 @@ frmMain::frmMain(Desktop desktop)
     m_hooks = std::make_unique<modhook>(
         this, m_flash, m_view->grid(), [this](int direction) { m_view->scrollOneLine(direction); });
 
-    m_settings.setDownloadFolderChanged(
-        [this](const QString& folder) { runner().setDownloadFolder(folder.toStdString()); });
     new KeyboardPaths(*this, *m_flash, *m_view->grid(),
         { [this] { Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {}); }, [this] { EndMe(); } });
     m_view->setFileRenamer([this](const QString& oldName, const QString& newName) {
@@ -202,24 +197,17 @@ bool frmMain::Load(QString& error)
     connect(m_menu.get(), &frmMenu::exitChosen, &m_tmrend, qOverload<>(&QTimer::start));
 
     m_settings.LoadSettings();
-    m_queue.download().setConnectionLimit(connectionssetting::load(CRegister()));
-    m_speedLimit.setConfigured(speedlimitsetting::load(CRegister()));
-    m_queue.download().setSpeedLimit(m_speedLimit.limit());
-    runner().setStreamHeightLimit(qualitysetting::load(CRegister()));
-    const bool anySite = anysitesetting::load(CRegister());
-    runner().setAnySite(anySite);
-    runner().setUserAgent(anysitesetting::loadUserAgent(CRegister()));
-    SetMovieVariable(facevariables::AnySite, anySite ? "1" : "0");
-    const QString proxyText = proxysetting::load(CRegister());
-    if (const auto proxy = ProxyChoice::parse(proxyText.toStdString()))
-        m_proxy = *proxy;
-    else
+    QueueConfig config = QueueConfig::fromSettings(CRegister());
+    config.folder = &m_settings.downloadFolder();
+    // The tray menu's "Limit speed" switches the setting's budget.
+    m_speedLimit.setConfigured(config.speedLimit->rate());
+    config.speedLimit = m_speedLimit.limit();
+    if (!config.proxySettingRead)
         qCWarning(lcShell) << "The Proxy setting is no proxy's address; connecting directly";
-    m_queue.download().setProxy(m_proxy);
+    m_proxy = config.proxy;
+    m_queue.configure(config);
+    SetMovieVariable(facevariables::AnySite, config.anySite ? "1" : "0");
     SetMovieVariable(facevariables::Proxy, proxyFieldText());
-    // What may pass is asked again; a file that a finished one replaces goes to the trash.
-    m_queue.download().setRetryPolicy(RetryPolicy::standard());
-    m_queue.download().setTrashReplaced(true);
     m_hooks->StartHook();
 
     // The list as the last start left it, before any address of this start.
@@ -380,7 +368,7 @@ void frmMain::ChooseDownloadFolder()
 {
     const QString path = m_desktop.browseForFolder(this,
         QStringLiteral("Please select the desired Download directory then press Ok."),
-        m_settings.resolvedDownloadFolder());
+        m_settings.downloadFolder().path());
     m_settings.ChooseDownloadFolder(path);
     // Said now, not at the first download into it.
     if (!path.isEmpty() && !FolderChooser::canWriteIn(path))

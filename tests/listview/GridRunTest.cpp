@@ -3,6 +3,7 @@
 #include "queue/ListGrid.h"
 #include "queue/QueueRunner.h"
 #include "resolve/LinkResolver.h"
+#include "settings/DownloadFolderSetting.h"
 #include "tests/listview/ViewFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
@@ -74,7 +75,8 @@ protected:
         , m_commands(m_list, m_screen, m_runner)
     {
         m_download.setTimeouts(5s, 5s);
-        m_runner.setDownloadFolder(m_tmp.filePath(QStringLiteral("videos")).toStdString());
+        m_folder.setGiven(m_tmp.filePath(QStringLiteral("videos")));
+        m_runner.setDownloadFolder(m_folder);
     }
 
     // The grid row that shows address, -1 for none.
@@ -92,6 +94,7 @@ protected:
     }
 
     QTemporaryDir m_tmp;
+    DownloadFolderSetting m_folder;
     LoopbackServer m_server;
     Download m_download;
     LinkResolver m_resolver;

@@ -6,6 +6,7 @@
 // temporary folder.
 
 #include "queue/DownloadQueue.h"
+#include "settings/DownloadFolderSetting.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RecordingScreen.h"
 
@@ -20,13 +21,15 @@ protected:
     RunnerFixture()
     {
         m_download.setTimeouts(std::chrono::seconds(5), std::chrono::seconds(5));
-        m_runner.setDownloadFolder(folder().toStdString());
+        m_folder.setGiven(folder());
+        m_runner.setDownloadFolder(m_folder);
     }
 
     QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
     const DownloadItem& item(int position) const { return m_list.at(position); }
 
     QTemporaryDir m_tmp;
+    DownloadFolderSetting m_folder;
     LoopbackServer m_server;
     // What the runner is told of the connection before a run.
     bool m_connected = true;

@@ -107,14 +107,12 @@ TEST_F(ModSettingsTest, CancelledFolderChoiceChangesNothing)
     store(QStringLiteral("Download Dir"), QStringLiteral("/srv/videos"));
     m_settings.LoadSettings();
     m_writes.clear();
-    QString announced;
-    m_settings.setDownloadFolderChanged([&](const QString& folder) { announced = folder; });
 
     m_settings.ChooseDownloadFolder(QString());
 
     EXPECT_TRUE(m_writes.empty());
-    EXPECT_TRUE(announced.isEmpty());
     EXPECT_EQ(m_settings.DownloadFolder(), QStringLiteral("/srv/videos"));
+    EXPECT_EQ(m_settings.downloadFolder().path(), QStringLiteral("/srv/videos"));
 }
 
 TEST_F(ModSettingsTest, FolderStoredEmptyFallsBackToTheDefault)
@@ -150,13 +148,10 @@ TEST_F(ModSettingsTest, TheFolderIsTakenAsTheUserMeantIt)
         const QString written = QString::fromUtf8(c.written);
         SCOPED_TRACE(c.written);
         store(QStringLiteral("Download Dir"), written);
-        QString announced;
-        m_settings.setDownloadFolderChanged([&](const QString& folder) { announced = folder; });
         m_writes.clear();
         m_settings.LoadSettings();
 
-        EXPECT_EQ(announced, c.folder);
-        EXPECT_EQ(m_settings.resolvedDownloadFolder(), c.folder);
+        EXPECT_EQ(m_settings.downloadFolder().path(), c.folder);
         if (!written.trimmed().isEmpty()) {
             EXPECT_EQ(m_settings.DownloadFolder(), written);
             EXPECT_EQ(m_writes.back(), (Write { "_root.download_dir", written.toStdString() }));

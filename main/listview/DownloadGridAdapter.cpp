@@ -1,6 +1,7 @@
 #include "listview/DownloadGridAdapter.h"
 
 #include "listview/DownloadGrid.h"
+#include "listview/DownloadListModel.h"
 
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -48,9 +49,10 @@ int DownloadGridAdapter::sibling(int row, Sibling which) const
     return other >= 0 && other < rowCount() ? other : -1;
 }
 
-std::string DownloadGridAdapter::cellValue(Cell cell) const
+ItemId DownloadGridAdapter::itemOf(int row) const
 {
-    return indexOf(cell).data(Qt::EditRole).toString().toStdString();
+    const QVariant id = indexOf({ row, IdColumn }).data(DownloadListModel::ItemIdRole);
+    return id.isValid() ? static_cast<ItemId>(id.toULongLong()) : ItemId::None;
 }
 
 std::string DownloadGridAdapter::cellText(Cell cell) const

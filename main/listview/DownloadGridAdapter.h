@@ -1,8 +1,8 @@
 #pragma once
 
-// The download grid's rows, cells and selection as the list commands and the
-// runner's row lookup use them, over the QTableView; and the grid's one-line
-// scrolling and placement for the window.
+// The download grid's rows, items and selection as the list commands use them,
+// over the QTableView; and the grid's one-line scrolling and placement for the
+// window.
 
 #include "queue/ListGrid.h"
 
@@ -23,8 +23,9 @@ public:
     int lastRow() const override;
     bool hasSibling(int row, Sibling which) const override;
     int sibling(int row, Sibling which) const override;
-    std::string cellValue(Cell cell) const override;
-    std::string cellText(Cell cell) const override;
+    ItemId itemOf(int row) const override;
+    // The text that a cell shows.
+    std::string cellText(Cell cell) const;
     bool isRowSelected(int row) const override;
     void setRowSelected(int row, bool selected) override;
     bool isCellSelected(Cell cell) const override;

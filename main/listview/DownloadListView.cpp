@@ -3,14 +3,13 @@
 #include "face/ThemeColours.h"
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadGridAdapter.h"
-#include "listview/DownloadRecordset.h"
+#include "listview/DownloadListModel.h"
 #include "listview/GridDelegate.h"
 #include "listview/ListViewLog.h"
 #include "listview/Prompt.h"
 #include "listview/RowMenu.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
-#include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/ListGrid.h"
@@ -129,19 +128,24 @@ QString scrollBarStyle()
 } // namespace
 
 DownloadListView::DownloadListView(
-    DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, RecordsetFactory makeRecordset)
+    DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, FillStep fillStep)
     : QObject(nullptr)
     , m_list(list)
     , m_prompt(prompt)
     , m_pump(pump)
-    , m_makeRecordset(makeRecordset ? std::move(makeRecordset)
-                                    : RecordsetFactory([] { return std::make_unique<DownloadRecordset>(); }))
+    , m_fillStep(std::move(fillStep))
     , m_grid(new DownloadGrid(parent))
     , m_adapter(std::make_unique<DownloadGridAdapter>(
           *m_grid, [this] { FillDownloadGrid(); }, [this] { m_gridFormatted = false; }))
     , m_delegate(new GridDelegate(m_grid))
     , m_rowMenu(new RowMenu(m_grid))
+    , m_model(new DownloadListModel(list, this))
 {
+    connect(m_model, &DownloadListModel::fileNameEdited, this, &DownloadListView::onFileNameEdited);
+    // The newest failure is looked for again when a status changes or an item goes.
+    connect(m_model, &DownloadListModel::statusChanged, this, &DownloadListView::updateFailuresShown);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DownloadListView::forgetGoneFailures);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DownloadListView::forgetGoneFailures);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->verticalHeader()->setFixedWidth(8);
@@ -192,14 +196,13 @@ DownloadListView::DownloadListView(
     connect(m_rowMenu->remove(), &QAction::triggered, this, &DownloadListView::RemoveSelected);
     // A Complete item's row opens its file; the name is renamed with F2 then.
     const auto completeRow = [this](int row) {
-        return m_recordset && m_grid->model() == m_recordset.get() && row >= 0
-            && row < m_recordset->rowCount() && m_recordset->record(row).ID.has_value()
-            && m_recordset->record(row).Status == QLatin1String(itemtexts::Complete);
+        const DownloadItem* item = m_model->itemAt(row);
+        return item && item->state.opensFile();
     };
     m_grid->setActivatedByDoubleClick(completeRow);
     connect(m_grid, &QAbstractItemView::activated, this, [this, completeRow](const QModelIndex& index) {
         if (completeRow(index.row()))
-            emit openRequested(*m_recordset->record(index.row()).ID - 1);
+            emit openRequested(index.row());
     });
     // The entries on one item take the first selected.
     const auto onFirst = [this](void (DownloadListView::*request)(int)) {
@@ -223,7 +226,7 @@ DownloadListView::DownloadListView(
 
 DownloadListView::~DownloadListView()
 {
-    // The grid is its parent's; it lets go of the records before they go.
+    // The grid is its parent's; it lets go of the model before it goes.
     if (m_grid)
         m_grid->setModel(nullptr);
 }
@@ -238,61 +241,52 @@ DownloadGridAdapter& DownloadListView::adapter() const
     return *m_adapter;
 }
 
-DownloadRecordset* DownloadListView::recordset() const
+DownloadListModel* DownloadListView::model() const
 {
-    return m_recordset.get();
+    return m_model;
 }
 
 bool DownloadListView::findCurrentRow(int id)
 {
-    m_currentRow = -1;
-    const std::string shown = std::to_string(id);
-    const ListGrid& grid = *m_adapter;
-    for (int row = grid.firstRow(); row != -1; row = grid.sibling(row, ListGrid::Sibling::Next)) {
-        if (grid.cellText({ row, ListGrid::IdColumn }) == shown) {
-            m_currentRow = row;
-            followCurrentRow();
-            return true;
-        }
-    }
-    return false;
+    m_currentItem = m_list.idAt(id - 1);
+    if (m_currentItem == ItemId::None)
+        return false;
+    followCurrentRow();
+    return true;
 }
 
 void DownloadListView::followCurrentRow()
 {
-    if (!m_grid || !m_grid->model() || m_currentRow >= m_grid->model()->rowCount())
+    const int row = m_list.rowOf(m_currentItem);
+    if (!m_grid || m_grid->model() != m_model || row < 0)
         return;
     if (m_sinceUserScrolled.isValid() && m_sinceUserScrolled.elapsed() < m_followPause.count())
         return;
     m_following = true;
-    m_grid->scrollTo(m_grid->model()->index(m_currentRow, ListGrid::UrlColumn));
+    m_grid->scrollTo(m_model->index(row, ListGrid::UrlColumn));
     m_following = false;
 }
 
 void DownloadListView::forgetCurrentRow()
 {
-    m_currentRow = -1;
-}
-
-void DownloadListView::showCurrentRowStatus(const std::string& status)
-{
-    if (m_currentRow < 0 || !m_recordset)
-        return;
-    m_recordset->setStatus(m_currentRow, QString::fromStdString(status));
+    m_currentItem = ItemId::None;
 }
 
 void DownloadListView::explainFailure(const std::string& reason)
 {
-    if (m_currentRow < 0 || !m_recordset || m_currentRow >= m_recordset->rowCount()) {
+    if (m_list.rowOf(m_currentItem) < 0) {
         qCInfo(lcListView) << "No row to explain a failure on:" << QString::fromStdString(reason);
         return;
     }
-    const QString text = QString::fromStdString(reason);
-    const QString url = m_recordset->record(m_currentRow).fullUrl;
-    m_failureReasons.insert(url, text);
-    m_failedInOrder.removeAll(url);
-    m_failedInOrder.append(url);
-    m_recordset->setFailureReason(m_currentRow, text);
+    std::erase(m_failedInOrder, m_currentItem);
+    m_failedInOrder.push_back(m_currentItem);
+    m_model->setFailureReason(m_currentItem, QString::fromStdString(reason));
+    updateFailuresShown();
+}
+
+void DownloadListView::forgetGoneFailures()
+{
+    std::erase_if(m_failedInOrder, [this](ItemId id) { return m_list.rowOf(id) < 0; });
     updateFailuresShown();
 }
 
@@ -302,21 +296,13 @@ void DownloadListView::updateFailuresShown()
     const bool selected = selection && selection->hasSelection();
     QString current;
     QString newest;
-    if (m_recordset && m_grid && m_grid->model() == m_recordset.get()) {
+    if (m_grid && m_grid->model() == m_model) {
         if (selected && selection->currentIndex().isValid())
-            current = m_recordset->failureShown(selection->currentIndex().row());
-        // The failed rows are looked for only while nothing is selected, where one is said.
-        if (!selected && !m_failedInOrder.isEmpty()) {
-            QHash<QString, int> rows;
-            for (int row = 0; row < m_recordset->rowCount(); ++row)
-                rows.insert(m_recordset->record(row).fullUrl, row);
-            for (auto url = m_failedInOrder.crbegin(); url != m_failedInOrder.crend() && newest.isEmpty();
-                 ++url) {
-                const auto row = rows.constFind(*url);
-                if (row != rows.cend())
-                    newest = m_recordset->failureShown(*row);
-            }
-        }
+            current = m_model->failureShown(selection->currentIndex().row());
+        // The newest failure is said only while nothing is selected.
+        for (auto id = m_failedInOrder.crbegin();
+             !selected && id != m_failedInOrder.crend() && newest.isEmpty(); ++id)
+            newest = m_model->failureShown(m_list.rowOf(*id));
     }
     if (current != m_currentFailureShown) {
         m_currentFailureShown = current;
@@ -332,44 +318,15 @@ void DownloadListView::FillDownloadGrid()
 {
     if (m_isFilling)
         return;
-    const int bound = m_list.upperBound();
-    if (bound == -1) {
-        // The last records stay; the grid shows none.
-        bind(nullptr);
-        return;
-    }
     m_isFilling = true;
     const auto filled = qScopeGuard([this] { m_isFilling = false; });
     try {
-        const DownloadList& list = m_list;
-        std::unique_ptr<DownloadRecordset> records = m_makeRecordset();
-        QHash<QString, QString> reasons;
-        if (records) {
-            connect(
-                records.get(), &DownloadRecordset::fileNameEdited, this, &DownloadListView::onFileNameEdited);
-            for (int position = 0; position <= bound; ++position) {
-                for (int i = 0; i < YieldsPerHalfItem; ++i)
-                    m_pump.pump();
-                // Handlers run by the yields may have shortened the list.
-                if (position < list.count()) {
-                    const DownloadItem& item = list.at(position);
-                    const QString url = QString::fromStdString(item.Video_URL);
-                    const QString reason = m_failureReasons.value(url);
-                    if (!reason.isEmpty())
-                        reasons.insert(url, reason);
-                    records->addRecord(item, reason);
-                } else {
-                    records->addEmptyRecord();
-                }
-                for (int i = 0; i < YieldsPerHalfItem; ++i)
-                    m_pump.pump();
-            }
-        }
-        m_failureReasons = std::move(reasons);
-        m_failedInOrder.removeIf([this](const QString& url) { return !m_failureReasons.contains(url); });
-        // The grid lets go of the old records before they go.
-        std::unique_ptr<DownloadRecordset> previous = std::exchange(m_recordset, std::move(records));
-        FormatDownloadGrid(false);
+        m_pump.pump();
+        if (m_fillStep)
+            m_fillStep();
+        // An empty list shows no rows, and keeps its layout until a command lays it out anew.
+        if (!m_list.IsListEmpty())
+            FormatDownloadGrid(false);
     } catch (const std::bad_alloc&) {
         fillFailed(7, QStringLiteral("Out of memory"));
     } catch (const std::exception& failure) {
@@ -389,7 +346,7 @@ void DownloadListView::fillFailed(int number, const QString& description)
 void DownloadListView::FormatDownloadGrid(bool bInit)
 {
     if (m_gridFormatted) {
-        bind(m_recordset.get());
+        bind(m_model);
         return;
     }
     applyFullFormat();
@@ -417,16 +374,16 @@ void DownloadListView::applyFullFormat()
     m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
 
-    bind(m_recordset.get());
+    bind(m_model);
     // A wider window gives its width to the addresses.
     m_grid->setGrowingColumn(ListGrid::UrlColumn);
     m_grid->setColumnLayout(fullLayout(*m_grid), DesignedGridWidth);
 }
 
-void DownloadListView::bind(DownloadRecordset* records)
+void DownloadListView::bind(DownloadListModel* model)
 {
-    if (m_grid)
-        m_grid->bind(records);
+    if (m_grid && m_grid->model() != model)
+        m_grid->bind(model);
 }
 
 void DownloadListView::LayoutReady()
@@ -434,10 +391,10 @@ void DownloadListView::LayoutReady()
     // Every binding hooks the status bars in again, and brings a selection model of its own.
     m_grid->setItemDelegate(m_delegate);
     if (QItemSelectionModel* selection = m_grid->selectionModel()) {
-        connect(
-            selection, &QItemSelectionModel::currentRowChanged, this, &DownloadListView::updateFailuresShown);
-        connect(
-            selection, &QItemSelectionModel::selectionChanged, this, &DownloadListView::updateFailuresShown);
+        connect(selection, &QItemSelectionModel::currentRowChanged, this,
+            &DownloadListView::updateFailuresShown, Qt::UniqueConnection);
+        connect(selection, &QItemSelectionModel::selectionChanged, this,
+            &DownloadListView::updateFailuresShown, Qt::UniqueConnection);
     }
     updateFailuresShown();
 }
@@ -445,19 +402,16 @@ void DownloadListView::LayoutReady()
 void DownloadListView::onFileNameEdited(int id, const QString& name)
 {
     const int position = id - 1;
-    if (position >= 0 && position < m_list.count() && m_list.at(position).state.phase == ItemPhase::Complete
-        && m_renameFile) {
+    if (position >= 0 && position < m_list.count() && m_list.at(position).state.opensFile() && m_renameFile) {
         const QString old = QString::fromStdString(m_list.at(position).FileName);
         const QString refused = old == name ? QString() : m_renameFile(old, name);
         if (!refused.isEmpty()) {
             // The file keeps its name, and so does the item.
-            if (m_recordset)
-                m_recordset->setFileName(position, old);
             m_prompt.warn(refused.toStdString(), "Tarvik", Prompt::Icon::Warning);
             return;
         }
     }
-    // The cell shows the cleaned name already; the list follows without a refresh.
+    // The cell shows what the list holds, and repaints when it changes.
     m_list.SetItem(id, "", name.toStdString(), "", "");
 }
 
@@ -501,8 +455,8 @@ void DownloadListView::moveSelected(int step)
         ListCommands::MoveSelectedDown(m_list, *m_adapter);
     if (selected.empty() || !m_grid || !m_grid->model())
         return;
-    // The refresh rebuilt the rows: the moved one is selected again where it went and kept in
-    // view, so that the next press moves it on.
+    // The moved one is selected alone where it went and kept in view, so that the next press
+    // moves it on.
     const ListGrid::Cell moved = selected.front();
     const int row = std::clamp(moved.row + step, 0, m_grid->model()->rowCount() - 1);
     const QModelIndex cell = m_grid->model()->index(row, moved.column);
@@ -524,23 +478,18 @@ QList<int> DownloadListView::selectedRows() const
 
 std::vector<int> DownloadListView::selectedPositions() const
 {
-    std::vector<int> positions;
-    if (!m_recordset || !m_grid || m_grid->model() != m_recordset.get())
-        return positions;
-    for (const int row : selectedRows()) {
-        if (m_recordset->record(row).ID)
-            positions.push_back(*m_recordset->record(row).ID - 1);
-    }
-    return positions;
+    // A row is the list's position of its item.
+    const QList<int> rows = selectedRows();
+    return std::vector<int>(rows.begin(), rows.end());
 }
 
 void DownloadListView::CopySelectedAddresses()
 {
-    if (!m_recordset || !m_grid || m_grid->model() != m_recordset.get())
-        return;
     QStringList addresses;
-    for (const int row : selectedRows())
-        addresses << m_recordset->record(row).fullUrl;
+    for (const int row : selectedRows()) {
+        if (const DownloadItem* item = m_model->itemAt(row))
+            addresses << QString::fromStdString(item->Video_URL);
+    }
     if (!addresses.isEmpty())
         QGuiApplication::clipboard()->setText(addresses.join(QLatin1Char('\n')));
 }
@@ -552,18 +501,17 @@ void DownloadListView::openRowMenu(const QPoint& globalPos)
         return;
     const int last = m_grid->model()->rowCount() - 1;
     RowMenu::Applies applies;
-    const auto status
-        = [this](int row) { return ItemStatus(m_recordset->record(row).Status.toStdString()).kind(); };
-    const bool one = rows.size() == 1 && m_grid->model() == m_recordset.get();
-    applies.open = one && status(rows.front()) == ItemStatus::Kind::Complete;
+    const auto stateOf = [this](int row) {
+        const DownloadItem* item = m_model->itemAt(row);
+        return item ? item->state : ItemState::other({});
+    };
+    const bool one = rows.size() == 1;
+    applies.open = one && stateOf(rows.front()).opensFile();
     applies.openFolder = one;
     applies.copyAddress = true;
-    applies.copyVideoAddress = one && m_videoAddressKnown && m_recordset->record(rows.front()).ID
-        && m_videoAddressKnown(*m_recordset->record(rows.front()).ID - 1);
+    applies.copyVideoAddress = one && m_videoAddressKnown && m_videoAddressKnown(rows.front());
     applies.retry
-        = m_grid->model() == m_recordset.get() && std::any_of(rows.begin(), rows.end(), [&](int row) {
-              return status(row) == ItemStatus::Kind::Error || status(row) == ItemStatus::Kind::Cancelled;
-          });
+        = std::any_of(rows.begin(), rows.end(), [&](int row) { return stateOf(row).isRetryable(); });
     // One name at a time is edited, that of the current row.
     applies.rename = rows.size() == 1 && m_grid->currentIndex().row() == rows.front();
     // The moves take the first selected item.

@@ -1,13 +1,14 @@
 #pragma once
 
-// The download list on screen: the grid that shows the list, the records it is
-// bound to, its layout and colours, the progress bars of the status column,
-// in-place file names, and the commands on the grid's selection. The window
-// constructs it, places and shows the grid, and hands the runner's grid
-// calls to it.
+// The download list on screen: the grid that shows the list, the model over
+// the list that it is bound to, its layout and colours, the progress bars of
+// the status column, in-place file names, and the commands on the grid's
+// selection. The window constructs it, places and shows the grid, and hands
+// the runner's grid calls to it.
+
+#include "queue/DownloadItem.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,7 @@ class DownloadGrid;
 class DownloadGridAdapter;
 struct DownloadItem;
 class DownloadList;
-class DownloadRecordset;
+class DownloadListModel;
 class GridDelegate;
 class MessagePump;
 class Prompt;
@@ -33,37 +34,39 @@ class RowMenu;
 class DownloadListView : public QObject {
     Q_OBJECT
 public:
-    // Makes the records of a fill; none (nullptr) gives a fill without rows.
-    using RecordsetFactory = std::function<std::unique_ptr<DownloadRecordset>()>;
+    // A step that every fill takes before it lays the grid out; one that throws shows the
+    // fill's failure as a message box.
+    using FillStep = std::function<void()>;
 
     // parent: the widget that shows the grid and owns it. The view itself belongs to whoever
     // made it, and must go before the list.
-    DownloadListView(DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent,
-        RecordsetFactory makeRecordset = {});
+    DownloadListView(
+        DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, FillStep fillStep = {});
     ~DownloadListView() override;
 
     // The grid widget, a child of the parent given.
     DownloadGrid* grid() const;
     // The grid's rows, cells and selection.
     DownloadGridAdapter& adapter() const;
-    // The records that the grid shows, or those of the last fill that had items.
-    DownloadRecordset* recordset() const;
+    // The model over the list that the grid shows.
+    DownloadListModel* model() const;
 
     // The runner's grid calls.
     void refreshList() { FillDownloadGrid(); }
-    // Keeps the row whose first cell shows id, and brings it into view unless the user
-    // scrolled the list within the follow pause; false when no row shows it.
+    // Keeps the item whose ID is id as the runner's, and brings its row into view unless the
+    // user scrolled the list within the follow pause; false when no item has that ID.
     bool findCurrentRow(int id);
     // How long a scroll of the user's keeps the list from following the run.
     void setFollowPause(std::chrono::milliseconds pause) { m_followPause = pause; }
     void forgetCurrentRow();
-    // Writes the kept row's status cell; repaints that cell only.
-    void showCurrentRowStatus(const std::string& status);
-    // Why the kept row's item failed, shown as the tooltip of its ERROR status.
+    // Nothing: the status cell follows the list's own change, which repaints that cell only.
+    void showCurrentRowStatus(const std::string& status) { (void)status; }
+    // Why the runner's item failed, shown as the tooltip of its ERROR status.
     void explainFailure(const std::string& reason);
 
-    // Copies the whole list into fresh records and binds the grid to them,
-    // letting events through between items; a call during a fill does nothing.
+    // Makes sure that the grid shows the list, laid out in full the first time: the model
+    // follows the list by itself, so nothing is copied. Lets events through once; a call
+    // made meanwhile does nothing.
     void FillDownloadGrid();
     // The full layout on the first binding with rows, a rebind after that.
     // bInit: the start-up call, which leaves GridFormatted as it is.
@@ -127,7 +130,7 @@ private:
     std::function<bool(int position)> m_videoAddressKnown;
     std::function<bool(const DownloadItem&)> m_holdsUnfinished;
 
-    void bind(DownloadRecordset* records);
+    void bind(DownloadListModel* model);
     void LayoutReady();
     void applyFullFormat();
     void fillFailed(int number, const QString& description);
@@ -138,6 +141,8 @@ private:
     void moveSelected(int step);
     // Tells the failures to show after a change of the selection, the rows or a failure.
     void updateFailuresShown();
+    // Forgets the failures of items that have left the list.
+    void forgetGoneFailures();
     // The selected rows, each once, in order.
     QList<int> selectedRows() const;
     // The list positions of the selected rows, in order.
@@ -146,26 +151,24 @@ private:
     DownloadList& m_list;
     Prompt& m_prompt;
     MessagePump& m_pump;
-    RecordsetFactory m_makeRecordset;
+    FillStep m_fillStep;
     FileRenamer m_renameFile;
     // Owned by the view; gone already when its parent went first.
     QPointer<DownloadGrid> m_grid;
     std::unique_ptr<DownloadGridAdapter> m_adapter;
     GridDelegate* m_delegate;
     RowMenu* m_rowMenu;
-    std::unique_ptr<DownloadRecordset> m_recordset;
+    DownloadListModel* m_model;
     bool m_isFilling = false;
     // Set while the view scrolls by itself, so that it is not taken for the user's scroll.
     bool m_following = false;
     std::chrono::milliseconds m_followPause { 4000 };
     QElapsedTimer m_sinceUserScrolled;
     bool m_gridFormatted = false;
-    // The row that the runner writes to, -1 for none.
-    int m_currentRow = -1;
-    // Why items failed, by their whole address, for the tooltips of later fills.
-    QHash<QString, QString> m_failureReasons;
-    // The whole addresses of the items that failed, the newest last.
-    QStringList m_failedInOrder;
+    // The runner's item, None for none.
+    ItemId m_currentItem = ItemId::None;
+    // The items that were told to have failed, the newest last.
+    std::vector<ItemId> m_failedInOrder;
     QString m_currentFailureShown;
     QString m_newestFailureShown;
 };

@@ -1,7 +1,8 @@
 #include "listview/GridDelegate.h"
 
 #include "face/ThemeColours.h"
-#include "queue/ItemStatus.h"
+#include "listview/DownloadListModel.h"
+#include "queue/ItemState.h"
 #include "queue/ListGrid.h"
 
 #include <QAbstractItemModel>
@@ -58,7 +59,7 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         option->palette.setColor(QPalette::Text, m_idColour);
     // A failure stands out from a long list of finished and waiting items.
     if (index.column() == ListGrid::StatusColumn
-        && ItemStatus(option->text.toStdString()).kind() == ItemStatus::Kind::Error) {
+        && index.data(DownloadListModel::PhaseRole) == static_cast<int>(ItemPhase::Failed)) {
         option->palette.setColor(QPalette::Text, m_errorColour);
         option->font.setWeight(QFont::Bold);
     }
@@ -68,18 +69,17 @@ void GridDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
-    const ItemStatus status(index.column() == ListGrid::StatusColumn
-            ? index.data(Qt::DisplayRole).toString().toStdString()
-            : std::string());
+    const QVariant bar
+        = index.column() == ListGrid::StatusColumn ? index.data(DownloadListModel::ProgressRole) : QVariant();
 
-    if (status.isNumber()) {
+    if (bar.isValid()) {
+        const int percent = bar.toInt();
         if (selected) {
-            m_bar.paintSelected(*painter, option.rect, status.percent(),
-                option.palette.color(QPalette::Highlight), option.palette.color(QPalette::HighlightedText),
-                option.font);
+            m_bar.paintSelected(*painter, option.rect, percent, option.palette.color(QPalette::Highlight),
+                option.palette.color(QPalette::HighlightedText), option.font);
         } else {
             painter->fillRect(option.rect, option.palette.base());
-            m_bar.paint(*painter, option.rect, status.percent(), option.palette.color(QPalette::Highlight),
+            m_bar.paint(*painter, option.rect, percent, option.palette.color(QPalette::Highlight),
                 option.palette.color(QPalette::HighlightedText), option.font);
         }
     } else {

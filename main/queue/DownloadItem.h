@@ -21,5 +21,5 @@ struct DownloadItem {
     ItemId id = ItemId::None;
 
     // The status as every screen shows it.
-    std::string statusText() const { return StatusText(state); }
+    std::string statusText() const { return statusTextOf(state); }
 };

@@ -10,7 +10,7 @@ DownloadList::DownloadList(const DownloadList& other)
     , m_addressCount(other.m_addressCount)
     , m_sharedAddresses(other.m_sharedAddresses)
     , m_lastId(other.m_lastId)
-    , m_rowsStale(true)
+    , m_rows(other.m_rows)
 {
 }
 
@@ -23,7 +23,7 @@ DownloadList& DownloadList::operator=(const DownloadList& other)
     m_addressCount = other.m_addressCount;
     m_sharedAddresses = other.m_sharedAddresses;
     m_lastId = std::max(m_lastId, other.m_lastId);
-    m_rowsStale = true;
+    indexRows();
     tell([](DownloadListObserver& o) { o.listReset(); });
     changed();
     return *this;
@@ -32,7 +32,7 @@ DownloadList& DownloadList::operator=(const DownloadList& other)
 bool DownloadList::AddItem(const std::string& url, const std::string& fileName, const std::string& status,
     const std::string& fileSize)
 {
-    return AddItem(url, fileName, status.empty() ? ItemState::waiting() : ReadStatusText(status), fileSize);
+    return AddItem(url, fileName, status.empty() ? ItemState::waiting() : readStatusText(status), fileSize);
 }
 
 bool DownloadList::AddItem(
@@ -63,8 +63,7 @@ bool DownloadList::append(DownloadItem item)
         return false;
     item.ID = static_cast<std::int16_t>(count() + 1);
     indexAddress(item.Video_URL);
-    if (!m_rowsStale)
-        m_rows.insert_or_assign(item.id, count());
+    m_rows.insert_or_assign(item.id, count());
     m_items.push_back(std::move(item));
     return true;
 }
@@ -98,9 +97,9 @@ bool DownloadList::RemoveItem(int id)
             tell([position](DownloadListObserver& o) { o.itemsAboutToBeRemoved(position, position); });
             const auto removed = m_items.begin() + position;
             unindexAddress(removed->Video_URL);
+            m_rows.erase(removed->id);
             for (auto following = m_items.erase(removed); following != m_items.end(); ++following)
                 --following->ID;
-            m_rowsStale = true;
             if (m_items.empty())
                 releaseStorage();
             tell([position](DownloadListObserver& o) { o.itemsRemoved(position, position); });
@@ -138,10 +137,8 @@ void DownloadList::MoveItemDown(int id)
     std::swap(m_items[static_cast<std::size_t>(from)], m_items[static_cast<std::size_t>(from) + 1]);
     ++m_items[static_cast<std::size_t>(from) + 1].ID;
     --m_items[static_cast<std::size_t>(from)].ID;
-    if (!m_rowsStale) {
-        m_rows[m_items[static_cast<std::size_t>(from)].id] = from;
-        m_rows[m_items[static_cast<std::size_t>(from) + 1].id] = from + 1;
-    }
+    m_rows[m_items[static_cast<std::size_t>(from)].id] = from;
+    m_rows[m_items[static_cast<std::size_t>(from) + 1].id] = from + 1;
     tell([from](DownloadListObserver& o) { o.itemMoved(from, from + 1); });
     changed();
 }
@@ -158,15 +155,25 @@ bool DownloadList::contains(const std::string& url) const
 
 int DownloadList::rowOf(ItemId id) const
 {
-    if (m_rowsStale) {
-        m_rows.clear();
-        m_rows.reserve(m_items.size());
-        for (std::size_t p = 0; p < m_items.size(); ++p)
-            m_rows.emplace(m_items[p].id, static_cast<int>(p));
-        m_rowsStale = false;
-    }
+    const auto seen = m_rows.find(id);
+    if (seen == m_rows.end())
+        return -1;
+    const auto isAt = [&](int position) {
+        return position >= 0 && position < count() && m_items[static_cast<std::size_t>(position)].id == id;
+    };
+    if (isAt(seen->second))
+        return seen->second;
+    indexRows();
     const auto found = m_rows.find(id);
-    return found == m_rows.end() ? -1 : found->second;
+    return found != m_rows.end() && isAt(found->second) ? found->second : -1;
+}
+
+void DownloadList::indexRows() const
+{
+    m_rows.clear();
+    m_rows.reserve(m_items.size());
+    for (std::size_t p = 0; p < m_items.size(); ++p)
+        m_rows.emplace(m_items[p].id, static_cast<int>(p));
 }
 
 const DownloadItem* DownloadList::find(ItemId id) const
@@ -197,7 +204,7 @@ void DownloadList::setState(int position, ItemState state)
 
 void DownloadList::setStatus(int position, const std::string& status)
 {
-    setState(position, ReadStatusText(status));
+    setState(position, readStatusText(status));
 }
 
 void DownloadList::setFileName(ItemId id, std::string fileName)
@@ -299,5 +306,4 @@ void DownloadList::releaseStorage()
     m_addressCount = std::unordered_map<std::string, int>();
     m_sharedAddresses = 0;
     m_rows = std::unordered_map<ItemId, int>();
-    m_rowsStale = false;
 }

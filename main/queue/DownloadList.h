@@ -29,7 +29,7 @@ public:
     DownloadList& operator=(const DownloadList& other);
 
     // Appends an item; empty status becomes "Waiting", empty size "????". True when appended
-    // or already present, false when the list is full. A status text is read as ReadStatusText does.
+    // or already present, false when the list is full. A status text is read as readStatusText does.
     bool AddItem(const std::string& url, const std::string& fileName, const std::string& status,
         const std::string& fileSize);
     bool AddItem(const std::string& url, const std::string& fileName, const ItemState& state,
@@ -63,7 +63,7 @@ public:
     void setAddress(ItemId id, std::string url);
     void setAddress(int position, std::string url);
     void setFromBrowser(int position);
-    // The status as a text, read as ReadStatusText does: for callers that still write texts.
+    // The status as a text, read as readStatusText does: for callers that still write texts.
     void setStatus(int position, const std::string& status);
 
     // Told of every change, before and after; the observer must outlive the list or leave first.
@@ -86,6 +86,7 @@ private:
     void indexAddress(const std::string& url);
     void unindexAddress(const std::string& url);
     void releaseStorage();
+    void indexRows() const;
     void fieldChanged(int position, Field field);
     void changed()
     {
@@ -106,7 +107,7 @@ private:
     // Items whose address an earlier item holds too (an address given to an item later).
     int m_sharedAddresses = 0;
     std::uint64_t m_lastId = 0;
-    // Position of each id, made again at the first look after a removal or a move.
+    // Where each id was last seen: a removal moves the later items up, so a position found
+    // wrong there is looked for again over the whole list.
     mutable std::unordered_map<ItemId, int> m_rows;
-    mutable bool m_rowsStale = false;
 };

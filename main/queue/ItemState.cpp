@@ -72,7 +72,7 @@ int ItemState::percent() const
     return static_cast<int>(std::clamp<std::int64_t>(progress, 0, 100));
 }
 
-std::string StatusText(const ItemState& state)
+std::string statusTextOf(const ItemState& state)
 {
     switch (state.phase) {
     case ItemPhase::Waiting:
@@ -137,14 +137,14 @@ std::optional<ItemState> readRetrying(std::string_view text)
         || end != ')')
         return std::nullopt;
     ItemState state = ItemState::retrying(seconds, retry, retries);
-    if (StatusText(state) != text)
+    if (statusTextOf(state) != text)
         return std::nullopt;
     return state;
 }
 
 } // namespace
 
-ItemState ReadStatusText(std::string_view text)
+ItemState readStatusText(std::string_view text)
 {
     const ItemStatus read(text);
     switch (read.kind()) {

@@ -2,8 +2,8 @@
 
 // What an item of the download list is doing, as data: its phase, the figures
 // of a phase under way and why it failed. The status text that the grid, the
-// terminal and the saved list show is made from it by StatusText alone, and a
-// text written by an older program is read back by ReadStatusText.
+// terminal and the saved list show is made from it by statusTextOf alone, and a
+// text written by an older program is read back by readStatusText.
 
 #include <cstdint>
 #include <string>
@@ -54,6 +54,8 @@ struct ItemState {
 
     // The states that a run passes over.
     bool isFinished() const { return phase == ItemPhase::Complete || phase == ItemPhase::Failed; }
+    // A complete item, whose file the user may open (and rename with it).
+    bool opensFile() const { return phase == ItemPhase::Complete; }
     // A failed or cancelled item, which the user may ask to be tried again.
     bool isRetryable() const { return phase == ItemPhase::Failed || phase == ItemPhase::Cancelled; }
     // A transfer that reports a figure the grid draws as a bar.
@@ -68,6 +70,6 @@ private:
 };
 
 // The text that every screen and the saved list show for a state.
-std::string StatusText(const ItemState& state);
+std::string statusTextOf(const ItemState& state);
 // The state that a status text names; a text that no state makes is kept as Other.
-ItemState ReadStatusText(std::string_view text);
+ItemState readStatusText(std::string_view text);

@@ -9,38 +9,44 @@
 #include "resolve/SiteTable.h"
 
 #include <QString>
-#include <charconv>
-#include <cstdint>
-#include <optional>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// The ID that a row's first cell shows; none when the cell shows no number.
-std::optional<std::int16_t> rowId(const ListGrid& grid, int row)
+// The items that the rows show, each once, in the order of the rows given.
+std::vector<ItemId> itemsOfRows(const ListGrid& grid, const std::vector<ListGrid::Cell>& cells)
 {
-    const std::string text = grid.cellText({ row, ListGrid::IdColumn });
-    std::int16_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return id;
+    std::vector<ItemId> items;
+    int last = -1;
+    for (const ListGrid::Cell& cell : cells) {
+        if (cell.row == last)
+            continue;
+        last = cell.row;
+        if (const ItemId id = grid.itemOf(cell.row); id != ItemId::None)
+            items.push_back(id);
+    }
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    return items;
 }
 
-// Calls act for each row from the last to the first. Removing an item renumbers
-// only the items after it, so the IDs of the rows still to come stay right
-// although the grid is not rebuilt on the way.
-template <typename Act> void walkBackwards(const ListGrid& grid, Act act)
+// Removes the items, the last first: a removal renumbers only the items after it, so every
+// item still to go keeps its position. Each is found by its id when its turn comes, since a
+// removal among items that share an address takes the later ones too.
+void removeItems(DownloadList& list, std::vector<ItemId> items,
+    const std::function<void(const DownloadItem&)>& removed = {})
 {
-    for (int row = grid.lastRow(); row != -1; row = grid.hasSibling(row, ListGrid::Sibling::Previous)
-             ? grid.sibling(row, ListGrid::Sibling::Previous)
-             : -1)
-        act(row);
-}
-
-void removeRow(DownloadList& list, const ListGrid& grid, int row)
-{
-    if (const std::optional<std::int16_t> id = rowId(grid, row))
-        list.RemoveItem(*id);
+    std::sort(
+        items.begin(), items.end(), [&list](ItemId a, ItemId b) { return list.rowOf(a) > list.rowOf(b); });
+    for (const ItemId id : items) {
+        const int position = list.rowOf(id);
+        if (position < 0)
+            continue;
+        if (removed)
+            removed(list.at(position));
+        list.RemoveItem(position + 1);
+    }
 }
 
 void finishRemoval(DownloadList& list, ListGrid& grid)
@@ -50,12 +56,12 @@ void finishRemoval(DownloadList& list, ListGrid& grid)
     grid.refresh();
 }
 
-template <typename Move> void moveFirstSelected(ListGrid& grid, Move move)
+template <typename Move> void moveFirstSelected(const DownloadList& list, ListGrid& grid, Move move)
 {
     const std::vector<ListGrid::Cell> selected = grid.selectedCells();
     if (!selected.empty()) {
-        if (const std::optional<std::int16_t> id = rowId(grid, selected.front().row))
-            move(*id);
+        if (const int position = list.rowOf(grid.itemOf(selected.front().row)); position >= 0)
+            move(position + 1);
     }
     grid.refresh();
 }
@@ -148,10 +154,12 @@ void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)
 {
     if (grid.lastRow() == -1)
         return;
-    walkBackwards(grid, [&](int row) {
-        if (grid.cellText({ row, ListGrid::StatusColumn }) == itemtexts::Complete)
-            removeRow(list, grid, row);
-    });
+    std::vector<ItemId> complete;
+    for (const DownloadItem& item : list.items()) {
+        if (item.state.phase == ItemPhase::Complete)
+            complete.push_back(item.id);
+    }
+    removeItems(list, std::move(complete));
     finishRemoval(list, grid);
 }
 
@@ -171,55 +179,17 @@ void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid, const Remo
 {
     if (grid.lastRow() == -1)
         return;
-    const auto itemOf = [&](int row) -> const DownloadItem* {
-        const std::optional<std::int16_t> id = rowId(grid, row);
-        return id && *id >= 1 && *id <= list.count() ? &list.at(*id - 1) : nullptr;
-    };
-    const std::vector<ListGrid::Cell> selected = grid.selectedCells();
+    // The items of every row with a cell selected; a row selected as a row has all its cells so.
+    std::vector<ItemId> going = itemsOfRows(grid, grid.selectedCells());
     if (removal.holdsUnfinished && removal.confirm) {
-        // The rows that go: those with a cell selected, and those selected as rows.
-        std::vector<bool> going(static_cast<std::size_t>(grid.lastRow() + 1), false);
-        for (const ListGrid::Cell& cell : selected) {
-            if (cell.row >= 0 && cell.row < static_cast<int>(going.size()))
-                going[static_cast<std::size_t>(cell.row)] = true;
-        }
-        int items = 0;
-        int unfinished = 0;
-        walkBackwards(grid, [&](int row) {
-            if (!going[static_cast<std::size_t>(row)] && !grid.isRowSelected(row))
-                return;
-            if (const DownloadItem* item = itemOf(row)) {
-                ++items;
-                unfinished += removal.holdsUnfinished(*item) ? 1 : 0;
-            }
-        });
-        if (unfinished > 0 && !removal.confirm(removalQuestion(items, unfinished)))
+        const int unfinished = static_cast<int>(std::count_if(going.begin(), going.end(), [&](ItemId id) {
+            const DownloadItem* item = list.find(id);
+            return item && removal.holdsUnfinished(*item);
+        }));
+        if (unfinished > 0 && !removal.confirm(removalQuestion(static_cast<int>(going.size()), unfinished)))
             return;
     }
-
-    // A row with any cell selected gets its address cell selected too, so
-    // that one test below finds every such row.
-    // Each row is marked once, and only when it is not yet, because every
-    // change of a large selection costs the grid a comparison of the whole.
-    int marked = -1;
-    for (auto cell = selected.rbegin(); cell != selected.rend(); ++cell) {
-        if (cell->row == marked)
-            continue;
-        marked = cell->row;
-        const ListGrid::Cell address { cell->row, ListGrid::UrlColumn };
-        if (!grid.isCellSelected(address))
-            grid.setCellSelected(address, true);
-    }
-
-    walkBackwards(grid, [&](int row) {
-        if (grid.isRowSelected(row) || grid.isCellSelected({ row, ListGrid::UrlColumn })) {
-            if (removal.removed) {
-                if (const DownloadItem* item = itemOf(row))
-                    removal.removed(*item);
-            }
-            removeRow(list, grid, row);
-        }
-    });
+    removeItems(list, std::move(going), removal.removed);
     finishRemoval(list, grid);
 }
 
@@ -232,10 +202,10 @@ void ListCommands::SelectAll(ListGrid& grid)
 
 void ListCommands::MoveSelectedUp(DownloadList& list, ListGrid& grid)
 {
-    moveFirstSelected(grid, [&list](int id) { list.MoveItemUp(id); });
+    moveFirstSelected(list, grid, [&list](int id) { list.MoveItemUp(id); });
 }
 
 void ListCommands::MoveSelectedDown(DownloadList& list, ListGrid& grid)
 {
-    moveFirstSelected(grid, [&list](int id) { list.MoveItemDown(id); });
+    moveFirstSelected(list, grid, [&list](int id) { list.MoveItemDown(id); });
 }

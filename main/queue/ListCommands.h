@@ -45,8 +45,8 @@ public:
     // RetryItems for every "ERROR" item.
     int RetryFailed();
 
-    // The commands on what the grid shows and selects. They identify an item by
-    // the ID in its row's first cell and need no run: a run finds its item again
+    // The commands on what the grid shows and selects. They know an item by the
+    // ItemId of the row that shows it and need no run: a run finds its item again
     // by itself. Each ends with the grid's refresh but SelectAll, and the two
     // that can empty the list make the next refresh lay the grid out in full.
 

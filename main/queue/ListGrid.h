@@ -1,11 +1,12 @@
 #pragma once
 
-// The download grid as the list commands and the runner's row lookup see it:
-// rows in order, each row's cells by position, their texts and selection, and
-// the grid's refresh from the list. Rows are numbered from 0 in grid order;
-// -1 is no row. Plain C++, so that the commands stay free of the widgets.
+// The download grid as the list commands see it: rows in order, the item that
+// each row shows, the selection of rows and cells, and the grid's refresh from
+// the list. Rows are numbered from 0 in grid order; -1 is no row. Plain C++,
+// so that the commands stay free of the widgets.
 
-#include <string>
+#include "queue/DownloadItem.h"
+
 #include <vector>
 
 class ListGrid {
@@ -27,9 +28,8 @@ public:
     virtual bool hasSibling(int row, Sibling which) const = 0;
     virtual int sibling(int row, Sibling which) const = 0;
 
-    // What the cell holds, and the text that it shows.
-    virtual std::string cellValue(Cell cell) const = 0;
-    virtual std::string cellText(Cell cell) const = 0;
+    // The item that the row shows; None for a row that shows none.
+    virtual ItemId itemOf(int row) const = 0;
 
     virtual bool isRowSelected(int row) const = 0;
     virtual void setRowSelected(int row, bool selected) = 0;

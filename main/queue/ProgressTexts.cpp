@@ -6,22 +6,22 @@ namespace progresstexts {
 
 std::string preparing(std::int64_t progress)
 {
-    return StatusText(ItemState::preparing(progress));
+    return statusTextOf(ItemState::preparing(progress));
 }
 
 std::string transferred(std::int64_t progress)
 {
-    return StatusText(ItemState::transferred(progress));
+    return statusTextOf(ItemState::transferred(progress));
 }
 
 std::string bytesSoFar(std::int64_t bytes)
 {
-    return StatusText(ItemState::bytesSoFar(bytes));
+    return statusTextOf(ItemState::bytesSoFar(bytes));
 }
 
 std::string retrying(std::int64_t seconds, int retry, int retries)
 {
-    return StatusText(ItemState::retrying(seconds, retry, retries));
+    return statusTextOf(ItemState::retrying(seconds, retry, retries));
 }
 
 } // namespace progresstexts

@@ -2,7 +2,7 @@
 
 // The status texts of an item under way that carry a figure: the page fetch's
 // percentage, the transfer's percentage (or byte count), and the bytes of a
-// transfer whose size is unknown. Each is StatusText of the ItemState of that
+// transfer whose size is unknown. Each is statusTextOf the ItemState of that
 // name, for callers that still hand the list a text.
 
 #include <cstdint>

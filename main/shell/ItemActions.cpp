@@ -32,7 +32,7 @@ ItemActions::ItemActions(const DownloadList& list, QueueRunner& runner, ListComm
 
 bool ItemActions::canOpen(int position) const
 {
-    return inList(m_list, position) && m_list.at(position).state.phase == ItemPhase::Complete;
+    return inList(m_list, position) && m_list.at(position).state.opensFile();
 }
 
 bool ItemActions::hasVideoAddress(int position) const

@@ -167,30 +167,34 @@ TEST_F(DownloadListViewTest, AnEmptyListSaysWhatToDo)
     EXPECT_EQ(QString::fromLatin1(EmptyListHint).left(17), QStringLiteral("The list is empty"));
 }
 
-TEST_F(DownloadListViewTest, AnEmptyListBindsNothingAndKeepsTheLastRecords)
+TEST_F(DownloadListViewTest, AnEmptyListShowsNoRowsAndNoMessage)
 {
     fillWith({ "Waiting" });
-    DownloadRecordset* last = records();
+    DownloadListModel* shown = model();
     m_list.RemoveItem(1);
     m_view.FillDownloadGrid();
 
-    EXPECT_EQ(grid().model(), nullptr);
-    EXPECT_EQ(records(), last);
+    EXPECT_EQ(grid().model(), shown);
+    EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_TRUE(m_prompt.asked().empty());
     EXPECT_FALSE(m_view.IsFilling());
 }
 
-TEST_F(DownloadListViewTest, EachFillMakesFreshRecordsAndARebindKeepsTheLayout)
+TEST_F(DownloadListViewTest, AChangeOfTheListReachesTheGridWithoutAFillAndAFillKeepsTheLayout)
 {
     fillWith({ "Waiting", "Waiting" });
-    DownloadRecordset* first = records();
+    DownloadListModel* shown = model();
     grid().setColumnWidth(Column::UrlColumn, 300);
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
     m_list.SetItem(2, "", "", "Complete", "");
+    EXPECT_EQ(text(1, Column::StatusColumn), "Complete");
+    m_list.AddItem("http://www.putfile.com/c", "c.flv", "Waiting", "1 KB");
+    EXPECT_EQ(text(2, Column::UrlColumn), "http://www.putfile.com/c");
     m_view.FillDownloadGrid();
 
-    EXPECT_NE(records(), first);
-    EXPECT_EQ(grid().model(), records());
-    EXPECT_EQ(text(1, Column::StatusColumn), "Complete");
+    EXPECT_EQ(model(), shown);
+    EXPECT_EQ(grid().model(), shown);
+    EXPECT_TRUE(reset.isEmpty());
     EXPECT_EQ(grid().columnWidth(Column::UrlColumn), 300);
     EXPECT_EQ(grid().model()->headerData(Column::StatusColumn, Qt::Horizontal).toString(),
         QStringLiteral("Download Status"));
@@ -240,7 +244,7 @@ TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     // A name's tooltip has the whole name, and what renaming takes out of a new one.
-    const QString note = DownloadRecordset::renamingNote();
+    const QString note = DownloadListModel::renamingNote();
     EXPECT_EQ(tooltipAt(0, Column::FileNameColumn),
         QStringLiteral("holiday-at-the-lake-with-the-whole-family.flv\n") + note);
     EXPECT_EQ(tooltipAt(1, Column::FileNameColumn), QStringLiteral("b.flv\n") + note);
@@ -267,49 +271,52 @@ TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
 TEST_F(DownloadListViewTest, AFillAskedForDuringAFillDoesNothing)
 {
     fillWith({ "Waiting", "Waiting", "Waiting" });
-    // During the next fill's first yields, a handler shortens the list and asks for a fill.
+    // While the next fill lets events through, a handler shortens the list and asks for a fill.
     bool nested = false;
     QTimer::singleShot(0, &m_window, [&] {
         EXPECT_TRUE(m_view.IsFilling());
+        QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
         m_list.RemoveItem(3);
-        DownloadRecordset* before = records();
         m_view.FillDownloadGrid();
-        EXPECT_EQ(records(), before);
+        EXPECT_TRUE(m_view.IsFilling());
+        EXPECT_TRUE(reset.isEmpty());
         nested = true;
     });
     m_view.FillDownloadGrid();
 
     ASSERT_TRUE(nested);
     EXPECT_FALSE(m_view.IsFilling());
-    // The fill went on over the three positions it counted; the lost one is an empty record.
-    ASSERT_EQ(grid().model()->rowCount(), 3);
+    // The grid shows the list as it is now.
+    ASSERT_EQ(grid().model()->rowCount(), 2);
     EXPECT_EQ(text(1, Column::UrlColumn), "http://www.putfile.com/b");
-    for (int column = 0; column < 5; ++column)
-        EXPECT_EQ(text(2, column), "") << column;
 }
 
-TEST_F(DownloadListViewTest, TheRunnersRowIsFoundByItsIdAndOnlyItsStatusCellChanges)
+TEST_F(DownloadListViewTest, TheRunnersItemIsFoundByItsIdAndAStatusChangeRepaintsOnlyItsCell)
 {
     fillWith({ "Complete", "Waiting", "Waiting" });
     EXPECT_FALSE(m_view.findCurrentRow(4));
     ASSERT_TRUE(m_view.findCurrentRow(2));
 
-    QSignalSpy changed(records(), &QAbstractItemModel::dataChanged);
-    QSignalSpy reset(records(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
+    QSignalSpy layout(model(), &QAbstractItemModel::layoutChanged);
+    m_list.setState(1, ItemState::transferred(62));
     m_view.showCurrentRowStatus("62");
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex(), cell(1, Column::StatusColumn));
     EXPECT_EQ(changed[0][1].toModelIndex(), cell(1, Column::StatusColumn));
     EXPECT_TRUE(reset.isEmpty());
+    EXPECT_TRUE(layout.isEmpty());
     EXPECT_EQ(text(1, Column::StatusColumn), "62");
-    // The list is the runner's to write.
-    EXPECT_EQ(m_list.at(1).statusText(), "Waiting");
 
-    // An unchanged text is not written again; a forgotten row takes nothing.
-    m_view.showCurrentRowStatus("62");
-    m_view.forgetCurrentRow();
-    m_view.showCurrentRowStatus("63");
+    // An unchanged state is not written again.
+    m_list.setState(1, ItemState::transferred(62));
     EXPECT_EQ(changed.size(), 1);
+    // The item moved under the runner: its row follows, and its cell still takes its figures.
+    m_list.MoveItemUp(2);
+    m_list.setState(0, ItemState::transferred(63));
+    EXPECT_EQ(text(0, Column::StatusColumn), "63");
+    EXPECT_EQ(text(1, Column::StatusColumn), "Complete");
 }
 
 TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
@@ -382,7 +389,7 @@ TEST_F(DownloadListViewTest, AScreenReaderHearsTheListsNameHeadersPercentagesAnd
 
     // The bar moves on: the reader hears the new figure.
     ASSERT_TRUE(m_view.findCurrentRow(1));
-    m_view.showCurrentRowStatus("45.5");
+    m_list.setStatus(0, "45.5");
     EXPECT_EQ(said(0, Column::StatusColumn, QAccessible::Name), QStringLiteral("46 %"));
 }
 
@@ -401,14 +408,13 @@ TEST_F(DownloadListViewTest, WheelLinesScrollOneRowEachWay)
     EXPECT_EQ(grid().rowAt(0), 0);
 }
 
-// Fills whose records cannot be made.
+// Fills one of whose steps fails.
 class FailingFillTest : public ViewFixture {
 protected:
     FailingFillTest()
-        : ViewFixture([this]() -> std::unique_ptr<DownloadRecordset> {
+        : ViewFixture([this] {
             if (failure)
                 failure();
-            return nullptr;
         })
     {
     }
@@ -441,10 +447,10 @@ TEST_F(FailingFillTest, AnUnexpectedFailureIsShownInABox)
     }
 }
 
-TEST_F(FailingFillTest, NoRecordsGiveAGridWithoutRows)
+TEST_F(FailingFillTest, AFillThatFailsNowhereSaysNothing)
 {
     fillWith({ "Waiting" });
-    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_EQ(grid().model()->rowCount(), 1);
     EXPECT_TRUE(m_prompt.asked().empty());
     EXPECT_FALSE(m_view.IsFilling());
 }

@@ -56,12 +56,12 @@ TEST_F(FileNameEditTest, ATypedNameIsCleanedInTheCellAndTheList)
         SCOPED_TRACE(c.typed);
         QLineEdit* line = openWithF2();
         ASSERT_NE(line, nullptr);
-        DownloadRecordset* shown = records();
+        DownloadListModel* shown = model();
         type(line, QString::fromUtf8(c.typed));
         EXPECT_EQ(text(0, Column::FileNameColumn), c.kept);
         EXPECT_EQ(m_list.at(0).FileName, c.kept);
         // Grid and list agree without a refresh; the other item is untouched.
-        EXPECT_EQ(records(), shown);
+        EXPECT_EQ(model(), shown);
         EXPECT_EQ(m_list.at(1).FileName, "other.flv");
         EXPECT_EQ(m_list.at(0).Video_URL, "http://www.putfile.com/a");
         EXPECT_EQ(m_list.at(0).statusText(), "Waiting");

@@ -99,16 +99,16 @@ TEST_F(GridAccessibilityTest, TheCellAReaderHoldsFollowsTheRun)
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->role(), QAccessible::Cell);
 
-    m_view.showCurrentRowStatus("22");
+    m_list.setStatus(1, "22");
     EXPECT_EQ(statusCell(1), cell);
     EXPECT_EQ(cell->role(), QAccessible::ProgressBar);
     ASSERT_NE(cell->valueInterface(), nullptr);
     EXPECT_EQ(cell->valueInterface()->currentValue().toInt(), 22);
-    m_view.showCurrentRowStatus("23.4");
+    m_list.setStatus(1, "23.4");
     EXPECT_EQ(cell->text(QAccessible::Value), QStringLiteral("23 %"));
     EXPECT_EQ(cell->valueInterface()->currentValue().toInt(), 23);
 
-    m_view.showCurrentRowStatus("Complete");
+    m_list.setStatus(1, "Complete");
     EXPECT_EQ(cell->role(), QAccessible::Cell);
     EXPECT_EQ(cell->valueInterface(), nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Complete"));

@@ -2,6 +2,7 @@
 #include "tests/listview/ViewFixture.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <set>
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(GridCommandsTest, ClearingEveryItemEmptiesTheGridAndItsFormat)
     fillWith({ "Complete", "Complete", "Complete" });
     m_view.ClearCompleted();
     EXPECT_TRUE(m_list.IsListEmpty());
-    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_FALSE(m_view.GridFormatted());
 }
 
@@ -59,6 +60,43 @@ TEST_F(GridCommandsTest, ACellInRowsOneAndThreeRemovesBothItems)
     m_view.RemoveSelected();
     EXPECT_EQ(listLetters(), "bd");
     EXPECT_EQ(gridLetters(), "bd");
+}
+
+// Two items whose page showed no video both hold the same message as their address; a
+// removal lets only the first of them stay, which moves the items after the second up.
+TEST_F(GridCommandsTest, ARemovalThatTakesASecondItemAlongStillRemovesExactlyTheSelectedOthers)
+{
+    fillWith({ "ERROR", "ERROR", "Waiting", "Waiting", "Waiting" });
+    const std::string message = "Video may be inappropriate and can not be downloaded";
+    m_list.setAddress(0, message);
+    m_list.setAddress(1, message);
+    click(2, Column::StatusColumn); // c
+    click(4, Column::StatusColumn, Qt::ControlModifier); // e
+    m_view.RemoveSelected();
+    // e goes first, and its rebuild drops the second message; c is found where it went.
+    ASSERT_EQ(m_list.count(), 2);
+    EXPECT_EQ(m_list.at(0).Video_URL, message);
+    EXPECT_EQ(m_list.at(1).Video_URL, "http://www.putfile.com/d");
+    EXPECT_EQ(grid().model()->rowCount(), 2);
+    EXPECT_EQ(text(1, Column::UrlColumn), "http://www.putfile.com/d");
+}
+
+// The user's selection belongs to the items: adds, a run's figures and removals above it
+// leave it on the same items.
+TEST_F(GridCommandsTest, TheSelectionStaysOnItsItemsWhileTheListChanges)
+{
+    fillWith({ "Waiting", "Waiting", "Waiting" });
+    click(2, Column::FileNameColumn);
+    m_list.AddItem("http://www.putfile.com/d", "d.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+    m_list.setState(0, ItemState::transferred(40));
+    m_list.RemoveItem(1);
+    m_view.FillDownloadGrid();
+    ASSERT_EQ(gridLetters(), "bcd");
+    EXPECT_TRUE(adapter().isCellSelected({ 1, Column::FileNameColumn }));
+    EXPECT_EQ(adapter().selectedCells().size(), 1u);
+    m_view.RemoveSelected();
+    EXPECT_EQ(listLetters(), "bd");
 }
 
 // The window takes a removed item's unfinished part with it: it hears of each item removed.
@@ -94,14 +132,14 @@ TEST_F(GridCommandsTest, RowsSelectedByTheirHeadersAndRangesAreRemoved)
 TEST_F(GridCommandsTest, SelectAllThenRemoveEmptiesTheList)
 {
     fillWith({ "Waiting", "Complete", "ERROR" });
-    DownloadRecordset* shown = records();
+    DownloadListModel* shown = model();
     m_view.SelectAll();
-    EXPECT_EQ(records(), shown) << "select all does not refresh";
+    EXPECT_EQ(model(), shown) << "select all does not refresh";
     for (int row = 0; row < 3; ++row)
         EXPECT_TRUE(adapter().isRowSelected(row)) << row;
     m_view.RemoveSelected();
     EXPECT_TRUE(m_list.IsListEmpty());
-    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_FALSE(m_view.GridFormatted());
 }
 
@@ -126,24 +164,28 @@ TEST_F(GridCommandsTest, AMoveTakesTheRowOfTheFirstSelectedCellInGridOrder)
     }
 }
 
-TEST_F(GridCommandsTest, MovesPastTheEndsChangeNothingButRefresh)
+TEST_F(GridCommandsTest, MovesPastTheEndsChangeNothing)
 {
     fillWith({ "Waiting", "Waiting", "Waiting" });
+    QSignalSpy moved(model(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
     click(0, Column::UrlColumn);
-    DownloadRecordset* before = records();
     m_view.MoveSelectedUp();
     EXPECT_EQ(listLetters(), "abc");
-    EXPECT_NE(records(), before);
 
     click(2, Column::UrlColumn);
-    before = records();
     m_view.MoveSelectedDown();
     EXPECT_EQ(listLetters(), "abc");
-    EXPECT_NE(records(), before);
+    EXPECT_EQ(gridLetters(), "abc");
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_TRUE(reset.isEmpty());
 
-    // Still selected after the refresh: the next move takes it.
+    // Still selected: the next move takes it, and the grid moves that one row.
     m_view.MoveSelectedUp();
     EXPECT_EQ(listLetters(), "acb");
+    EXPECT_EQ(gridLetters(), "acb");
+    EXPECT_EQ(moved.size(), 1);
+    EXPECT_TRUE(reset.isEmpty());
 }
 
 TEST_F(GridCommandsTest, CommandsOnAnEmptyGridChangeNothing)
@@ -154,7 +196,7 @@ TEST_F(GridCommandsTest, CommandsOnAnEmptyGridChangeNothing)
     m_view.MoveSelectedUp();
     m_view.MoveSelectedDown();
     EXPECT_TRUE(m_list.IsListEmpty());
-    EXPECT_EQ(grid().model(), nullptr);
+    EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_FALSE(m_view.GridFormatted());
     EXPECT_TRUE(m_prompt.asked().empty());
 }

@@ -1,6 +1,8 @@
 #include "listview/GridDelegate.h"
 
+#include "listview/DownloadListModel.h"
 #include "listview/ProgressBarPainter.h"
+#include "queue/ItemState.h"
 #include "queue/ListGrid.h"
 
 #include <QFont>
@@ -33,7 +35,15 @@ protected:
 
     QImage render(const QString& text, int column = Column::StatusColumn, bool selected = false)
     {
-        m_model.setData(m_model.index(0, column), text);
+        // The roles of the list's model that the delegate paints from, as its status cell has them.
+        const QModelIndex cell = m_model.index(0, column);
+        m_model.setData(cell, text);
+        const ItemState state = readStatusText(text.toStdString());
+        const bool status = column == Column::StatusColumn;
+        m_model.setData(cell, status ? DownloadListModel::progressOf(state) : QVariant(),
+            DownloadListModel::ProgressRole);
+        m_model.setData(cell, status ? QVariant(static_cast<int>(state.phase)) : QVariant(),
+            DownloadListModel::PhaseRole);
         QStyleOptionViewItem option;
         option.rect = CellRect;
         option.state = QStyle::State_Enabled | QStyle::State_Active;

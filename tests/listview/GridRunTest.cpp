@@ -83,7 +83,7 @@ protected:
     int rowOf(const std::string& address)
     {
         for (int row = adapter().firstRow(); row != -1; row = adapter().sibling(row, ListGrid::Sibling::Next))
-            if (records()->record(row).fullUrl.toStdString() == address)
+            if (model()->itemAt(row)->Video_URL == address)
                 return row;
         return -1;
     }
@@ -130,9 +130,9 @@ TEST_P(GridRunTest, TheCurrentItemsRowGetsItsProgress)
         // No row but the current item's shows a percentage.
         for (int row = adapter().firstRow(); row != -1;
              row = adapter().sibling(row, ListGrid::Sibling::Next)) {
-            const auto& record = records()->record(row);
-            if (ItemStatus(record.Status.toStdString()).isNumber() && record.fullUrl.toStdString() != current)
-                misplaced.push_back(record.fullUrl.toStdString() + " shows " + record.Status.toStdString());
+            const DownloadItem& item = *model()->itemAt(row);
+            if (item.state.showsBar() && item.Video_URL != current)
+                misplaced.push_back(item.Video_URL + " shows " + item.statusText());
         }
         if (edited || status == "100")
             return;

@@ -6,8 +6,8 @@
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadGridAdapter.h"
+#include "listview/DownloadListModel.h"
 #include "listview/DownloadListView.h"
-#include "listview/DownloadRecordset.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "shell/MessageBoxPrompt.h"
@@ -22,10 +22,10 @@
 
 class ViewFixture : public ::testing::Test {
 protected:
-    explicit ViewFixture(DownloadListView::RecordsetFactory makeRecordset = {})
+    explicit ViewFixture(DownloadListView::FillStep fillStep = {})
         : m_prompt(&m_window, QStringLiteral("Tarvik"))
         , m_pump(std::chrono::microseconds(0), 1)
-        , m_view(m_list, m_prompt, m_pump, &m_window, std::move(makeRecordset))
+        , m_view(m_list, m_prompt, m_pump, &m_window, std::move(fillStep))
     {
         m_prompt.setShowing(false);
         m_window.resize(630, 535);
@@ -37,7 +37,7 @@ protected:
 
     DownloadGrid& grid() { return *m_view.grid(); }
     DownloadGridAdapter& adapter() { return m_view.adapter(); }
-    DownloadRecordset* records() { return m_view.recordset(); }
+    DownloadListModel* model() { return m_view.model(); }
 
     // Items a, b, c ... with the statuses given, then a fill.
     void fillWith(const std::vector<std::string>& statuses)

@@ -6,7 +6,7 @@
 
 void PrintTo(const ItemState& state, std::ostream* out)
 {
-    *out << '"' << StatusText(state) << "\" (phase " << static_cast<int>(state.phase) << ")";
+    *out << '"' << statusTextOf(state) << "\" (phase " << static_cast<int>(state.phase) << ")";
 }
 
 namespace {
@@ -40,9 +40,9 @@ TEST(ItemState, eachStateHasItsTextAndTheTextReadsBackAsTheState)
 {
     for (const TextCase& c : TextCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StatusText(c.state), c.text);
-        const ItemState read = ReadStatusText(c.text);
-        EXPECT_EQ(StatusText(read), c.text);
+        EXPECT_EQ(statusTextOf(c.state), c.text);
+        const ItemState read = readStatusText(c.text);
+        EXPECT_EQ(statusTextOf(read), c.text);
         EXPECT_EQ(read.phase, c.state.phase);
         // A size so far is read back as the text wrote it, not as a count of bytes.
         if (!c.state.sizeUnknown) {
@@ -54,7 +54,7 @@ TEST(ItemState, eachStateHasItsTextAndTheTextReadsBackAsTheState)
 TEST(ItemState, aFailureShowsERRORWhateverItsReason)
 {
     const ItemState failed = ItemState::failed("HTTP 404");
-    EXPECT_EQ(StatusText(failed), "ERROR");
+    EXPECT_EQ(statusTextOf(failed), "ERROR");
     EXPECT_EQ(failed.detail, "HTTP 404");
     EXPECT_TRUE(failed.isFinished());
     EXPECT_TRUE(failed.isRetryable());
@@ -75,20 +75,20 @@ TEST(ItemState, aTextOfNoStateIsKeptAsWrittenAndStillToBeDone)
     for (const char* text : { "status of http://b", "", "complete", "Error", "Preparing (45",
              "Preparing (200%)", "Retrying in 4 s (2 of 5", "62%" }) {
         SCOPED_TRACE(text);
-        const ItemState read = ReadStatusText(text);
+        const ItemState read = readStatusText(text);
         EXPECT_EQ(read.phase, ItemPhase::Other);
-        EXPECT_EQ(StatusText(read), text);
+        EXPECT_EQ(statusTextOf(read), text);
         EXPECT_FALSE(read.isFinished());
     }
 }
 
 TEST(ItemState, aNumberWrittenOtherwiseReadsAsABarOfItsRoundedValue)
 {
-    const ItemState spaced = ReadStatusText(" 62 ");
+    const ItemState spaced = readStatusText(" 62 ");
     EXPECT_TRUE(spaced.showsBar());
     EXPECT_EQ(spaced.percent(), 62);
-    EXPECT_EQ(ReadStatusText("45.5").percent(), 46);
-    EXPECT_EQ(ReadStatusText("250").percent(), 100);
+    EXPECT_EQ(readStatusText("45.5").percent(), 46);
+    EXPECT_EQ(readStatusText("250").percent(), 100);
 }
 
 TEST(ItemState, aSizeSoFarFromAnOlderTextKeepsItsFigureAsWritten)
@@ -96,11 +96,11 @@ TEST(ItemState, aSizeSoFarFromAnOlderTextKeepsItsFigureAsWritten)
     // The size is written with the user's decimal separator, which a reader cannot undo.
     for (const char* text : { "1,2 MBso far..", "4.8 MBso far..", "1023 KBso far.." }) {
         SCOPED_TRACE(text);
-        const ItemState read = ReadStatusText(text);
+        const ItemState read = readStatusText(text);
         EXPECT_EQ(read.phase, ItemPhase::Transferring);
         EXPECT_TRUE(read.sizeUnknown);
         EXPECT_FALSE(read.showsBar());
-        EXPECT_EQ(StatusText(read), text);
+        EXPECT_EQ(statusTextOf(read), text);
     }
 }
 

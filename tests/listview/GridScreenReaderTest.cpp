@@ -78,8 +78,8 @@ int showGrid(int argc, char** argv)
         }
         const QStringList words = QString::fromStdString(line).split(QLatin1Char(' '));
         if (words.size() >= 3 && words[0] == QLatin1String("status")) {
-            if (view.findCurrentRow(words[1].toInt()))
-                view.showCurrentRowStatus(words.mid(2).join(QLatin1Char(' ')).toStdString());
+            // As the runner does: the list's item is written, and its cell follows.
+            list.setStatus(words[1].toInt() - 1, words.mid(2).join(QLatin1Char(' ')).toStdString());
         } else if (words.size() == 3 && words[0] == QLatin1String("focus")) {
             view.grid()->setFocus();
             view.grid()->setCurrentIndex(view.grid()->model()->index(words[1].toInt(), words[2].toInt()));

@@ -1,12 +1,13 @@
 #include "transfer/http/ServerConnections.h"
 
+#include "transfer/http/WebAddress.h"
 #include "transfer/text/AsciiCase.h"
 
 #include <algorithm>
-#include <curl/curl.h>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 struct ServerConnections::Lines {
@@ -75,22 +76,12 @@ int ServerConnections::busy(const std::string& url) const
 
 std::string ServerConnections::serverOf(const std::string& url)
 {
-    CURLU* parsed = curl_url();
-    std::string server = url;
-    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        char* port = nullptr;
-        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-            && curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK
-            && curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-            server = lowered(scheme) + "://" + lowered(host) + ":" + port;
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
-    }
-    curl_url_cleanup(parsed);
-    return server;
+    const std::optional<ParsedUrl> parsed = ParsedUrl::read(url, CURLU_NON_SUPPORT_SCHEME);
+    const std::string host = parsed ? parsed->part(CURLUPART_HOST) : std::string();
+    if (host.empty())
+        return url;
+    return lowered(parsed->part(CURLUPART_SCHEME)) + "://" + lowered(host) + ":"
+        + parsed->part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 ServerConnections::Place::Place(Place&& other) noexcept

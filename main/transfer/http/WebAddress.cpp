@@ -40,10 +40,10 @@ std::optional<ParsedUrl> ParsedUrl::read(std::string_view url, unsigned int flag
     return parsed;
 }
 
-std::string ParsedUrl::part(CURLUPart which) const
+std::string ParsedUrl::part(CURLUPart which, unsigned int flags) const
 {
     CurlText text;
-    if (curl_url_get(m_url.get(), which, &text.text, 0) != CURLUE_OK || !text.text)
+    if (curl_url_get(m_url.get(), which, &text.text, flags) != CURLUE_OK || !text.text)
         return {};
     return text.text;
 }

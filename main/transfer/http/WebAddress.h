@@ -15,8 +15,9 @@ public:
     // url as libcurl's parser reads it with flags (CURLU_...); nullopt when it cannot,
     // or when url holds a NUL, at which libcurl would see a shorter address end.
     static std::optional<ParsedUrl> read(std::string_view url, unsigned int flags = 0);
-    // One part of it (CURLUPART_...); "" when the address has none.
-    std::string part(CURLUPart which) const;
+    // One part of it (CURLUPART_...), read with flags (CURLU_DEFAULT_PORT...); "" when the
+    // address has none.
+    std::string part(CURLUPart which, unsigned int flags = 0) const;
 
 private:
     struct Cleanup {

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 
     Download download;
     LinkResolver resolver(
-        download, QDir::temp().filePath(QStringLiteral("tarvik-bench-Parse.qpx")).toStdString());
+        download.setup(), QDir::temp().filePath(QStringLiteral("tarvik-bench-Parse.qpx")).toStdString());
     GridScreen screen(view);
     QueueRunner runner(list, download, resolver, screen, [] { return true; });
     ListCommands commands(list, screen, runner);

@@ -29,12 +29,11 @@ int main(int argc, char** argv)
     Download download;
     if (argc >= 4)
         download.setConnectionLimit(std::atoi(argv[3]));
+    TransferRequest request = TransferRequest::of(argv[1], argv[2]);
     if (argc == 5) {
-        download.setKeepParts(true);
+        request.keepParts = true;
         download.setRetryPolicy(RetryPolicy::standard());
     }
-    download.setUrl(argv[1]);
-    download.setLocalFile(argv[2]);
     qint64 lastProgress = 0;
     std::string error;
     QObject::connect(&download, &Download::DownloadProgress, [&](qint64 value) { lastProgress = value; });
@@ -50,7 +49,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, [&] {
         const auto started = std::chrono::steady_clock::now();
         try {
-            completed = download.StartDownload();
+            completed = download.StartDownload(request).completed();
         } catch (const DownloadFailure& failure) {
             error = failure.what();
         }

@@ -47,7 +47,6 @@ int main(int argc, char** argv)
     const std::string target = dir.filePath(QStringLiteral("video.flv")).toStdString();
     Download download;
     download.setConnectionLimit(connections);
-    download.setKeepParts(true);
     // The waits between attempts would only make the run longer; the bytes are the figure.
     RetryPolicy policy;
     policy.delays = std::vector<std::chrono::milliseconds>(12, std::chrono::milliseconds(1));
@@ -55,13 +54,13 @@ int main(int argc, char** argv)
     int retries = 0;
     QObject::connect(
         &download, &Download::DownloadRetrying, [&](qint64, int retry, int) { retries = retry; });
-    download.setUrl(server.url("/video.flv"));
-    download.setLocalFile(target);
+    TransferRequest request = TransferRequest::of(server.url("/video.flv"), target);
+    request.keepParts = true;
 
     bool completed = false;
     QTimer::singleShot(0, [&] {
-        download.RequestInformation();
-        completed = download.StartDownload();
+        download.RequestInformation(request);
+        completed = download.StartDownload(request).completed();
         QCoreApplication::quit();
     });
     QCoreApplication::exec();

@@ -145,8 +145,9 @@ std::string Explainer::explainService(const std::string& address, const std::opt
         text = *page;
         out << "Page: read from the file, " << text.size() << " bytes\n";
     } else {
-        m_download.setAgent(m_userAgent);
-        if (!m_resolver.fetchPage(address)) {
+        TransferRequest request;
+        request.agent = QueueRunner::agentFor(address, m_userAgent);
+        if (!m_resolver.fetchPage(address, request)) {
             out << "Page: " << shown(m_resolver.failureReason()) << "\nResult: no page, no video\n";
             return out.str();
         }
@@ -203,8 +204,9 @@ std::string Explainer::explainAnySite(const std::string& address, const std::opt
         out << "Page: read from the file, " << page->size() << " bytes; nothing is asked over the network\n";
         result = resolver.resolveInPage(address, *page, {}, false);
     } else {
-        m_download.setAgent(m_userAgent.empty() ? std::string(QueueRunner::anySiteAgent) : m_userAgent);
-        result = resolver.resolve(address, {});
+        TransferRequest request;
+        request.agent = QueueRunner::agentFor(address, m_userAgent);
+        result = resolver.resolve(address, {}, request);
         if (result.direct) {
             out << "Answer: status " << m_download.informationStatus() << ", "
                 << (m_download.contentType().empty() ? std::string("no type")

@@ -69,9 +69,18 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
     connect(&m_tmrDownload, &QTimer::timeout, this, &QueueRunner::onTmrDownloadTick);
-    connect(&m_download, &Download::DownloadComplete, this, &QueueRunner::onDownloadComplete);
+    Download& pages = m_resolver.pageFetcher();
+    connect(&pages, &Download::DownloadComplete, this, &QueueRunner::onPageComplete);
+    connect(&pages, &Download::DownloadProgress, this, &QueueRunner::onPageProgress);
+    connect(&pages, &Download::DownloadRetrying, this,
+        [this, &pages](qint64 secondsLeft, int retry, int retries) {
+            onDownloadRetrying(pages, secondsLeft, retry, retries);
+        });
     connect(&m_download, &Download::DownloadProgress, this, &QueueRunner::onDownloadProgress);
-    connect(&m_download, &Download::DownloadRetrying, this, &QueueRunner::onDownloadRetrying);
+    connect(
+        &m_download, &Download::DownloadRetrying, this, [this](qint64 secondsLeft, int retry, int retries) {
+            onDownloadRetrying(m_download, secondsLeft, retry, retries);
+        });
 }
 
 bool QueueRunner::IsConnected() const
@@ -119,7 +128,7 @@ void QueueRunner::ToggleDownloading()
             m_cancelRequested = true;
             // A transfer that waits on a silent server stops now, not at its next piece.
             if (m_downloading)
-                m_download.CancelDownload();
+                cancelTransfers();
             // The run stops at its next look at the request.
             setRunState(m_downloading ? RunState::Cancelling : RunState::Idle);
             return;
@@ -170,6 +179,12 @@ void QueueRunner::abandonRun()
     if (!m_downloading)
         return;
     m_cancelRequested = true;
+    cancelTransfers();
+}
+
+void QueueRunner::cancelTransfers()
+{
+    m_resolver.pageFetcher().CancelDownload();
     m_download.CancelDownload();
 }
 
@@ -180,7 +195,7 @@ void QueueRunner::itemRemoved(const DownloadItem& item)
         const int position = m_current.locate();
         if (position >= 0 && m_list.at(position).Video_URL == item.Video_URL) {
             m_droppedPart = part;
-            m_download.CancelDownload();
+            cancelTransfers();
             return;
         }
     }
@@ -220,7 +235,6 @@ void QueueRunner::StartDownloading()
     const auto ended = qScopeGuard([this] {
         removeDroppedPart();
         m_preparer.drop();
-        m_download.setRequestHeaders({});
         m_current.stop();
         m_hasCurrentRow = false;
         m_downloading = false;
@@ -269,7 +283,7 @@ void QueueRunner::StartDownloading()
         if (item && item->state.phase != ItemPhase::Failed)
             m_videoAddresses.insert_or_assign(item->Video_URL, link);
         const bool transferred = item && item->state.phase != ItemPhase::Failed
-            && (m_stream ? transferStream(link, *m_stream) : transferCurrent(link));
+            && (m_stream ? transferStream(link) : transferCurrent(link));
         // The transfer has let go of the part of an item that the user removed meanwhile.
         removeDroppedPart();
         if (m_cancelRequested) {
@@ -316,25 +330,18 @@ bool QueueRunner::transferCurrent(const std::string& link)
     const DownloadItem* item = currentItem();
     const std::string path = *target;
     const std::string address = item->Video_URL;
-    m_download.setUrl(link);
-    m_download.setLocalFile(path);
-    FindCurrentRow();
-
+    TransferRequest request = itemRequest(link);
+    request.localFile = path;
+    request.referer = m_referer;
     // The transfer goes into a part file beside it; only an item that ends Complete puts it in
     // the place of whatever the folder held under that name, which otherwise stays. A cancel
     // keeps the part, and the item's next transfer continues it.
-    m_download.setHoldCompletedFile(true);
-    m_download.setKeepParts(true);
-    m_download.setSourceAddress(address);
-    m_download.setStartOver(!m_continueParts);
-    m_download.setReferer(m_referer);
-    const auto undecided = qScopeGuard([this] {
-        m_download.discardLocalFile();
-        m_download.setHoldCompletedFile(false);
-        m_download.setKeepParts(false);
-        m_download.setSourceAddress({});
-        m_download.setReferer({});
-    });
+    request.holdCompletedFile = true;
+    request.keepParts = true;
+    request.sourceAddress = address;
+    request.startOver = !m_continueParts;
+    FindCurrentRow();
+    const auto undecided = qScopeGuard([this] { m_download.discardLocalFile(); });
     // The next items' pages and HEADs come on other connections while this one transfers.
     m_preparer.prepareAfter(m_list, m_current.position());
     // False after DownloadError or a cancel; a local file that cannot be written throws.
@@ -343,9 +350,9 @@ bool QueueRunner::transferCurrent(const std::string& link)
     m_transferring = true;
     const auto transferEnded = qScopeGuard([this] { m_transferring = false; });
     try {
-        if (!m_download.StartDownload())
-            failure = "The video could not be downloaded: " + m_resolver.sPageResult()
-                + (m_download.failureDetail().empty() ? "" : " (" + m_download.failureDetail() + ")");
+        if (const TransferResult result = m_download.StartDownload(request); !result.completed())
+            failure = "The video could not be downloaded: " + result.error
+                + (result.failureDetail.empty() ? "" : " (" + result.failureDetail + ")");
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -366,15 +373,14 @@ bool QueueRunner::transferCurrent(const std::string& link)
         }
     }
     if (!failure.empty())
-        explainFailure(failure);
+        explainFailure(failure, m_download.statusCode());
     finishCurrent(failure.empty() ? Complete : Error);
     refreshList();
     return true;
 }
 
-bool QueueRunner::transferStream(const std::string& link, const MediaAnswer& stream)
+bool QueueRunner::transferStream(const std::string& link)
 {
-    (void)stream;
     // The file the pieces become is not one that this run finished for another item either.
     const std::string given = currentItem()->FileName;
     const auto takenByAnother = [&](const std::string& name) {
@@ -478,11 +484,13 @@ std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std
     return candidate;
 }
 
-void QueueRunner::explainFailure(const std::string& reason)
+void QueueRunner::explainFailure(const std::string& reason, long status)
 {
     try {
-        // A page that failed beside the run has its status in what was prepared for it.
-        long status = m_download.statusCode();
+        // Before the video's transfer, the server's last answer is the page's; one that failed
+        // beside the run has its status in what was prepared for it.
+        if (status == 0)
+            status = m_resolver.pageFetcher().statusCode();
         if (m_prepared && (m_prepared->pageStatus < 200 || m_prepared->pageStatus > 299))
             status = m_prepared->pageStatus;
         const DownloadItem* item = currentItem();
@@ -539,9 +547,8 @@ std::string QueueRunner::ProcessItem(int position)
     // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
     std::string address = item->Video_URL;
     const bool ofAnySite = GetSiteId(address) == site::Unsupported;
-    m_itemAgent = m_userAgent.empty() && ofAnySite ? std::string(anySiteAgent) : m_userAgent;
-    m_download.setAgent(m_itemAgent);
-    m_download.setRequestHeaders(m_requestHeaders.of(address));
+    m_itemAgent = agentFor(address, m_userAgent);
+    m_itemHeaders = m_requestHeaders.of(address);
     if (ofAnySite && m_anySite)
         return processAnySite(address);
     m_prepared = takePrepared(position, address);
@@ -554,7 +561,7 @@ std::string QueueRunner::ProcessItem(int position)
             m_current.setStatus(itemtexts::StartDownloading);
         refreshList();
     } else {
-        link = m_resolver.GetDownloadLink(address);
+        link = m_resolver.GetDownloadLink(address, itemRequest(address));
     }
 
     item = currentItem();
@@ -601,8 +608,8 @@ std::string QueueRunner::ProcessItem(int position)
 
 std::string QueueRunner::processAnySite(const std::string& address)
 {
-    const AnySiteResolver::Result found
-        = m_anySiteResolver.resolve(address, [this] { return m_cancelRequested; });
+    const AnySiteResolver::Result found = m_anySiteResolver.resolve(
+        address, [this] { return m_cancelRequested; }, itemRequest(address));
     if (!currentItem())
         return "-1";
     using End = AnySiteResolver::Result::End;
@@ -637,11 +644,9 @@ std::string QueueRunner::processAnySite(const std::string& address)
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
     if (m_prepared && m_prepared->head && m_prepared->link == link)
-        m_download.useInformation(link, *m_prepared->head, m_prepared->headStatus);
-    else {
-        m_download.setUrl(link);
-        m_download.RequestInformation();
-    }
+        m_download.useInformation(itemRequest(link), *m_prepared->head, m_prepared->headStatus);
+    else
+        m_download.RequestInformation(itemRequest(link));
 
     FileNameInfo info;
     info.SizeText = transferverdict::sizeText(m_download.FileSize(), m_download.FileExists());
@@ -685,24 +690,38 @@ void QueueRunner::onTmrDownloadTick()
     ToggleDownloading();
 }
 
-void QueueRunner::onDownloadComplete()
+std::string QueueRunner::agentFor(const std::string& address, const std::string& userAgent)
 {
-    if (!m_resolver.bFetchingPage())
-        return;
+    if (userAgent.empty() && GetSiteId(address) == site::Unsupported)
+        return anySiteAgent;
+    return userAgent;
+}
+
+TransferRequest QueueRunner::itemRequest(const std::string& url) const
+{
+    TransferRequest request;
+    request.url = url;
+    request.agent = m_itemAgent;
+    request.headers = m_itemHeaders;
+    return request;
+}
+
+void QueueRunner::onPageComplete()
+{
     if (currentItem())
         m_current.setStatus(itemtexts::StartDownloading);
 }
 
-void QueueRunner::onDownloadRetrying(qint64 secondsLeft, int retry, int retries)
+void QueueRunner::onDownloadRetrying(Download& waiting, qint64 secondsLeft, int retry, int retries)
 {
     if (m_cancelRequested) {
-        m_download.CancelDownload();
+        waiting.CancelDownload();
         return;
     }
     try {
         // An item that left the list waits for nothing.
         if (!currentItem()) {
-            m_download.abandonRetry();
+            waiting.abandonRetry();
             return;
         }
         showCurrentStatus(progresstexts::retrying(secondsLeft, retry, retries));
@@ -720,6 +739,29 @@ std::optional<NextItemPreparer::Prepared> QueueRunner::takePrepared(int position
     });
 }
 
+void QueueRunner::onPageProgress(qint64 lProgress)
+{
+    if (m_cancelRequested)
+        m_resolver.pageFetcher().CancelDownload();
+    try {
+        const DownloadItem* item = currentItem();
+        if (!item)
+            return;
+        // An unchanged text is not written again.
+        std::string status = progresstexts::preparing(lProgress);
+        if (status == item->statusText())
+            return;
+        showCurrentStatus(std::move(status));
+        // During the short page fetch the whole view follows.
+        refreshList();
+    } catch (...) {
+        // Progress is shown where it can be; a failure that every piece repeats is said once an item.
+        if (!m_progressFailureLogged)
+            logPassedOver("Showing progress");
+        m_progressFailureLogged = true;
+    }
+}
+
 void QueueRunner::onDownloadProgress(qint64 lProgress)
 {
     if (m_cancelRequested)
@@ -728,29 +770,20 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         const DownloadItem* item = currentItem();
         if (!item)
             return;
-        std::string status;
-        if (m_resolver.bFetchingPage())
-            status = progresstexts::preparing(lProgress);
-        else if (item->FileSize == itemtexts::SizeNotGiven)
-            status = progresstexts::bytesSoFar(lProgress);
-        else
-            status = progresstexts::transferred(lProgress);
+        std::string status = item->FileSize == itemtexts::SizeNotGiven
+            ? progresstexts::bytesSoFar(lProgress)
+            : progresstexts::transferred(lProgress);
         // Speed and time left, twice a second at most.
-        if (!m_resolver.bFetchingPage() && m_meter.progressDue()) {
+        if (m_meter.progressDue()) {
             // The component reports a percentage when it knows the size, else the bytes.
             const bool percentage = m_download.FileSize() > 0;
             const std::int64_t total = percentage ? m_download.announcedLength() : -1;
             showProgress(percentage ? (total > 0 ? lProgress * total / 100 : -1) : lProgress, total);
         }
-        // An unchanged text is not written again.
-        if (status == item->statusText())
-            return;
-        showCurrentStatus(std::move(status));
-        // During the short page fetch the whole view follows; a transfer writes its cell only.
-        if (m_resolver.bFetchingPage())
-            refreshList();
+        // An unchanged text is not written again; a transfer writes its cell only.
+        if (status != item->statusText())
+            showCurrentStatus(std::move(status));
     } catch (...) {
-        // Progress is shown where it can be; a failure that every piece repeats is said once an item.
         if (!m_progressFailureLogged)
             logPassedOver("Showing progress");
         m_progressFailureLogged = true;

@@ -14,6 +14,7 @@
 #include "resolve/AnySiteResolver.h"
 #include "resolve/MediaAnswer.h"
 #include "resolve/SiteTable.h"
+#include "transfer/TransferRequest.h"
 
 #include <QObject>
 #include <QTimer>
@@ -99,6 +100,9 @@ public:
     void setStreamHeightLimit(std::optional<int> limit) { m_streamHeightLimit = limit; }
     // Current sites and their content networks refuse the services' old agent text.
     static constexpr char anySiteAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Tarvik/1.0";
+    // The agent text of the requests for the item of address, given the "User Agent" setting
+    // (empty: none); empty for the component's own.
+    static std::string agentFor(const std::string& address, const std::string& userAgent);
     // The headers that items from a browser carry on their page, HEAD and video requests.
     ItemRequestHeaders& requestHeaders() { return m_requestHeaders; }
     // The download folder and a file name, joined by one "/".
@@ -113,9 +117,15 @@ signals:
     void itemFailed(int position);
 
 private:
-    void onDownloadComplete();
+    // The events of the resolver's page fetch, and of the video's transfer.
+    void onPageComplete();
+    void onPageProgress(qint64 lProgress);
     void onDownloadProgress(qint64 lProgress);
-    void onDownloadRetrying(qint64 secondsLeft, int retry, int retries);
+    void onDownloadRetrying(Download& waiting, qint64 secondsLeft, int retry, int retries);
+    // Stops the page fetch or transfer that runs, at once.
+    void cancelTransfers();
+    // A request for url that carries what the current item's requests carry.
+    TransferRequest itemRequest(const std::string& url) const;
     void onTmrDownloadTick();
     // Whether the walk goes round the list again, for items put back to "Waiting" meanwhile,
     // which may lie behind it; it then starts at the top.
@@ -123,7 +133,8 @@ private:
 
     void setRunState(RunState state);
     void refreshList();
-    void explainFailure(const std::string& reason);
+    // status: the server's last answer to the item; the page's when 0.
+    void explainFailure(const std::string& reason, long status = 0);
     // Removes the part of an item removed while it was worked on, once nothing writes to it.
     void removeDroppedPart();
     // Transfers the resolved item to its file and gives it its final status; false when the
@@ -132,7 +143,7 @@ private:
     // The one branch for an item whose answer is a stream of many pieces (an HLS playlist or
     // a DASH manifest, as MediaAnswer tells it): never saved as the video. Ends the item
     // and returns true, as transferCurrent does.
-    bool transferStream(const std::string& link, const MediaAnswer& stream);
+    bool transferStream(const std::string& link);
     void onStreamProgress(qint64 done, qint64 expected, qint64 fetched);
     // The current item's local path, its name kept clear of files this run finished for other
     // items; nullopt when the item left the list (gone) or its name names no file in the
@@ -175,8 +186,9 @@ private:
     bool m_continueParts = true;
     bool m_anySite = false;
     std::string m_userAgent;
-    // The agent text of the current item's requests.
+    // The agent text and the browser headers of the current item's requests.
     std::string m_itemAgent;
+    std::shared_ptr<const RequestHeaders> m_itemHeaders;
     std::optional<int> m_streamHeightLimit;
     AnySiteResolver m_anySiteResolver;
     // Of the item being worked on: the page its media was found in (the Referer of the

@@ -7,7 +7,6 @@
 #include "transfer/ranges/RangeAnswer.h"
 
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -44,23 +43,22 @@ AnySiteResolver::AnySiteResolver(LinkResolver& resolver, Download& download)
 {
 }
 
-AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, const Stop& stop)
+AnySiteResolver::Result AnySiteResolver::resolve(
+    const std::string& address, const Stop& stop, const TransferRequest& item)
 {
     Result result;
     // The page's own GET: its head says whether the answer is the media itself.
     std::optional<std::pair<std::string, long>> mediaHead;
-    m_download.setReferer({});
-    m_download.setAnswerCheck([&](const std::string& block, long status) {
+    TransferRequest fetch = item;
+    fetch.referer.clear();
+    fetch.answerCheck = [&](const std::string& block, long status) {
         if (!success(status)
             || !MediaAnswer::of(RawHeaders(block).firstValue("Content-Type"), address).isMedia())
             return true;
         mediaHead.emplace(block, status);
         return false;
-    });
-    const bool fetched = [&] {
-        const auto unchecked = qScopeGuard([this] { m_download.setAnswerCheck({}); });
-        return m_resolver.fetchPage(address);
-    }();
+    };
+    const bool fetched = m_resolver.fetchPage(address, fetch);
 
     if (mediaHead) {
         result.end = Result::End::Media;
@@ -69,12 +67,13 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
         result.answer = MediaAnswer::of(RawHeaders(mediaHead->first).firstValue("Content-Type"), address);
         // The head of a compressed answer does not give the file's length: asked again by a HEAD.
         // (A body sent compressed has a length that is not the file's.)
-        if (rangeanswer::isEncoded(RawHeaders(mediaHead->first))) {
-            m_download.setUrl(address);
-            m_download.RequestInformation();
-        } else {
-            m_download.useInformation(address, mediaHead->first, mediaHead->second);
-        }
+        TransferRequest media = item;
+        media.url = address;
+        media.referer.clear();
+        if (rangeanswer::isEncoded(RawHeaders(mediaHead->first)))
+            m_download.RequestInformation(media);
+        else
+            m_download.useInformation(media, mediaHead->first, mediaHead->second);
         return result;
     }
     if (stop && stop()) {
@@ -94,15 +93,15 @@ AnySiteResolver::Result AnySiteResolver::resolve(const std::string& address, con
     }
     // Where a redirection led, the page is the one it led to: its addresses are relative to it,
     // and it is what a browser names as the Referer.
-    // A copy: asking the candidates changes what the component holds.
-    const std::string pageUrl = m_download.effectiveUrl().empty() ? address : m_download.effectiveUrl();
-    Result found = resolveInPage(pageUrl, page, stop, true);
+    const std::string& fetchedFrom = m_resolver.pageFetcher().effectiveUrl();
+    const std::string pageUrl = fetchedFrom.empty() ? address : fetchedFrom;
+    Result found = resolveInPage(pageUrl, page, stop, true, item);
     found.pageBytes = page.size();
     return found;
 }
 
-AnySiteResolver::Result AnySiteResolver::resolveInPage(
-    const std::string& address, const std::string& page, const Stop& stop, bool ask)
+AnySiteResolver::Result AnySiteResolver::resolveInPage(const std::string& address, const std::string& page,
+    const Stop& stop, bool ask, const TransferRequest& item)
 {
     Result result;
     result.pageBytes = page.size();
@@ -128,7 +127,7 @@ AnySiteResolver::Result AnySiteResolver::resolveInPage(
             result.end = Result::End::Cancelled;
             return result;
         }
-        Asked asked = askCandidate(candidate.address, address);
+        Asked asked = askCandidate(candidate.address, address, item);
         const bool taken = success(asked.status) && asked.answer.isMedia();
         result.asked.push_back(std::move(asked));
         if (taken) {
@@ -149,20 +148,21 @@ AnySiteResolver::Result AnySiteResolver::resolveInPage(
     return result;
 }
 
-AnySiteResolver::Asked AnySiteResolver::askCandidate(const std::string& address, const std::string& referer)
+AnySiteResolver::Asked AnySiteResolver::askCandidate(
+    const std::string& address, const std::string& referer, const TransferRequest& item)
 {
     Asked asked;
     asked.address = address;
-    m_download.setReferer(referer);
-    const auto noReferer = qScopeGuard([this] { m_download.setReferer({}); });
-    m_download.setUrl(address);
-    m_download.RequestInformation();
+    TransferRequest request = item;
+    request.url = address;
+    request.referer = referer;
+    m_download.RequestInformation(request);
     asked.status = m_download.informationStatus();
     // Some servers and content networks refuse HEAD, or answer it for GET only.
     if (asked.status == 400 || asked.status == 403 || asked.status == 405 || asked.status == 501) {
-        if (const auto head = headByGet(address)) {
+        if (const auto head = headByGet(address, request)) {
             asked.byGet = true;
-            m_download.useInformation(address, head->first, head->second);
+            m_download.useAnswerHead(request, head->first, head->second);
             asked.status = head->second;
         }
     }
@@ -173,17 +173,18 @@ AnySiteResolver::Asked AnySiteResolver::askCandidate(const std::string& address,
     return asked;
 }
 
-std::optional<std::pair<std::string, long>> AnySiteResolver::headByGet(const std::string& address)
+std::optional<std::pair<std::string, long>> AnySiteResolver::headByGet(
+    const std::string& address, const TransferRequest& item)
 {
     std::optional<std::pair<std::string, long>> head;
-    m_download.setAnswerCheck([&](const std::string& block, long status) {
+    TransferRequest request = item;
+    request.url = address;
+    // Never opened: the check ends the transfer before its file.
+    request.localFile = m_resolver.parseFilePath();
+    request.answerCheck = [&](const std::string& block, long status) {
         head.emplace(block, status);
         return false;
-    });
-    const auto unchecked = qScopeGuard([this] { m_download.setAnswerCheck({}); });
-    m_download.setUrl(address);
-    // Never opened: the check ends the transfer before its file.
-    m_download.setLocalFile(m_resolver.parseFilePath());
-    m_download.StartDownload();
+    };
+    m_download.StartDownload(request);
     return head;
 }

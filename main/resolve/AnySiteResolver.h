@@ -13,6 +13,7 @@
 
 #include "resolve/MediaAnswer.h"
 #include "resolve/VideoCandidates.h"
+#include "transfer/TransferRequest.h"
 
 #include <QtGlobal>
 #include <functional>
@@ -65,18 +66,23 @@ public:
     static constexpr std::size_t MaxAsked = 16;
     static constexpr char NoVideoText[] = "No video found in this page";
 
+    // The page is fetched by resolver; the candidates are asked by download, which holds the
+    // facts of the media found.
     AnySiteResolver(LinkResolver& resolver, Download& download);
 
-    Result resolve(const std::string& address, const Stop& stop);
+    // item: what the item's requests carry (agent, browser headers).
+    Result resolve(const std::string& address, const Stop& stop, const TransferRequest& item = {});
     // The candidates of page, a page read beforehand from address; they are asked only when
     // ask is true, else the first one is taken as it is, and nothing goes over the network.
-    Result resolveInPage(const std::string& address, const std::string& page, const Stop& stop, bool ask);
+    Result resolveInPage(const std::string& address, const std::string& page, const Stop& stop, bool ask,
+        const TransferRequest& item = {});
 
 private:
-    Asked askCandidate(const std::string& address, const std::string& referer);
+    Asked askCandidate(const std::string& address, const std::string& referer, const TransferRequest& item);
     // The head of a GET for address whose body is not read: its header block and status,
     // nullopt when no answer came.
-    std::optional<std::pair<std::string, long>> headByGet(const std::string& address);
+    std::optional<std::pair<std::string, long>> headByGet(
+        const std::string& address, const TransferRequest& item);
 
     LinkResolver& m_resolver;
     Download& m_download;

@@ -3,7 +3,6 @@
 #include "resolve/Extractors.h"
 #include "resolve/ParseFile.h"
 #include "resolve/SiteTable.h"
-#include "transfer/Download.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -19,31 +18,30 @@ const std::string Completed = "1";
 constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
 } // namespace
 
-LinkResolver::LinkResolver(Download& download, std::string parseFilePath, QObject* parent)
+LinkResolver::LinkResolver(std::shared_ptr<TransferSetup> setup, std::string parseFilePath, QObject* parent)
     : QObject(parent)
-    , m_download(download)
+    , m_fetcher(std::move(setup))
     , m_parseFilePath(std::move(parseFilePath))
 {
-    // The one record of how the component's last transfer ended, page fetch or video alike.
-    connect(&m_download, &Download::DownloadComplete, this, [this] { m_sPageResult = Completed; });
-    connect(&m_download, &Download::DownloadError, this,
+    connect(&m_fetcher, &Download::DownloadComplete, this, [this] { m_sPageResult = Completed; });
+    connect(&m_fetcher, &Download::DownloadError, this,
         [this](const std::string& sErrorDescription) { m_sPageResult = sErrorDescription; });
-    connect(&m_download, &Download::DownloadCancelled, this, [this] { m_cancelled = true; });
+    connect(&m_fetcher, &Download::DownloadCancelled, this, [this] { m_cancelled = true; });
 }
 
-std::string LinkResolver::GetDownloadLink(std::string& sLink)
+std::string LinkResolver::GetDownloadLink(std::string& sLink, const TransferRequest& item)
 {
     m_failureReason.clear();
     if (GetSiteId(sLink) == site::Unsupported)
         return "-1";
-    if (!fetchPage(sLink))
+    if (!fetchPage(sLink, item))
         return "-2";
 
     // Handlers run during the fetch may have changed the address; take it as it is now.
     return linkFromParseFile(sLink);
 }
 
-bool LinkResolver::fetchPage(const std::string& address)
+bool LinkResolver::fetchPage(const std::string& address, const TransferRequest& item)
 {
     m_failureReason.clear();
     // A handler run inside the fetch must not delete the page being written, repoint the
@@ -53,23 +51,21 @@ bool LinkResolver::fetchPage(const std::string& address)
         return false;
     }
     m_sPageResult.clear();
-    m_download.setUrl(address);
     const ParseFile parseFile(m_parseFilePath);
     parseFile.remove();
-    m_download.setLocalFile(m_parseFilePath);
 
+    TransferRequest request = item;
+    request.url = address;
+    request.localFile = m_parseFilePath;
+    request.sizeLimit = MaxPageBytes;
+    request.sizeLimitText = "The page is larger than 32 MiB";
+    // Pages are often sent compressed; a video never is asked to be.
+    request.acceptCompressed = true;
     {
         m_bFetchingPage = true;
         m_cancelled = false;
-        m_download.setSizeLimit(MaxPageBytes, "The page is larger than 32 MiB");
-        // Pages are often sent compressed; a video never is asked to be.
-        m_download.setAcceptCompressed(true);
-        const auto fetched = qScopeGuard([this] {
-            m_download.setSizeLimit(0);
-            m_download.setAcceptCompressed(false);
-            m_bFetchingPage = false;
-        });
-        m_download.StartDownload();
+        const auto fetched = qScopeGuard([this] { m_bFetchingPage = false; });
+        m_fetcher.StartDownload(request);
     }
     // A cancelled fetch raises no outcome event and leaves the result empty.
     if (m_cancelled && m_sPageResult != Completed) {
@@ -78,13 +74,12 @@ bool LinkResolver::fetchPage(const std::string& address)
     }
     if (m_sPageResult != Completed) {
         m_failureReason = "The page could not be fetched: " + m_sPageResult;
-        if (const std::string& detail = m_download.failureDetail();
-            !detail.empty() && detail != m_sPageResult)
+        if (const std::string& detail = m_fetcher.failureDetail(); !detail.empty() && detail != m_sPageResult)
             m_failureReason += " (" + detail + ")";
         return false;
     }
     // An error page is not the video's page, whatever it holds.
-    if (const long code = m_download.statusCode(); code < 200 || code > 299) {
+    if (const long code = m_fetcher.statusCode(); code < 200 || code > 299) {
         m_failureReason
             = "The page could not be fetched: the server answered with status " + std::to_string(code);
         return false;

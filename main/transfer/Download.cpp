@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,34 +32,44 @@ bool headRefused(long status)
     return status >= 400 && status != 404 && status != 410;
 }
 
+// slot holds value until the guard goes, then what it held before: the request of an
+// operation run inside another (from one of its handlers) gives the outer one's back.
+template <typename T> [[nodiscard]] auto holdUntilEnd(T& slot, T value)
+{
+    return qScopeGuard(
+        [&slot, outer = std::exchange(slot, std::move(value))]() mutable { slot = std::move(outer); });
+}
+
 } // namespace
 
 Download::Download(QObject* parent)
+    : Download(std::make_shared<TransferSetup>(), parent)
+{
+}
+
+Download::Download(std::shared_ptr<TransferSetup> setup, QObject* parent)
     : QObject(parent)
+    , m_setup(std::move(setup))
     , m_pump(std::make_unique<MessagePump>())
 {
 }
 
 Download::~Download() = default;
 
-void Download::setHoldCompletedFile(bool hold)
-{
-    m_holdCompletedFile = hold;
-}
-
 void Download::completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart)
 {
     const auto failure = [&](const char* doing) {
         return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
     };
-    if (m_holdCompletedFile) {
+    if (m_request.holdCompletedFile) {
         if (!file->close())
             throw failure("Cannot write");
         m_heldFile = std::move(file);
         m_heldIsPart = isPart;
+        m_heldRequest = m_request;
         return;
     }
-    if (!file->commit(m_trashReplaced))
+    if (!file->commit(m_setup->trashReplaced))
         throw failure("Cannot replace");
     // The part has the file's name now: only a record beside it may be left over.
     if (isPart)
@@ -70,7 +81,7 @@ void Download::commitLocalFile()
     if (!m_heldFile)
         throw DownloadFailure("No completed transfer waits for " + m_LocalFile);
     std::unique_ptr<LocalFileWriter> file = std::move(m_heldFile);
-    const bool committed = file->commit(m_trashReplaced);
+    const bool committed = file->commit(m_setup->trashReplaced);
     const std::string why = file->errorString().toStdString();
     // Either way the part is done with: in place, or failed for good.
     file.reset();
@@ -89,34 +100,29 @@ void Download::discardLocalFile()
     m_heldFile.reset();
     // The owner found the answer was not the file. A part that became it is no good; one
     // that an error answer left alone stays for a later transfer, when it can be continued.
-    if (m_keepParts && (m_heldIsPart || heldPartBytes() == 0))
+    const auto restore = holdUntilEnd(m_request, m_heldRequest);
+    if (m_request.keepParts && (m_heldIsPart || heldPartBytes() == 0))
         partfile::removeFor(m_LocalFile);
-}
-
-void Download::setSizeLimit(qint64 maxBytes, std::string description)
-{
-    m_sizeLimit = maxBytes;
-    m_sizeLimitText = std::move(description);
 }
 
 bool Download::FileExists() const
 {
-    return m_FileExists;
+    return m_info.exists;
 }
 
 const std::string& Download::LastModified() const
 {
-    return m_LastModified;
+    return m_info.lastModified;
 }
 
 float Download::FileSize() const
 {
-    return m_FileSize;
+    return m_info.fileSize;
 }
 
 void Download::setFileSize(float New_FileSize)
 {
-    m_FileSize = New_FileSize;
+    m_info.fileSize = New_FileSize;
 }
 
 const std::string& Download::LocalFile() const
@@ -131,12 +137,12 @@ void Download::setLocalFile(const std::string& New_LocalFile)
 
 const std::string& Download::RemoteFileName() const
 {
-    return m_RemoteFileName;
+    return m_info.remoteFileName;
 }
 
 const std::string& Download::RemoteFileType() const
 {
-    return m_RemoteFileType;
+    return m_info.remoteFileType;
 }
 
 const std::string& Download::Url() const
@@ -171,44 +177,70 @@ void Download::setSitePassword(const std::string& New_SitePassword)
 
 void Download::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall)
 {
-    m_connectLimit = connect;
-    m_stallLimit = stall;
+    m_setup->connectLimit = connect;
+    m_setup->stallLimit = stall;
     if (hInternet)
         hInternet->setLimits(connect, stall);
 }
 
 void Download::setLowSpeedLimit(long bytesPerSecond, std::chrono::seconds over)
 {
-    m_lowSpeedBytes = bytesPerSecond;
-    m_lowSpeedTime = over;
+    m_setup->lowSpeedBytes = bytesPerSecond;
+    m_setup->lowSpeedTime = over;
     if (hInternet)
         hInternet->setLowSpeed({ bytesPerSecond, over });
 }
 
-const char* Download::agent() const
+void Download::setRetryPolicy(RetryPolicy policy)
 {
-    return m_agent.empty() ? agentText : m_agent.c_str();
+    m_setup->retry = std::move(policy);
 }
 
-void Download::setAgent(std::string agent)
+const RetryPolicy& Download::retryPolicy() const
 {
-    m_agent = std::move(agent);
-    if (hInternet)
-        hInternet->setAgent(this->agent());
+    return m_setup->retry;
 }
 
-void Download::setReferer(std::string referer)
+void Download::setTrashReplaced(bool trash)
 {
-    m_referer = std::move(referer);
-    if (hInternet)
-        hInternet->setReferer(m_referer);
+    m_setup->trashReplaced = trash;
+}
+
+bool Download::trashReplaced() const
+{
+    return m_setup->trashReplaced;
 }
 
 void Download::setProxy(ProxyChoice proxy)
 {
-    m_proxy = std::move(proxy);
+    m_setup->proxy = std::move(proxy);
     if (hInternet)
-        hInternet->setProxy(m_proxy);
+        hInternet->setProxy(m_setup->proxy);
+}
+
+void Download::setSpeedLimit(std::shared_ptr<SpeedLimit> limit)
+{
+    m_setup->setSpeedLimit(std::move(limit));
+}
+
+void Download::setConnectionLimit(int limit)
+{
+    m_setup->connectionTuning.limit = std::max(1, limit);
+}
+
+int Download::connectionLimit() const
+{
+    return m_setup->connectionTuning.limit;
+}
+
+void Download::setConnectionTuning(const ConnectionTuning& tuning)
+{
+    m_setup->connectionTuning = tuning;
+}
+
+const char* Download::agent() const
+{
+    return m_request.agent.empty() ? agentText : m_request.agent.c_str();
 }
 
 void Download::CancelDownload()
@@ -216,21 +248,18 @@ void Download::CancelDownload()
     bCancel = true;
 }
 
-long Download::statusCode() const
-{
-    return m_statusCode;
-}
-
 bool Download::StartDownload()
 {
+    return StartDownload(TransferRequest::of(m_Url, m_LocalFile)).completed();
+}
+
+TransferResult Download::StartDownload(const TransferRequest& request)
+{
+    const auto restore = holdUntilEnd(m_request, request);
+    m_Url = request.url;
+    m_LocalFile = request.localFile;
     bCancel = false;
-    m_statusCode = 0;
-    m_effectiveUrl.clear();
-    m_failureDetail.clear();
-    m_bytesReceived = 0;
-    m_bytesThisRun = 0;
-    m_bodyHadOwnLength = false;
-    m_bodyLength = -1;
+    m_result = TransferResult();
     m_heldFile.reset();
     m_heldIsPart = false;
     const bool outerTransfer = !m_transferRunning;
@@ -242,23 +271,27 @@ bool Download::StartDownload()
     pump();
     if (!hInternet)
         OpenInternet();
+    carryRequest();
     pump();
     bCloseInternetAfterInfo = false;
     // As designed, the component asks about a file by itself only before its first transfer ever.
     if (!bInfoRequested)
-        RequestInformation();
+        RequestInformation(request);
     bCloseInternetAfterInfo = true;
     pump();
-    return transfer();
-}
-
-void Download::setConnectionLimit(int limit)
-{
-    m_connectionTuning.limit = std::max(1, limit);
+    transfer();
+    return m_result;
 }
 
 void Download::RequestInformation()
 {
+    RequestInformation(TransferRequest::of(m_Url));
+}
+
+FileInformation Download::RequestInformation(const TransferRequest& request)
+{
+    const auto restore = holdUntilEnd(m_request, request);
+    m_Url = request.url;
     bInfoRequested = true;
     // A cancel asked for before this request belongs to an earlier operation; one
     // asked for while the server keeps this request waiting stops it at once.
@@ -271,104 +304,146 @@ void Download::RequestInformation()
     pump();
     if (!hInternet)
         OpenInternet();
+    carryRequest();
     pump();
 
     const std::shared_ptr<HttpSession> session = hInternet;
-    m_informationStatus = 0;
+    m_info.status = 0;
     m_abandonRetry = false;
-    std::optional<HttpRequest> request;
+    const HttpRequest::Waiter waiter = [this] {
+        m_pump->passNow();
+        return bCancel;
+    };
+    std::optional<HttpRequest> head;
     for (int retry = 0;; ++retry) {
-        request.reset();
+        head.reset();
         if (session)
-            request.emplace(*session);
-        if (!request || !request->isValid())
+            head.emplace(*session);
+        if (!head || !head->isValid())
             break;
         pump();
         const bool withUser = !m_SiteUser.empty();
-        const HttpRequest::Waiter waiter = [this] {
-            m_pump->passNow();
-            return bCancel;
-        };
-        request->setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
-        request->head(overTls, host, path, waiter);
+        head->setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
+        head->head(overTls, host, path, waiter);
         pump();
-        std::optional<std::string> block = request->headerBlock();
-        long status = request->statusCode();
-        // Some servers refuse HEAD (405, 403, 503) and serve the file all the same: the head
-        // of a GET tells of it then. Its body is not waited for; the request ends with the head.
+        std::optional<std::string> block = head->headerBlock();
+        long status = head->statusCode();
+        // Some servers refuse HEAD (405, 403, 503) and serve the file all the same.
         if (block && headRefused(status) && !bCancel) {
-            HttpRequest probe(*session);
-            probe.setAcceptCompressed(false);
-            probe.setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
-            if (probe.isValid() && probe.open(m_Url, waiter) == HttpRequest::Outcome::Ok
-                && probe.headerBlock() && probe.statusCode() >= 200 && probe.statusCode() < 300) {
-                qCInfo(lcTransfer) << "The server refused HEAD with status" << status
-                                   << "- its GET describes the file";
-                block = probe.headerBlock();
-                status = probe.statusCode();
+            if (auto got = headOfGet(*session, waiter)) {
+                block = std::move(got->first);
+                status = got->second;
             }
         }
         // An answer that may pass is asked again; the last one asked is the one read.
-        const bool mayPass = block ? RetryPolicy::statusMayPass(status) : request->failureMayPass();
-        if (mayPass && retry < m_retry.retries() && !bCancel) {
+        const bool mayPass = block ? RetryPolicy::statusMayPass(status) : head->failureMayPass();
+        if (mayPass && retry < m_setup->retry.retries() && !bCancel) {
             std::optional<std::chrono::milliseconds> retryAfter;
             if (block) {
                 if (const auto after = RawHeaders(*block).fieldValues("Retry-After"); !after.empty())
                     retryAfter = RetryPolicy::parseRetryAfter(after.front());
             }
-            if (waitBeforeRetry(m_retry.delayBefore(retry + 1, retryAfter), retry + 1) == WaitEnd::Elapsed)
+            if (waitBeforeRetry(m_setup->retry.delayBefore(retry + 1, retryAfter), retry + 1)
+                == WaitEnd::Elapsed)
                 continue;
         }
-        m_informationStatus = status;
         if (block) {
-            // The block, its NUL and blanks after it, as the design's buffer holds them.
-            std::string buffer(std::max(headerBufferSize, block->size() + 1), ' ');
-            buffer.replace(0, block->size(), *block);
-            buffer[block->size()] = '\0';
-            readFacts(buffer, status);
+            takeFacts(*block, status);
         } else {
             pump();
+            m_info.status = status;
             applyFallback(status);
         }
         break;
     }
 
     pump();
-    request.reset();
+    head.reset();
     if (bCloseInternetAfterInfo)
         CloseInternet();
+    return m_info;
 }
 
-void Download::setRequestHeaders(std::shared_ptr<const RequestHeaders> headers)
+std::optional<std::pair<std::string, long>> Download::headOfGet(
+    HttpSession& session, const HttpRequest::Waiter& waiter)
 {
-    m_requestHeaders = std::move(headers);
-    if (hInternet)
-        hInternet->setRequestHeaders(m_requestHeaders);
+    // Its body is not waited for: the request ends with the head.
+    HttpRequest probe(session);
+    probe.setAcceptCompressed(false);
+    const bool withUser = !m_SiteUser.empty();
+    probe.setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
+    if (!probe.isValid() || probe.open(m_Url, waiter) != HttpRequest::Outcome::Ok || !probe.headerBlock()
+        || probe.statusCode() < 200 || probe.statusCode() >= 300)
+        return std::nullopt;
+    qCInfo(lcTransfer) << "The server refused HEAD - its GET describes the file";
+    return std::make_pair(*probe.headerBlock(), probe.statusCode());
+}
+
+void Download::carryRequest()
+{
+    if (!hInternet)
+        return;
+    hInternet->setAgent(agent());
+    hInternet->setReferer(m_request.referer);
+    hInternet->setRequestHeaders(m_request.headers);
 }
 
 std::shared_ptr<HttpSession> Download::sideSession(
     const std::string& agent, std::shared_ptr<const RequestHeaders> headers)
 {
-    std::shared_ptr<HttpSession> session = HttpSession::open(
-        connections(), agent.empty() ? std::string(agentText) : agent, m_connectLimit, m_stallLimit);
+    std::shared_ptr<HttpSession> session = HttpSession::open(m_setup->connections(),
+        agent.empty() ? std::string(agentText) : agent, m_setup->connectLimit, m_setup->stallLimit);
     if (session) {
-        session->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
+        session->setLowSpeed({ m_setup->lowSpeedBytes, m_setup->lowSpeedTime });
         session->setRequestHeaders(std::move(headers));
-        session->setProxy(m_proxy);
+        session->setProxy(m_setup->proxy);
     }
     return session;
 }
 
-void Download::useInformation(const std::string& url, const std::string& block, long status)
+FileInformation Download::useInformation(
+    const TransferRequest& request, const std::string& block, long status)
 {
-    m_Url = url;
-    // What a refused HEAD leaves unknown, a GET of this component's own may still tell.
-    if (headRefused(status)) {
-        RequestInformation();
-        return;
-    }
+    const auto restore = holdUntilEnd(m_request, request);
+    m_Url = request.url;
     bInfoRequested = true;
-    m_informationStatus = status;
+    std::optional<std::pair<std::string, long>> got;
+    if (headRefused(status)) {
+        // What a refused HEAD leaves unknown, the head of a GET of this component's own may
+        // still tell; the HEAD itself is not asked again.
+        if (!m_transferRunning)
+            bCancel = false;
+        if (!hInternet)
+            OpenInternet();
+        carryRequest();
+        const HttpRequest::Waiter waiter = [this] {
+            m_pump->passNow();
+            return bCancel;
+        };
+        if (const std::shared_ptr<HttpSession> session = hInternet)
+            got = headOfGet(*session, waiter);
+        if (bCloseInternetAfterInfo)
+            CloseInternet();
+    }
+    if (got)
+        takeFacts(got->first, got->second);
+    else
+        takeFacts(block, status);
+    return m_info;
+}
+
+FileInformation Download::useAnswerHead(const TransferRequest& request, const std::string& block, long status)
+{
+    m_Url = request.url;
+    bInfoRequested = true;
+    takeFacts(block, status);
+    return m_info;
+}
+
+void Download::takeFacts(const std::string& block, long status)
+{
+    m_info.status = status;
+    // The block, its NUL and blanks after it, as the design's buffer holds them.
     std::string buffer(std::max(headerBufferSize, block.size() + 1), ' ');
     buffer.replace(0, block.size(), block);
     buffer[block.size()] = '\0';
@@ -379,48 +454,49 @@ void Download::readFacts(const std::string& buffer, long statusCode)
 {
     const RawHeaders headers(buffer);
     m_factsUrl = m_Url;
-    m_rangesOffered = false;
+    m_info.rangesOffered = false;
     for (const std::string& units : headers.fieldValues("Accept-Ranges"))
-        m_rangesOffered = m_rangesOffered || lowered(units).find("bytes") != std::string::npos;
-    m_LastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
+        m_info.rangesOffered = m_info.rangesOffered || lowered(units).find("bytes") != std::string::npos;
+    m_info.lastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
     pump();
 
     if (const auto lengths = headers.fieldValues("Content-Length"); RawHeaders::lengthsDisagree(lengths))
         throw DownloadFailure("The answer gives more than one length: " + lengths.front() + " and others");
-    m_announcedLength = -1;
+    m_info.announcedLength = -1;
     // The length and name of an error answer are its error page's, not the file's.
     const bool errorAnswer = statusCode >= 400;
     if (const auto length = headers.valueAfter("content-length: "); length && !errorAnswer) {
         const auto size = RawHeaders::toSingle(*length);
         if (!size)
             throw DownloadFailure("Content-Length is not a number: \"" + *length + "\"");
-        m_FileSize = *size;
-        m_announcedLength = RawHeaders::toByteCount(*length).value_or(-1);
+        m_info.fileSize = *size;
+        m_info.announcedLength = RawHeaders::toByteCount(*length).value_or(-1);
     } else {
-        m_FileSize = -1;
+        m_info.fileSize = -1;
     }
     pump();
 
     // The name ends where the next parameter begins; an extended name in UTF-8 comes first.
-    m_RemoteFileName = errorAnswer ? std::string()
-                                   : RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
+    m_info.remoteFileName = errorAnswer
+        ? std::string()
+        : RawHeaders::parameterValue(headers.valueAfter("filename=").value_or(""));
     if (const auto extended = headers.valueAfter("filename*="); extended && !errorAnswer) {
         if (auto name = RawHeaders::decodeUtf8ExtendedValue(RawHeaders::parameterValue(*extended)))
-            m_RemoteFileName = std::move(*name);
+            m_info.remoteFileName = std::move(*name);
     }
     pump();
 
-    m_contentType = headers.valueAfter("Content-Type: ").value_or("");
+    m_info.contentType = headers.valueAfter("Content-Type: ").value_or("");
     if (const auto type = headers.valueAfter("Content-Type: ")) {
         const auto slash = type->find('/');
-        m_RemoteFileType = slash == std::string::npos ? *type : type->substr(slash + 1);
+        m_info.remoteFileType = slash == std::string::npos ? *type : type->substr(slash + 1);
     } else {
-        m_RemoteFileType.clear();
+        m_info.remoteFileType.clear();
     }
     pump();
 
     // Gone is gone whatever the HTTP version and the reason text say.
-    m_FileExists = statusCode != 404 && statusCode != 410;
+    m_info.exists = statusCode != 404 && statusCode != 410;
 }
 
 void Download::applyFallback(long statusCode)
@@ -431,42 +507,24 @@ void Download::applyFallback(long statusCode)
         buffer.replace(0, code.size(), code);
         buffer[code.size()] = '\0';
     }
-    m_FileExists = CutAtNul(buffer) == "200";
-    m_rangesOffered = false;
-    m_LastModified = "Not Available";
-    m_FileSize = -1;
-    m_announcedLength = -1;
-    m_RemoteFileName.clear();
-    m_RemoteFileType.clear();
-    m_contentType.clear();
+    m_info.exists = CutAtNul(buffer) == "200";
+    m_info.rangesOffered = false;
+    m_info.lastModified = "Not Available";
+    m_info.fileSize = -1;
+    m_info.announcedLength = -1;
+    m_info.remoteFileName.clear();
+    m_info.remoteFileType.clear();
+    m_info.contentType.clear();
 }
 
 void Download::OpenInternet()
 {
-    hInternet = HttpSession::open(connections(), agent(), m_connectLimit, m_stallLimit);
+    hInternet
+        = HttpSession::open(m_setup->connections(), agent(), m_setup->connectLimit, m_setup->stallLimit);
     if (hInternet) {
-        hInternet->setLowSpeed({ m_lowSpeedBytes, m_lowSpeedTime });
-        hInternet->setReferer(m_referer);
-        hInternet->setRequestHeaders(m_requestHeaders);
-        hInternet->setProxy(m_proxy);
+        hInternet->setLowSpeed({ m_setup->lowSpeedBytes, m_setup->lowSpeedTime });
+        hInternet->setProxy(m_setup->proxy);
     }
-}
-
-const std::shared_ptr<HttpConnectionPool>& Download::connections()
-{
-    if (!m_connections) {
-        m_connections = HttpConnectionPool::create();
-        if (m_connections)
-            m_connections->setSpeedLimit(m_speedLimit);
-    }
-    return m_connections;
-}
-
-void Download::setSpeedLimit(std::shared_ptr<SpeedLimit> limit)
-{
-    m_speedLimit = std::move(limit);
-    if (m_connections)
-        m_connections->setSpeedLimit(m_speedLimit);
 }
 
 void Download::CloseInternet()

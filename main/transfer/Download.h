@@ -6,6 +6,8 @@
 // emitted synchronously (the handler runs before the transfer goes on).
 
 #include "transfer/RetryPolicy.h"
+#include "transfer/TransferRequest.h"
+#include "transfer/TransferSetup.h"
 #include "transfer/files/FileDigest.h"
 #include "transfer/files/PartFile.h"
 #include "transfer/http/ProxyChoice.h"
@@ -39,7 +41,10 @@ public:
 class Download : public QObject {
     Q_OBJECT
 public:
+    // A component of its own setup, or one that shares setup with others (their connections,
+    // speed budget, proxy, limits and retries).
     explicit Download(QObject* parent = nullptr);
+    explicit Download(std::shared_ptr<TransferSetup> setup, QObject* parent = nullptr);
     ~Download() override;
 
     bool FileExists() const;
@@ -57,139 +62,93 @@ public:
     const std::string& SitePassword() const;
     void setSitePassword(const std::string& New_SitePassword);
 
+    // True when DownloadComplete was emitted: the transfer of Url into LocalFile, asked as
+    // StartDownload(request) with nothing else asked. Throws as that does.
+    bool StartDownload();
+    // Runs the transfer of request.url into request.localFile, emitting the events on the
+    // way; Url and LocalFile name them from now on. Throws DownloadFailure when the local
+    // file cannot be opened or written, or when its information request throws.
+    TransferResult StartDownload(const TransferRequest& request);
+    // Makes the running transfer stop and emit DownloadCancelled, or a running information
+    // request stop with nothing known; no effect on a later operation.
+    void CancelDownload();
+    // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName,
+    // RemoteFileType. Throws DownloadFailure when the Content-Length value is no number, or
+    // when the answer gives two different ones.
+    void RequestInformation();
+    // The same for request.url, carrying what request carries; Url names it from now on.
+    FileInformation RequestInformation(const TransferRequest& request);
+    // Takes the facts of an answer to a HEAD request for request.url made beside (a header
+    // block as headerBlock gives it, and its status) as RequestInformation would have read
+    // them, and sets Url to request.url. A HEAD that the server refused is not asked again:
+    // the head of a GET tells of the file then. Throws as RequestInformation does.
+    FileInformation useInformation(const TransferRequest& request, const std::string& block, long status);
+    // The same for the head of any answer read beside (a GET's), whatever its status.
+    FileInformation useAnswerHead(const TransferRequest& request, const std::string& block, long status);
+    // What the last information request found.
+    const FileInformation& information() const { return m_info; }
+
+    // The setup this component shares with others; what the setters below change.
+    const std::shared_ptr<TransferSetup>& setup() const { return m_setup; }
     // Connection and stall limits; the defaults are 30 s and 60 s. Tests shorten them.
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds stall);
     // A transfer that stays under bytesPerSecond for the time over fails with "Could not
     // read URL"; the default is 1024 bytes a second over 60 s. Tests shorten it.
     void setLowSpeedLimit(long bytesPerSecond, std::chrono::seconds over);
-    // Whether a transfer accepts a compressed answer (gzip, deflate), decoded before it is
-    // written: for pages. A video is asked for as stored, and one that arrives encoded
-    // anyway is decoded, or fails when its coding is unknown.
-    void setAcceptCompressed(bool accept) { m_acceptCompressed = accept; }
     // When a request that failed for a reason that may pass is asked again; none by default.
     // While it waits, DownloadRetrying counts the seconds down.
-    void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
-    const RetryPolicy& retryPolicy() const { return m_retry; }
+    void setRetryPolicy(RetryPolicy policy);
+    const RetryPolicy& retryPolicy() const;
     // A wait before a retry ends at once, and the transfer fails with the last reason (the
     // owner's item has changed). No effect when nothing waits.
     void abandonRetry() { m_abandonRetry = true; }
-
-    // With keepParts, a transfer writes into a hidden part file beside LocalFile that stays
-    // when it is cancelled, cut or the process ends, with a record of what it holds; the
-    // next transfer into LocalFile for the same source address asks only for the rest
-    // (Range with If-Range), when the server offers ranges and still has the same file. A
-    // transfer that fails for good keeps such a part for a later one, and removes any
-    // other. Off by default (page fetches).
-    void setKeepParts(bool keep) { m_keepParts = keep; }
-    // The address the part belongs to (the item's own address); Url when empty.
-    void setSourceAddress(std::string address) { m_sourceAddress = std::move(address); }
-    // The next StartDownload starts over, whatever part lies there.
-    void setStartOver(bool startOver) { m_startOver = startOver; }
     // A completed transfer puts a file that stood at LocalFile into the desktop's trash
     // rather than replacing it; off by default.
-    void setTrashReplaced(bool trash) { m_trashReplaced = trash; }
-    bool trashReplaced() const { return m_trashReplaced; }
-
-    // The agent text of the requests made from now on; the design's own when empty. Side
-    // sessions keep the design's text unless they are given one.
-    void setAgent(std::string agent);
-    // The Referer of the requests made from now on (every HEAD, GET and range); none when empty.
-    void setReferer(std::string referer);
+    void setTrashReplaced(bool trash);
+    bool trashReplaced() const;
     // How the requests made from now on reach the network, side sessions' too; directly by
     // default. A transfer that fails on a direct connection while the environment names a
     // proxy says so in its failureDetail.
     void setProxy(ProxyChoice proxy);
-    // Looks at the head of each answer of a transfer before its body is read, redirections
-    // followed: the final answer's header block and status. An answer that the check does not
-    // take ends the transfer at once, before the local file is opened or anything is retried:
-    // DownloadError("Could not read URL") with the detail "the answer was not taken". None
-    // by default; an empty function removes it.
-    using AnswerCheck = std::function<bool(const std::string& headerBlock, long status)>;
-    void setAnswerCheck(AnswerCheck check) { m_answerCheck = std::move(check); }
-    // The media type of the last information request's answer as sent, parameters and all
-    // ("video/mp4", "text/html; charset=utf-8"); "" when it gave none.
-    const std::string& contentType() const { return m_contentType; }
-
-    // What happened, in a few words, when the last operation emitted DownloadError or
-    // DownloadCancelled ("too many redirects", "cancelled"); empty otherwise. The error
-    // texts themselves stay the two of the component.
-    const std::string& failureDetail() const { return m_failureDetail; }
-
-    // True when DownloadComplete was emitted. Throws DownloadFailure when the local file
-    // cannot be opened or written, or when its information request throws.
-    bool StartDownload();
-    // Makes the running transfer stop and emit DownloadCancelled, or a running information
-    // request stop with nothing known; no effect on a later operation.
-    void CancelDownload();
-    // What every request of the operations from now on carries for the item (a browser's
-    // agent, Referer and cookies); none when null. Kept in memory only.
-    void setRequestHeaders(std::shared_ptr<const RequestHeaders> headers);
-    // A session of its own over this component's connections, for requests made beside
-    // its transfers (the next item's page and HEAD), with agent (the design's own when empty)
-    // and carrying headers when given; null when none can be opened.
-    std::shared_ptr<HttpSession> sideSession(
-        const std::string& agent = {}, std::shared_ptr<const RequestHeaders> headers = {});
-    // Takes the facts of an answer to a HEAD request for url made beside (a header block
-    // as headerBlock gives it, and its status) as RequestInformation would have read them,
-    // and sets Url to url. Throws as RequestInformation does.
-    void useInformation(const std::string& url, const std::string& block, long status);
-    // HEAD request for Url; fills FileExists, LastModified, FileSize, RemoteFileName, RemoteFileType.
-    // Throws DownloadFailure when the Content-Length value is no number, or when the answer
-    // gives two different ones.
-    void RequestInformation();
-    // The HTTP status of the answer whose body the last StartDownload delivered, 0 when none
-    // arrived. An error page is delivered like any body; its owner may want to know.
-    long statusCode() const;
-    // The address that the last StartDownload's answer came from, redirections followed; "" when
-    // no answer arrived or the file came over several connections. A page's relative addresses
-    // and its media's Referer are the final page's.
-    const std::string& effectiveUrl() const { return m_effectiveUrl; }
-    // The HTTP status of the last information request's answer, 0 when none arrived.
-    long informationStatus() const { return m_informationStatus; }
-
-    // A transfer writes into a temporary file beside LocalFile and never touches LocalFile
-    // unless it completes: then the temporary file replaces LocalFile before DownloadComplete.
-    // While held, a completed transfer waits instead for the owner, who has the last word on
-    // whether the answer was the file: commitLocalFile() or discardLocalFile(). A held file
-    // left undecided is discarded by the next StartDownload.
-    void setHoldCompletedFile(bool hold);
-    // Puts the held file in LocalFile's place. Throws DownloadFailure when it cannot.
-    void commitLocalFile();
-    void discardLocalFile();
-    // A body that passes maxBytes stops its transfer, which emits DownloadError with
-    // description; 0 for no limit.
-    void setSizeLimit(qint64 maxBytes, std::string description = {});
-    // Bytes of the file that the running or the last transfer holds, those of a part it
-    // continued included.
-    qint64 bytesReceived() const { return m_bytesReceived; }
-    // Bytes that came in during the running or the last StartDownload: what its speed is
-    // measured by.
-    qint64 bytesThisRun() const { return m_bytesThisRun; }
-    // The exact Content-Length of the last information request's answer, -1 when it gave
-    // none. FileSize holds it only to 24 bits.
-    qint64 announcedLength() const { return m_announcedLength; }
-    // Whether the last transfer's answer said where its body ends (a length or chunks), so
-    // that the connection's close could not end it early unnoticed.
-    bool bodyHadOwnLength() const { return m_bodyHadOwnLength; }
-    // The Content-Length of the last transfer's answer, -1 when it gave none.
-    qint64 bodyLength() const { return m_bodyLength; }
-
-    // The budget of received bytes a second that every request of this component draws
-    // from (its transfers on every connection, the pages fetched beside); none when null.
-    // Shared, so that its owner can change the rate during a transfer. Given before the
-    // first request.
+    // The budget of received bytes a second that every request draws from (transfers on
+    // every connection, the pages fetched beside); none when null. Shared, so that its owner
+    // can change the rate during a transfer.
     void setSpeedLimit(std::shared_ptr<SpeedLimit> limit);
-
     // Connections to one file at most (1: one connection, as a plain transfer). More join
     // a transfer only where its server offers ranges and they raise the speed.
     void setConnectionLimit(int limit);
-    int connectionLimit() const { return m_connectionTuning.limit; }
+    int connectionLimit() const;
     // How and when connections join; tests shorten the waits.
-    void setConnectionTuning(const ConnectionTuning& tuning) { m_connectionTuning = tuning; }
-    // The most connections that fetched the last transfer's file at once; 1 for a plain transfer.
-    int connectionsUsed() const { return m_connectionsUsed; }
-    // Whether the last information request's answer offered byte ranges.
-    bool rangesOffered() const { return m_rangesOffered; }
+    void setConnectionTuning(const ConnectionTuning& tuning);
+
+    // A session of its own over the setup's connections, for requests made beside the
+    // transfers (the next item's page and HEAD), with agent (the design's own when empty)
+    // and carrying headers when given; null when none can be opened.
+    std::shared_ptr<HttpSession> sideSession(
+        const std::string& agent = {}, std::shared_ptr<const RequestHeaders> headers = {});
+
+    // Puts the file that a transfer asked to hold has completed into LocalFile's place.
+    // Throws DownloadFailure when it cannot. A held file left undecided is discarded by the
+    // next StartDownload.
+    void commitLocalFile();
+    void discardLocalFile();
+
+    // What the last StartDownload ended with; during a transfer, what it has so far.
+    const TransferResult& result() const { return m_result; }
+    const std::string& failureDetail() const { return m_result.failureDetail; }
+    long statusCode() const { return m_result.statusCode; }
+    const std::string& effectiveUrl() const { return m_result.effectiveUrl; }
+    qint64 bytesReceived() const { return m_result.bytesReceived; }
+    qint64 bytesThisRun() const { return m_result.bytesThisRun; }
+    bool bodyHadOwnLength() const { return m_result.bodyHadOwnLength; }
+    qint64 bodyLength() const { return m_result.bodyLength; }
+    int connectionsUsed() const { return m_result.connectionsUsed; }
+    // Of the last information request: its status (0 when no answer arrived), the media
+    // type as sent, the exact Content-Length (-1 when none) and whether it offered ranges.
+    long informationStatus() const { return m_info.status; }
+    const std::string& contentType() const { return m_info.contentType; }
+    qint64 announcedLength() const { return m_info.announcedLength; }
+    bool rangesOffered() const { return m_info.rangesOffered; }
 
 signals:
     void DownloadComplete();
@@ -203,14 +162,23 @@ signals:
 
 private:
     void OpenInternet();
-    // The connection pool, made on first use.
-    const std::shared_ptr<HttpConnectionPool>& connections();
+    // The open session carries what the running operation's request asks for.
+    void carryRequest();
     const char* agent() const;
+    // The head of a GET for Url, whose body is not waited for: what a refused HEAD leaves
+    // unknown. Nothing when it does not answer with a status in 2xx.
+    std::optional<std::pair<std::string, long>> headOfGet(
+        HttpSession& session, const std::function<bool()>& waiter);
+    // The facts of a header block and its status.
+    void takeFacts(const std::string& block, long status);
     void CloseInternet();
     void pump(int times = 1);
     // StartDownload after its information request: steps from opening the address on,
     // attempt after attempt.
     bool transfer();
+    // The transfer ends so: the result says it, and the matching event tells the owner.
+    // True for Complete.
+    bool endAs(TransferResult::End end, const std::string& error = {});
     // How one attempt of a transfer ended.
     struct Attempt {
         enum class End { Completed, Cancelled, Failed, StartOver, DigestMismatch };
@@ -253,7 +221,7 @@ private:
     void noteUnusedProxy();
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };
     WaitEnd waitBeforeRetry(std::chrono::milliseconds delay, int retry);
-    std::string source() const { return m_sourceAddress.empty() ? m_Url : m_sourceAddress; }
+    std::string source() const { return m_request.sourceAddress.empty() ? m_Url : m_request.sourceAddress; }
     // The part of LocalFile that this transfer may continue; nullopt for none.
     std::optional<KeptPart> continuablePart() const;
     // The bytes of the part that a later transfer would not ask for again; 0 without one.
@@ -270,60 +238,27 @@ private:
     std::string m_Url;
     std::string m_SiteUser;
     std::string m_SitePassword;
-    std::string m_LastModified;
-    float m_FileSize = 0;
-    std::string m_RemoteFileName;
-    std::string m_RemoteFileType;
-    std::string m_contentType;
-    std::string m_agent;
-    std::string m_referer;
-    ProxyChoice m_proxy;
+    FileInformation m_info;
+    // The address the information request's facts belong to.
+    std::string m_factsUrl;
+    // What the running operation was asked; an operation run inside another (from one of
+    // its handlers) gives the outer one's request back when it ends.
+    TransferRequest m_request;
+    TransferResult m_result;
+    std::shared_ptr<TransferSetup> m_setup;
     // The digest of the file being received, as its server sent it.
     std::optional<FileDigest> m_expectedDigest;
-    AnswerCheck m_answerCheck;
-    bool m_FileExists = false;
-    long m_statusCode = 0;
-    std::string m_effectiveUrl;
-    long m_informationStatus = 0;
-    // Outlives hInternet: its connections serve every later session.
-    std::shared_ptr<HttpConnectionPool> m_connections;
-    std::shared_ptr<SpeedLimit> m_speedLimit;
     // Shared with a running transfer, so that a request made from one of its
     // event handlers can close the handle without pulling it from under the transfer.
     std::shared_ptr<HttpSession> hInternet;
     bool bInfoRequested = false;
     bool bCloseInternetAfterInfo = false;
 
-    bool m_holdCompletedFile = false;
     std::unique_ptr<LocalFileWriter> m_heldFile;
-    qint64 m_sizeLimit = 0;
-    std::string m_sizeLimitText;
-    qint64 m_bytesReceived = 0;
-    qint64 m_bytesThisRun = 0;
-    qint64 m_announcedLength = -1;
-    bool m_bodyHadOwnLength = false;
-    bool m_rangesOffered = false;
-    // The address the information request's facts belong to.
-    std::string m_factsUrl;
-    ConnectionTuning m_connectionTuning;
-    int m_connectionsUsed = 0;
-    qint64 m_bodyLength = -1;
-
-    std::shared_ptr<const RequestHeaders> m_requestHeaders;
-    std::unique_ptr<MessagePump> m_pump;
-    std::chrono::milliseconds m_connectLimit { 30000 };
-    std::chrono::milliseconds m_stallLimit { 60000 };
-    long m_lowSpeedBytes = 1024;
-    std::chrono::seconds m_lowSpeedTime { 60 };
-    bool m_acceptCompressed = false;
-    std::string m_failureDetail;
-
-    RetryPolicy m_retry;
-    bool m_abandonRetry = false;
-    bool m_keepParts = false;
-    bool m_startOver = false;
-    bool m_trashReplaced = false;
-    std::string m_sourceAddress;
     // The held file is the part of LocalFile, whose record goes with it.
     bool m_heldIsPart = false;
+    // What the held file's transfer was asked.
+    TransferRequest m_heldRequest;
+    std::unique_ptr<MessagePump> m_pump;
+    bool m_abandonRetry = false;
 };

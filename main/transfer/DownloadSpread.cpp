@@ -23,7 +23,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     const auto fileFailure = [&](const char* doing) {
         return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
     };
-    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
+    const auto overLimit
+        = [this](qint64 bytes) { return m_request.sizeLimit > 0 && bytes > m_request.sizeLimit; };
     // Set when the answer is turned down; told once every connection is closed.
     std::string rejection;
     // The part could not be opened as it was looked at: it starts over.
@@ -36,27 +37,27 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
 
     SegmentedTransfer::Hooks hooks;
     hooks.firstHead = [&](const std::string& block, long status) {
-        m_statusCode = status;
+        m_result.statusCode = status;
         const RawHeaders head(block);
         const auto lengths = head.fieldValues("Content-Length");
         if (RawHeaders::lengthsDisagree(lengths)) {
             rejection = "Could not read URL";
-            m_failureDetail = "a malformed answer (two different lengths)";
+            m_result.failureDetail = "a malformed answer (two different lengths)";
             return false;
         }
         bool chunked = false;
         for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
             chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
-        m_bodyHadOwnLength = !lengths.empty() || chunked;
-        m_bodyLength = lengths.empty() ? -1 : RawHeaders::toByteCount(lengths.front()).value_or(-1);
+        m_result.bodyHadOwnLength = !lengths.empty() || chunked;
+        m_result.bodyLength = lengths.empty() ? -1 : RawHeaders::toByteCount(lengths.front()).value_or(-1);
         // A range answer continues the part, whose record knows the whole length.
         if (part && status == 206)
-            m_bodyLength = part->record.length;
+            m_result.bodyLength = part->record.length;
         noteDigest(head, status, part && status == 206);
         // An answer that says to come back later is not the file while there are tries left.
         if (RetryPolicy::statusMayPass(status) && retriesLeft) {
             rejection = "Could not read URL";
-            m_failureDetail = "the server answered with status " + std::to_string(status);
+            m_result.failureDetail = "the server answered with status " + std::to_string(status);
             rejectionMayPass = true;
             if (const auto after = head.fieldValues("Retry-After"); !after.empty())
                 retryAfter = RetryPolicy::parseRetryAfter(after.front());
@@ -85,9 +86,10 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         }
         // The pieces land in the part at their places; its record names those written. The
         // old record goes first, as for a part begun on one connection.
-        if (m_keepParts && status == 200)
+        if (m_request.keepParts && status == 200)
             partfile::removeRecordFor(m_LocalFile);
-        if (m_keepParts && status == 200 && file->openPart(partfile::partPathFor(m_LocalFile), false)) {
+        if (m_request.keepParts && status == 200
+            && file->openPart(partfile::partPathFor(m_LocalFile), false)) {
             isPart = true;
             std::optional<qint64> length;
             if (!lengths.empty())
@@ -100,8 +102,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         }
         if (!lengths.empty()) {
             if (const auto length = RawHeaders::toByteCount(lengths.front()); length && overLimit(*length)) {
-                rejection = m_sizeLimitText;
-                m_failureDetail = m_sizeLimitText;
+                rejection = m_request.sizeLimitText;
+                m_result.failureDetail = m_request.sizeLimitText;
                 return false;
             }
         }
@@ -128,22 +130,22 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             && (pending->saved() ? std::chrono::steady_clock::now() - lastSave >= std::chrono::seconds(1)
                                  : pending->due(received)))
             saveWritten();
-        m_bytesThisRun = received;
-        m_bytesReceived = kept + received;
-        tooLarge = overLimit(m_bytesReceived);
+        m_result.bytesThisRun = received;
+        m_result.bytesReceived = kept + received;
+        tooLarge = overLimit(m_result.bytesReceived);
         if (!tooLarge)
-            emit DownloadProgress(progressValue(m_bytesReceived));
+            emit DownloadProgress(progressValue(m_result.bytesReceived));
     };
     auto lastPass = std::chrono::steady_clock::now();
     hooks.pass = [&] {
         // While nothing arrives the loop runs at once; while bytes flow, every few
         // milliseconds: one step may carry megabytes.
         const auto now = std::chrono::steady_clock::now();
-        if (m_bytesReceived == seen || now - lastPass >= std::chrono::milliseconds(4)) {
+        if (m_result.bytesReceived == seen || now - lastPass >= std::chrono::milliseconds(4)) {
             m_pump->passNow();
             lastPass = std::chrono::steady_clock::now();
         }
-        seen = m_bytesReceived;
+        seen = m_result.bytesReceived;
         return bCancel || tooLarge;
     };
 
@@ -152,8 +154,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         start.kept = part->kept;
         start.validator = part->record.validator;
     }
-    SegmentedTransfer spread(session, m_Url, part ? part->record.length : m_announcedLength,
-        m_connectionTuning, session.stallLimit(), std::move(hooks), std::move(start));
+    SegmentedTransfer spread(session, m_Url, part ? part->record.length : m_info.announcedLength,
+        m_setup->connectionTuning, session.stallLimit(), std::move(hooks), std::move(start));
     running = &spread;
     SegmentedTransfer::End end;
     try {
@@ -161,15 +163,15 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     } catch (...) {
         if (file)
             file->discard();
-        if (m_keepParts)
+        if (m_request.keepParts)
             partfile::removeFor(m_LocalFile);
         throw;
     }
-    m_connectionsUsed = std::max(1, spread.peakConnections());
-    m_bytesThisRun = spread.received();
-    m_bytesReceived = kept + spread.received();
-    if (m_statusCode == 0)
-        m_statusCode = spread.statusCode();
+    m_result.connectionsUsed = std::max(1, spread.peakConnections());
+    m_result.bytesThisRun = spread.received();
+    m_result.bytesReceived = kept + spread.received();
+    if (m_result.statusCode == 0)
+        m_result.statusCode = spread.statusCode();
     const auto discard = [&] {
         if (file)
             file->discard();
@@ -190,7 +192,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             partfile::removeFor(m_LocalFile);
     };
     const auto failed = [&](std::string text, std::string detail, bool passing) {
-        m_failureDetail = std::move(detail);
+        m_result.failureDetail = std::move(detail);
         Attempt attempt;
         attempt.error = std::move(text);
         attempt.mayPass = passing;
@@ -200,7 +202,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     switch (end) {
     case SegmentedTransfer::End::Complete:
         // As a plain transfer ends: the last value once more, for the empty read.
-        emit DownloadProgress(progressValue(m_bytesReceived));
+        emit DownloadProgress(progressValue(m_result.bytesReceived));
         pump();
         if (bCancel) {
             keepWhatArrived();
@@ -223,7 +225,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         return Attempt::ended(End::StartOver);
     case SegmentedTransfer::End::Incomplete: {
         discard();
-        if (m_keepParts)
+        if (m_request.keepParts)
             partfile::removeFor(m_LocalFile);
         Attempt attempt = failed("Could not read URL", spread.failure(), false);
         return attempt;
@@ -241,7 +243,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     case SegmentedTransfer::End::WriteFailed: {
         const DownloadFailure failure = fileFailure("Cannot write");
         discard();
-        if (m_keepParts)
+        if (m_request.keepParts)
             partfile::removeFor(m_LocalFile);
         throw failure;
     }
@@ -249,14 +251,14 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         if (partLost)
             return Attempt::ended(End::StartOver);
         discard();
-        Attempt attempt = failed(rejection, m_failureDetail, rejectionMayPass);
+        Attempt attempt = failed(rejection, m_result.failureDetail, rejectionMayPass);
         attempt.retryAfter = retryAfter;
         return attempt;
     }
     case SegmentedTransfer::End::Cancelled:
         if (tooLarge) {
             discard();
-            return failed(m_sizeLimitText, m_sizeLimitText, false);
+            return failed(m_request.sizeLimitText, m_request.sizeLimitText, false);
         }
         keepWhatArrived();
         return Attempt::ended(End::Cancelled);

@@ -36,8 +36,8 @@ std::optional<Download::KeptPart> Download::continuablePart() const
     if (record->url != m_Url)
         return std::nullopt;
     // A server that announces another length now has another file.
-    if (m_factsUrl == m_Url && m_announcedLength >= 0 && record->length >= 0
-        && m_announcedLength != record->length)
+    if (m_factsUrl == m_Url && m_info.announcedLength >= 0 && record->length >= 0
+        && m_info.announcedLength != record->length)
         return std::nullopt;
     KeptPart part;
     if (record->sequential) {
@@ -65,7 +65,7 @@ std::optional<Download::KeptPart> Download::continuablePart() const
 
 qint64 Download::heldPartBytes() const
 {
-    if (!m_keepParts)
+    if (!m_request.keepParts)
         return 0;
     const auto part = continuablePart();
     return part ? part->keptBytes : 0;
@@ -78,7 +78,7 @@ PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> o
     record.url = m_Url;
     record.validator = rangeanswer::validatorOf(head);
     record.length = ownLength.value_or(-1);
-    const bool offered = lowered(head.firstValue("Accept-Ranges")) == "bytes" || m_rangesOffered;
+    const bool offered = lowered(head.firstValue("Accept-Ranges")) == "bytes" || m_info.rangesOffered;
     record.ranges = offered && ownLength && !rangeanswer::isEncoded(head);
     return record;
 }
@@ -86,15 +86,14 @@ PartRecord Download::freshRecord(const RawHeaders& head, std::optional<qint64> o
 bool Download::transfer()
 {
     if (!hInternet) {
-        m_failureDetail = "no HTTP session could be opened";
-        emit DownloadError("Could not find URL");
-        return false;
+        m_result.failureDetail = "no HTTP session could be opened";
+        return endAs(TransferResult::End::Error, "Could not find URL");
     }
     const std::shared_ptr<HttpSession> session = hInternet;
     m_abandonRetry = false;
-    bool mayContinue = !m_startOver;
-    m_startOver = false;
-    m_connectionsUsed = 1;
+    bool mayContinue = !m_request.startOver;
+    m_request.startOver = false;
+    m_result.connectionsUsed = 1;
     // A server that gives a range of another file is asked for the whole once, at once,
     // over one connection; so is one whose ranges keep failing.
     bool startedOver = false;
@@ -103,24 +102,24 @@ bool Download::transfer()
     bool digestFailedOnce = false;
     m_expectedDigest.reset();
     for (int retry = 0;;) {
-        const bool manyConnections
-            = m_connectionTuning.limit > 1 && !m_acceptCompressed && !m_answerCheck && !alone;
+        const bool manyConnections = m_setup->connectionTuning.limit > 1 && !m_request.acceptCompressed
+            && !m_request.answerCheck && !alone;
         std::optional<KeptPart> part;
-        if (m_keepParts && mayContinue)
+        if (m_request.keepParts && mayContinue)
             part = continuablePart();
         // A part in pieces goes on in pieces; one in order does so where connections may
         // join, as a fresh transfer would.
         const bool continueSpread = part && part->record.length > 0
-            && (manyConnections || (!part->record.sequential && !m_answerCheck));
+            && (manyConnections || (!part->record.sequential && !m_request.answerCheck));
         // Only a file the server has just described: a page fetched after a video's
         // information request must not be taken for that video.
-        const bool spreadFresh
-            = !part && manyConnections && m_rangesOffered && m_factsUrl == m_Url && m_announcedLength > 0;
-        const bool retriesLeft = retry < m_retry.retries();
+        const bool spreadFresh = !part && manyConnections && m_info.rangesOffered && m_factsUrl == m_Url
+            && m_info.announcedLength > 0;
+        const bool retriesLeft = retry < m_setup->retry.retries();
         // As heldPartBytes() tells it, without looking at the part again.
-        const qint64 heldBefore = !m_keepParts ? 0
-            : mayContinue                      ? (part ? part->keptBytes : 0)
-                                               : heldPartBytes();
+        const qint64 heldBefore = !m_request.keepParts ? 0
+            : mayContinue                              ? (part ? part->keptBytes : 0)
+                                                       : heldPartBytes();
         const Attempt attempt = continueSpread ? spreadOnce(*session, retriesLeft, &*part)
             : spreadFresh                      ? spreadOnce(*session, retriesLeft, nullptr)
                                                : transferOnce(*session, part, retriesLeft);
@@ -128,37 +127,34 @@ bool Download::transfer()
         switch (attempt.end) {
         case Attempt::End::Completed:
             CloseInternet();
-            emit DownloadComplete();
-            return true;
+            return endAs(TransferResult::End::Complete);
         case Attempt::End::Cancelled:
             CloseInternet();
-            m_failureDetail = "cancelled";
-            emit DownloadCancelled(m_bytesReceived);
-            return false;
+            m_result.failureDetail = "cancelled";
+            return endAs(TransferResult::End::Cancelled);
         case Attempt::End::StartOver:
-            if (m_keepParts)
+            if (m_request.keepParts)
                 partfile::removeFor(m_LocalFile);
             if (!startedOver) {
                 startedOver = true;
                 alone = true;
                 continue;
             }
-            m_failureDetail = "the server's ranges do not fit the file";
+            m_result.failureDetail = "the server's ranges do not fit the file";
             CloseInternet();
-            emit DownloadError("Could not read URL");
-            return false;
+            return endAs(TransferResult::End::Error, "Could not read URL");
         case Attempt::End::DigestMismatch:
-            if (m_keepParts)
+            if (m_request.keepParts)
                 partfile::removeFor(m_LocalFile);
             if (!digestFailedOnce) {
                 digestFailedOnce = true;
                 mayContinue = false;
-                qCInfo(lcTransfer) << "Fetching" << m_Url.c_str() << "again:" << m_failureDetail.c_str();
+                qCInfo(lcTransfer) << "Fetching" << m_Url.c_str()
+                                   << "again:" << m_result.failureDetail.c_str();
                 continue;
             }
             CloseInternet();
-            emit DownloadError("Could not read URL");
-            return false;
+            return endAs(TransferResult::End::Error, "Could not read URL");
         case Attempt::End::Failed:
             break;
         }
@@ -167,7 +163,7 @@ bool Download::transfer()
         if (attempt.rangesBroke && !alone && !bCancel) {
             qCInfo(lcTransfer) << "The ranges of" << m_Url.c_str()
                                << "keep failing - one connection from here";
-            if (m_keepParts)
+            if (m_request.keepParts)
                 partfile::removeFor(m_LocalFile);
             alone = true;
             mayContinue = false;
@@ -176,42 +172,58 @@ bool Download::transfer()
         // An attempt that moved the part forward asks for less the next time: the tries
         // count again from none, at once. One that did not waits longer each time, so that a
         // server that always fails still ends the item.
-        if (attempt.mayPass && !bCancel && !m_abandonRetry && m_retry.retries() > 0
+        if (attempt.mayPass && !bCancel && !m_abandonRetry && m_setup->retry.retries() > 0
             && heldPartBytes() > heldBefore) {
             retry = 0;
             qCInfo(lcTransfer) << "Asking" << m_Url.c_str()
-                               << "again at once for the rest:" << m_failureDetail.c_str();
+                               << "again at once for the rest:" << m_result.failureDetail.c_str();
             continue;
         }
-        if (attempt.mayPass && retry < m_retry.retries() && !bCancel) {
+        if (attempt.mayPass && retry < m_setup->retry.retries() && !bCancel) {
             ++retry;
-            qCInfo(lcTransfer) << "Asking" << m_Url.c_str() << "again:" << m_failureDetail.c_str();
-            switch (waitBeforeRetry(m_retry.delayBefore(retry, attempt.retryAfter), retry)) {
+            qCInfo(lcTransfer) << "Asking" << m_Url.c_str() << "again:" << m_result.failureDetail.c_str();
+            switch (waitBeforeRetry(m_setup->retry.delayBefore(retry, attempt.retryAfter), retry)) {
             case WaitEnd::Elapsed:
                 continue;
             case WaitEnd::Cancelled:
                 CloseInternet();
-                m_failureDetail = "cancelled";
-                emit DownloadCancelled(m_bytesReceived);
-                return false;
+                m_result.failureDetail = "cancelled";
+                return endAs(TransferResult::End::Cancelled);
             case WaitEnd::Abandoned:
                 break;
             }
         }
         // Final: a part that a later transfer can continue stays for it; any other goes.
-        if (m_keepParts && heldPartBytes() == 0)
+        if (m_request.keepParts && heldPartBytes() == 0)
             partfile::removeFor(m_LocalFile);
         if (attempt.error != "Could not find URL")
             CloseInternet();
         noteUnusedProxy();
-        emit DownloadError(attempt.error);
+        return endAs(TransferResult::End::Error, attempt.error);
+    }
+}
+
+bool Download::endAs(TransferResult::End end, const std::string& error)
+{
+    m_result.end = end;
+    m_result.error = error;
+    switch (end) {
+    case TransferResult::End::Complete:
+        emit DownloadComplete();
+        return true;
+    case TransferResult::End::Cancelled:
+        emit DownloadCancelled(m_result.bytesReceived);
+        return false;
+    case TransferResult::End::Error:
+        emit DownloadError(error);
         return false;
     }
+    return false;
 }
 
 void Download::noteUnusedProxy()
 {
-    if (m_proxy.kind() != ProxyChoice::Kind::Direct)
+    if (m_setup->proxy.kind() != ProxyChoice::Kind::Direct)
         return;
     const std::vector<std::string> variables = proxyVariablesSet(processEnvironment);
     if (variables.empty())
@@ -219,7 +231,7 @@ void Download::noteUnusedProxy()
     std::string names;
     for (const std::string& name : variables)
         names += (names.empty() ? "" : ", ") + name;
-    m_failureDetail += (m_failureDetail.empty() ? "" : "; ") + ("the environment sets " + names)
+    m_result.failureDetail += (m_result.failureDetail.empty() ? "" : "; ") + ("the environment sets " + names)
         + ", but Tarvik connects directly unless its Proxy setting is \"system\" or a proxy's address";
 }
 
@@ -239,7 +251,7 @@ Download::WaitEnd Download::waitBeforeRetry(std::chrono::milliseconds delay, int
         if (seconds != shown) {
             shown = seconds;
             // The handler may cancel or abandon; both are looked at before the next wait.
-            emit DownloadRetrying(seconds, retry, m_retry.retries());
+            emit DownloadRetrying(seconds, retry, m_setup->retry.retries());
             continue;
         }
         m_pump->passNow();
@@ -253,7 +265,7 @@ Download::Attempt Download::transferOnce(
 {
     using End = Attempt::End;
     const auto failed = [this](std::string text, std::string detail, bool passing) {
-        m_failureDetail = std::move(detail);
+        m_result.failureDetail = std::move(detail);
         Attempt attempt;
         attempt.error = std::move(text);
         attempt.mayPass = passing;
@@ -261,7 +273,7 @@ Download::Attempt Download::transferOnce(
     };
 
     auto url = std::make_unique<HttpRequest>(session);
-    url->setAcceptCompressed(m_acceptCompressed);
+    url->setAcceptCompressed(m_request.acceptCompressed);
     // One connection appends to a part in order; one in pieces is continued in pieces.
     const KeptPart* part = kept && kept->record.sequential ? &*kept : nullptr;
     if (part)
@@ -273,13 +285,13 @@ Download::Attempt Download::transferOnce(
         return bCancel;
     };
 
-    m_statusCode = 0;
-    m_bodyHadOwnLength = false;
-    m_bodyLength = -1;
+    m_result.statusCode = 0;
+    m_result.bodyHadOwnLength = false;
+    m_result.bodyLength = -1;
     switch (url->open(m_Url, waiter)) {
     case HttpRequest::Outcome::Ok:
-        m_statusCode = url->statusCode();
-        m_effectiveUrl = url->effectiveUrl();
+        m_result.statusCode = url->statusCode();
+        m_result.effectiveUrl = url->effectiveUrl();
         break;
     case HttpRequest::Outcome::Failed:
         return failed("Could not find URL", url->failureText(), url->failureMayPass());
@@ -297,28 +309,29 @@ Download::Attempt Download::transferOnce(
     bool chunked = false;
     for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
         chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
-    m_bodyHadOwnLength = !lengths.empty() || chunked;
+    m_result.bodyHadOwnLength = !lengths.empty() || chunked;
 
     // An answer that says to come back later is not the file while there are tries left;
     // the last one is delivered as any answer is, for the owner to judge.
-    if (RetryPolicy::statusMayPass(m_statusCode) && retriesLeft) {
-        Attempt attempt = failed(
-            "Could not read URL", "the server answered with status " + std::to_string(m_statusCode), true);
+    if (RetryPolicy::statusMayPass(m_result.statusCode) && retriesLeft) {
+        Attempt attempt = failed("Could not read URL",
+            "the server answered with status " + std::to_string(m_result.statusCode), true);
         if (const std::string after = head.firstValue("Retry-After"); !after.empty())
             attempt.retryAfter = RetryPolicy::parseRetryAfter(after);
         return attempt;
     }
 
-    if (m_answerCheck && !m_answerCheck(url->headerBlock().value_or(std::string()), m_statusCode))
+    if (m_request.answerCheck
+        && !m_request.answerCheck(url->headerBlock().value_or(std::string()), m_result.statusCode))
         return failed("Could not read URL", "the answer was not taken", false);
 
     // A range is appended only when it is the rest of the very file the part began.
     qint64 offset = 0;
     std::optional<qint64> wholeLength = ownLength;
     if (part) {
-        if (m_statusCode == 416)
+        if (m_result.statusCode == 416)
             return Attempt::ended(End::StartOver);
-        if (m_statusCode == 206) {
+        if (m_result.statusCode == 206) {
             const auto range = rangeanswer::contentRange(head);
             const PartRecord& record = part->record;
             // The rest of the very version the part holds, as its validator names it.
@@ -337,17 +350,18 @@ Download::Attempt Download::transferOnce(
         // A 200 is the whole file again, maybe a new version: it starts over below.
     }
     // The length of the whole file, as the owner compares it with what the server announced.
-    m_bodyLength = wholeLength.value_or(-1);
-    noteDigest(head, m_statusCode, offset > 0);
+    m_result.bodyLength = wholeLength.value_or(-1);
+    noteDigest(head, m_result.statusCode, offset > 0);
 
     // Only an answer that can be the file goes into the part; an error page is kept
     // apart for the owner to look at, and never mixed into the bytes of a part.
-    const bool intoPart = m_keepParts && (m_statusCode == 200 || offset > 0);
+    const bool intoPart = m_request.keepParts && (m_result.statusCode == 200 || offset > 0);
     std::unique_ptr<LocalFileWriter> file;
     const auto fileFailure = [&](const char* doing) {
         return DownloadFailure(doing + (" " + m_LocalFile) + ": " + file->errorString().toStdString());
     };
-    const auto overLimit = [this](qint64 bytes) { return m_sizeLimit > 0 && bytes > m_sizeLimit; };
+    const auto overLimit
+        = [this](qint64 bytes) { return m_request.sizeLimit > 0 && bytes > m_request.sizeLimit; };
     bool isPart = false;
     // Written once the part is worth continuing.
     std::optional<PendingPartRecord> record;
@@ -386,7 +400,7 @@ Download::Attempt Download::transferOnce(
         if (!file->keep())
             qCWarning(lcTransfer) << "cannot keep the part of" << m_LocalFile.c_str() << ":"
                                   << file->errorString();
-        record->record().done = { ByteRange { 0, m_bytesReceived } };
+        record->record().done = { ByteRange { 0, m_result.bytesReceived } };
         saveRecord();
     };
 
@@ -394,13 +408,13 @@ Download::Attempt Download::transferOnce(
         // An answer that says in advance that it will pass the limit is not read at all.
         if (ownLength && overLimit(*ownLength)) {
             file->discard();
-            return failed(m_sizeLimitText, m_sizeLimitText, false);
+            return failed(m_request.sizeLimitText, m_request.sizeLimitText, false);
         }
 
         // 64 bits: videos over 2 GiB are common.
         qint64 counter = offset;
-        m_bytesReceived = counter;
-        m_bytesThisRun = 0;
+        m_result.bytesReceived = counter;
+        m_result.bytesThisRun = 0;
         for (;;) {
             // The design's count of event passes around each read; MessagePump makes most of them cheap.
             pump(5);
@@ -421,12 +435,12 @@ Download::Attempt Download::transferOnce(
             }
             pump();
             counter += qint64(piece.data.size());
-            m_bytesReceived = counter;
-            m_bytesThisRun += qint64(piece.data.size());
+            m_result.bytesReceived = counter;
+            m_result.bytesThisRun += qint64(piece.data.size());
             if (overLimit(counter)) {
                 url.reset();
                 file->discard();
-                return failed(m_sizeLimitText, m_sizeLimitText, false);
+                return failed(m_request.sizeLimitText, m_request.sizeLimitText, false);
             }
             pump();
             const bool last = piece.data.empty();
@@ -434,7 +448,7 @@ Download::Attempt Download::transferOnce(
                 if (!file->append(piece.data))
                     throw fileFailure("Cannot write");
                 // Of the part in order its size tells what it holds: the record is written once.
-                if (record && !record->saved() && record->due(m_bytesThisRun))
+                if (record && !record->saved() && record->due(m_result.bytesThisRun))
                     saveRecord();
                 pump();
             }
@@ -450,7 +464,7 @@ Download::Attempt Download::transferOnce(
             if (last) {
                 url.reset();
                 // A part takes the file's name only when it is the whole file.
-                if (isPart && m_bodyLength >= 0 && counter != m_bodyLength) {
+                if (isPart && m_result.bodyLength >= 0 && counter != m_result.bodyLength) {
                     keepOrDiscard();
                     return failed("Could not read URL", "the answer ended short of the file", true);
                 }
@@ -467,7 +481,7 @@ Download::Attempt Download::transferOnce(
         url.reset();
         if (file)
             file->discard();
-        if (m_keepParts)
+        if (m_request.keepParts)
             partfile::removeFor(m_LocalFile);
         CloseInternet();
         throw;
@@ -494,18 +508,18 @@ bool Download::digestHolds(LocalFileWriter& file)
     });
     if (found && *found == m_expectedDigest->expected)
         return true;
-    m_failureDetail = found
+    m_result.failureDetail = found
         ? "the file is not the one the server's " + m_expectedDigest->description + " describes"
         : "the file could not be read to check its " + m_expectedDigest->description;
-    qCWarning(lcTransfer) << m_LocalFile.c_str() << ":" << m_failureDetail.c_str();
+    qCWarning(lcTransfer) << m_LocalFile.c_str() << ":" << m_result.failureDetail.c_str();
     return false;
 }
 
 qint64 Download::progressValue(qint64 counter) const
 {
-    if (!(m_FileSize > 0))
+    if (!(m_info.fileSize > 0))
         return counter;
-    const double percent = std::nearbyint(double(counter) / double(m_FileSize) * 100.0);
+    const double percent = std::nearbyint(double(counter) / double(m_info.fileSize) * 100.0);
     // A size of a small fraction of a byte, from a strange header or the owner, must not overflow.
     constexpr double beyondRange = 0x1p63;
     return percent < beyondRange ? qint64(percent) : std::numeric_limits<qint64>::max();

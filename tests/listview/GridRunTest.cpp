@@ -69,7 +69,7 @@ void PrintTo(const EditCase& c, std::ostream* out)
 class GridRunFixture : public ViewFixture {
 protected:
     GridRunFixture()
-        : m_resolver(m_download, m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
+        : m_resolver(m_download.setup(), m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
         , m_screen(m_view)
         , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
         , m_commands(m_list, m_screen, m_runner)

@@ -56,8 +56,9 @@ protected:
     QTemporaryDir m_dir;
     const std::string m_parsePath = m_dir.filePath(QStringLiteral("Parse.qpx")).toStdString();
     LoopbackServer m_server;
-    Download m_download;
-    LinkResolver m_resolver { m_download, m_parsePath };
+    LinkResolver m_resolver { std::make_shared<TransferSetup>(), m_parsePath };
+    // The resolver's own page fetcher, whose events tell how a fetch goes.
+    Download& m_download = m_resolver.pageFetcher();
 };
 
 // --- Every service, fetched for real and read back from the ParseFile. ---
@@ -250,29 +251,33 @@ TEST_F(LinkResolverTest, ParseFileThatCannotBeDeletedIsAnError)
 
 TEST_F(LinkResolverTest, ParseFileThatCannotBeWrittenIsAnError)
 {
-    Download download;
-    LinkResolver resolver(download, m_dir.filePath(QStringLiteral("missing/Parse.qpx")).toStdString());
+    LinkResolver resolver(
+        std::make_shared<TransferSetup>(), m_dir.filePath(QStringLiteral("missing/Parse.qpx")).toStdString());
     std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
 
     EXPECT_THROW(resolver.GetDownloadLink(address), DownloadFailure);
     EXPECT_FALSE(resolver.bFetchingPage());
 }
 
-// Video transfers started by the queue runner are recorded by the same handlers.
-TEST_F(LinkResolverTest, RecordsTheOutcomeOfEveryTransfer)
+// The outcome is the page fetch's: a video transferred beside it by another component of the same
+// setup leaves it alone.
+TEST_F(LinkResolverTest, RecordsTheOutcomeOfItsPageFetchesOnly)
 {
-    m_download.setLocalFile(m_dir.filePath(QStringLiteral("video.flv")).toStdString());
+    std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
+    ASSERT_NE(m_resolver.GetDownloadLink(address), "-2");
+    ASSERT_EQ(m_resolver.sPageResult(), "1");
 
-    m_download.setUrl(serve("/media/video.flv", "FLV"));
-    m_download.StartDownload();
+    Download video(m_download.setup());
+    const std::string missing = "http://127.0.0.1:" + std::to_string(closedPort()) + "/media/video.flv";
+    const TransferResult result = video.StartDownload(
+        TransferRequest::of(missing, m_dir.filePath(QStringLiteral("video.flv")).toStdString()));
+    EXPECT_EQ(result.error, "Could not find URL");
     EXPECT_EQ(m_resolver.sPageResult(), "1");
 
-    m_download.setUrl("http://127.0.0.1:" + std::to_string(closedPort()) + "/media/video.flv");
-    m_download.StartDownload();
-    EXPECT_EQ(m_resolver.sPageResult(), "Could not find URL");
     // The page fetch says what happened beyond the component's text.
     std::string page = "http://127.0.0.1:" + std::to_string(closedPort()) + "/www.youtube.com/watch?v=x";
     EXPECT_EQ(m_resolver.GetDownloadLink(page), "-2");
+    EXPECT_EQ(m_resolver.sPageResult(), "Could not find URL");
     EXPECT_EQ(m_resolver.failureReason(),
         "The page could not be fetched: Could not find URL (the server refused the connection)");
     EXPECT_FALSE(m_resolver.bFetchingPage());

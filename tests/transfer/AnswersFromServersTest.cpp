@@ -46,11 +46,18 @@ protected:
     }
 
     std::string path() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
-    bool fetch(const std::string& target)
+    // asked: what else the transfer is asked.
+    bool fetch(const std::string& target, TransferRequest asked = {})
     {
-        download.setUrl(server.url(target));
-        download.setLocalFile(path());
-        return download.StartDownload();
+        asked.url = server.url(target);
+        asked.localFile = path();
+        return download.StartDownload(asked).completed();
+    }
+    static TransferRequest compressed(bool accept)
+    {
+        TransferRequest asked;
+        asked.acceptCompressed = accept;
+        return asked;
     }
     std::vector<std::string> entries() const { return folderEntries(dir.path()); }
 
@@ -66,8 +73,7 @@ TEST_F(AnswersFromServersTest, AVideoAndItsHeadAreAskedForUncompressedAPageMayCo
     download.setUrl(server.url("/v"));
     download.RequestInformation();
     ASSERT_TRUE(fetch("/v"));
-    download.setAcceptCompressed(true);
-    ASSERT_TRUE(fetch("/v"));
+    ASSERT_TRUE(fetch("/v", compressed(true)));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -98,8 +104,7 @@ TEST_F(AnswersFromServersTest, AnEncodedAnswerIsDecodedOrFails)
         SCOPED_TRACE(c.name);
         QFile::remove(QString::fromStdString(path()));
         server.route("GET", "/v", c.answer);
-        download.setAcceptCompressed(c.compressedAsked);
-        const bool completed = fetch("/v");
+        const bool completed = fetch("/v", compressed(c.compressedAsked));
         EXPECT_EQ(completed, c.saved.has_value());
         const std::optional<std::string> saved = readFile(path());
         // Compared as a truth, so that a failure does not print 50,000 bytes.
@@ -116,10 +121,11 @@ TEST_F(AnswersFromServersTest, AnEncodedAnswerIsDecodedOrFails)
 TEST_F(AnswersFromServersTest, APageThatInflatesPastTheSizeLimitFails)
 {
     server.route("GET", "/v", encoded("gzip", gzipOf(std::string(40 << 20, '\0'))));
-    download.setAcceptCompressed(true);
-    download.setSizeLimit(32 << 20, "The page is larger than 32 MiB");
+    TransferRequest page = compressed(true);
+    page.sizeLimit = 32 << 20;
+    page.sizeLimitText = "The page is larger than 32 MiB";
 
-    EXPECT_FALSE(fetch("/v"));
+    EXPECT_FALSE(fetch("/v", page));
 
     EXPECT_EQ(events.lines().back(), "error The page is larger than 32 MiB");
     EXPECT_TRUE(entries().empty());

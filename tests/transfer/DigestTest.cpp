@@ -52,15 +52,19 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         download.setConnectionLimit(1);
-        download.setKeepParts(true);
     }
     std::string path() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
+    // A transfer that keeps its part, as a video's does.
+    TransferRequest keepingParts(const std::string& url) const
+    {
+        TransferRequest request = TransferRequest::of(url, path());
+        request.keepParts = true;
+        return request;
+    }
     bool fetch(const std::string& url)
     {
-        download.setUrl(url);
-        download.RequestInformation();
-        download.setLocalFile(path());
-        return download.StartDownload();
+        download.RequestInformation(TransferRequest::of(url));
+        return download.StartDownload(keepingParts(url)).completed();
     }
 
     QTemporaryDir dir;
@@ -189,12 +193,10 @@ TEST_F(DigestTest, NginxsDigestIsCheckedOverSeveralConnections)
         Download spread;
         spread.setConnectionLimit(8);
         spread.setConnectionTuning(quick);
-        spread.setKeepParts(true);
-        spread.setUrl(nginx.url("/clip.mp4"));
-        spread.RequestInformation();
-        spread.setLocalFile(path());
+        spread.RequestInformation(TransferRequest::of(nginx.url("/clip.mp4")));
 
-        EXPECT_EQ(spread.StartDownload(), right) << spread.failureDetail();
+        EXPECT_EQ(spread.StartDownload(keepingParts(nginx.url("/clip.mp4"))).completed(), right)
+            << spread.failureDetail();
 
         if (right) {
             EXPECT_TRUE(readFile(path()) == body);

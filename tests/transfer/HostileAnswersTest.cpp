@@ -43,11 +43,12 @@ protected:
     }
     // The folder's entries, hidden ones included: a temporary file left behind shows here.
     std::vector<std::string> entries() const { return folderEntries(dir.path()); }
-    bool fetch(const std::string& target, const std::string& local)
+    // asked: what else the transfer is asked.
+    bool fetch(const std::string& target, const std::string& local, TransferRequest asked = {})
     {
-        download.setUrl(server.url(target));
-        download.setLocalFile(local);
-        return download.StartDownload();
+        asked.url = server.url(target);
+        asked.localFile = local;
+        return download.StartDownload(asked).completed();
     }
 
     LoopbackServer server;
@@ -189,15 +190,15 @@ TEST_F(HostileAnswersTest, ABodyPastTheSizeLimitFailsWithTheGivenReason)
         Download fresh;
         DownloadEvents seen(fresh);
         fresh.setTimeouts(std::chrono::seconds(5), std::chrono::seconds(10));
-        fresh.setSizeLimit(c.limit, "The page is too large");
+        TransferRequest page = TransferRequest::of(server.url("/page"), path());
+        page.sizeLimit = c.limit;
+        page.sizeLimitText = "The page is too large";
         server.route("GET", "/page", c.answer);
         server.route("HEAD", "/page", headOnly("HTTP/1.1 200 OK\r\n\r\n"));
         ASSERT_TRUE(writeFile(path(), "older"));
-        fresh.setUrl(server.url("/page"));
-        fresh.setLocalFile(path());
 
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(fresh.StartDownload(), c.completes);
+        EXPECT_EQ(fresh.StartDownload(page).completed(), c.completes);
 
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         if (c.completes) {
@@ -252,7 +253,8 @@ TEST_F(HostileAnswersTest, ALinkPlantedDuringTheTransferIsReplacedNotFollowed)
 TEST_F(HostileAnswersTest, AHeldFileWaitsForTheOwnersWord)
 {
     server.route("GET", "/v", ScriptedResponse::ok("new video"));
-    download.setHoldCompletedFile(true);
+    TransferRequest held;
+    held.holdCompletedFile = true;
     struct Case {
         const char* name;
         std::function<void()> decide;
@@ -262,8 +264,7 @@ TEST_F(HostileAnswersTest, AHeldFileWaitsForTheOwnersWord)
         { "discarded", [&] { download.discardLocalFile(); }, "older" },
         { "left undecided until the next transfer",
             [&] {
-                download.setLocalFile(path("other.mp4"));
-                download.StartDownload();
+                fetch("/v", path("other.mp4"), held);
                 download.discardLocalFile();
             },
             "older" },
@@ -275,7 +276,7 @@ TEST_F(HostileAnswersTest, AHeldFileWaitsForTheOwnersWord)
         const auto connection = QObject::connect(
             &download, &Download::DownloadComplete, [&] { atCompletion = readFile(path()); });
 
-        EXPECT_TRUE(fetch("/v", path()));
+        EXPECT_TRUE(fetch("/v", path(), held));
         QObject::disconnect(connection);
         EXPECT_EQ(atCompletion, "older") << "the owner decides after the transfer";
         c.decide();

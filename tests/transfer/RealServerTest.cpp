@@ -67,12 +67,13 @@ protected:
     std::string localPath() const { return local.filePath(QStringLiteral("video.mp4")).toStdString(); }
 
     // Asks about the file, then fetches it, as the queue runner does.
-    bool fetch(Download& download, const std::string& target)
+    // keepParts: as a video's transfer, into a part that a later one continues.
+    bool fetch(Download& download, const std::string& target, bool keepParts = false)
     {
-        download.setUrl(server->url(target));
-        download.RequestInformation();
-        download.setLocalFile(localPath());
-        return download.StartDownload();
+        download.RequestInformation(TransferRequest::of(server->url(target)));
+        TransferRequest request = TransferRequest::of(server->url(target), localPath());
+        request.keepParts = keepParts;
+        return download.StartDownload(request).completed();
     }
 
     QTemporaryDir served;
@@ -241,13 +242,12 @@ TEST_F(RealServerTest, AMultiConnectionDownloadStoppedAndContinuedIsExact)
     {
         Download first;
         first.setConnectionLimit(8);
-        first.setKeepParts(true);
         DownloadEvents events(first);
         events.onProgress = [&](qint64 percent) {
             if (percent >= 50)
                 first.CancelDownload();
         };
-        EXPECT_FALSE(fetch(first, "/clip.mp4"));
+        EXPECT_FALSE(fetch(first, "/clip.mp4", true));
         EXPECT_GE(first.connectionsUsed(), 2);
     }
     const auto record = PartRecord::readFor(localPath());
@@ -257,8 +257,7 @@ TEST_F(RealServerTest, AMultiConnectionDownloadStoppedAndContinuedIsExact)
 
     Download second;
     second.setConnectionLimit(8);
-    second.setKeepParts(true);
-    EXPECT_TRUE(fetch(second, "/clip.mp4")) << second.failureDetail();
+    EXPECT_TRUE(fetch(second, "/clip.mp4", true)) << second.failureDetail();
 
     EXPECT_TRUE(readFile(localPath()) == body) << "byte-exact";
     const auto requests = nginx.requests();

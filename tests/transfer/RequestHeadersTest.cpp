@@ -20,11 +20,13 @@ class RequestHeadersTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    bool fetch(const std::string& url)
+    // headers: what the item's requests carry; none when null.
+    bool fetch(const std::string& url, std::shared_ptr<const RequestHeaders> headers = {})
     {
-        download.setUrl(url);
-        download.setLocalFile(dir.filePath(QStringLiteral("video.mp4")).toStdString());
-        return download.StartDownload();
+        TransferRequest request
+            = TransferRequest::of(url, dir.filePath(QStringLiteral("video.mp4")).toStdString());
+        request.headers = std::move(headers);
+        return download.StartDownload(request).completed();
     }
 
     static std::shared_ptr<const RequestHeaders> browserHeaders(std::vector<RequestHeaders::Cookie> cookies)
@@ -47,9 +49,8 @@ TEST_F(RequestHeadersTest, HeadAndGetOfAGatedVideoCarryTheBrowsersAgentRefererAn
     video.body = "the video";
     video.requiredCookie = "session=abc123";
     server.serveFile("/video.mp4", video);
-    download.setRequestHeaders(browserHeaders({ { "127.0.0.1", "session", "abc123", false } }));
-
-    ASSERT_TRUE(fetch(server.url("/video.mp4")));
+    ASSERT_TRUE(
+        fetch(server.url("/video.mp4"), browserHeaders({ { "127.0.0.1", "session", "abc123", false } })));
 
     EXPECT_EQ(download.statusCode(), 200);
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("video.mp4")).toStdString()), "the video");
@@ -70,9 +71,7 @@ TEST_F(RequestHeadersTest, ACookieIsNotSentToTheHostARedirectionLeadsTo)
     const std::string elsewhere = "http://localhost:" + std::to_string(server.port()) + "/video.mp4";
     server.route("GET", "/go", ScriptedResponse::redirect(elsewhere));
     server.route("GET", "/video.mp4", ScriptedResponse::ok("moved video", "video/mp4"));
-    download.setRequestHeaders(browserHeaders({ { "127.0.0.1", "session", "abc123", false } }));
-
-    ASSERT_TRUE(fetch(server.url("/go")));
+    ASSERT_TRUE(fetch(server.url("/go"), browserHeaders({ { "127.0.0.1", "session", "abc123", false } })));
 
     std::vector<std::string> cookies;
     for (const RecordedRequest& request : server.requests()) {
@@ -102,8 +101,7 @@ TEST_F(RequestHeadersTest, CookiesGoOnlyWhereTheyBelong)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t before = server.requests().size();
-        download.setRequestHeaders(browserHeaders({ c.cookie }));
-        ASSERT_TRUE(fetch(server.url("/page")));
+        ASSERT_TRUE(fetch(server.url("/page"), browserHeaders({ c.cookie })));
         const auto requests = server.requests();
         ASSERT_GT(requests.size(), before);
         for (std::size_t i = before; i < requests.size(); ++i) {
@@ -116,9 +114,7 @@ TEST_F(RequestHeadersTest, CookiesGoOnlyWhereTheyBelong)
 TEST_F(RequestHeadersTest, TheNextItemWithoutHeadersSendsTheProgramsOwnAndNoCookie)
 {
     server.route("GET", "/page", ScriptedResponse::ok("page"));
-    download.setRequestHeaders(browserHeaders({ { "127.0.0.1", "session", "abc123", false } }));
-    ASSERT_TRUE(fetch(server.url("/page")));
-    download.setRequestHeaders({});
+    ASSERT_TRUE(fetch(server.url("/page"), browserHeaders({ { "127.0.0.1", "session", "abc123", false } })));
     const std::size_t before = server.requests().size();
 
     ASSERT_TRUE(fetch(server.url("/page")));

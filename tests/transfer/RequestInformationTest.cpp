@@ -186,9 +186,11 @@ TEST_F(RequestInformationTest, AServerThatRefusesHeadIsAskedWithAGetWhoseHeadGiv
 
         // A HEAD made beside, with the same answer, comes to the same facts.
         Download beside;
-        beside.useInformation(
-            refusing.url("/v.flv"), "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 5\r\n\r\n", 405);
+        beside.useInformation(TransferRequest::of(refusing.url("/v.flv")),
+            "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 5\r\n\r\n", 405);
         expectFacts(beside, { true, "Tue, 01 Feb 2022 10:00:00 GMT", 100'000, "real.flv", "x-flv" });
+        EXPECT_EQ(refusing.requestCount("HEAD"), 1u) << "the refused HEAD is not asked again";
+        EXPECT_EQ(refusing.requestCount("GET"), 2u);
         EXPECT_LT(refusing.bodyBytesSent(), body.size()) << "each GET ended with its head";
     }
 }

@@ -59,8 +59,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         download.setTimeouts(2s, 10s);
         download.setRetryPolicy(quickRetries());
-        download.setKeepParts(true);
-        download.setSourceAddress("http://videos.example/watch?v=1");
         // One connection: the cuts below fall where the test says.
         download.setConnectionLimit(1);
         QObject::connect(
@@ -72,11 +70,18 @@ protected:
     }
 
     std::string path() const { return dir.filePath(QStringLiteral("video.mp4")).toStdString(); }
+    // A video's transfer of url: into a part that a later transfer for its item continues.
+    TransferRequest video(const std::string& url) const
+    {
+        TransferRequest request = TransferRequest::of(url, path());
+        request.keepParts = true;
+        request.sourceAddress = "http://videos.example/watch?v=1";
+        request.startOver = startOver;
+        return request;
+    }
     bool fetch(const std::string& target = "/v")
     {
-        download.setUrl(server.url(target));
-        download.setLocalFile(path());
-        return download.StartDownload();
+        return download.StartDownload(video(server.url(target))).completed();
     }
     // Stops the transfer once it has received at least bytes.
     void cancelAt(qint64 bytes)
@@ -118,6 +123,8 @@ protected:
     Download download;
     DownloadEvents events { download };
     std::vector<std::string> retrying;
+    // The next transfers start over, whatever part lies there.
+    bool startOver = false;
     std::function<void(qint64, int)> onRetrying;
 };
 
@@ -268,11 +275,7 @@ TEST_F(RetryAndContinueTest, ACancelledTransferKeepsItsPartAndTheNextOneContinue
     // Another component, as a later run or process would have.
     Download next;
     next.setConnectionLimit(1);
-    next.setKeepParts(true);
-    next.setSourceAddress("http://videos.example/watch?v=1");
-    next.setUrl(server.url("/v"));
-    next.setLocalFile(path());
-    EXPECT_TRUE(next.StartDownload());
+    EXPECT_TRUE(next.StartDownload(video(server.url("/v"))).completed());
 
     EXPECT_TRUE(savedIs(body));
     // Only the rest was asked for.
@@ -576,10 +579,8 @@ TEST_F(RetryAndContinueTest, OnlyAnswersThatMayPassAreAskedAgain)
         SCOPED_TRACE(c.statusLine);
         LoopbackServer fresh;
         fresh.route("GET", "/v", ScriptedResponse::status(c.statusLine, "no"));
-        download.setUrl(fresh.url("/v"));
-        download.setLocalFile(path());
         // The last answer is delivered as any is: the owner judges its status.
-        EXPECT_TRUE(download.StartDownload());
+        EXPECT_TRUE(download.StartDownload(video(fresh.url("/v"))).completed());
         EXPECT_EQ(fresh.requestCount("GET"), c.asked);
         EXPECT_EQ(download.statusCode(), std::stol(std::string(c.statusLine).substr(9, 3)));
     }
@@ -692,11 +693,7 @@ TEST_F(RetryAndContinueTest, AnItemThatFailsKeepsAPartThatCanBeContinued)
     server.serveFile("/v", served(body));
     Download next;
     next.setConnectionLimit(1);
-    next.setKeepParts(true);
-    next.setSourceAddress("http://videos.example/watch?v=1");
-    next.setUrl(server.url("/v"));
-    next.setLocalFile(path());
-    EXPECT_TRUE(next.StartDownload());
+    EXPECT_TRUE(next.StartDownload(video(server.url("/v"))).completed());
 
     EXPECT_TRUE(savedIs(body));
     EXPECT_EQ(ranges().back(), "bytes=60000-");
@@ -714,7 +711,7 @@ TEST_F(RetryAndContinueTest, AKeptPartOfAFailedItemIsNotContinuedWhenTheNextTran
     ASSERT_EQ(partfile::partSize(path()), 60000);
 
     server.serveFile("/v", served(body));
-    download.setStartOver(true);
+    startOver = true;
     EXPECT_TRUE(fetch());
 
     EXPECT_TRUE(savedIs(body));

@@ -4,6 +4,7 @@
 #include "platform/MailboxReceiver.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
+#include "settings/FaceVariables.h"
 
 MonitorIntake::Window MonitorIntake::windowOf(ListCommands& commands, QueueRunner& runner,
     std::function<void(const std::string& name, const std::string& value)> setMovieVariable)
@@ -34,7 +35,7 @@ void MonitorIntake::onText(const QString& text)
     const std::string address = text.toStdString();
     m_window.AddUrlToList(address);
     if (!m_addressFieldInUse || !m_addressFieldInUse(m_lastShown)) {
-        m_window.SetMovieVariable("_root.video_url", address);
+        m_window.SetMovieVariable(facevariables::VideoUrl, address);
         m_lastShown = address;
     }
     // During a run the new item simply waits its turn.

@@ -2,6 +2,7 @@
 
 #include "settings/CRegister.h"
 #include "settings/DownloadFolderSetting.h"
+#include "settings/FaceVariables.h"
 #include "settings/SettingsLog.h"
 #include "settings/SettingsTable.h"
 
@@ -77,18 +78,18 @@ void modSettings::SaveSettings()
 void modSettings::PushSettings()
 {
     step("Showing monitoring",
-        [&] { m_setMovieVariable("_root.autoToDownloadList_CB", monitorShownOn() ? "1" : "0"); });
-    step("Showing the download option", [&] { m_setMovieVariable("_root.Download_CB", "1"); });
-    step("Showing the convert option", [&] { m_setMovieVariable("_root.Convert_CB", "1"); });
+        [&] { m_setMovieVariable(facevariables::AutoToDownloadList, monitorShownOn() ? "1" : "0"); });
+    step("Showing the download option", [&] { m_setMovieVariable(facevariables::DownloadCheck, "1"); });
+    step("Showing the convert option", [&] { m_setMovieVariable(facevariables::ConvertCheck, "1"); });
     step("Showing the download folder",
-        [&] { m_setMovieVariable("_root.download_dir", m_downloadFolder.written().toStdString()); });
+        [&] { m_setMovieVariable(facevariables::DownloadDir, m_downloadFolder.written().toStdString()); });
 }
 
 void modSettings::ChooseDownloadFolder(const QString& chosenPath)
 {
     if (chosenPath.isEmpty())
         return;
-    m_setMovieVariable("_root.download_dir", chosenPath.toStdString());
+    m_setMovieVariable(facevariables::DownloadDir, chosenPath.toStdString());
     m_downloadFolder.setWritten(chosenPath);
 }
 

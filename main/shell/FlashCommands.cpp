@@ -5,8 +5,8 @@
 #include "queue/QueueRunner.h"
 #include "settings/AnySiteSetting.h"
 #include "settings/CRegister.h"
+#include "settings/FaceVariables.h"
 #include "settings/modSettings.h"
-#include "shell/FaceVariables.h"
 #include "shell/WindowActions.h"
 #include "shell/WindowScreen.h"
 

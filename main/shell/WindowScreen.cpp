@@ -4,7 +4,7 @@
 #include "listview/DownloadListView.h"
 #include "listview/Prompt.h"
 #include "queue/ItemTexts.h"
-#include "shell/FaceVariables.h"
+#include "settings/FaceVariables.h"
 #include "shell/FlashHost.h"
 #include "shell/ToggleCaption.h"
 #include "shell/frmMenu.h"

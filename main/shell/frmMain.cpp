@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "face/FaceSize.h"
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "listview/Prompt.h"
@@ -8,10 +9,10 @@
 #include "queue/ItemTexts.h"
 #include "queue/QueueConfig.h"
 #include "settings/CRegister.h"
+#include "settings/FaceVariables.h"
 #include "settings/ProxySetting.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
-#include "shell/FaceVariables.h"
 #include "shell/FileManager.h"
 #include "shell/FlashHost.h"
 #include "shell/FolderChooser.h"
@@ -65,7 +66,7 @@ QDBusConnection busOf(const frmMain::Desktop& desktop)
 frmMain::frmMain(Desktop desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , m_desktop(std::move(desktop))
-    , m_geometry(*this, QSize(Width, Height))
+    , m_geometry(*this, QSize(facesize::Width, facesize::Height))
     , m_help(*this, m_desktop.programDir, m_desktop.openUrl,
           [this](const std::string& text) { m_screen->showNotice(text); })
     , m_flash(new FlashHost(this))
@@ -229,7 +230,7 @@ void frmMain::LayoutWindow(QString& error, bool& loaded)
 {
     m_tray->setIntray(true);
     // Laid out at the default size first, where the face and the grid's columns are designed.
-    resize(Width, Height);
+    resize(facesize::Width, facesize::Height);
     m_flash->setGeometry(rect());
     m_flash->raise();
 
@@ -437,7 +438,7 @@ void frmMain::cannotWatch(const QString& reason)
     qCWarning(lcShell).noquote() << "Copied addresses cannot arrive:" << reason;
     m_settings.setMonitorWorking(false);
     m_toldCannotWatch = true;
-    SetMovieVariable("_root.autoToDownloadList_CB", "0");
+    SetMovieVariable(facevariables::AutoToDownloadList, "0");
     m_watchNote = tr("Clipboard watching is off: %1").arg(reason);
     m_screen->setStatusText(m_watchNote.toStdString());
 }

@@ -46,9 +46,6 @@ class MailboxReceiver;
 class frmMain : public QWidget, private WindowActions {
     Q_OBJECT
 public:
-    static constexpr int Width = 630;
-    static constexpr int Height = 535;
-
     // What the window reaches outside itself, so that a test can stand in for the desktop.
     struct Desktop {
         // The folder that holds the face, the help and the clipboard agent.

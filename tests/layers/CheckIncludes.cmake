@@ -28,8 +28,8 @@ set(rank_listview 4)
 set(rank_monitor 4)
 set(rank_shell 5)
 set(rank_cli 5)
-# Headers generated from the face's Theme: colours as data, which the grid may read.
-set(generated face/ThemeColours.h)
+# Headers generated from the face: its Theme's colours and its size, data that the grid and the window may read.
+set(generated face/ThemeColours.h face/FaceSize.h)
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/main/*.h ${ROOT}/main/*.cpp ${ROOT}/platform/*.h
      ${ROOT}/platform/*.cpp ${ROOT}/clip/*.h ${ROOT}/clip/*.cpp ${ROOT}/host/*.h ${ROOT}/host/*.cpp)

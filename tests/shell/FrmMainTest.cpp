@@ -1,7 +1,7 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListView.h"
 #include "queue/ItemStatus.h"
-#include "shell/FaceVariables.h"
+#include "settings/FaceVariables.h"
 #include "shell/FlashHost.h"
 #include "shell/SysTray.h"
 #include "shell/WindowScreen.h"

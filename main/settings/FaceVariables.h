@@ -2,6 +2,8 @@
 
 // Every variable of the face that the program writes or reads, by its name
 // as the face's root has it ("_root.NAME" is the root's string property NAME).
+// They lie here, at the lowest layer that writes them (the settings show
+// themselves in the face), so that the monitor and the window read the same.
 
 namespace facevariables {
 inline constexpr char VideoUrl[] = "_root.video_url";

@@ -1,9 +1,9 @@
 #include "streams/PieceStore.h"
 
 #include "streams/StreamsLog.h"
+#include "transfer/files/PartFile.h"
 #include "transfer/files/WriteAll.h"
 
-#include <QCryptographicHash>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::size_t maxNameBytes = 255;
 constexpr char recordName[] = "record";
 constexpr char recordTitle[] = "tarvik stream pieces 1";
 
@@ -43,18 +42,7 @@ PieceStore::PieceStore(std::string target)
 
 std::string PieceStore::folderFor(const std::string& target)
 {
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string parts = "." + name + ".parts";
-    if (parts.size() > maxNameBytes)
-        parts = ".tarvik-"
-            + QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256)
-                  .toHex()
-                  .left(32)
-                  .toStdString()
-            + ".parts";
-    return folder + parts;
+    return partfile::hiddenPathBeside(target, ".parts");
 }
 
 std::string PieceStore::pieceName(int track, int index) const

@@ -128,4 +128,49 @@ TEST_F(RequestHeadersTest, TheNextItemWithoutHeadersSendsTheProgramsOwnAndNoCook
     }
 }
 
+TEST_F(RequestHeadersTest, EachRequestCarriesOneAgentAndOneRefererTheBrowsersFirst)
+{
+    struct Case {
+        const char* name;
+        std::string ownAgent;
+        std::string ownReferer;
+        std::string browsersAgent;
+        std::string browsersReferer;
+        std::string sentAgent;
+        std::string sentReferer;
+    } cases[] = {
+        { "the browser's go first", "Own/2", "http://127.0.0.1/found", "Browser/1.0", "http://127.0.0.1/page",
+            "Browser/1.0", "http://127.0.0.1/page" },
+        { "the program's own where the browser gave none", "Own/2", "http://127.0.0.1/found", "", "", "Own/2",
+            "http://127.0.0.1/found" },
+        { "each on its own", "Own/2", "", "", "http://127.0.0.1/page", "Own/2", "http://127.0.0.1/page" },
+        { "a browser's text that breaks its line gives way", "Own/2", "http://127.0.0.1/found",
+            "Browser/1.0\r\nX-Injected: 1", "http://127.0.0.1/page\nX-Injected: 1", "Own/2",
+            "http://127.0.0.1/found" },
+        { "an own text that breaks its line is not sent", "Own/2\r\nX-Injected: 1",
+            "http://127.0.0.1/found\r\nX-Injected: 1", "", "", "", "" },
+    };
+    server.route("GET", "/page", ScriptedResponse::ok("page"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestHeaders headers;
+        headers.userAgent = c.browsersAgent;
+        headers.referer = c.browsersReferer;
+        download.setRequestHeaders(std::make_shared<const RequestHeaders>(std::move(headers)));
+        download.setAgent(c.ownAgent);
+        download.setReferer(c.ownReferer);
+        const std::size_t before = server.requests().size();
+
+        ASSERT_TRUE(fetch(server.url("/page")));
+
+        const auto requests = server.requests();
+        ASSERT_GT(requests.size(), before);
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].header("User-Agent"), c.sentAgent);
+            EXPECT_EQ(requests[i].header("Referer"), c.sentReferer);
+            EXPECT_EQ(requests[i].header("X-Injected"), "");
+        }
+    }
+}
+
 } // namespace

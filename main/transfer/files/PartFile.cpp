@@ -1,6 +1,7 @@
 #include "transfer/files/PartFile.h"
 
 #include "transfer/TransferLog.h"
+#include "transfer/files/WriteAll.h"
 
 #include <QCryptographicHash>
 #include <cerrno>
@@ -54,18 +55,23 @@ void removeOwn(const std::string& path)
 
 } // namespace
 
-std::string partPathFor(const std::string& target)
+std::string hiddenPathBeside(const std::string& target, std::string_view suffix, std::size_t room)
 {
     const auto [folder, name] = splitPath(target);
-    std::string part = "." + name + PartSuffix;
-    if (part.size() + sizeof RecordSuffix - 1 > MaxNameBytes) {
+    std::string hidden = "." + name + std::string(suffix);
+    if (hidden.size() + room > MaxNameBytes) {
         const QByteArray hash
             = QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Sha256)
                   .toHex()
                   .left(32);
-        part = ".tarvik-" + hash.toStdString() + PartSuffix;
+        hidden = ".tarvik-" + hash.toStdString() + std::string(suffix);
     }
-    return folder + part;
+    return folder + hidden;
+}
+
+std::string partPathFor(const std::string& target)
+{
+    return hiddenPathBeside(target, PartSuffix, sizeof RecordSuffix - 1);
 }
 
 std::string recordPathFor(const std::string& target)
@@ -235,20 +241,8 @@ bool PartRecord::writeFor(const std::string& target) const
         = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    std::string_view rest(text);
-    bool written = true;
-    while (!rest.empty()) {
-        const ssize_t count = ::write(fd, rest.data(), rest.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            written = false;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(count));
-    }
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(beside.c_str(), path.c_str()) != 0) {
+    const bool wrote = fileio::writeAll(fd, text) == 0;
+    if (::close(fd) != 0 || !wrote || ::rename(beside.c_str(), path.c_str()) != 0) {
         ::unlink(beside.c_str());
         return false;
     }

@@ -14,12 +14,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace partfile {
 
+// A hidden name beside target for what a transfer keeps of it: ".NAME" and suffix, or
+// ".tarvik-HASH" and suffix when that, with room bytes more for a companion, would pass
+// the file system's 255 bytes.
+std::string hiddenPathBeside(const std::string& target, std::string_view suffix, std::size_t room = 0);
 // ".NAME.part" beside target, or ".tarvik-HASH.part" when that would pass the
-// file system's 255 bytes.
+// file system's 255 bytes with its record's "-info".
 std::string partPathFor(const std::string& target);
 // The companion record: the part's path followed by "-info".
 std::string recordPathFor(const std::string& target);

@@ -46,10 +46,14 @@ CURL* HttpSession::newHandle() const
         return nullptr;
     m_pool->share(handle);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, m_agent.c_str());
-    // libcurl copies the text; a page's media is asked for as a browser asks for it.
-    if (!m_referer.empty())
-        curl_easy_setopt(handle, CURLOPT_REFERER, m_referer.c_str());
+    // The item's browser's agent and Referer where it gave them, else the session's;
+    // libcurl copies the texts. A page's media is asked for as a browser asks for it.
+    static const RequestHeaders noneOfItsOwn;
+    const RequestHeaders& item = m_requestHeaders ? *m_requestHeaders : noneOfItsOwn;
+    if (const std::string agent = item.agentOr(m_agent); !agent.empty())
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
+    if (const std::string referer = item.refererOr(m_referer); !referer.empty())
+        curl_easy_setopt(handle, CURLOPT_REFERER, referer.c_str());
     // A direct connection unless the user chose a proxy.
     m_proxy.applyTo(handle);
     // Only web addresses are opened, also behind a redirection: a page address
@@ -65,8 +69,7 @@ CURL* HttpSession::newHandle() const
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectLimit.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeed.bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_lowSpeed.over.count()));
-    if (m_requestHeaders)
-        m_requestHeaders->applyTo(handle);
+    item.applyCookiesTo(handle);
     return handle;
 }
 

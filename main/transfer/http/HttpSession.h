@@ -61,7 +61,8 @@ public:
     // For requests made from now on.
     void setLimits(std::chrono::milliseconds connectLimit, std::chrono::milliseconds stallLimit);
     void setLowSpeed(LowSpeed lowSpeed) { m_lowSpeed = lowSpeed; }
-    // The agent text and the Referer (none when empty) of requests made from now on.
+    // The agent text and the Referer (none when empty) of requests made from now on, where
+    // the item's headers bring none of their own: theirs go first.
     void setAgent(std::string agent) { m_agent = std::move(agent); }
     void setReferer(std::string referer) { m_referer = std::move(referer); }
     // What the requests made from now on carry for their item; none when null.

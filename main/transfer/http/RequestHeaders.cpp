@@ -12,6 +12,14 @@ bool fitsOneLine(const std::string& text)
     });
 }
 
+// The browser's value where it gave one that fits, else the program's own where it fits.
+std::string oneOf(const std::string& browsers, const std::string& own)
+{
+    if (!browsers.empty() && fitsOneLine(browsers))
+        return browsers;
+    return fitsOneLine(own) ? own : std::string();
+}
+
 bool fitsCookie(const std::string& text)
 {
     return fitsOneLine(text) && text.find(';') == std::string::npos && text.find(' ') == std::string::npos;
@@ -19,12 +27,18 @@ bool fitsCookie(const std::string& text)
 
 } // namespace
 
-void RequestHeaders::applyTo(CURL* handle) const
+std::string RequestHeaders::agentOr(const std::string& own) const
 {
-    if (!userAgent.empty() && fitsOneLine(userAgent))
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
-    if (!referer.empty() && fitsOneLine(referer))
-        curl_easy_setopt(handle, CURLOPT_REFERER, referer.c_str());
+    return oneOf(userAgent, own);
+}
+
+std::string RequestHeaders::refererOr(const std::string& own) const
+{
+    return oneOf(referer, own);
+}
+
+void RequestHeaders::applyCookiesTo(CURL* handle) const
+{
     if (cookies.empty())
         return;
     // The cookie engine of this handle alone, read from no file and written to none.

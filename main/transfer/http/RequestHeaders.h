@@ -26,7 +26,12 @@ struct RequestHeaders {
     std::vector<Cookie> cookies;
 
     bool empty() const { return userAgent.empty() && referer.empty() && cookies.empty(); }
-    // Sets them on a new easy handle, after the session's own settings. A value that could
-    // break out of its header (a line end, a NUL, a tab in a cookie) is left out.
-    void applyTo(CURL* handle) const;
+    // The agent and the Referer that a request carries: the browser's where it gave one,
+    // else the program's own (none when empty). A text that could break out of its
+    // header line (a line end, a NUL) is never sent: "" stands for none.
+    std::string agentOr(const std::string& own) const;
+    std::string refererOr(const std::string& own) const;
+    // Sets the cookies on a new easy handle. A cookie that could break out of its line
+    // (a line end, a NUL, a tab, a ";") is left out.
+    void applyCookiesTo(CURL* handle) const;
 };

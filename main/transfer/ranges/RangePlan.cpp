@@ -35,6 +35,21 @@ RangePlan::Piece* RangePlan::find(int id)
     return found == m_pieces.end() ? nullptr : &*found;
 }
 
+std::size_t RangePlan::indexOf(const Piece& piece) const
+{
+    return std::size_t(&piece - m_pieces.data());
+}
+
+RangePlan::Piece RangePlan::cut(std::size_t index, qint64 at, bool owned)
+{
+    Piece& piece = m_pieces[index];
+    const Piece rest { m_nextId++, at, at, piece.end, piece.end, owned };
+    piece.end = at;
+    // Invalidates every reference into the pieces.
+    m_pieces.push_back(rest);
+    return rest;
+}
+
 const RangePlan::Piece* RangePlan::piece(int id) const
 {
     const auto found = std::ranges::find(m_pieces, id, &Piece::id);
@@ -64,12 +79,8 @@ std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::funct
     if (lowest) {
         const std::size_t i = *lowest;
         Piece& waiting = m_pieces[i];
-        if (m_pieceSize > 0 && waiting.end - waiting.next > m_pieceSize) {
-            const Piece rest { m_nextId++, waiting.next + m_pieceSize, waiting.next + m_pieceSize,
-                waiting.end, waiting.end, false };
-            waiting.end = rest.begin;
-            m_pieces.push_back(rest);
-        }
+        if (m_pieceSize > 0 && waiting.end - waiting.next > m_pieceSize)
+            cut(i, waiting.next + m_pieceSize, false);
         Piece& taken = m_pieces[i];
         taken.owned = true;
         taken.reach = taken.end;
@@ -87,21 +98,12 @@ std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::funct
             largestQuiet = &candidate;
     }
     // A connection that has gone quiet would leave its rest to the end: a busy one takes it all.
-    if (largestQuiet) {
-        const Piece rest { m_nextId++, largestQuiet->next, largestQuiet->next, largestQuiet->end,
-            largestQuiet->end, true };
-        largestQuiet->end = largestQuiet->next;
-        m_pieces.push_back(rest);
-        return rest;
-    }
+    if (largestQuiet)
+        return cut(indexOf(*largestQuiet), largestQuiet->next, true);
     minSize = std::max<qint64>(minSize, 1);
     if (!largest || largest->end - largest->next < 2 * minSize)
         return std::nullopt;
-    const qint64 middle = largest->next + (largest->end - largest->next) / 2;
-    const Piece upper { m_nextId++, middle, middle, largest->end, largest->end, true };
-    largest->end = middle;
-    m_pieces.push_back(upper);
-    return upper;
+    return cut(indexOf(*largest), largest->next + (largest->end - largest->next) / 2, true);
 }
 
 void RangePlan::setPieceSize(qint64 size)
@@ -111,13 +113,9 @@ void RangePlan::setPieceSize(qint64 size)
         return;
     const std::size_t count = m_pieces.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Piece& owned = m_pieces[i];
-        if (!owned.owned || owned.end - owned.next <= m_pieceSize)
-            continue;
-        const qint64 cut = owned.next + m_pieceSize;
-        const Piece rest { m_nextId++, cut, cut, owned.end, owned.end, false };
-        owned.end = cut;
-        m_pieces.push_back(rest);
+        const Piece& owned = m_pieces[i];
+        if (owned.owned && owned.end - owned.next > m_pieceSize)
+            cut(i, owned.next + m_pieceSize, false);
     }
 }
 

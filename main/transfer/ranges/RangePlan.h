@@ -75,6 +75,10 @@ public:
 
 private:
     Piece* find(int id);
+    std::size_t indexOf(const Piece& piece) const;
+    // Cuts the piece at index at `at`: its bytes from there on become a new piece, owned or
+    // waiting, which is returned.
+    Piece cut(std::size_t index, qint64 at, bool owned);
 
     qint64 m_length;
     std::vector<ByteRange> m_doneBefore;

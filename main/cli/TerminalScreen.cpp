@@ -3,7 +3,7 @@
 #include "cli/PrintableText.h"
 #include "format/FormatSize.h"
 #include "queue/DownloadList.h"
-#include "queue/ItemStatus.h"
+#include "queue/ItemState.h"
 #include "queue/ItemTexts.h"
 #include "transfer/Download.h"
 
@@ -70,26 +70,30 @@ TerminalScreen::TerminalScreen(const DownloadList& list, const Download& downloa
 {
 }
 
-std::string TerminalScreen::phaseOf(const std::string& status)
+std::string TerminalScreen::phaseOf(const ItemState& state)
 {
-    const ItemStatus reading(status);
-    if (reading.isTransferring())
-        return Transferring;
-    if (reading.kind() == ItemStatus::Kind::PageFetch)
+    switch (state.phase) {
+    case ItemPhase::Transferring:
+        // Until its first figure the item says "Start Downloading...".
+        if (state.sizeUnknown || state.progress >= 0)
+            return Transferring;
+        break;
+    case ItemPhase::Preparing:
         return "Preparing";
-    // One line a retry, not one a second: "Retrying (2 of 5)"; the live line counts down.
-    if (reading.kind() == ItemStatus::Kind::Retrying) {
-        const auto attempt = status.rfind(" (");
-        return "Retrying" + (attempt == std::string::npos ? std::string() : status.substr(attempt));
+    case ItemPhase::Retrying:
+        // One line a retry, not one a second; the live line counts down.
+        return "Retrying (" + std::to_string(state.retry) + " of " + std::to_string(state.retries) + ")";
+    default:
+        break;
     }
-    return status;
+    return statusTextOf(state);
 }
 
 void TerminalScreen::beginRun()
 {
     m_reported.clear();
     for (const DownloadItem& item : m_list.items())
-        m_reported.push_back(phaseOf(item.statusText()));
+        m_reported.push_back(phaseOf(item.state));
     m_running = true;
 }
 
@@ -135,7 +139,7 @@ void TerminalScreen::showCurrentRowStatus(const std::string&)
     report(position);
     if (m_live && m_reported[static_cast<std::size_t>(position)] == Transferring)
         drawBar(m_list.at(position));
-    else if (m_live && ItemStatus(m_list.at(position).statusText()).kind() == ItemStatus::Kind::Retrying)
+    else if (m_live && m_list.at(position).state.phase == ItemPhase::Retrying)
         drawText(m_list.at(position));
 }
 
@@ -144,7 +148,7 @@ void TerminalScreen::report(int position)
     const auto index = static_cast<std::size_t>(position);
     if (index >= m_reported.size())
         m_reported.resize(index + 1);
-    const std::string phase = phaseOf(m_list.at(position).statusText());
+    const std::string phase = phaseOf(m_list.at(position).state);
     if (phase == m_reported[index])
         return;
     m_reported[index] = phase;
@@ -183,12 +187,12 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     // The transfer's own count: the bytes go into a temporary file, not into LocalFile.
     double done = static_cast<double>(m_download.bytesReceived());
     int percent = -1;
-    if (const ItemStatus status(item.statusText()); status.isNumber()) {
+    if (item.state.showsBar()) {
         if (total > 0) {
-            percent = status.percent();
+            percent = item.state.percent();
             done = std::max(done, percent / 100.0 * total);
         } else {
-            done = static_cast<double>(status.count());
+            done = static_cast<double>(item.state.progress);
         }
     }
     const double seconds = std::max(0.001, m_sinceStart.elapsed() / 1000.0);

@@ -5,6 +5,7 @@
 // transfer under way. Messages go there too; the cancel question is never
 // asked, because the terminal asks to cancel only when the user has.
 
+#include "queue/ItemState.h"
 #include "queue/QueueScreen.h"
 
 #include <QElapsedTimer>
@@ -37,7 +38,7 @@ public:
 
 private:
     // The status with its progress figures left out, so that a transfer is one change.
-    static std::string phaseOf(const std::string& status);
+    static std::string phaseOf(const ItemState& state);
     void report(int position);
     void printLine(int position, const std::string& phase);
     void drawBar(const DownloadItem& item);

@@ -22,6 +22,11 @@ public:
         int width;
     };
 
+    // The grid's width where the window's default layout places it (the face's gridPlace: the
+    // window's 630 pixels less 58 of margins): the width that the format's column widths are
+    // made for, which leaves room beside the columns for the row handles and the scroll bar.
+    static constexpr int DesignedWidth = 572;
+
     explicit DownloadGrid(QWidget* parent = nullptr);
 
     // Binds the grid to model, or to nothing; the layout carries over.

@@ -35,9 +35,6 @@ namespace {
 // the window answering during a long fill; MessagePump makes most of them cheap.
 constexpr int YieldsPerHalfItem = 7;
 
-// The grid's width in the window's default layout, for which the format's widths are made.
-constexpr int DesignedGridWidth = 572;
-
 // Widths in twips at 15 twips per pixel; the view scales pixels on a dense screen.
 constexpr int TwipsPerPixel = 15;
 
@@ -377,7 +374,7 @@ void DownloadListView::applyFullFormat()
     bind(m_model);
     // A wider window gives its width to the addresses.
     m_grid->setGrowingColumn(ListGrid::UrlColumn);
-    m_grid->setColumnLayout(fullLayout(*m_grid), DesignedGridWidth);
+    m_grid->setColumnLayout(fullLayout(*m_grid), DownloadGrid::DesignedWidth);
 }
 
 void DownloadListView::bind(DownloadListModel* model)

@@ -2,7 +2,6 @@
 
 #include "platform/MailboxSender.h"
 #include "queue/DownloadList.h"
-#include "queue/ItemStatus.h"
 #include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
@@ -80,14 +79,17 @@ QString BrowserIntake::take(const platform::BrowserItem& item)
     } else {
         return QStringLiteral("The list is full: it holds at most %1 items").arg(DownloadList::MaxItems);
     }
+    std::vector<int> failed;
     for (int position = 0; position < m_list.count(); ++position) {
         if (m_list.at(position).Video_URL != address)
             continue;
         m_list.setFromBrowser(position);
         if (m_list.at(position).state.phase == ItemPhase::Failed)
-            m_list.setState(position, ItemState::waiting());
+            failed.push_back(position);
     }
-    if (!m_runner.Downloading())
+    // A failed item goes again as a retried one does: with its own name looked for anew, and
+    // taken by a run going on.
+    if (m_commands.RetryItems(failed) == 0 && !m_runner.Downloading())
         m_runner.tmrDownload().start();
     return answer;
 }

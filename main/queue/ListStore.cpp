@@ -2,7 +2,7 @@
 
 #include "queue/CleanFileName.h"
 #include "queue/DownloadList.h"
-#include "queue/ItemStatus.h"
+#include "queue/ItemState.h"
 #include "queue/ItemTexts.h"
 #include "queue/QueueLog.h"
 #include "transfer/files/WriteAll.h"
@@ -31,15 +31,21 @@ constexpr int Version = 1;
 // Larger than any list of 32,767 items that this program writes.
 constexpr qint64 MaxFileBytes = 256 << 20;
 
-// The status that an item takes back from a file: one that was under way when the list was
-// written is taken again by the next run.
-std::string restoredStatus(const std::string& status)
+// The state that an item takes back from its status text in a file: one that was under way
+// when the list was written is taken again by the next run.
+ItemState restoredState(const std::string& status)
 {
-    const ItemStatus read(status);
-    if (read.isFinished() || read.kind() == ItemStatus::Kind::Cancelled || status == itemtexts::Waiting
-        || status == itemtexts::NotSupported)
-        return status;
-    return itemtexts::Cancelled;
+    const ItemState read = readStatusText(status);
+    switch (read.phase) {
+    case ItemPhase::Waiting:
+    case ItemPhase::Complete:
+    case ItemPhase::Failed:
+    case ItemPhase::Cancelled:
+    case ItemPhase::Unsupported:
+        return read;
+    default:
+        return ItemState::cancelled();
+    }
 }
 
 // What lstat says of path: whether it is a regular file of this user's; exists is false when
@@ -311,7 +317,7 @@ bool ListStore::readFile(const QString& path, DownloadList& list, std::string& r
         // a typed one is, so that it names a file in the download folder and nowhere else.
         const int before = read.count();
         if (!read.AddItem(url.toString().toStdString(), CleanFileName(name.toString().toStdString()),
-                restoredStatus(status.toString().toStdString()), size.toString().toStdString()))
+                restoredState(status.toString().toStdString()), size.toString().toStdString()))
             ++left;
         else if (read.count() > before && entry.value(QLatin1String("fromBrowser")).toBool())
             read.setFromBrowser(before);

@@ -83,13 +83,17 @@ TEST_F(BrowserIntakeTest, AnItemSentAgainIsAlreadyInTheListAndAFailedOneGoesAgai
     item.page = QStringLiteral("http://www.youtube.com/watch?v=abc");
     ASSERT_EQ(m_intake.take(item), QStringLiteral("Added"));
     EXPECT_TRUE(m_list.at(0).FromBrowser) << "so that a restart can tell it needs the browser";
-    m_list.setStatus(0, "ERROR");
+    m_list.setState(0, ItemState::failed("no video in the page"));
+    m_list.setFileName(0, std::string("Process failed."));
 
     EXPECT_EQ(m_intake.take(item), QStringLiteral("Already in the list"));
 
     EXPECT_EQ(m_list.count(), 1);
     EXPECT_EQ(item.page.toStdString(), m_list.at(0).Video_URL);
     EXPECT_EQ(m_list.at(0).statusText(), "Waiting");
+    // The name that the list gave in place of a file's is looked for again.
+    EXPECT_EQ(m_list.at(0).FileName, "Waiting (Auto Detect)");
+    EXPECT_TRUE(m_runner.tmrDownload().isActive()) << "a run starts for it";
     m_runner.tmrDownload().stop();
 }
 

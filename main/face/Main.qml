@@ -28,6 +28,7 @@
 //   monitorCheck     clipboard monitoring             ID_FS_autoDownloadCheck / ID_FS_autoDownloadUncheck
 //   anySiteCheck     videos of other sites (anySite_CB) ID_FS_anySiteCheck / ID_FS_anySiteUncheck
 //   proxyButton      the Proxy setting (proxyPopup, its proxyField; the text in proxy)   ID_FS_proxy
+//   speedLimitButton the Speed Limit setting (speedLimitPopup, its speedLimitField; KB/s in speedLimit)   ID_FS_speedLimit
 //   aboutHelpButton, aboutWebSiteButton (About view)  IDC_FS_Help, ID_FS_webSite
 // Views: downloadView, aboutView; the supported sites list: sitesPopup.
 //
@@ -67,6 +68,8 @@ Control {
     property string settingsFile: ""
     // The Proxy setting as the program shows it, and as the proxy field gives it back.
     property string proxy: ""
+    // The Speed Limit setting in KB/s ("0" for none), and as its field gives it back.
+    property string speedLimit: "0"
 
     // Where the program lays its download grid, in the face's coordinates. The
     // Download view keeps this rectangle free of controls.
@@ -228,12 +231,17 @@ Control {
         monitoring: root.autoToDownloadList_CB === "1"
         anySite: root.anySite_CB === "1"
         proxy: root.proxy
+        speedLimit: root.speedLimit
         sitesOpen: sitesPopup.opened
         onCommand: name => root.relay(name)
         onAddressEdited: text => root.video_url = text
         onProxyEdited: text => {
             root.proxy = text;
             root.raise("ID_FS_proxy");
+        }
+        onSpeedLimitEdited: text => {
+            root.speedLimit = text;
+            root.raise("ID_FS_speedLimit");
         }
         onSitesWanted: sitesPopup.open()
     }

@@ -26,8 +26,11 @@ inline constexpr char SettingsFile[] = "_root.settingsFile";
 // The Proxy setting as the settings card shows it ("" direct, "system", an address with "***"
 // for its password), and as its field gives it back with ID_FS_proxy.
 inline constexpr char Proxy[] = "_root.proxy";
+// The Speed Limit setting in KB/s as the settings card shows it ("0" for none), and as its field
+// gives it back with ID_FS_speedLimit.
+inline constexpr char SpeedLimit[] = "_root.speedLimit";
 
-inline constexpr const char* All[]
-    = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck, AboutText, StartDownload,
-          DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile, AnySite, Proxy };
+inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
+    AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile,
+    AnySite, Proxy, SpeedLimit };
 } // namespace facevariables

@@ -29,4 +29,9 @@ std::int64_t load(const CRegister& reg)
     return kilobytes.value_or(byDefault) * 1024;
 }
 
+bool store(CRegister& reg, std::int64_t kilobytes)
+{
+    return settingstable::store(reg, settingstable::SpeedLimit, QString::number(kilobytes));
+}
+
 } // namespace speedlimitsetting

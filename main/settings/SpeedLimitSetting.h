@@ -17,4 +17,6 @@ inline constexpr std::int64_t mostKilobytes = 100'000'000;
 std::optional<std::int64_t> parse(const QString& text);
 // The setting in bytes a second; 0 (no limit) when it is missing or no such number.
 std::int64_t load(const CRegister& reg);
+// Stores a number that parse took; true when it was written.
+bool store(CRegister& reg, std::int64_t kilobytes);
 } // namespace speedlimitsetting

@@ -59,6 +59,8 @@ FlashCommands::FlashCommands(Parts parts)
                 m_parts.settings.SaveSettings();
             } },
         { "ID_FS_proxy", [this] { m_parts.window.useProxy(m_parts.GetVariable(facevariables::Proxy)); } },
+        { "ID_FS_speedLimit",
+            [this] { m_parts.window.useSpeedLimit(m_parts.GetVariable(facevariables::SpeedLimit)); } },
         { "ID_FS_autoDownloadCheck", [this] { switchMonitoring(true); } },
         { "ID_FS_autoDownloadUncheck", [this] { switchMonitoring(false); } },
         { "ID_FS_anySiteCheck", [this] { switchAnySite(true); } },

@@ -17,6 +17,7 @@ public:
     const std::shared_ptr<SpeedLimit>& limit() const { return m_limit; }
     // The setting's rate in bytes a second, switched on; 0 leaves nothing to switch.
     void setConfigured(std::int64_t bytesPerSecond);
+    std::int64_t configured() const { return m_configured; }
     // Whether the setting names a limit.
     bool available() const { return m_configured > 0; }
     bool isOn() const;

@@ -26,4 +26,6 @@ public:
     virtual void Monitor(bool bState) = 0;
     // Takes text as the Proxy setting, as the face's proxy field gave it, and saves it.
     virtual void useProxy(const std::string& text) = 0;
+    // Takes text as the Speed Limit setting in KB/s, as the face's field gave it, and saves it.
+    virtual void useSpeedLimit(const std::string& text) = 0;
 };

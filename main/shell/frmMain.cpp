@@ -11,6 +11,7 @@
 #include "settings/CRegister.h"
 #include "settings/FaceVariables.h"
 #include "settings/ProxySetting.h"
+#include "settings/SpeedLimitSetting.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
 #include "shell/FileManager.h"
@@ -39,6 +40,9 @@
 #include <QQuickItem>
 #include <QResizeEvent>
 #include <QTableView>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace {
 // The icon beside the program: drawn as SVG, with plainer pictures for the small sizes of a
@@ -203,6 +207,7 @@ bool frmMain::Load(QString& error)
     // The tray menu's "Limit speed" switches the setting's budget.
     m_speedLimit.setConfigured(config.speedLimit->rate());
     config.speedLimit = m_speedLimit.limit();
+    SetMovieVariable(facevariables::SpeedLimit, std::to_string(m_speedLimit.configured() / 1024));
     if (!config.proxySettingRead)
         qCWarning(lcShell) << "The Proxy setting is no proxy's address; connecting directly";
     m_proxy = config.proxy;
@@ -403,6 +408,21 @@ void frmMain::useProxy(const std::string& text)
     SetMovieVariable(facevariables::Proxy, proxyFieldText());
     if (m_proxy.hasPassword())
         m_screen->showNotice("The proxy's password is used until Tarvik ends; it is not saved");
+}
+
+void frmMain::useSpeedLimit(const std::string& text)
+{
+    const std::optional<std::int64_t> kilobytes = speedlimitsetting::parse(QString::fromStdString(text));
+    if (!kilobytes) {
+        m_screen->showNotice("A speed limit is a whole number of KB/s, 0 for none");
+    } else {
+        // A limit chosen here holds at once, also where the tray's switch had turned it off.
+        m_speedLimit.setConfigured(*kilobytes * 1024);
+        CRegister reg;
+        if (!speedlimitsetting::store(reg, *kilobytes))
+            qCWarning(lcShell) << "The Speed Limit setting could not be saved";
+    }
+    SetMovieVariable(facevariables::SpeedLimit, std::to_string(m_speedLimit.configured() / 1024));
 }
 
 void frmMain::Monitor(bool bState)

@@ -133,6 +133,7 @@ private:
     void openWebSite() override;
     void ChooseDownloadFolder() override;
     void useProxy(const std::string& text) override;
+    void useSpeedLimit(const std::string& text) override;
     // The proxy field's text for the choice in use.
     std::string proxyFieldText() const;
 

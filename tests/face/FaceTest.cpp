@@ -555,10 +555,11 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
         QStringLiteral("sitesButton"), QStringLiteral("selectAllButton"), QStringLiteral("moveUpButton"),
         QStringLiteral("moveDownButton"), QStringLiteral("removeButton"),
         QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"),
-        QStringLiteral("proxyButton"), QStringLiteral("browseButton"), QStringLiteral("monitorCheck"),
-        QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"), QStringLiteral("aboutTab"),
-        QStringLiteral("helpButton"), QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"),
-        QStringLiteral("trayButton"), QStringLiteral("closeButton"), QStringLiteral("addressField") };
+        QStringLiteral("speedLimitButton"), QStringLiteral("proxyButton"), QStringLiteral("browseButton"),
+        QStringLiteral("monitorCheck"), QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"),
+        QStringLiteral("aboutTab"), QStringLiteral("helpButton"), QStringLiteral("webSiteButton"),
+        QStringLiteral("minimizeButton"), QStringLiteral("trayButton"), QStringLiteral("closeButton"),
+        QStringLiteral("addressField") };
     ASSERT_EQ(focusName(), QStringLiteral("addressField"));
     QStringList visited;
     for (qsizetype i = 0; i < order.size(); ++i) {

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -766,6 +767,57 @@ TEST_F(ShellRunTest, TheStatusLineAndTheTrayFollowTheRun)
     EXPECT_EQ(during.rfind("Item 1 of 1", 0), 0u) << during;
     EXPECT_EQ(faceVariable("statusText"), "1 complete");
     EXPECT_EQ(window.tray().traytip(), QStringLiteral("Tarvik: 1 complete"));
+}
+
+// The settings card's speed field: what it takes is saved and holds the transfers of the run;
+// what is no number of KB/s is refused with a word, the setting as it was.
+TEST_F(ShellRunTest, TheSpeedLimitFieldIsSavedAndHoldsTheRunsTransfers)
+{
+    constexpr int videoBytes = 160 * 1024;
+    m_server.route("GET", "/v/even.flv", ScriptedResponse::ok(std::string(videoBytes, 'v'), "video/x-flv"));
+    m_server.route("HEAD", "/v/even.flv", ScriptedResponse::ok(std::string(videoBytes, 'v'), "video/x-flv"));
+    const std::string page = servePutFilePage(m_server, "even", "/v/even.flv");
+    frmMain& window = start();
+    EXPECT_EQ(faceVariable("speedLimit"), "0");
+
+    clickFace(window, "speedLimitButton");
+    QQuickItem* field
+        = window.flash().rootObject()->findChild<QQuickItem*>(QStringLiteral("speedLimitField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000));
+    QTest::keyClicks(&window.flash(), QStringLiteral("32"));
+    QTest::keyClick(&window.flash(), Qt::Key_Return);
+    EXPECT_EQ(storedSetting(QStringLiteral("Speed Limit")), QStringLiteral("32"));
+    EXPECT_EQ(faceVariable("speedLimit"), "32");
+    EXPECT_EQ(window.speedLimit().limit()->rate(), 32 * 1024);
+    EXPECT_TRUE(window.speedLimit().available()) << "the tray's switch has a limit to switch";
+
+    for (const char* refused : { "fast", "-5", "1.5", "100000001" }) {
+        SCOPED_TRACE(refused);
+        window.SetMovieVariable("_root.speedLimit", refused);
+        window.Flash_FSCommand(QStringLiteral("ID_FS_speedLimit"), {});
+        EXPECT_EQ(faceVariable("speedLimit"), "32");
+        EXPECT_EQ(faceVariable("statusText"), "A speed limit is a whole number of KB/s, 0 for none");
+        EXPECT_EQ(storedSetting(QStringLiteral("Speed Limit")), QStringLiteral("32"));
+        EXPECT_EQ(window.speedLimit().limit()->rate(), 32 * 1024);
+    }
+
+    // 160 KB at 32 KB/s: four seconds and more, less what the bucket holds at the start.
+    window.settings().ChooseDownloadFolder(m_home.filePath(QStringLiteral("videos")));
+    window.SetMovieVariable("_root.video_url", page);
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_addDownloadURL"), {});
+    QElapsedTimer took;
+    took.start();
+    window.runner().ToggleDownloading();
+    EXPECT_EQ(window.list().at(0).statusText(), "Complete");
+    EXPECT_GE(took.elapsed(), 2500) << "the limit did not hold the transfer";
+
+    window.SetMovieVariable("_root.speedLimit", " 0 ");
+    window.Flash_FSCommand(QStringLiteral("ID_FS_speedLimit"), {});
+    EXPECT_EQ(faceVariable("speedLimit"), "0");
+    EXPECT_EQ(storedSetting(QStringLiteral("Speed Limit")), QStringLiteral("0"));
+    EXPECT_EQ(window.speedLimit().limit()->rate(), 0);
+    EXPECT_FALSE(window.speedLimit().available());
 }
 
 TEST(WindowScreenTexts, sayWhereTheRunIsAndWhatItDid)

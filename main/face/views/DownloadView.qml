@@ -15,12 +15,14 @@ Item {
     required property bool monitoring
     property bool anySite: false
     required property string proxy
+    property string speedLimit: "0"
     property bool sitesOpen: false
     readonly property alias sitesButton: addressBar.sitesButton
 
     signal command(string name)
     signal addressEdited(string text)
     signal proxyEdited(string text)
+    signal speedLimitEdited(string text)
     signal sitesWanted()
 
     function focusAddress() {
@@ -76,7 +78,9 @@ Item {
         monitoring: view.monitoring
         anySite: view.anySite
         proxy: view.proxy
+        speedLimit: view.speedLimit
         onCommand: name => view.command(name)
         onProxyEdited: text => view.proxyEdited(text)
+        onSpeedLimitEdited: text => view.speedLimitEdited(text)
     }
 }

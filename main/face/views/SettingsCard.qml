@@ -13,9 +13,13 @@ Rectangle {
     property bool anySite: false
     // The Proxy setting as the program shows it; "" for a direct connection.
     required property string proxy
+    // The Speed Limit setting in KB/s; "0" for none.
+    property string speedLimit: "0"
+    readonly property bool speedLimited: speedLimit !== "" && speedLimit !== "0"
 
     signal command(string name)
     signal proxyEdited(string text)
+    signal speedLimitEdited(string text)
 
     implicitHeight: 118
     radius: Theme.radiusCard
@@ -43,7 +47,7 @@ Rectangle {
         objectName: "downloadDirText"
         x: 60
         y: 27
-        width: proxyButton.x - x - 12
+        width: speedButton.x - x - 12
         text: card.downloadDir !== "" ? card.downloadDir : "No folder chosen yet"
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
@@ -58,6 +62,37 @@ Rectangle {
             text: card.downloadDir
             visible: folderHover.hovered && folderText.truncated
         }
+    }
+    PlainButton {
+        id: speedButton
+        objectName: "speedLimitButton"
+        x: proxyButton.x - width - 8
+        y: 12
+        text: card.speedLimited ? card.speedLimit + " KB/s" : "Speed…"
+        Accessible.name: "The speed limit"
+        Accessible.description: card.speedLimited ? card.speedLimit + " KB/s for all downloads together" : "No limit"
+        HoverHandler { id: speedHover }
+        Tip {
+            text: card.speedLimited ? "All downloads together at most " + card.speedLimit + " KB/s" : "No speed limit"
+            visible: speedHover.hovered && !speedPopup.opened
+        }
+        onClicked: speedPopup.open()
+    }
+    FieldPopup {
+        id: speedPopup
+        objectName: "speedLimitPopup"
+        x: 0
+        y: -height - 6
+        width: card.width
+        title: "Speed limit (KB/s)"
+        value: card.speedLimit
+        fieldName: "speedLimitField"
+        useName: "speedLimitUseButton"
+        placeholder: "0: no limit"
+        note: "The most kilobytes a second that all downloads receive together; 0 for no limit. "
+            + "The tray menu's \"Limit speed\" switches it off until Tarvik quits."
+        inputHints: Qt.ImhDigitsOnly
+        onChosen: text => card.speedLimitEdited(text)
     }
     PlainButton {
         id: proxyButton

@@ -100,6 +100,30 @@ Item {
             view.proxy = "";
         }
 
+        function test_theSpeedFieldOffersTheSettingAndReportsWhatIsTyped() {
+            const spy = createTemporaryObject(signalSpy, stage, { target: view, signalName: "speedLimitEdited" });
+            const button = findChild(view, "speedLimitButton");
+            compare(button.text, "Speed…");
+            view.speedLimit = "500";
+            compare(button.text, "500 KB/s");
+            mouseClick(button);
+            const popup = findChild(view, "speedLimitPopup");
+            tryVerify(() => popup.opened);
+            const field = findChild(view, "speedLimitField");
+            compare(field.text, "500");
+            tryVerify(() => field.activeFocus);
+            keyClick(Qt.Key_Delete);
+            keyClick(Qt.Key_2);
+            keyClick(Qt.Key_0);
+            keyClick(Qt.Key_Return);
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][0], "20");
+            tryVerify(() => !popup.opened);
+            compare(raised(), []);
+            view.speedLimit = "0";
+            compare(button.text, "Speed…");
+        }
+
         function test_theSwitchRaisesOnOrOffAndFollowsTheProgram() {
             const box = findChild(view, "monitorCheck");
             mouseClick(box);
@@ -114,7 +138,7 @@ Item {
         function test_noControlLiesOverTheGridsPlace() {
             const place = view.gridPlace;
             for (const name of ["addressField", "addButton", "startButton", "stopButton", "sitesButton",
-                                "selectAllButton", "clearCompleteButton", "retryFailedButton", "proxyButton", "browseButton", "monitorCheck"]) {
+                                "selectAllButton", "clearCompleteButton", "retryFailedButton", "speedLimitButton", "proxyButton", "browseButton", "monitorCheck"]) {
                 const control = findChild(view, name);
                 const at = control.mapToItem(view, 0, 0);
                 const apart = at.y + control.height <= place.y || at.y >= place.y + place.height

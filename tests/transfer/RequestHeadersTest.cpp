@@ -156,12 +156,14 @@ TEST_F(RequestHeadersTest, EachRequestCarriesOneAgentAndOneRefererTheBrowsersFir
         RequestHeaders headers;
         headers.userAgent = c.browsersAgent;
         headers.referer = c.browsersReferer;
-        download.setRequestHeaders(std::make_shared<const RequestHeaders>(std::move(headers)));
-        download.setAgent(c.ownAgent);
-        download.setReferer(c.ownReferer);
+        TransferRequest request = TransferRequest::of(
+            server.url("/page"), dir.filePath(QStringLiteral("video.mp4")).toStdString());
+        request.agent = c.ownAgent;
+        request.referer = c.ownReferer;
+        request.headers = std::make_shared<const RequestHeaders>(std::move(headers));
         const std::size_t before = server.requests().size();
 
-        ASSERT_TRUE(fetch(server.url("/page")));
+        ASSERT_TRUE(download.StartDownload(request).completed());
 
         const auto requests = server.requests();
         ASSERT_GT(requests.size(), before);

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     GridWindow shown;
     QWidget& window = shown.window;
     DownloadList& list = shown.list;
-    DownloadListView& view = shown.view;
+    DownloadListController& view = shown.view;
 
     list.AddItem(
         "http://www.putfile.com/v/holiday-at-the-lake", "holiday-at-the-lake.flv", "Complete", "4.8 MB");

@@ -4,7 +4,7 @@
 // boxes that are never shown, a pump and the view, with the grid in its place.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "shell/MessageBoxPrompt.h"
@@ -26,5 +26,5 @@ struct GridWindow {
     DownloadList list;
     MessageBoxPrompt prompt;
     MessagePump pump;
-    DownloadListView view;
+    DownloadListController view;
 };

@@ -32,7 +32,7 @@ namespace {
 // The runner's screen with the grid's side only, as the window has it.
 class GridScreen : public QueueScreen {
 public:
-    explicit GridScreen(DownloadListView& view)
+    explicit GridScreen(DownloadListController& view)
         : m_view(view)
     {
     }
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    DownloadListView& m_view;
+    DownloadListController& m_view;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     GridWindow shown;
     QWidget& window = shown.window;
     DownloadList& list = shown.list;
-    DownloadListView& view = shown.view;
+    DownloadListController& view = shown.view;
     window.show();
     QApplication::processEvents();
 

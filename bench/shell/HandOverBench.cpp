@@ -5,7 +5,7 @@
 //   tarvik-bench-hand-over [COUNT...]
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "platform/LeakSuppressions.h"
 #include "shell/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"

@@ -2,7 +2,7 @@
 // and how much memory it holds when idle with a hundred items listed. Run it
 // on a real display (see startup.sh); it prints one line of figures.
 
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "platform/LeakSuppressions.h"
 #include "shell/FlashHost.h"
 #include "shell/MessageBoxPrompt.h"

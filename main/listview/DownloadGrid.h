@@ -5,7 +5,7 @@
 // nothing), the file name is edited in place (F2 or a double click; Enter
 // commits, Escape cancels), and the list's keys ask for the list commands and
 // the row menu. A new binding keeps the column layout that the grid has, when
-// the new records have the same columns.
+// the new model has the same columns.
 
 #include <QList>
 #include <QString>

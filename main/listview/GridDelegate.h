@@ -21,7 +21,7 @@ public:
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // A cell too narrow for its text shows the whole text as its tooltip, where the
-    // records give none of their own.
+    // model gives none of its own.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
     // Whether the cell's text is cut short where the grid paints it.

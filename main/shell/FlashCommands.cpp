@@ -1,6 +1,6 @@
 #include "shell/FlashCommands.h"
 
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 #include "settings/AnySiteSetting.h"
@@ -20,7 +20,7 @@ FlashCommands::FlashCommands(Parts parts)
     WindowActions& window = m_parts.window;
     QueueRunner& runner = m_parts.runner;
     WindowScreen& screen = m_parts.screen;
-    DownloadListView& view = m_parts.view;
+    DownloadListController& view = m_parts.view;
     m_table = {
         { "IDC_FS_Drag", [&window] { window.DragWindow(); } },
         { "IDC_FS_Minimize", [&window] { window.minimizeWindow(); } },

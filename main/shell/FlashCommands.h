@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-class DownloadListView;
+class DownloadListController;
 class ListCommands;
 class QueueRunner;
 class WindowActions;
@@ -25,7 +25,7 @@ public:
         QueueRunner& runner;
         WindowScreen& screen;
         ListCommands& commands;
-        DownloadListView& view;
+        DownloadListController& view;
         modSettings& settings;
     };
 

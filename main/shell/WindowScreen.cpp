@@ -1,7 +1,7 @@
 #include "shell/WindowScreen.h"
 
 #include "format/FormatSize.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "listview/Prompt.h"
 #include "queue/ItemTexts.h"
 #include "settings/FaceVariables.h"
@@ -15,7 +15,7 @@
 using namespace facevariables;
 
 WindowScreen::WindowScreen(
-    DownloadListView& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu)
+    DownloadListController& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu)
     : m_view(view)
     , m_flash(flash)
     , m_prompt(prompt)

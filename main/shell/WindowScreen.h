@@ -11,14 +11,15 @@
 #include <string>
 #include <utility>
 
-class DownloadListView;
+class DownloadListController;
 class FlashHost;
 class Prompt;
 class frmMenu;
 
 class WindowScreen : public QueueScreen {
 public:
-    WindowScreen(DownloadListView& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu);
+    WindowScreen(
+        DownloadListController& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu);
 
     void refreshList() override;
     bool findCurrentRow(int id) override;
@@ -65,7 +66,7 @@ private:
     void setVariables(std::initializer_list<const char*> names, const char* value);
     void showStatusLine();
 
-    DownloadListView& m_view;
+    DownloadListController& m_view;
     FlashHost& m_flash;
     Prompt& m_prompt;
     // The menu is loaded after the window's layout, and unloaded at shutdown.

@@ -2,7 +2,7 @@
 
 #include "face/FaceSize.h"
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "listview/Prompt.h"
 #include "monitor/MonitorIntake.h"
 #include "platform/MailboxReceiver.h"
@@ -77,7 +77,7 @@ frmMain::frmMain(Desktop desktop)
     , m_queue(
           m_desktop.parseFilePath,
           [this](DownloadList& list, Download&) -> QueueScreen& {
-              m_view = std::make_unique<DownloadListView>(list, m_desktop.prompt, m_pump, this);
+              m_view = std::make_unique<DownloadListController>(list, m_desktop.prompt, m_pump, this);
               m_screen = std::make_unique<WindowScreen>(
                   *m_view, *m_flash, m_desktop.prompt, [this] { return m_menu.get(); });
               return *m_screen;
@@ -115,9 +115,9 @@ frmMain::frmMain(Desktop desktop)
     });
     // A failed item's reason stands in the status line while its row is the selected one, and
     // the last failure's while nothing is selected.
-    connect(m_view.get(), &DownloadListView::currentFailureChanged, this,
+    connect(m_view.get(), &DownloadListController::currentFailureChanged, this,
         [this](const QString& reason) { m_screen->setSelectedFailure(reason.toStdString()); });
-    connect(m_view.get(), &DownloadListView::newestFailureChanged, this,
+    connect(m_view.get(), &DownloadListController::newestFailureChanged, this,
         [this](const QString& reason) { m_screen->setNewestFailure(reason.toStdString()); });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
     connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
@@ -125,13 +125,13 @@ frmMain::frmMain(Desktop desktop)
 
     m_itemActions = std::make_unique<ItemActions>(
         list(), runner(), commands(), *m_screen, *m_fileManager, m_desktop.openUrl);
-    connect(m_view.get(), &DownloadListView::openRequested, this,
+    connect(m_view.get(), &DownloadListController::openRequested, this,
         [this](int position) { m_itemActions->open(position); });
-    connect(m_view.get(), &DownloadListView::showInFolderRequested, this,
+    connect(m_view.get(), &DownloadListController::showInFolderRequested, this,
         [this](int position) { m_itemActions->showInFolder(position); });
-    connect(m_view.get(), &DownloadListView::copyVideoAddressRequested, this,
+    connect(m_view.get(), &DownloadListController::copyVideoAddressRequested, this,
         [this](int position) { m_itemActions->copyVideoAddress(position); });
-    connect(m_view.get(), &DownloadListView::retryRequested, this,
+    connect(m_view.get(), &DownloadListController::retryRequested, this,
         [this](const std::vector<int>& positions) { m_itemActions->retry(positions); });
     m_view->setVideoAddressKnown([this](int position) { return m_itemActions->hasVideoAddress(position); });
     connect(m_fileManager, &FileManager::cannotShow, this, [this](const QString& folder) {

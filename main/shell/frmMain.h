@@ -25,7 +25,7 @@
 #include <optional>
 
 class DesktopNotifier;
-class DownloadListView;
+class DownloadListController;
 class FileManager;
 class FlashHost;
 class ItemActions;
@@ -90,7 +90,7 @@ public:
     QueueRunner& runner() { return m_queue.runner(); }
     ListCommands& commands() { return m_queue.commands(); }
     ListStore& store() { return m_store; }
-    DownloadListView& view() { return *m_view; }
+    DownloadListController& view() { return *m_view; }
     WindowScreen& screen() { return *m_screen; }
     FlashHost& flash() { return *m_flash; }
     modSettings& settings() { return m_settings; }
@@ -165,7 +165,7 @@ private:
     MessagePump m_pump;
     FlashHost* m_flash;
     // Made by m_queue as its screen, over its list: declared before it, so that they outlive it.
-    std::unique_ptr<DownloadListView> m_view;
+    std::unique_ptr<DownloadListController> m_view;
     std::unique_ptr<WindowScreen> m_screen;
     DownloadQueue m_queue;
     SpeedLimitSwitch m_speedLimit;

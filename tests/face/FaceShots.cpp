@@ -10,7 +10,7 @@
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "queue/ListGrid.h"
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     MessageBoxPrompt prompt(&window, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     MessagePump pump;
-    DownloadListView view(list, prompt, pump, &window);
+    DownloadListController view(list, prompt, pump, &window);
     DownloadGrid* grid = view.grid();
     grid->setGeometry(face->rootObject()->property("gridPlace").toRectF().toRect());
     view.FormatDownloadGrid(true);

@@ -26,7 +26,7 @@ using Column = ListGrid::Column;
 // The runner's screen as the window makes it: the grid calls go to the view.
 class GridScreen : public QueueScreen {
 public:
-    explicit GridScreen(DownloadListView& view)
+    explicit GridScreen(DownloadListController& view)
         : m_view(view)
     {
     }
@@ -49,7 +49,7 @@ public:
     std::function<void(const std::string&)> onStatus;
 
 private:
-    DownloadListView& m_view;
+    DownloadListController& m_view;
 };
 
 enum class Edit { RemoveEarlier, MoveCurrentDown, MoveCurrentUp, AddAddress, RemoveCurrent };

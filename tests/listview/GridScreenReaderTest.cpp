@@ -7,7 +7,7 @@
 // says "ready" once shown.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "queue/ListGrid.h"
@@ -57,7 +57,7 @@ int showGrid(int argc, char** argv)
     MessageBoxPrompt prompt(&window, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     MessagePump pump(std::chrono::microseconds(0), 1);
-    DownloadListView view(list, prompt, pump, &window);
+    DownloadListController view(list, prompt, pump, &window);
     window.resize(630, 260);
     view.grid()->setGeometry(10, 10, 610, 240);
     view.FormatDownloadGrid(true);

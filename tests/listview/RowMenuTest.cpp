@@ -151,15 +151,16 @@ TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
     const auto note = [&](const char* what) {
         return [&asked, what](int position) { asked.push_back(what + std::to_string(position)); };
     };
-    QObject::connect(&m_view, &DownloadListView::openRequested, note("open "));
-    QObject::connect(&m_view, &DownloadListView::showInFolderRequested, note("folder "));
-    QObject::connect(&m_view, &DownloadListView::copyVideoAddressRequested, note("video "));
-    QObject::connect(&m_view, &DownloadListView::retryRequested, [&](const std::vector<int>& positions) {
-        std::string text = "retry";
-        for (const int position : positions)
-            text += " " + std::to_string(position);
-        asked.push_back(text);
-    });
+    QObject::connect(&m_view, &DownloadListController::openRequested, note("open "));
+    QObject::connect(&m_view, &DownloadListController::showInFolderRequested, note("folder "));
+    QObject::connect(&m_view, &DownloadListController::copyVideoAddressRequested, note("video "));
+    QObject::connect(
+        &m_view, &DownloadListController::retryRequested, [&](const std::vector<int>& positions) {
+            std::string text = "retry";
+            for (const int position : positions)
+                text += " " + std::to_string(position);
+            asked.push_back(text);
+        });
     grid().setFocus();
     // o(pen), f(older), v(ideo address), r(etry).
     const auto entries = [](const RowMenu& menu) {

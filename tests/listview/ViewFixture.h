@@ -5,9 +5,9 @@
 // events through at every call, and the view.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadGridAdapter.h"
+#include "listview/DownloadGridPort.h"
+#include "listview/DownloadListController.h"
 #include "listview/DownloadListModel.h"
-#include "listview/DownloadListView.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
 #include "shell/MessageBoxPrompt.h"
@@ -22,7 +22,7 @@
 
 class ViewFixture : public ::testing::Test {
 protected:
-    explicit ViewFixture(DownloadListView::FillStep fillStep = {})
+    explicit ViewFixture(DownloadListController::FillStep fillStep = {})
         : m_prompt(&m_window, QStringLiteral("Tarvik"))
         , m_pump(std::chrono::microseconds(0), 1)
         , m_view(m_list, m_prompt, m_pump, &m_window, std::move(fillStep))
@@ -36,7 +36,7 @@ protected:
     }
 
     DownloadGrid& grid() { return *m_view.grid(); }
-    DownloadGridAdapter& adapter() { return m_view.adapter(); }
+    DownloadGridPort& adapter() { return m_view.adapter(); }
     DownloadListModel* model() { return m_view.model(); }
 
     // Items a, b, c ... with the statuses given, then a fill.
@@ -84,5 +84,5 @@ protected:
     DownloadList m_list;
     MessageBoxPrompt m_prompt;
     MessagePump m_pump;
-    DownloadListView m_view;
+    DownloadListController m_view;
 };

@@ -1,5 +1,5 @@
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "queue/ItemStatus.h"
 #include "settings/FaceVariables.h"
 #include "shell/FlashHost.h"

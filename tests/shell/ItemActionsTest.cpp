@@ -5,7 +5,7 @@
 #include "shell/ItemActions.h"
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "listview/RowMenu.h"
 #include "shell/WindowScreen.h"
 #include "tests/shell/DesktopServices.h"

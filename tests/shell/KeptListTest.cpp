@@ -1,7 +1,7 @@
 // The window's list survives a close and a crash: the real window offscreen,
 // its list kept in the temporary home's data folder.
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "queue/ListStore.h"
 #include "shell/FlashHost.h"
 #include "tests/shell/ShellFixture.h"

@@ -2,7 +2,7 @@
 // drag and drop, with the mouse driven by xdotool on a desktop of the test's own.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QProcess>

@@ -3,7 +3,7 @@
 // receives from the desktop.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "shell/DroppedLinks.h"
 #include "shell/FlashHost.h"
 #include "shell/WindowScreen.h"

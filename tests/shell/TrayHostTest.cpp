@@ -3,7 +3,7 @@
 // the icon, and a click on the icon brings the window back.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "shell/FlashHost.h"
 #include "shell/SysTray.h"
 #include "shell/frmMenu.h"

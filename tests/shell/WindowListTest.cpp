@@ -2,7 +2,7 @@
 // and on the face's toolbar.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "queue/DownloadList.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"

@@ -1,7 +1,7 @@
 // The window's own parts beside the face: the folder chooser and the help window.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "platform/MailboxAddress.h"
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"

@@ -2,7 +2,7 @@
 // face laid out around it, the default as the least, and the size kept for the next start.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
 #include "shell/WindowEdges.h"

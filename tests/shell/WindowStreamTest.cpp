@@ -4,7 +4,7 @@
 // joined file's name.
 
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FfmpegMedia.h"
 #include "tests/support/LoopbackServer.h"

@@ -20,9 +20,9 @@ namespace {
 
 using Column = ListGrid::Column;
 
-class DownloadListViewTest : public ViewFixture { };
+class DownloadListControllerTest : public ViewFixture { };
 
-TEST_F(DownloadListViewTest, TheFirstFillLaysTheGridOut)
+TEST_F(DownloadListControllerTest, TheFirstFillLaysTheGridOut)
 {
     EXPECT_EQ(grid().objectName(), QStringLiteral("DownloadGrid"));
     EXPECT_FALSE(m_view.GridFormatted()); // the start-up layout leaves it to the first fill
@@ -56,7 +56,7 @@ TEST_F(DownloadListViewTest, TheFirstFillLaysTheGridOut)
     EXPECT_EQ(text(0, Column::FileSizeColumn), "1 KB");
 }
 
-TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
+TEST_F(DownloadListControllerTest, TheColoursAreTheListsGreens)
 {
     fillWith({ "Waiting", "Complete" });
     click(1, Column::UrlColumn);
@@ -91,7 +91,7 @@ TEST_F(DownloadListViewTest, TheColoursAreTheListsGreens)
 
 // With more rows than the grid shows, the scroll bar begins level with the rows; beside
 // the header the header's green goes on.
-TEST_F(DownloadListViewTest, TheScrollBarBeginsBelowTheHeader)
+TEST_F(DownloadListControllerTest, TheScrollBarBeginsBelowTheHeader)
 {
     fillWith(std::vector<std::string>(20, "Waiting"));
     QTest::qWait(20);
@@ -105,7 +105,7 @@ TEST_F(DownloadListViewTest, TheScrollBarBeginsBelowTheHeader)
 }
 
 // The widest texts of the narrow columns show whole: the delegate cuts none of them short.
-TEST_F(DownloadListViewTest, RowNumbersUpTo32767AndSizesSuchAs500MBFitTheirColumns)
+TEST_F(DownloadListControllerTest, RowNumbersUpTo32767AndSizesSuchAs500MBFitTheirColumns)
 {
     fillWith({ "Waiting" });
     auto* delegate = qobject_cast<GridDelegate*>(grid().itemDelegate());
@@ -130,7 +130,7 @@ TEST_F(DownloadListViewTest, RowNumbersUpTo32767AndSizesSuchAs500MBFitTheirColum
 }
 
 // Addresses that differ only at their end still look different: the middle is cut.
-TEST_F(DownloadListViewTest, ALongAddressGivesWayInTheMiddleSoThatItsEndShows)
+TEST_F(DownloadListControllerTest, ALongAddressGivesWayInTheMiddleSoThatItsEndShows)
 {
     const std::string prefix = "http://www.youtube.com/watch/" + std::string(60, 'p') + "?v=";
     m_list.AddItem(prefix + "first1", "a.flv", "Waiting", "????");
@@ -147,7 +147,7 @@ TEST_F(DownloadListViewTest, ALongAddressGivesWayInTheMiddleSoThatItsEndShows)
     EXPECT_NE(cellImage(0), cellImage(1));
 }
 
-TEST_F(DownloadListViewTest, AnEmptyListSaysWhatToDo)
+TEST_F(DownloadListControllerTest, AnEmptyListSaysWhatToDo)
 {
     const auto inkPixels = [&] {
         const QImage shot = grid().viewport()->grab().toImage();
@@ -167,7 +167,7 @@ TEST_F(DownloadListViewTest, AnEmptyListSaysWhatToDo)
     EXPECT_EQ(QString::fromLatin1(EmptyListHint).left(17), QStringLiteral("The list is empty"));
 }
 
-TEST_F(DownloadListViewTest, AnEmptyListShowsNoRowsAndNoMessage)
+TEST_F(DownloadListControllerTest, AnEmptyListShowsNoRowsAndNoMessage)
 {
     fillWith({ "Waiting" });
     DownloadListModel* shown = model();
@@ -180,7 +180,7 @@ TEST_F(DownloadListViewTest, AnEmptyListShowsNoRowsAndNoMessage)
     EXPECT_FALSE(m_view.IsFilling());
 }
 
-TEST_F(DownloadListViewTest, AChangeOfTheListReachesTheGridWithoutAFillAndAFillKeepsTheLayout)
+TEST_F(DownloadListControllerTest, AChangeOfTheListReachesTheGridWithoutAFillAndAFillKeepsTheLayout)
 {
     fillWith({ "Waiting", "Waiting" });
     DownloadListModel* shown = model();
@@ -200,7 +200,7 @@ TEST_F(DownloadListViewTest, AChangeOfTheListReachesTheGridWithoutAFillAndAFillK
         QStringLiteral("Download Status"));
 }
 
-TEST_F(DownloadListViewTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItemsAgain)
+TEST_F(DownloadListControllerTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItemsAgain)
 {
     fillWith({ "Complete" });
     grid().setColumnWidth(Column::UrlColumn, 300);
@@ -215,7 +215,7 @@ TEST_F(DownloadListViewTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGetsItem
     EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), QStringLiteral(" "));
 }
 
-TEST_F(DownloadListViewTest, ALongAddressShowsItsFirst219CharactersAndTheWholeInItsTooltip)
+TEST_F(DownloadListControllerTest, ALongAddressShowsItsFirst219CharactersAndTheWholeInItsTooltip)
 {
     const std::string address = "http://www.putfile.com/" + std::string(250, 'x');
     m_list.AddItem(address, "x.flv", "Waiting", "????");
@@ -228,7 +228,7 @@ TEST_F(DownloadListViewTest, ALongAddressShowsItsFirst219CharactersAndTheWholeIn
     EXPECT_EQ(m_list.at(0).Video_URL, address);
 }
 
-TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
+TEST_F(DownloadListControllerTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
 {
     m_list.AddItem(
         "http://www.putfile.com/a", "holiday-at-the-lake-with-the-whole-family.flv", "Waiting", "45.8 MB");
@@ -268,7 +268,7 @@ TEST_F(DownloadListViewTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)
     QToolTip::hideText();
 }
 
-TEST_F(DownloadListViewTest, AFillAskedForDuringAFillDoesNothing)
+TEST_F(DownloadListControllerTest, AFillAskedForDuringAFillDoesNothing)
 {
     fillWith({ "Waiting", "Waiting", "Waiting" });
     // While the next fill lets events through, a handler shortens the list and asks for a fill.
@@ -291,7 +291,7 @@ TEST_F(DownloadListViewTest, AFillAskedForDuringAFillDoesNothing)
     EXPECT_EQ(text(1, Column::UrlColumn), "http://www.putfile.com/b");
 }
 
-TEST_F(DownloadListViewTest, TheRunnersItemIsFoundByItsIdAndAStatusChangeRepaintsOnlyItsCell)
+TEST_F(DownloadListControllerTest, TheRunnersItemIsFoundByItsIdAndAStatusChangeRepaintsOnlyItsCell)
 {
     fillWith({ "Complete", "Waiting", "Waiting" });
     EXPECT_FALSE(m_view.findCurrentRow(4));
@@ -319,7 +319,7 @@ TEST_F(DownloadListViewTest, TheRunnersItemIsFoundByItsIdAndAStatusChangeRepaint
     EXPECT_EQ(text(1, Column::StatusColumn), "Complete");
 }
 
-TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
+TEST_F(DownloadListControllerTest, AnErrorStatusExplainsTheFailureInItsTooltip)
 {
     fillWith({ "Waiting", "Waiting" });
     ASSERT_TRUE(m_view.findCurrentRow(2));
@@ -347,7 +347,7 @@ TEST_F(DownloadListViewTest, AnErrorStatusExplainsTheFailureInItsTooltip)
 
 // What a screen reader reads of the list: its name, the columns' names, a percentage with
 // its unit, and why a failed item failed on each cell of its row, beside the ERROR shown.
-TEST_F(DownloadListViewTest, AScreenReaderHearsTheListsNameHeadersPercentagesAndFailures)
+TEST_F(DownloadListControllerTest, AScreenReaderHearsTheListsNameHeadersPercentagesAndFailures)
 {
     fillWith({ "22", "ERROR", "Complete" });
     ASSERT_TRUE(m_view.findCurrentRow(2));
@@ -393,7 +393,7 @@ TEST_F(DownloadListViewTest, AScreenReaderHearsTheListsNameHeadersPercentagesAnd
     EXPECT_EQ(said(0, Column::StatusColumn, QAccessible::Name), QStringLiteral("46 %"));
 }
 
-TEST_F(DownloadListViewTest, WheelLinesScrollOneRowEachWay)
+TEST_F(DownloadListControllerTest, WheelLinesScrollOneRowEachWay)
 {
     std::vector<std::string> statuses(20, "Waiting");
     fillWith(statuses);

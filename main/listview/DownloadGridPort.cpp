@@ -1,4 +1,4 @@
-#include "listview/DownloadGridAdapter.h"
+#include "listview/DownloadGridPort.h"
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListModel.h"
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-DownloadGridAdapter::DownloadGridAdapter(
+DownloadGridPort::DownloadGridPort(
     DownloadGrid& grid, std::function<void()> refresh, std::function<void()> forgetFormat)
     : m_grid(grid)
     , m_refresh(std::move(refresh))
@@ -16,32 +16,32 @@ DownloadGridAdapter::DownloadGridAdapter(
 {
 }
 
-int DownloadGridAdapter::rowCount() const
+int DownloadGridPort::rowCount() const
 {
     return m_grid.model() ? m_grid.model()->rowCount() : 0;
 }
 
-QModelIndex DownloadGridAdapter::indexOf(Cell cell) const
+QModelIndex DownloadGridPort::indexOf(Cell cell) const
 {
     return m_grid.model() ? m_grid.model()->index(cell.row, cell.column) : QModelIndex();
 }
 
-int DownloadGridAdapter::firstRow() const
+int DownloadGridPort::firstRow() const
 {
     return rowCount() > 0 ? 0 : -1;
 }
 
-int DownloadGridAdapter::lastRow() const
+int DownloadGridPort::lastRow() const
 {
     return rowCount() - 1;
 }
 
-bool DownloadGridAdapter::hasSibling(int row, Sibling which) const
+bool DownloadGridPort::hasSibling(int row, Sibling which) const
 {
     return sibling(row, which) != -1;
 }
 
-int DownloadGridAdapter::sibling(int row, Sibling which) const
+int DownloadGridPort::sibling(int row, Sibling which) const
 {
     if (row < 0 || row >= rowCount())
         return -1;
@@ -49,32 +49,32 @@ int DownloadGridAdapter::sibling(int row, Sibling which) const
     return other >= 0 && other < rowCount() ? other : -1;
 }
 
-ItemId DownloadGridAdapter::itemOf(int row) const
+ItemId DownloadGridPort::itemOf(int row) const
 {
     const QVariant id = indexOf({ row, IdColumn }).data(DownloadListModel::ItemIdRole);
     return id.isValid() ? static_cast<ItemId>(id.toULongLong()) : ItemId::None;
 }
 
-std::string DownloadGridAdapter::cellText(Cell cell) const
+std::string DownloadGridPort::cellText(Cell cell) const
 {
     return indexOf(cell).data(Qt::DisplayRole).toString().toStdString();
 }
 
-bool DownloadGridAdapter::isRowSelected(int row) const
+bool DownloadGridPort::isRowSelected(int row) const
 {
     flushSelection();
     const QItemSelectionModel* selection = m_grid.selectionModel();
     return selection && row >= 0 && row < rowCount() && selection->isRowSelected(row, {});
 }
 
-void DownloadGridAdapter::setRowSelected(int row, bool selected)
+void DownloadGridPort::setRowSelected(int row, bool selected)
 {
     if (row < 0 || row >= rowCount())
         return;
     changeSelection(indexOf({ row, 0 }), indexOf({ row, m_grid.model()->columnCount() - 1 }), selected);
 }
 
-bool DownloadGridAdapter::isCellSelected(Cell cell) const
+bool DownloadGridPort::isCellSelected(Cell cell) const
 {
     flushSelection();
     const QItemSelectionModel* selection = m_grid.selectionModel();
@@ -82,14 +82,14 @@ bool DownloadGridAdapter::isCellSelected(Cell cell) const
     return selection && index.isValid() && selection->isSelected(index);
 }
 
-void DownloadGridAdapter::setCellSelected(Cell cell, bool selected)
+void DownloadGridPort::setCellSelected(Cell cell, bool selected)
 {
     const QModelIndex index = indexOf(cell);
     if (index.isValid())
         changeSelection(index, index, selected);
 }
 
-void DownloadGridAdapter::changeSelection(const QModelIndex& first, const QModelIndex& last, bool selected)
+void DownloadGridPort::changeSelection(const QModelIndex& first, const QModelIndex& last, bool selected)
 {
     if (!m_grid.selectionModel())
         return;
@@ -106,7 +106,7 @@ void DownloadGridAdapter::changeSelection(const QModelIndex& first, const QModel
         flushSelection();
 }
 
-void DownloadGridAdapter::flushSelection() const
+void DownloadGridPort::flushSelection() const
 {
     if (m_held.isEmpty())
         return;
@@ -118,18 +118,18 @@ void DownloadGridAdapter::flushSelection() const
         selection->select(held, m_heldSelects ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void DownloadGridAdapter::holdSelection()
+void DownloadGridPort::holdSelection()
 {
     m_holding = true;
 }
 
-void DownloadGridAdapter::releaseSelection()
+void DownloadGridPort::releaseSelection()
 {
     m_holding = false;
     flushSelection();
 }
 
-std::vector<ListGrid::Cell> DownloadGridAdapter::selectedCells() const
+std::vector<ListGrid::Cell> DownloadGridPort::selectedCells() const
 {
     flushSelection();
     std::vector<Cell> cells;
@@ -144,19 +144,19 @@ std::vector<ListGrid::Cell> DownloadGridAdapter::selectedCells() const
     return cells;
 }
 
-void DownloadGridAdapter::refresh()
+void DownloadGridPort::refresh()
 {
     if (m_refresh)
         m_refresh();
 }
 
-void DownloadGridAdapter::forgetFormat()
+void DownloadGridPort::forgetFormat()
 {
     if (m_forgetFormat)
         m_forgetFormat();
 }
 
-void DownloadGridAdapter::scrollOneLine(int direction)
+void DownloadGridPort::scrollOneLine(int direction)
 {
     if (direction == 0)
         return;
@@ -164,17 +164,17 @@ void DownloadGridAdapter::scrollOneLine(int direction)
         direction < 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
 }
 
-void DownloadGridAdapter::setPlacement(const QRect& geometry)
+void DownloadGridPort::setPlacement(const QRect& geometry)
 {
     m_grid.setGeometry(geometry);
 }
 
-void DownloadGridAdapter::setVisible(bool visible)
+void DownloadGridPort::setVisible(bool visible)
 {
     m_grid.setVisible(visible);
 }
 
-void DownloadGridAdapter::bringToFront()
+void DownloadGridPort::bringToFront()
 {
     m_grid.raise();
 }

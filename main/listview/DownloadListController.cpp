@@ -1,8 +1,8 @@
-#include "listview/DownloadListView.h"
+#include "listview/DownloadListController.h"
 
 #include "face/ThemeColours.h"
 #include "listview/DownloadGrid.h"
-#include "listview/DownloadGridAdapter.h"
+#include "listview/DownloadGridPort.h"
 #include "listview/DownloadListModel.h"
 #include "listview/GridDelegate.h"
 #include "listview/ListViewLog.h"
@@ -124,7 +124,7 @@ QString scrollBarStyle()
 
 } // namespace
 
-DownloadListView::DownloadListView(
+DownloadListController::DownloadListController(
     DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, FillStep fillStep)
     : QObject(nullptr)
     , m_list(list)
@@ -132,17 +132,17 @@ DownloadListView::DownloadListView(
     , m_pump(pump)
     , m_fillStep(std::move(fillStep))
     , m_grid(new DownloadGrid(parent))
-    , m_adapter(std::make_unique<DownloadGridAdapter>(
+    , m_adapter(std::make_unique<DownloadGridPort>(
           *m_grid, [this] { FillDownloadGrid(); }, [this] { m_gridFormatted = false; }))
     , m_delegate(new GridDelegate(m_grid))
     , m_rowMenu(new RowMenu(m_grid))
     , m_model(new DownloadListModel(list, this))
 {
-    connect(m_model, &DownloadListModel::fileNameEdited, this, &DownloadListView::onFileNameEdited);
+    connect(m_model, &DownloadListModel::fileNameEdited, this, &DownloadListController::onFileNameEdited);
     // The newest failure is looked for again when a status changes or an item goes.
-    connect(m_model, &DownloadListModel::statusChanged, this, &DownloadListView::updateFailuresShown);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DownloadListView::forgetGoneFailures);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DownloadListView::forgetGoneFailures);
+    connect(m_model, &DownloadListModel::statusChanged, this, &DownloadListController::updateFailuresShown);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DownloadListController::forgetGoneFailures);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DownloadListController::forgetGoneFailures);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->verticalHeader()->setFixedWidth(8);
@@ -171,26 +171,27 @@ DownloadListView::DownloadListView(
     // A popup takes no font from the widget it opens over.
     m_rowMenu->setFont(font);
 
-    connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListView::LayoutReady);
+    connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListController::LayoutReady);
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_following && !m_isFilling)
             m_sinceUserScrolled.start();
     });
-    connect(m_grid, &DownloadGrid::selectAllRequested, this, &DownloadListView::SelectAll);
-    connect(m_grid, &DownloadGrid::removeSelectedRequested, this, &DownloadListView::RemoveSelected);
-    connect(m_grid, &DownloadGrid::moveUpRequested, this, &DownloadListView::MoveSelectedUp);
-    connect(m_grid, &DownloadGrid::moveDownRequested, this, &DownloadListView::MoveSelectedDown);
-    connect(m_grid, &DownloadGrid::copyRequested, this, &DownloadListView::CopySelectedAddresses);
-    connect(m_grid, &DownloadGrid::rowMenuRequested, this, &DownloadListView::openRowMenu);
-    connect(m_rowMenu->copyAddress(), &QAction::triggered, this, &DownloadListView::CopySelectedAddresses);
+    connect(m_grid, &DownloadGrid::selectAllRequested, this, &DownloadListController::SelectAll);
+    connect(m_grid, &DownloadGrid::removeSelectedRequested, this, &DownloadListController::RemoveSelected);
+    connect(m_grid, &DownloadGrid::moveUpRequested, this, &DownloadListController::MoveSelectedUp);
+    connect(m_grid, &DownloadGrid::moveDownRequested, this, &DownloadListController::MoveSelectedDown);
+    connect(m_grid, &DownloadGrid::copyRequested, this, &DownloadListController::CopySelectedAddresses);
+    connect(m_grid, &DownloadGrid::rowMenuRequested, this, &DownloadListController::openRowMenu);
+    connect(
+        m_rowMenu->copyAddress(), &QAction::triggered, this, &DownloadListController::CopySelectedAddresses);
     connect(m_rowMenu->rename(), &QAction::triggered, this, [this] {
         const QModelIndex current = m_grid ? m_grid->currentIndex() : QModelIndex();
         if (current.isValid())
             m_grid->edit(current.siblingAtColumn(ListGrid::FileNameColumn));
     });
-    connect(m_rowMenu->moveUp(), &QAction::triggered, this, &DownloadListView::MoveSelectedUp);
-    connect(m_rowMenu->moveDown(), &QAction::triggered, this, &DownloadListView::MoveSelectedDown);
-    connect(m_rowMenu->remove(), &QAction::triggered, this, &DownloadListView::RemoveSelected);
+    connect(m_rowMenu->moveUp(), &QAction::triggered, this, &DownloadListController::MoveSelectedUp);
+    connect(m_rowMenu->moveDown(), &QAction::triggered, this, &DownloadListController::MoveSelectedDown);
+    connect(m_rowMenu->remove(), &QAction::triggered, this, &DownloadListController::RemoveSelected);
     // A Complete item's row opens its file; the name is renamed with F2 then.
     const auto completeRow = [this](int row) {
         const DownloadItem* item = m_model->itemAt(row);
@@ -202,17 +203,17 @@ DownloadListView::DownloadListView(
             emit openRequested(index.row());
     });
     // The entries on one item take the first selected.
-    const auto onFirst = [this](void (DownloadListView::*request)(int)) {
+    const auto onFirst = [this](void (DownloadListController::*request)(int)) {
         return [this, request] {
             if (const std::vector<int> positions = selectedPositions(); !positions.empty())
                 emit(this->*request)(positions.front());
         };
     };
-    connect(m_rowMenu->open(), &QAction::triggered, this, onFirst(&DownloadListView::openRequested));
+    connect(m_rowMenu->open(), &QAction::triggered, this, onFirst(&DownloadListController::openRequested));
     connect(m_rowMenu->openFolder(), &QAction::triggered, this,
-        onFirst(&DownloadListView::showInFolderRequested));
+        onFirst(&DownloadListController::showInFolderRequested));
     connect(m_rowMenu->copyVideoAddress(), &QAction::triggered, this,
-        onFirst(&DownloadListView::copyVideoAddressRequested));
+        onFirst(&DownloadListController::copyVideoAddressRequested));
     const auto retrySelected = [this] {
         if (const std::vector<int> positions = selectedPositions(); !positions.empty())
             emit retryRequested(positions);
@@ -221,29 +222,29 @@ DownloadListView::DownloadListView(
     connect(m_grid, &DownloadGrid::retryRequested, this, retrySelected);
 }
 
-DownloadListView::~DownloadListView()
+DownloadListController::~DownloadListController()
 {
     // The grid is its parent's; it lets go of the model before it goes.
     if (m_grid)
         m_grid->setModel(nullptr);
 }
 
-DownloadGrid* DownloadListView::grid() const
+DownloadGrid* DownloadListController::grid() const
 {
     return m_grid;
 }
 
-DownloadGridAdapter& DownloadListView::adapter() const
+DownloadGridPort& DownloadListController::adapter() const
 {
     return *m_adapter;
 }
 
-DownloadListModel* DownloadListView::model() const
+DownloadListModel* DownloadListController::model() const
 {
     return m_model;
 }
 
-bool DownloadListView::findCurrentRow(int id)
+bool DownloadListController::findCurrentRow(int id)
 {
     m_currentItem = m_list.idAt(id - 1);
     if (m_currentItem == ItemId::None)
@@ -252,7 +253,7 @@ bool DownloadListView::findCurrentRow(int id)
     return true;
 }
 
-void DownloadListView::followCurrentRow()
+void DownloadListController::followCurrentRow()
 {
     const int row = m_list.rowOf(m_currentItem);
     if (!m_grid || m_grid->model() != m_model || row < 0)
@@ -264,12 +265,12 @@ void DownloadListView::followCurrentRow()
     m_following = false;
 }
 
-void DownloadListView::forgetCurrentRow()
+void DownloadListController::forgetCurrentRow()
 {
     m_currentItem = ItemId::None;
 }
 
-void DownloadListView::explainFailure(const std::string& reason)
+void DownloadListController::explainFailure(const std::string& reason)
 {
     if (m_list.rowOf(m_currentItem) < 0) {
         qCInfo(lcListView) << "No row to explain a failure on:" << QString::fromStdString(reason);
@@ -281,13 +282,13 @@ void DownloadListView::explainFailure(const std::string& reason)
     updateFailuresShown();
 }
 
-void DownloadListView::forgetGoneFailures()
+void DownloadListController::forgetGoneFailures()
 {
     std::erase_if(m_failedInOrder, [this](ItemId id) { return m_list.rowOf(id) < 0; });
     updateFailuresShown();
 }
 
-void DownloadListView::updateFailuresShown()
+void DownloadListController::updateFailuresShown()
 {
     const QItemSelectionModel* selection = m_grid ? m_grid->selectionModel() : nullptr;
     const bool selected = selection && selection->hasSelection();
@@ -311,7 +312,7 @@ void DownloadListView::updateFailuresShown()
     }
 }
 
-void DownloadListView::FillDownloadGrid()
+void DownloadListController::FillDownloadGrid()
 {
     if (m_isFilling)
         return;
@@ -331,7 +332,7 @@ void DownloadListView::FillDownloadGrid()
     }
 }
 
-void DownloadListView::fillFailed(int number, const QString& description)
+void DownloadListController::fillFailed(int number, const QString& description)
 {
     qCWarning(lcListView) << "Filling the list failed:" << description;
     const QString text = QStringLiteral("An error occured while filling the Download list\r%1:%2")
@@ -340,7 +341,7 @@ void DownloadListView::fillFailed(int number, const QString& description)
     m_prompt.warn(text.toStdString(), "", Prompt::Icon::Critical);
 }
 
-void DownloadListView::FormatDownloadGrid(bool bInit)
+void DownloadListController::FormatDownloadGrid(bool bInit)
 {
     if (m_gridFormatted) {
         bind(m_model);
@@ -351,7 +352,7 @@ void DownloadListView::FormatDownloadGrid(bool bInit)
         m_gridFormatted = true;
 }
 
-void DownloadListView::applyFullFormat()
+void DownloadListController::applyFullFormat()
 {
     QPalette palette = m_grid->palette();
     palette.setColor(QPalette::Window, colours::Background);
@@ -377,26 +378,26 @@ void DownloadListView::applyFullFormat()
     m_grid->setColumnLayout(fullLayout(*m_grid), DownloadGrid::DesignedWidth);
 }
 
-void DownloadListView::bind(DownloadListModel* model)
+void DownloadListController::bind(DownloadListModel* model)
 {
     if (m_grid && m_grid->model() != model)
         m_grid->bind(model);
 }
 
-void DownloadListView::LayoutReady()
+void DownloadListController::LayoutReady()
 {
     // Every binding hooks the status bars in again, and brings a selection model of its own.
     m_grid->setItemDelegate(m_delegate);
     if (QItemSelectionModel* selection = m_grid->selectionModel()) {
         connect(selection, &QItemSelectionModel::currentRowChanged, this,
-            &DownloadListView::updateFailuresShown, Qt::UniqueConnection);
+            &DownloadListController::updateFailuresShown, Qt::UniqueConnection);
         connect(selection, &QItemSelectionModel::selectionChanged, this,
-            &DownloadListView::updateFailuresShown, Qt::UniqueConnection);
+            &DownloadListController::updateFailuresShown, Qt::UniqueConnection);
     }
     updateFailuresShown();
 }
 
-void DownloadListView::onFileNameEdited(int id, const QString& name)
+void DownloadListController::onFileNameEdited(int id, const QString& name)
 {
     const int position = id - 1;
     if (position >= 0 && position < m_list.count() && m_list.at(position).state.opensFile() && m_renameFile) {
@@ -412,12 +413,12 @@ void DownloadListView::onFileNameEdited(int id, const QString& name)
     m_list.SetItem(id, "", name.toStdString(), "", "");
 }
 
-void DownloadListView::ClearCompleted()
+void DownloadListController::ClearCompleted()
 {
     ListCommands::ClearCompleted(m_list, *m_adapter);
 }
 
-void DownloadListView::RemoveSelected()
+void DownloadListController::RemoveSelected()
 {
     const auto released = qScopeGuard([this] { m_adapter->releaseSelection(); });
     m_adapter->holdSelection();
@@ -426,24 +427,24 @@ void DownloadListView::RemoveSelected()
             m_removedItem });
 }
 
-void DownloadListView::SelectAll()
+void DownloadListController::SelectAll()
 {
     m_adapter->holdSelection();
     ListCommands::SelectAll(*m_adapter);
     m_adapter->releaseSelection();
 }
 
-void DownloadListView::MoveSelectedUp()
+void DownloadListController::MoveSelectedUp()
 {
     moveSelected(-1);
 }
 
-void DownloadListView::MoveSelectedDown()
+void DownloadListController::MoveSelectedDown()
 {
     moveSelected(+1);
 }
 
-void DownloadListView::moveSelected(int step)
+void DownloadListController::moveSelected(int step)
 {
     const std::vector<ListGrid::Cell> selected = m_adapter->selectedCells();
     if (step < 0)
@@ -461,7 +462,7 @@ void DownloadListView::moveSelected(int step)
     m_grid->scrollTo(cell);
 }
 
-QList<int> DownloadListView::selectedRows() const
+QList<int> DownloadListController::selectedRows() const
 {
     QList<int> rows;
     if (!m_grid || !m_grid->selectionModel())
@@ -473,14 +474,14 @@ QList<int> DownloadListView::selectedRows() const
     return rows;
 }
 
-std::vector<int> DownloadListView::selectedPositions() const
+std::vector<int> DownloadListController::selectedPositions() const
 {
     // A row is the list's position of its item.
     const QList<int> rows = selectedRows();
     return std::vector<int>(rows.begin(), rows.end());
 }
 
-void DownloadListView::CopySelectedAddresses()
+void DownloadListController::CopySelectedAddresses()
 {
     QStringList addresses;
     for (const int row : selectedRows()) {
@@ -491,7 +492,7 @@ void DownloadListView::CopySelectedAddresses()
         QGuiApplication::clipboard()->setText(addresses.join(QLatin1Char('\n')));
 }
 
-void DownloadListView::openRowMenu(const QPoint& globalPos)
+void DownloadListController::openRowMenu(const QPoint& globalPos)
 {
     const QList<int> rows = selectedRows();
     if (rows.isEmpty() || !m_grid || !m_grid->model())
@@ -518,7 +519,7 @@ void DownloadListView::openRowMenu(const QPoint& globalPos)
     m_rowMenu->openFor(applies, globalPos);
 }
 
-void DownloadListView::scrollOneLine(int direction)
+void DownloadListController::scrollOneLine(int direction)
 {
     m_adapter->scrollOneLine(direction);
 }

@@ -13,11 +13,10 @@
 class DownloadGrid;
 class QModelIndex;
 
-class DownloadGridAdapter : public ListGrid {
+class DownloadGridPort : public ListGrid {
 public:
     // refresh rebuilds the rows from the list; forgetFormat makes the next one lay the grid out in full.
-    DownloadGridAdapter(
-        DownloadGrid& grid, std::function<void()> refresh, std::function<void()> forgetFormat);
+    DownloadGridPort(DownloadGrid& grid, std::function<void()> refresh, std::function<void()> forgetFormat);
 
     int firstRow() const override;
     int lastRow() const override;

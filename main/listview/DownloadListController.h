@@ -21,7 +21,7 @@
 #include <vector>
 
 class DownloadGrid;
-class DownloadGridAdapter;
+class DownloadGridPort;
 struct DownloadItem;
 class DownloadList;
 class DownloadListModel;
@@ -31,7 +31,7 @@ class Prompt;
 class QWidget;
 class RowMenu;
 
-class DownloadListView : public QObject {
+class DownloadListController : public QObject {
     Q_OBJECT
 public:
     // A step that every fill takes before it lays the grid out; one that throws shows the
@@ -40,14 +40,14 @@ public:
 
     // parent: the widget that shows the grid and owns it. The view itself belongs to whoever
     // made it, and must go before the list.
-    DownloadListView(
+    DownloadListController(
         DownloadList& list, Prompt& prompt, MessagePump& pump, QWidget* parent, FillStep fillStep = {});
-    ~DownloadListView() override;
+    ~DownloadListController() override;
 
     // The grid widget, a child of the parent given.
     DownloadGrid* grid() const;
     // The grid's rows, cells and selection.
-    DownloadGridAdapter& adapter() const;
+    DownloadGridPort& adapter() const;
     // The model over the list that the grid shows.
     DownloadListModel* model() const;
 
@@ -155,7 +155,7 @@ private:
     FileRenamer m_renameFile;
     // Owned by the view; gone already when its parent went first.
     QPointer<DownloadGrid> m_grid;
-    std::unique_ptr<DownloadGridAdapter> m_adapter;
+    std::unique_ptr<DownloadGridPort> m_adapter;
     GridDelegate* m_delegate;
     RowMenu* m_rowMenu;
     DownloadListModel* m_model;

@@ -239,7 +239,7 @@ DownloadGridPort& DownloadListController::adapter() const
     return *m_adapter;
 }
 
-DownloadListModel* DownloadListController::model() const
+DownloadListModel* DownloadListController::listModel() const
 {
     return m_model;
 }

@@ -49,7 +49,7 @@ public:
     // The grid's rows, cells and selection.
     DownloadGridPort& adapter() const;
     // The model over the list that the grid shows.
-    DownloadListModel* model() const;
+    DownloadListModel* listModel() const;
 
     // The runner's grid calls.
     void refreshList() { FillDownloadGrid(); }

@@ -176,7 +176,7 @@ void DownloadList::indexRows() const
         m_rows.emplace(m_items[p].id, static_cast<int>(p));
 }
 
-const DownloadItem* DownloadList::find(ItemId id) const
+const DownloadItem* DownloadList::findItem(ItemId id) const
 {
     const int position = rowOf(id);
     return position < 0 ? nullptr : &m_items[static_cast<std::size_t>(position)];

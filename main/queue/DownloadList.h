@@ -47,7 +47,7 @@ public:
     bool contains(const std::string& url) const;
 
     // The item of an id, and its position; null and -1 when it has left the list.
-    const DownloadItem* find(ItemId id) const;
+    const DownloadItem* findItem(ItemId id) const;
     int rowOf(ItemId id) const;
     // The id of the item at a position; None outside the list.
     ItemId idAt(int position) const;

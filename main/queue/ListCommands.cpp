@@ -183,7 +183,7 @@ void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid, const Remo
     std::vector<ItemId> going = itemsOfRows(grid, grid.selectedCells());
     if (removal.holdsUnfinished && removal.confirm) {
         const int unfinished = static_cast<int>(std::count_if(going.begin(), going.end(), [&](ItemId id) {
-            const DownloadItem* item = list.find(id);
+            const DownloadItem* item = list.findItem(id);
             return item && removal.holdsUnfinished(*item);
         }));
         if (unfinished > 0 && !removal.confirm(removalQuestion(static_cast<int>(going.size()), unfinished)))

@@ -37,7 +37,7 @@ protected:
 
     DownloadGrid& grid() { return *m_view.grid(); }
     DownloadGridPort& adapter() { return m_view.adapter(); }
-    DownloadListModel* model() { return m_view.model(); }
+    DownloadListModel* model() { return m_view.listModel(); }
 
     // Items a, b, c ... with the statuses given, then a fill.
     void fillWith(const std::vector<std::string>& statuses)

@@ -292,9 +292,9 @@ TEST(DownloadListIds, anItemKeepsItsIdThroughRemovalsAndMovesAndIsFoundByIt)
     list.MoveItemUp(3); // "http://4" before "http://3"
     EXPECT_EQ(ids(list), (std::vector<ItemId> { before[0], before[3], before[2] }));
     EXPECT_EQ(list.rowOf(before[3]), 1);
-    EXPECT_EQ(list.find(before[2])->Video_URL, "http://3");
+    EXPECT_EQ(list.findItem(before[2])->Video_URL, "http://3");
     EXPECT_EQ(list.rowOf(before[1]), -1);
-    EXPECT_EQ(list.find(before[1]), nullptr);
+    EXPECT_EQ(list.findItem(before[1]), nullptr);
     EXPECT_EQ(list.idAt(2), before[2]);
     EXPECT_EQ(list.idAt(3), ItemId::None);
     EXPECT_EQ(list.rowOf(ItemId::None), -1);

@@ -214,9 +214,12 @@ private:
     // Takes the whole file's digest that an answer sends, for the attempt that wrote it;
     // continuing is whether the answer continues what an earlier one gave.
     void noteDigest(const RawHeaders& head, long status, bool continuing);
-    // Whether the received file has the digest its server sent; true when it sent none.
-    // Closes the file; on a mismatch, failureDetail says so.
-    bool digestHolds(LocalFileWriter& file);
+    // Whether the received file has the digest its server sent (Holds when it sent none).
+    // computed: the digest taken while the whole file was written, when it was; otherwise the
+    // file is read again, and a cancel meanwhile stops that (Stopped). Closes the file; on a
+    // mismatch, failureDetail says so.
+    enum class DigestCheck { Holds, Differs, Stopped };
+    DigestCheck checkDigest(LocalFileWriter& file, const std::optional<QByteArray>& computed = std::nullopt);
     // A failure on a direct connection while the environment names a proxy says so.
     void noteUnusedProxy();
     enum class WaitEnd { Elapsed, Cancelled, Abandoned };

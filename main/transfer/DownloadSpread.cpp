@@ -213,9 +213,15 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             if (!file->open())
                 throw fileFailure("Cannot open");
         }
-        if (!digestHolds(*file)) {
+        switch (checkDigest(*file)) {
+        case DigestCheck::Holds:
+            break;
+        case DigestCheck::Differs:
             discard();
             return Attempt::ended(End::DigestMismatch);
+        case DigestCheck::Stopped:
+            keepWhatArrived();
+            return Attempt::ended(End::Cancelled);
         }
         completeFile(file, isPart);
         return Attempt::ended(End::Completed);

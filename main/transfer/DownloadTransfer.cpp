@@ -352,6 +352,10 @@ Download::Attempt Download::transferOnce(
     // The length of the whole file, as the owner compares it with what the server announced.
     m_result.bodyLength = wholeLength.value_or(-1);
     noteDigest(head, m_result.statusCode, offset > 0);
+    // A file received whole from its first byte is checked as it is written, not read again.
+    std::optional<QCryptographicHash> hashing;
+    if (m_expectedDigest && offset == 0)
+        hashing.emplace(m_expectedDigest->algorithm);
 
     // Only an answer that can be the file goes into the part; an error page is kept
     // apart for the owner to look at, and never mixed into the bytes of a part.
@@ -447,6 +451,8 @@ Download::Attempt Download::transferOnce(
             if (!last) {
                 if (!file->append(piece.data))
                     throw fileFailure("Cannot write");
+                if (hashing)
+                    hashing->addData(QByteArrayView(piece.data.data(), qsizetype(piece.data.size())));
                 // Of the part in order its size tells what it holds: the record is written once.
                 if (record && !record->saved() && record->due(m_result.bytesThisRun))
                     saveRecord();
@@ -468,9 +474,15 @@ Download::Attempt Download::transferOnce(
                     keepOrDiscard();
                     return failed("Could not read URL", "the answer ended short of the file", true);
                 }
-                if (!digestHolds(*file)) {
+                switch (checkDigest(*file, hashing ? std::optional(hashing->result()) : std::nullopt)) {
+                case DigestCheck::Holds:
+                    break;
+                case DigestCheck::Differs:
                     file->discard();
                     return Attempt::ended(End::DigestMismatch);
+                case DigestCheck::Stopped:
+                    keepOrDiscard();
+                    return Attempt::ended(End::Cancelled);
                 }
                 completeFile(file, isPart);
                 return Attempt::ended(End::Completed);
@@ -497,22 +509,25 @@ void Download::noteDigest(const RawHeaders& head, long status, bool continuing)
         m_expectedDigest.reset();
 }
 
-bool Download::digestHolds(LocalFileWriter& file)
+Download::DigestCheck Download::checkDigest(LocalFileWriter& file, const std::optional<QByteArray>& computed)
 {
     if (!m_expectedDigest || !file.close())
-        return true;
-    // A large file takes a while: the window goes on meanwhile.
-    const auto found = digestOfFile(file.temporaryPath(), m_expectedDigest->algorithm, [this] {
-        m_pump->passNow();
-        return false;
-    });
+        return DigestCheck::Holds;
+    // A large file takes a while to read again: the window goes on meanwhile, and a cancel stops it.
+    const auto found
+        = computed ? computed : digestOfFile(file.temporaryPath(), m_expectedDigest->algorithm, [this] {
+              m_pump->passNow();
+              return bCancel;
+          });
+    if (!computed && bCancel)
+        return DigestCheck::Stopped;
     if (found && *found == m_expectedDigest->expected)
-        return true;
+        return DigestCheck::Holds;
     m_result.failureDetail = found
         ? "the file is not the one the server's " + m_expectedDigest->description + " describes"
         : "the file could not be read to check its " + m_expectedDigest->description;
     qCWarning(lcTransfer) << m_LocalFile.c_str() << ":" << m_result.failureDetail.c_str();
-    return false;
+    return DigestCheck::Differs;
 }
 
 qint64 Download::progressValue(qint64 counter) const

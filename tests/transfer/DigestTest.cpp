@@ -9,10 +9,12 @@
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
 #include "transfer/files/FileDigest.h"
+#include "transfer/files/PartFile.h"
 #include "transfer/http/RawHeaders.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -164,6 +166,44 @@ TEST_F(DigestTest, AFileIsCompleteOnlyWhenItHasItsServersDigest)
             EXPECT_THAT(folderEntries(dir.path()), IsEmpty()) << "neither the file nor a part";
         }
     }
+}
+
+// A file continued from a part is read again for its digest, which takes a while for a large one: a
+// cancel that comes meanwhile stops the check, and the bytes stay for the next run.
+TEST_F(DigestTest, ACancelDuringTheCheckOfAContinuedFileStopsIt)
+{
+    const std::size_t total = 8u << 20;
+    const std::size_t kept = 100'000;
+    const std::string body = bodyOf(total);
+    const std::string digest = "Repr-Digest: sha-256=:" + sha256(body) + ":";
+    const ScriptedResponse file = ScriptedResponse::status(
+        "HTTP/1.1 200 OK", body, { "Accept-Ranges: bytes", "ETag: \"v1\"", digest });
+    ScriptedResponse head = file;
+    head.body.clear();
+    server.route("HEAD", "/v", head);
+    ScriptedResponse cut = file;
+    cut.closeAfterBodyBytes = kept;
+    ScriptedResponse rest = file;
+    rest.servesRanges = true;
+    server.routeInTurn("GET", "/v", { cut, rest });
+    ASSERT_FALSE(fetch(server.url("/v")));
+    ASSERT_EQ(partfile::partSize(path()), qint64(kept));
+
+    // From the last progress event on, every pass of the event loop asks to cancel.
+    QTimer cancelling;
+    cancelling.setInterval(0);
+    QObject::connect(&cancelling, &QTimer::timeout, &download, [this] { download.CancelDownload(); });
+    int full = 0;
+    events.onProgress = [&](qint64 percent) {
+        if (percent == 100 && ++full == 2)
+            cancelling.start();
+    };
+    EXPECT_FALSE(fetch(server.url("/v")));
+    cancelling.stop();
+
+    EXPECT_EQ(events.lines().back(), "cancelled " + std::to_string(total));
+    EXPECT_FALSE(readFile(path())) << "an unchecked file never takes the name";
+    EXPECT_EQ(partfile::partSize(path()), qint64(total)) << "the bytes stay";
 }
 
 TEST_F(DigestTest, NginxsDigestIsCheckedOverSeveralConnections)

@@ -21,7 +21,6 @@ public:
     // The clipboard's text; empty when it holds none or cannot be read.
     using ClipboardReader = std::function<QString()>;
 
-    static constexpr char AgentName[] = "Tarvik Clipboard";
     static constexpr std::chrono::milliseconds PollInterval { 1000 };
     // How long a delivery may take before the main program counts as gone.
     static constexpr std::chrono::milliseconds SendTimeout { 5000 };

@@ -7,6 +7,7 @@
 #include "clip/ClipPlatform.h"
 #include "platform/LeakSuppressions.h"
 #include "platform/MailboxAddress.h"
+#include "platform/MailboxNames.h"
 #include "platform/MailboxSender.h"
 
 #include <QClipboard>
@@ -26,7 +27,8 @@ enum class StartUp { Agent, HandedOver, Failed };
 // ending) tries again for a while.
 StartUp becomeAgentOrHandOver(clip::ClipAgent& agent, const QString& argument)
 {
-    const auto name = platform::MailboxAddress::fromName(QLatin1String(clip::ClipAgent::AgentName));
+    const auto name
+        = platform::MailboxAddress::fromName(QLatin1String(platform::mailboxnames::ClipboardAgent));
     const QDeadlineTimer deadline(10s);
     while (!deadline.hasExpired()) {
         switch (agent.txtNewHandle().listen(name)) {
@@ -72,7 +74,8 @@ int main(int argc, char** argv)
     case StartUp::HandedOver:
         return 0;
     case StartUp::Failed:
-        std::fprintf(stderr, "Clip: the agent's mailbox \"%s\" cannot be used\n", clip::ClipAgent::AgentName);
+        std::fprintf(stderr, "Clip: the agent's mailbox \"%s\" cannot be used\n",
+            platform::mailboxnames::ClipboardAgent);
         return 1;
     case StartUp::Agent:
         break;

@@ -1,5 +1,6 @@
 #include "host/WindowHandover.h"
 
+#include "platform/MailboxNames.h"
 #include "platform/MailboxReceiver.h"
 #include "platform/MailboxSender.h"
 
@@ -9,11 +10,6 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
-// The window's well-known mailbox, as its second start finds it.
-constexpr char WindowMailbox[] = "Tarvik";
-} // namespace
-
 WindowHandover::WindowHandover(Options options)
     : m_options(std::move(options))
 {
@@ -21,8 +17,9 @@ WindowHandover::WindowHandover(Options options)
 
 bool WindowHandover::send(const QString& text, std::chrono::milliseconds timeout) const
 {
-    return platform::sendToMailbox(platform::MailboxAddress::fromName(QLatin1String(WindowMailbox)), text,
-        timeout, m_options.mailboxFolder);
+    return platform::sendToMailbox(
+        platform::MailboxAddress::fromName(QLatin1String(platform::mailboxnames::Window)), text, timeout,
+        m_options.mailboxFolder);
 }
 
 bool WindowHandover::startWindow(QString& why) const

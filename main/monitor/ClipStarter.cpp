@@ -1,6 +1,7 @@
 #include "monitor/ClipStarter.h"
 
 #include "platform/MailboxAddress.h"
+#include "platform/MailboxNames.h"
 #include "platform/MailboxSender.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,8 @@ void ClipStarter::awaitLastStart()
         return;
     const qint64 process = m_lastStart;
     m_lastStart = 0;
-    const auto agent = platform::MailboxAddress::fromName(QStringLiteral("Tarvik Clipboard"));
+    const auto agent
+        = platform::MailboxAddress::fromName(QLatin1String(platform::mailboxnames::ClipboardAgent));
     // At once for an agent that started long ago; a start of a moment ago takes its
     // Qt start-up. Bounded, as this runs while the window closes.
     const QDeadlineTimer deadline(3s);

@@ -1,5 +1,6 @@
 #include "shell/InstanceChannel.h"
 
+#include "platform/MailboxNames.h"
 #include "platform/MailboxSender.h"
 #include "shell/ShellLog.h"
 
@@ -15,7 +16,7 @@ InstanceChannel::InstanceChannel(QString folder, QObject* parent)
 
 InstanceChannel::Role InstanceChannel::claim(const QStringList& addresses, std::chrono::milliseconds timeout)
 {
-    const auto address = platform::MailboxAddress::fromName(QLatin1String(Name));
+    const auto address = platform::MailboxAddress::fromName(QLatin1String(platform::mailboxnames::Window));
     switch (m_receiver.listen(address)) {
     case platform::MailboxReceiver::ListenResult::Listening:
         return Role::First;

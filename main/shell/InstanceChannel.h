@@ -1,7 +1,7 @@
 #pragma once
 
-// Keeps one window per user: the first start listens on the well-known mailbox
-// "Tarvik"; a later start hands its addresses (one a line, maybe none) to it
+// Keeps one window per user: the first start listens on the window's well-known
+// mailbox (platform::mailboxnames::Window); a later start hands its addresses (one a line, maybe none) to it
 // and ends, and the running window comes to the front and adds them. The
 // browsers' host hands in its items the same way.
 
@@ -15,8 +15,6 @@
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
-    static constexpr char Name[] = "Tarvik";
-
     // folder: the user's mailbox folder when empty.
     explicit InstanceChannel(QString folder = {}, QObject* parent = nullptr);
 

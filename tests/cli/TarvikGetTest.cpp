@@ -350,6 +350,20 @@ TEST_F(TarvikGetTest, TheFolderComesFromTheSettings)
     }
 }
 
+// A folder that cannot be made is said before the run, whose item then fails.
+TEST_F(TarvikGetTest, AFolderThatCannotBeMadeIsSaid)
+{
+    const std::string address = videoPage("clip.flv", "clip");
+    const QString file = m_tmp.filePath(QStringLiteral("a file"));
+    ASSERT_TRUE(writeFile(file, QByteArray("not a folder")));
+    const QString folder = file + QStringLiteral("/videos");
+
+    const Result r = run({ QStringLiteral("--dir"), folder, q(address) });
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("tarvik-get: cannot create the folder " + folder.toStdString() + "\n"));
+}
+
 TEST_F(TarvikGetTest, AServerThatRefusesHeadButServesTheFileGivesAWholeFile)
 {
     const std::string body = videoBytes(100'000);

@@ -21,7 +21,7 @@ public:
 
     // False when libcurl could not make the handle; every call below then does nothing.
     explicit operator bool() const { return m_handle != nullptr; }
-    CURL* get() const { return m_handle; }
+    CURL* curl() const { return m_handle; }
 
     // The address to open, as webaddress::forRequest reads it; false, and nothing set,
     // when it is not an http or https address.

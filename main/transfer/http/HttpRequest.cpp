@@ -37,8 +37,8 @@ HttpRequest::HttpRequest(HttpSession& session)
 {
     if (!m_handle)
         return;
-    curl_easy_setopt(m_handle.get(), CURLOPT_SOCKOPTFUNCTION, &HttpRequest::onNewSocket);
-    curl_easy_setopt(m_handle.get(), CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(m_handle.curl(), CURLOPT_SOCKOPTFUNCTION, &HttpRequest::onNewSocket);
+    curl_easy_setopt(m_handle.curl(), CURLOPT_SOCKOPTDATA, this);
 }
 
 HttpRequest::~HttpRequest() = default;
@@ -48,12 +48,12 @@ void HttpRequest::setAcceptCompressed(bool accept)
     // Set either way, so that libcurl decodes an answer whose server ignored what we asked.
     if (!m_handle)
         return;
-    curl_easy_setopt(m_handle.get(), CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
+    curl_easy_setopt(m_handle.curl(), CURLOPT_ACCEPT_ENCODING, accept ? "gzip, deflate" : "identity");
     // While a transfer is paused, libcurl keeps what one received block decodes to: a block of a
     // compressed page is kept small, so that a page made to inflate a thousandfold stays a few
     // megabytes in memory until the size limit ends it.
     if (accept)
-        curl_easy_setopt(m_handle.get(), CURLOPT_BUFFERSIZE, 16L * 1024);
+        curl_easy_setopt(m_handle.curl(), CURLOPT_BUFFERSIZE, 16L * 1024);
 }
 
 void HttpRequest::setRange(std::int64_t offset, const std::string& validator)
@@ -61,7 +61,7 @@ void HttpRequest::setRange(std::int64_t offset, const std::string& validator)
     if (!m_handle)
         return;
     const std::string range = std::to_string(offset) + "-";
-    curl_easy_setopt(m_handle.get(), CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(m_handle.curl(), CURLOPT_RANGE, range.c_str());
     m_handle.addHeader("If-Range: " + validator);
 }
 
@@ -129,9 +129,9 @@ void HttpRequest::setCredentials(const std::string* user, const std::string* pas
 {
     if (!m_handle || !user)
         return;
-    curl_easy_setopt(m_handle.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(m_handle.get(), CURLOPT_USERNAME, user->c_str());
-    curl_easy_setopt(m_handle.get(), CURLOPT_PASSWORD, password ? password->c_str() : "");
+    curl_easy_setopt(m_handle.curl(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(m_handle.curl(), CURLOPT_USERNAME, user->c_str());
+    curl_easy_setopt(m_handle.curl(), CURLOPT_PASSWORD, password ? password->c_str() : "");
 }
 
 void HttpRequest::head(bool overTls, const std::string& host, const std::string& path, const Waiter& waiter)
@@ -140,7 +140,7 @@ void HttpRequest::head(bool overTls, const std::string& host, const std::string&
     if (!webaddress::namesHost(url, host))
         return;
     if (m_handle)
-        HttpSession::askAboutFile(m_handle.get());
+        HttpSession::askAboutFile(m_handle.curl());
     if (!start(url))
         return;
     waitForAnswer([] { return false; }, waiter);
@@ -176,7 +176,7 @@ std::string HttpRequest::failureText() const
         // libcurl's two clocks: the connect limit, or the low-speed limit once connected.
         if (m_head.current().empty() && !m_head.final()) {
             curl_off_t connected = 0;
-            curl_easy_getinfo(m_handle.get(), CURLINFO_CONNECT_TIME_T, &connected);
+            curl_easy_getinfo(m_handle.curl(), CURLINFO_CONNECT_TIME_T, &connected);
             if (connected == 0 && m_openedSocket)
                 return "no connection to the server within " + secondsText(m_session.connectLimit());
         }
@@ -209,8 +209,8 @@ void HttpRequest::finished(CURLcode result)
     if (result == CURLE_UNSUPPORTED_PROTOCOL) {
         char* redirect = nullptr;
         long count = 0;
-        curl_easy_getinfo(m_handle.get(), CURLINFO_REDIRECT_COUNT, &count);
-        curl_easy_getinfo(m_handle.get(), CURLINFO_REDIRECT_URL, &redirect);
+        curl_easy_getinfo(m_handle.curl(), CURLINFO_REDIRECT_COUNT, &count);
+        curl_easy_getinfo(m_handle.curl(), CURLINFO_REDIRECT_URL, &redirect);
         m_redirectRefused = count > 0 || redirect != nullptr || m_head.currentHasLocation();
     }
 }
@@ -245,7 +245,7 @@ HttpRequest::WaitEnd HttpRequest::waitForAnswer(const std::function<bool()>& rea
     m_done = false;
     m_result = CURLE_OK;
     m_head.restart();
-    curl_easy_setopt(m_handle.get(), CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(m_handle.curl(), CURLOPT_FRESH_CONNECT, 1L);
     if (!m_handle.add())
         return end;
     return waitFor(ready, waiter);
@@ -263,7 +263,7 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
     } waiting { m_waiting };
     if (m_paused) {
         m_paused = false;
-        curl_easy_pause(m_handle.get(), CURLPAUSE_CONT);
+        curl_easy_pause(m_handle.curl(), CURLPAUSE_CONT);
     }
     for (;;) {
         if (ready())
@@ -289,7 +289,7 @@ HttpRequest::WaitEnd HttpRequest::waitFor(const std::function<bool()>& ready, co
 bool HttpRequest::stalled() const
 {
     return std::chrono::steady_clock::now() - m_lastActivity > m_session.stallLimit()
-        && !m_session.inLine(m_handle.get());
+        && !m_session.inLine(m_handle.curl());
 }
 
 bool HttpRequest::noteHeaderLine(std::string_view line)
@@ -306,7 +306,7 @@ bool HttpRequest::noteHeaderLine(std::string_view line)
         break;
     }
     long code = 0;
-    curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(m_handle.curl(), CURLINFO_RESPONSE_CODE, &code);
     m_head.settle(code);
     return true;
 }
@@ -331,7 +331,7 @@ std::size_t HttpRequest::takeBody(const char* data, std::size_t size)
         return CURL_WRITEFUNC_PAUSE;
     }
     // The pool lets a transfer held back by the speed limit go on.
-    if (!m_session.admit(m_handle.get(), size))
+    if (!m_session.admit(m_handle.curl(), size))
         return CURL_WRITEFUNC_PAUSE;
     m_lastActivity = std::chrono::steady_clock::now();
     m_body.append(data, size);

@@ -22,10 +22,10 @@ SideRequest::SideRequest(
     if (!handle.setUrl(url))
         return;
     if (kind == Kind::Page) {
-        curl_easy_setopt(handle.get(), CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(handle.curl(), CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     } else {
         // As the information request asks.
-        HttpSession::askAboutFile(handle.get());
+        HttpSession::askAboutFile(handle.curl());
     }
     handle.add();
 }
@@ -51,7 +51,7 @@ bool SideRequest::finish(const std::function<bool()>& pass)
             return false;
         const std::size_t now = m_body.size() + m_head.current().size();
         lastActivity = std::max(lastActivity, m_admittedAt);
-        if (now != seen || m_session->inLine(m_handle->get())) {
+        if (now != seen || m_session->inLine(m_handle->curl())) {
             seen = now;
             lastActivity = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - lastActivity > m_session->stallLimit()) {
@@ -94,7 +94,7 @@ std::size_t SideRequest::takeBody(const char* data, std::size_t size)
         return 0;
     }
     // The pool lets a page held back by the speed limit go on.
-    if (!m_session->admit(m_handle->get(), size))
+    if (!m_session->admit(m_handle->curl(), size))
         return CURL_WRITEFUNC_PAUSE;
     m_body.append(data, size);
     return size;

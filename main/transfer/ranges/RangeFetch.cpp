@@ -18,10 +18,10 @@ RangeFetch::RangeFetch(
     // HTTP/2: this libcurl (7.88) drops a block of one stream now and then when several
     // streams of a file share one HTTP/2 connection and one of them ends, and the bytes
     // after it would land one block early. Several connections are the point anyway.
-    curl_easy_setopt(m_handle.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(m_handle.curl(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     m_handle.setUrl(m_url);
     // A video as stored: a coded body has no byte ranges of the file in it.
-    curl_easy_setopt(m_handle.get(), CURLOPT_ACCEPT_ENCODING, "identity");
+    curl_easy_setopt(m_handle.curl(), CURLOPT_ACCEPT_ENCODING, "identity");
     if (m_from >= 0) {
         std::string range = "bytes=" + std::to_string(m_from) + "-";
         if (m_to > m_from)
@@ -68,7 +68,7 @@ void RangeFetch::accept()
     if (m_paused) {
         m_paused = false;
         // libcurl may hand over what it holds right here, through onBody.
-        curl_easy_pause(m_handle.get(), CURLPAUSE_CONT);
+        curl_easy_pause(m_handle.curl(), CURLPAUSE_CONT);
     }
 }
 
@@ -90,7 +90,7 @@ bool RangeFetch::stalled(std::chrono::steady_clock::time_point now, std::chrono:
 {
     // A head waiting for the caller's verdict is the caller's time, not the server's.
     return (m_state == State::Asking || m_state == State::Receiving) && now - m_lastActivity > limit
-        && !m_session.inLine(m_handle.get());
+        && !m_session.inLine(m_handle.curl());
 }
 
 void RangeFetch::finished(CURLcode result)
@@ -140,7 +140,7 @@ std::size_t RangeFetch::takeBody(const char* data, std::size_t size)
     if (m_state != State::Receiving)
         return 0;
     // The pool lets a piece held back by the speed limit go on.
-    if (!m_session.admit(m_handle.get(), size))
+    if (!m_session.admit(m_handle.curl(), size))
         return CURL_WRITEFUNC_PAUSE;
     m_lastActivity = std::chrono::steady_clock::now();
     m_lastByte = m_lastActivity;

@@ -15,8 +15,10 @@ target_compile_options(tarvik_build_settings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
 # Every text names its encoding (QStringLiteral, QLatin1String, QString::fromUtf8),
 # and string concatenation builds once through QStringBuilder.
+# Nothing that Qt 6.4 already calls deprecated is used, so that a later Qt's removals do not
+# come as a surprise.
 target_compile_definitions(tarvik_build_settings INTERFACE
-  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_USE_QSTRINGBUILDER)
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_USE_QSTRINGBUILDER QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 # GCC 12 warns -Wrestrict inside its own char_traits.h when std::string code is
 # inlined at -O2 (a false positive of that compiler, GCC bug 105329); the warning

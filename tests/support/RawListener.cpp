@@ -1,12 +1,21 @@
 #include "tests/support/RawListener.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
+
+// A listener that did not come up would make its test pass or fail for the wrong reason.
+void require(int result, const char* what)
+{
+    if (result != 0)
+        throw std::system_error(errno, std::generic_category(), what);
+}
 
 sockaddr_in loopback(std::uint16_t port)
 {
@@ -31,8 +40,8 @@ RawListener::RawListener(int backlog)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     auto address = loopback(0);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_fd, backlog);
+    require(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), "bind 127.0.0.1");
+    require(::listen(m_fd, backlog), "listen on 127.0.0.1");
     m_port = boundPort(m_fd);
 }
 
@@ -47,7 +56,8 @@ void RawListener::fillAcceptQueue()
 {
     m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     auto address = loopback(m_port);
-    ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    require(
+        ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address), "fill the accept queue");
 }
 
 bool RawListener::hasPendingConnection() const
@@ -80,7 +90,7 @@ std::uint16_t closedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     auto address = loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    require(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), "bind 127.0.0.1");
     const auto port = boundPort(fd);
     ::close(fd);
     return port;

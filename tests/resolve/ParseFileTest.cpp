@@ -11,6 +11,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ParseFileTest, RemoveRefusesFolder)
 // never written through, and a folder is refused.
 TEST_F(ParseFileTest, WriteLeavesExactlyThePage)
 {
-    const std::string page("<html>\0\xff</html>", 16);
+    const std::string page = "<html>\0\xff</html>"s;
     enum class Before { Nothing, LongerFile, ReadOnlyFile, Link };
     const Before cases[] = { Before::Nothing, Before::LongerFile, Before::ReadOnlyFile, Before::Link };
     const std::string other = path("other.txt");

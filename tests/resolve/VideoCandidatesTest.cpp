@@ -8,6 +8,8 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using namespace std::string_literals;
+
 namespace {
 
 const std::string Page = "http://site.example/watch/item/page.html?id=4";
@@ -167,12 +169,10 @@ TEST(VideoCandidatesDetailTest, AHostilePageIsReadWithinBounds)
         EXPECT_LT(c.address.size(), 200u);
 
     EXPECT_THAT(videocandidates::read("", Page).candidates, IsEmpty());
-    EXPECT_THAT(
-        videocandidates::read(std::string("\0\0\xff\xfe<video src=a.mp4>", 20), Page).candidates.size(), 1u);
+    EXPECT_THAT(videocandidates::read("\0\0\xff\xfe<video src=a.mp4>"s, Page).candidates.size(), 1u);
     // A NUL inside a page ends nothing.
-    EXPECT_EQ(videocandidates::read(std::string("<video src=a.mp4>\0</video><a href=b.mkv>", 41), Page)
-                  .candidates.size(),
-        2u);
+    EXPECT_EQ(
+        videocandidates::read("<video src=a.mp4>\0</video><a href=b.mkv>"s, Page).candidates.size(), 2u);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ std::optional<BrowserItem> read(const QByteArray& json, bool withReply, QString*
         }
         const QString pageHost = hostOf(item.page);
         const QString mediaHost = item.media.isEmpty() ? QString() : hostOf(item.media);
-        for (const QJsonValue& entry : cookies.toArray()) {
+        for (const QJsonValue entry : cookies.toArray()) {
             const QJsonObject fields = entry.toObject();
             const QStringList keys = fields.keys();
             const bool shaped = entry.isObject() && fields.value(u"url").isString()

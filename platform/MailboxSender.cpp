@@ -21,8 +21,8 @@ int remainingMs(const QDeadlineTimer& deadline)
 
 } // namespace
 
-bool sendToMailbox(
-    const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout, QString folder)
+bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout,
+    const QString& folder)
 {
     const QDeadlineTimer deadline(timeout);
     const std::optional<QString> checked = folder.isEmpty() ? userMailboxFolder() : privateFolder(folder);

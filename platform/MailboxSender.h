@@ -16,6 +16,6 @@ namespace platform {
 // the receiver belongs to another user, or it did not answer in time.
 // folder: the user's mailbox folder when empty.
 bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout,
-    QString folder = {});
+    const QString& folder = {});
 
 } // namespace platform

@@ -61,6 +61,7 @@ std::string page(std::size_t bytes, int candidates)
         = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bench page</title>"
           "<style>body{margin:0} .card{padding:4px}</style></head><body>\n";
     std::vector<std::string> pieces;
+    pieces.reserve(std::size_t(candidates));
     for (int i = 0; i < candidates; ++i)
         pieces.push_back(candidate(i));
     std::size_t candidateBytes = 0;

@@ -38,7 +38,7 @@ double sinceProcessStart()
     const double startTicks = fields.value(19).toDouble();
     timespec now {};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(1500, &app, [&] {
             std::printf(
                 "first frame %.0f ms after the process started; resident %.1f MB idle with 100 items\n",
-                firstPaint.at, residentKiB() / 1024.0);
+                firstPaint.at, static_cast<double>(residentKiB()) / 1024.0);
             app.quit();
         });
     });

@@ -81,7 +81,7 @@ std::string MediaAnswer::mediaExtensionOf(std::string_view address)
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return {};
-    const std::string extension = lowered(std::string(name.substr(dot)));
+    std::string extension = lowered(std::string(name.substr(dot)));
     for (const std::string_view known : MediaExtensions) {
         if (known == extension)
             return extension;

@@ -394,7 +394,7 @@ void Reader::readJson(const QJsonValue& value, int depth)
     if (depth > MaxJsonDepth)
         return;
     if (value.isArray()) {
-        for (const QJsonValue& element : value.toArray())
+        for (const QJsonValue element : value.toArray())
             readJson(element, depth + 1);
         return;
     }
@@ -403,13 +403,13 @@ void Reader::readJson(const QJsonValue& value, int depth)
     const QJsonObject object = value.toObject();
     const QJsonValue type = object.value(QLatin1String("@type"));
     bool isVideo = type.toString() == QLatin1String("VideoObject");
-    for (const QJsonValue& t : type.toArray())
+    for (const QJsonValue t : type.toArray())
         isVideo = isVideo || t.toString() == QLatin1String("VideoObject");
     if (isVideo) {
         for (const char* key : { "contentUrl", "embedUrl" }) {
             const QJsonValue address = object.value(QLatin1String(key));
             const QJsonArray addresses = address.isArray() ? address.toArray() : QJsonArray { address };
-            for (const QJsonValue& one : addresses) {
+            for (const QJsonValue one : addresses) {
                 if (one.isString())
                     add(m_jsonLd,
                         { Kind::JsonLd, "JSON-LD VideoObject " + std::string(key), m_scriptLine,

@@ -18,7 +18,7 @@ QString load(const CRegister& reg)
 
 QString resolve(const QString& written)
 {
-    const QString folder = written.trimmed();
+    QString folder = written.trimmed();
     if (folder.isEmpty())
         return {};
     const QDir home = QDir::home();

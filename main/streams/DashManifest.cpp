@@ -406,6 +406,7 @@ std::vector<StreamTrack> dashmanifest::parse(
                 throw StreamError(streamtexts::Protected);
             const std::vector<const Element*> representations = set->all("Representation");
             std::vector<QualityCandidate> candidates;
+            candidates.reserve(representations.size());
             for (const Element* representation : representations)
                 candidates.push_back({ numberOf(representation->attribute("bandwidth"), 0),
                     int(numberOf(representation->attribute("height"), 0)) });

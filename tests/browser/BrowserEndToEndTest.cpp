@@ -182,7 +182,7 @@ protected:
         std::map<std::string, std::string> items;
         if (!file.open(QIODevice::ReadOnly))
             return items;
-        for (const QJsonValue& item :
+        for (const QJsonValue item :
             QJsonDocument::fromJson(file.readAll()).object().value(u"items").toArray())
             items[item[u"url"].toString().toStdString()] = item[u"status"].toString().toStdString();
         return items;
@@ -209,7 +209,7 @@ protected:
             }
         }
         if (readFile(home("window.log")).value_or("").find(text) != std::string::npos)
-            holding.push_back("the window's output");
+            holding.emplace_back("the window's output");
         return holding;
     }
 
@@ -264,7 +264,7 @@ protected:
         ASSERT_TRUE(waitFor(
             [&] {
                 const auto targets = m_pipe.call(QStringLiteral("Target.getTargets"));
-                for (const QJsonValue& target :
+                for (const QJsonValue target :
                     targets.value_or(QJsonObject()).value(u"targetInfos").toArray()) {
                     if (target[u"type"].toString() == u"service_worker"
                         && target[u"url"].toString() == worker)

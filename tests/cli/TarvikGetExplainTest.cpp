@@ -93,7 +93,7 @@ class ExplainTest : public ::testing::Test {
 protected:
     QString savedPage(const std::string& name, const std::string& bytes) const
     {
-        const QString path = m_tmp.filePath(QString::fromStdString(name));
+        QString path = m_tmp.filePath(QString::fromStdString(name));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), qint64(bytes.size()));

@@ -256,6 +256,8 @@ TEST_F(ClipAgentTest, fiveStartsAtOnceLeaveOneAgentThatTookTheirHandles)
         GTEST_SKIP() << m_display->error().toStdString();
     std::vector<std::unique_ptr<Target>> targets;
     std::vector<QProcess*> clips;
+    targets.reserve(5);
+    clips.reserve(5);
     for (int i = 0; i < 5; ++i)
         targets.push_back(std::make_unique<Target>());
     for (const auto& target : targets)

@@ -48,9 +48,11 @@ TEST(SupportedSitesTest, TheFaceListsTheServicesOfTheSiteTableInItsOrder)
     ASSERT_TRUE(error.empty()) << error;
 
     std::vector<std::string> shown;
+    shown.reserve(services.size());
     for (const Service& service : services)
         shown.push_back(service.address);
     std::vector<std::string> known;
+    known.reserve(site::Table.size());
     for (const site::Entry& entry : site::Table)
         known.emplace_back(entry.matchText);
     EXPECT_EQ(shown, known);

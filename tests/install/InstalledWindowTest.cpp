@@ -166,7 +166,7 @@ protected:
                                      .object()
                                      .value(QLatin1String("items"))
                                      .toArray();
-        for (const QJsonValue& item : array) {
+        for (const QJsonValue item : array) {
             items.emplace_back(item.toObject().value(QLatin1String("url")).toString().toStdString(),
                 item.toObject().value(QLatin1String("status")).toString().toStdString());
         }

@@ -155,8 +155,8 @@ TEST_F(PackageTest, InstallsWhatTheInstallLaysOutAndRemovesEveryFileOfItsOwn)
         expected.push_back("/usr" + it.next().mid(tree.prefix().size()).toStdString());
     // And the host's manifests where the browsers look, outside any prefix.
     for (const char* manifest : systemManifests)
-        expected.push_back(manifest);
-    expected.push_back(chromiumManifest);
+        expected.emplace_back(manifest);
+    expected.emplace_back(chromiumManifest);
     std::vector<std::string> packed;
     for (const QString& path : trimmed(dpkg({ QStringLiteral("--listfiles"), QStringLiteral("tarvik") }).out)
                                    .split(QLatin1Char('\n'))) {

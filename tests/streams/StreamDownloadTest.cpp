@@ -97,7 +97,7 @@ protected:
     }
 
     StreamDownload::Result run(
-        StreamDownload::Request request, std::function<bool(qint64, qint64)> stopWhen = {})
+        const StreamDownload::Request& request, std::function<bool(qint64, qint64)> stopWhen = {})
     {
         std::shared_ptr<HttpSession> session = HttpSession::open(pool, "Tarvik test", 5000ms, 10000ms);
         qint64 lastDone = 0;

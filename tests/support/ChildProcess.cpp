@@ -63,11 +63,13 @@ ChildResult runChild(const ChildSetup& setup)
     // Everything the child needs is made before the fork: another thread may hold a lock.
     std::vector<std::string> texts = setup.arguments;
     std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
     for (std::string& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = setup.environment;
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);

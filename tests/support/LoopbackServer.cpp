@@ -223,7 +223,7 @@ ScriptedResponse ScriptedResponse::redirect(std::string_view location, int code)
 }
 
 ScriptedResponse ScriptedResponse::status(
-    std::string_view statusLine, std::string body, std::vector<std::string> headerLines)
+    std::string_view statusLine, std::string body, const std::vector<std::string>& headerLines)
 {
     ScriptedResponse response;
     response.head = std::string(statusLine) + "\r\n";

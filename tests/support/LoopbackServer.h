@@ -79,7 +79,7 @@ struct ScriptedResponse {
     // Any status line, e.g. "HTTP/1.0 404 Not Found", then the given extra header lines
     // (each without CR LF), Content-Length and body.
     static ScriptedResponse status(
-        std::string_view statusLine, std::string body = {}, std::vector<std::string> headerLines = {});
+        std::string_view statusLine, std::string body = {}, const std::vector<std::string>& headerLines = {});
 };
 
 // A file served as a server of large files serves it: its head names its length, ETag and

@@ -59,7 +59,7 @@ std::unique_ptr<QTemporaryDir> makeFolder(QString* why)
 
 QString copyProgram(const QString& program, const QString& folder, QString* why)
 {
-    const QString copy = QDir(folder).filePath(QFileInfo(program).fileName());
+    QString copy = QDir(folder).filePath(QFileInfo(program).fileName());
     if (!QFile::copy(program, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0) {
         fail(why, QStringLiteral("cannot copy %1 into %2").arg(program, folder));
         return {};

@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TinyProxy::TinyProxy(TinyProxySetup setup)
+TinyProxy::TinyProxy(const TinyProxySetup& setup)
 {
     const QString program = ServerProcess::find(u"tinyproxy"_s);
     if (program.isEmpty()) {

@@ -20,7 +20,7 @@ struct TinyProxySetup {
 
 class TinyProxy {
 public:
-    explicit TinyProxy(TinyProxySetup setup = {});
+    explicit TinyProxy(const TinyProxySetup& setup = {});
     TinyProxy(const TinyProxy&) = delete;
     TinyProxy& operator=(const TinyProxy&) = delete;
 

@@ -4,10 +4,9 @@
 #include "settings/CRegister.h"
 #include "settings/DownloadFolderSetting.h"
 #include "tests/support/RecordingScreen.h"
+#include "tests/support/SettingsHome.h"
 #include "transfer/http/SpeedLimit.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -16,22 +15,16 @@ namespace {
 
 class QueueConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
-    }
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
 
     void store(const std::map<QString, QString>& values) const
     {
-        QSettings raw(m_home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf")), QSettings::IniFormat);
-        raw.clear();
+        m_home.clear();
         for (const auto& [name, value] : values)
-            raw.setValue(name, value);
+            m_home.store(name, value);
     }
 
-    QTemporaryDir m_home;
+    SettingsHome m_home;
 };
 
 } // namespace

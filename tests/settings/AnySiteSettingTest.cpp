@@ -1,30 +1,20 @@
 #include "settings/AnySiteSetting.h"
 
 #include "settings/CRegister.h"
+#include "tests/support/SettingsHome.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 class AnySiteSettingTest : public ::testing::Test {
 protected:
-    AnySiteSettingTest()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
-    }
-
     void store(const char* name, const char* value) const
     {
-        QSettings raw(m_home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf")), QSettings::IniFormat);
-        raw.clear();
-        if (value)
-            raw.setValue(QString::fromLatin1(name), QString::fromLatin1(value));
+        m_home.storeOnly(QString::fromLatin1(name), value);
     }
 
-    QTemporaryDir m_home;
+    SettingsHome m_home;
 };
 
 TEST_F(AnySiteSettingTest, OffUnlessTheSettingSaysOn)

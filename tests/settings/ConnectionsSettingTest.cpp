@@ -1,19 +1,15 @@
 #include "settings/ConnectionsSetting.h"
 
 #include "settings/CRegister.h"
+#include "tests/support/SettingsHome.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
 TEST(ConnectionsSetting, ReadsAWholeNumberInRangeAndElseKeepsTheDefault)
 {
-    QTemporaryDir home;
+    const SettingsHome home;
     ASSERT_TRUE(home.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    const QString file = home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf"));
     struct Case {
         const char* stored; // nullptr: missing
         int limit;
@@ -31,12 +27,7 @@ TEST(ConnectionsSetting, ReadsAWholeNumberInRangeAndElseKeepsTheDefault)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "missing");
-        {
-            QSettings raw(file, QSettings::IniFormat);
-            raw.clear();
-            if (c.stored)
-                raw.setValue(QStringLiteral("Connections"), QString::fromLatin1(c.stored));
-        }
+        home.storeOnly(QStringLiteral("Connections"), c.stored);
         EXPECT_EQ(connectionssetting::load(CRegister()), c.limit);
     }
 }

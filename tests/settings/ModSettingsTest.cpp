@@ -1,11 +1,10 @@
 #include "settings/modSettings.h"
 
 #include "settings/DownloadFolderSetting.h"
+#include "tests/support/SettingsHome.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -17,27 +16,13 @@ using Write = std::pair<std::string, std::string>;
 
 class ModSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
-    }
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
 
-    QString settingsFile() const { return m_home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf")); }
+    QString settingsFile() const { return m_home.file(); }
+    void store(const QString& key, const QString& value) const { m_home.store(key, value); }
+    QString stored(const QString& key) const { return m_home.stored(key); }
 
-    void store(const QString& key, const QString& value) const
-    {
-        QSettings raw(settingsFile(), QSettings::IniFormat);
-        raw.setValue(key, value);
-    }
-
-    QString stored(const QString& key) const
-    {
-        return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString();
-    }
-
-    QTemporaryDir m_home;
+    SettingsHome m_home;
     std::vector<Write> m_writes;
     std::vector<bool> m_monitorCalls;
     modSettings m_settings { [this](const std::string& name, const std::string& value) {

@@ -1,19 +1,15 @@
 #include "settings/QualitySetting.h"
 
 #include "settings/CRegister.h"
+#include "tests/support/SettingsHome.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
 TEST(QualitySetting, ReadsBestOrAHeightAndElseTakesTheBest)
 {
-    QTemporaryDir home;
+    const SettingsHome home;
     ASSERT_TRUE(home.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    const QString file = home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf"));
     struct Case {
         const char* stored; // nullptr: missing
         std::optional<int> limit;
@@ -32,12 +28,7 @@ TEST(QualitySetting, ReadsBestOrAHeightAndElseTakesTheBest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "missing");
-        {
-            QSettings raw(file, QSettings::IniFormat);
-            raw.clear();
-            if (c.stored)
-                raw.setValue(QStringLiteral("Quality"), QString::fromLatin1(c.stored));
-        }
+        home.storeOnly(QStringLiteral("Quality"), c.stored);
         EXPECT_EQ(qualitysetting::load(CRegister()), c.limit);
     }
 }

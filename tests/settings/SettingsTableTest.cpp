@@ -7,12 +7,11 @@
 #include "settings/QualitySetting.h"
 #include "settings/SpeedLimitSetting.h"
 #include "settings/modSettings.h"
+#include "tests/support/SettingsHome.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -100,11 +99,8 @@ TEST(SettingsTable, TheReadmeTableNamesEverySettingWithItsKindAndDefault)
 // differs from the table's.
 TEST(SettingsTable, AMissingValueReadsAsItsDefaultStored)
 {
-    QTemporaryDir home;
+    const SettingsHome home;
     ASSERT_TRUE(home.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    const QString file = home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf"));
 
     using Reader = std::function<QString(const CRegister&)>;
     const std::map<std::string_view, Reader> readers {
@@ -130,12 +126,9 @@ TEST(SettingsTable, AMissingValueReadsAsItsDefaultStored)
         SCOPED_TRACE(std::string(setting.name));
         const auto reader = readers.find(setting.name);
         ASSERT_NE(reader, readers.end()) << "a setting with a default and no reader in this test";
-        QSettings(file, QSettings::IniFormat).clear();
+        home.clear();
         const QString missing = reader->second(CRegister());
-        {
-            QSettings raw(file, QSettings::IniFormat);
-            raw.setValue(latin1(setting.name), latin1(setting.defaultText));
-        }
+        home.store(latin1(setting.name), latin1(setting.defaultText));
         EXPECT_EQ(reader->second(CRegister()), missing);
     }
 }

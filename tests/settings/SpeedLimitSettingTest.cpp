@@ -1,18 +1,14 @@
 #include "settings/SpeedLimitSetting.h"
 
 #include "settings/CRegister.h"
+#include "tests/support/SettingsHome.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(SpeedLimitSetting, ReadsKilobytesASecondAndElseNoLimit)
 {
-    QTemporaryDir home;
+    const SettingsHome home;
     ASSERT_TRUE(home.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    const QString file = home.filePath(QStringLiteral("Quillon Tarvik/Settings.conf"));
     struct Case {
         const char* stored; // nullptr: missing
         std::int64_t bytesPerSecond;
@@ -30,12 +26,7 @@ TEST(SpeedLimitSetting, ReadsKilobytesASecondAndElseNoLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "missing");
-        {
-            QSettings raw(file, QSettings::IniFormat);
-            raw.clear();
-            if (c.stored)
-                raw.setValue(QStringLiteral("Speed Limit"), QString::fromLatin1(c.stored));
-        }
+        home.storeOnly(QStringLiteral("Speed Limit"), c.stored);
         EXPECT_EQ(speedlimitsetting::load(CRegister()), c.bytesPerSecond);
     }
 }

@@ -255,7 +255,7 @@ bool DownloadListController::findCurrentRow(int id)
 
 void DownloadListController::followCurrentRow()
 {
-    const int row = m_list.rowOf(m_currentItem);
+    const int row = m_model->rowOf(m_currentItem);
     if (!m_grid || m_grid->model() != m_model || row < 0)
         return;
     if (m_sinceUserScrolled.isValid() && m_sinceUserScrolled.elapsed() < m_followPause.count())
@@ -272,7 +272,7 @@ void DownloadListController::forgetCurrentRow()
 
 void DownloadListController::explainFailure(const std::string& reason)
 {
-    if (m_list.rowOf(m_currentItem) < 0) {
+    if (m_model->rowOf(m_currentItem) < 0) {
         qCInfo(lcListView) << "No row to explain a failure on:" << QString::fromStdString(reason);
         return;
     }
@@ -284,7 +284,7 @@ void DownloadListController::explainFailure(const std::string& reason)
 
 void DownloadListController::forgetGoneFailures()
 {
-    std::erase_if(m_failedInOrder, [this](ItemId id) { return m_list.rowOf(id) < 0; });
+    std::erase_if(m_failedInOrder, [this](ItemId id) { return m_model->rowOf(id) < 0; });
     updateFailuresShown();
 }
 
@@ -300,7 +300,7 @@ void DownloadListController::updateFailuresShown()
         // The newest failure is said only while nothing is selected.
         for (auto id = m_failedInOrder.crbegin();
              !selected && id != m_failedInOrder.crend() && newest.isEmpty(); ++id)
-            newest = m_model->failureShown(m_list.rowOf(*id));
+            newest = m_model->failureShown(m_model->rowOf(*id));
     }
     if (current != m_currentFailureShown) {
         m_currentFailureShown = current;

@@ -50,30 +50,32 @@ int columnOf(DownloadListObserver::Field field)
 
 DownloadListModel::DownloadListModel(DownloadList& list, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_list(list)
+    , m_list(&list)
     , m_captions(Fields)
 {
-    m_list.addObserver(this);
+    m_list->addObserver(this);
 }
 
-DownloadListModel::~DownloadListModel()
-{
-    m_list.removeObserver(this);
-}
+DownloadListModel::~DownloadListModel() = default;
 
 const DownloadItem* DownloadListModel::itemAt(int row) const
 {
-    return row >= 0 && row < m_list.count() ? &m_list.at(row) : nullptr;
+    return m_list && row >= 0 && row < m_list->count() ? &m_list->at(row) : nullptr;
 }
 
 ItemId DownloadListModel::idAt(int row) const
 {
-    return m_list.idAt(row);
+    return m_list ? m_list->idAt(row) : ItemId::None;
+}
+
+int DownloadListModel::rowOf(ItemId id) const
+{
+    return m_list ? m_list->rowOf(id) : -1;
 }
 
 void DownloadListModel::setFailureReason(ItemId id, const QString& reason)
 {
-    const int row = m_list.rowOf(id);
+    const int row = rowOf(id);
     if (row < 0)
         return;
     m_failureReasons.insert_or_assign(id, reason);
@@ -106,7 +108,7 @@ QVariant DownloadListModel::progressOf(const ItemState& state)
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_list.count();
+    return parent.isValid() || !m_list ? 0 : m_list->count();
 }
 
 int DownloadListModel::columnCount(const QModelIndex& parent) const
@@ -231,7 +233,7 @@ void DownloadListModel::itemsInserted(int, int)
 void DownloadListModel::itemsAboutToBeRemoved(int first, int last)
 {
     for (int row = first; row <= last; ++row)
-        m_failureReasons.erase(m_list.idAt(row));
+        m_failureReasons.erase(idAt(row));
     beginRemoveRows({}, first, last);
 }
 
@@ -264,7 +266,7 @@ void DownloadListModel::itemChanged(int position, Field field)
             { Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole,
                 Qt::AccessibleDescriptionRole, PhaseRole, ProgressRole });
         // A failure's reason is told on every cell of the row while it shows ERROR.
-        if (m_failureReasons.contains(m_list.idAt(position)))
+        if (m_failureReasons.contains(idAt(position)))
             emit dataChanged(index(position, 0), index(position, columnCount() - 1),
                 { Qt::ToolTipRole, Qt::AccessibleDescriptionRole });
         emit statusChanged(position);
@@ -280,7 +282,15 @@ void DownloadListModel::listAboutToBeReset()
 
 void DownloadListModel::listReset()
 {
-    std::erase_if(m_failureReasons, [this](const auto& entry) { return m_list.rowOf(entry.first) < 0; });
+    std::erase_if(m_failureReasons, [this](const auto& entry) { return rowOf(entry.first) < 0; });
+    endResetModel();
+}
+
+void DownloadListModel::listGone()
+{
+    beginResetModel();
+    m_list = nullptr;
+    m_failureReasons.clear();
     endResetModel();
 }
 

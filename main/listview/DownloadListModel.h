@@ -34,14 +34,15 @@ public:
     // The longest address a cell shows; the tooltip shows the whole one.
     static constexpr int UrlLength = 219;
 
-    // The list must outlive the model.
+    // A list that goes before the model leaves it without rows.
     explicit DownloadListModel(DownloadList& list, QObject* parent = nullptr);
     ~DownloadListModel() override;
 
-    const DownloadList& list() const { return m_list; }
     // The item of a row; null outside the list.
     const DownloadItem* itemAt(int row) const;
     ItemId idAt(int row) const;
+    // The row of an item; -1 when it has left the list.
+    int rowOf(ItemId id) const;
 
     // Why an item failed, told by the runner before the item shows ERROR; forgotten with the item.
     void setFailureReason(ItemId id, const QString& reason);
@@ -78,10 +79,12 @@ private:
     void itemChanged(int position, Field field) override;
     void listAboutToBeReset() override;
     void listReset() override;
+    void listGone() override;
     // The ID cells from row on show new numbers.
     void idsChangedFrom(int row);
 
-    DownloadList& m_list;
+    // Null once the list has gone.
+    DownloadList* m_list;
     QStringList m_captions;
     std::unordered_map<ItemId, QString> m_failureReasons;
 };

@@ -14,6 +14,20 @@ DownloadList::DownloadList(const DownloadList& other)
 {
 }
 
+DownloadList::~DownloadList()
+{
+    for (DownloadListObserver* observer : std::exchange(m_observers, {})) {
+        observer->m_observed = nullptr;
+        observer->listGone();
+    }
+}
+
+DownloadListObserver::~DownloadListObserver()
+{
+    if (m_observed)
+        m_observed->removeObserver(this);
+}
+
 DownloadList& DownloadList::operator=(const DownloadList& other)
 {
     if (this == &other)
@@ -261,13 +275,18 @@ void DownloadList::setAddress(int position, std::string url)
 
 void DownloadList::addObserver(DownloadListObserver* observer)
 {
-    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
-        m_observers.push_back(observer);
+    if (!observer || observer->m_observed == this)
+        return;
+    if (observer->m_observed)
+        observer->m_observed->removeObserver(observer);
+    observer->m_observed = this;
+    m_observers.push_back(observer);
 }
 
 void DownloadList::removeObserver(DownloadListObserver* observer)
 {
-    std::erase(m_observers, observer);
+    if (std::erase(m_observers, observer) > 0)
+        observer->m_observed = nullptr;
 }
 
 void DownloadList::fieldChanged(int position, Field field)

@@ -27,6 +27,8 @@ public:
     // A copy is a list of its own: the same items and ids, no observers.
     DownloadList(const DownloadList& other);
     DownloadList& operator=(const DownloadList& other);
+    // Tells its observers that it goes.
+    ~DownloadList();
 
     // Appends an item; empty status becomes "Waiting", empty size "????". True when appended
     // or already present, false when the list is full. A status text is read as readStatusText does.
@@ -66,7 +68,7 @@ public:
     // The status as a text, read as readStatusText does: for callers that still write texts.
     void setStatus(int position, const std::string& status);
 
-    // Told of every change, before and after; the observer must outlive the list or leave first.
+    // Told of every change, before and after, until the observer or the list goes.
     void addObserver(DownloadListObserver* observer);
     void removeObserver(DownloadListObserver* observer);
     // Called after each change of the list: an item added, removed or moved, a field written.

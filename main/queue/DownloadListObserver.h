@@ -3,12 +3,22 @@
 // What a screen or a record of the download list hears of its changes: items
 // inserted, removed or moved (told before and after, as Qt's models need) and
 // a field of one item written. Positions are 0-based; first..last include both.
+// An observer and its list may go in either order: whichever goes first lets
+// go of the other.
+
+class DownloadList;
 
 class DownloadListObserver {
 public:
     enum class Field { Address, FileName, Status, FileSize, FromBrowser };
 
-    virtual ~DownloadListObserver() = default;
+    DownloadListObserver() = default;
+    DownloadListObserver(const DownloadListObserver&) = delete;
+    DownloadListObserver& operator=(const DownloadListObserver&) = delete;
+    virtual ~DownloadListObserver();
+
+    // The list that tells this observer, null once either let go.
+    const DownloadList* observed() const { return m_observed; }
 
     virtual void itemsAboutToBeInserted(int first, int last) { (void)first, (void)last; }
     virtual void itemsInserted(int first, int last) { (void)first, (void)last; }
@@ -22,4 +32,10 @@ public:
     // Any change at all may have happened: read the list again.
     virtual void listAboutToBeReset() { }
     virtual void listReset() { }
+    // The list is going: nothing is to be read from it any more.
+    virtual void listGone() { }
+
+private:
+    friend class DownloadList;
+    DownloadList* m_observed = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,21 @@ TEST(DownloadListModel, AnEditedNameIsCleanedAndHandedOnAndANameOfNothingIsRefus
     EXPECT_FALSE(model.setData(model.index(0, Column::StatusColumn), QStringLiteral("Complete")));
     EXPECT_EQ(edited.size(), 1);
     EXPECT_FALSE(model.flags(model.index(0, Column::StatusColumn)) & Qt::ItemIsEditable);
+}
+
+// The window's list goes before its grid.
+TEST(DownloadListModel, AListThatGoesFirstLeavesTheModelWithoutRows)
+{
+    auto list = std::make_unique<DownloadList>();
+    list->AddItem("http://www.putfile.com/a", "a", "Waiting", "????");
+    DownloadListModel model(*list);
+    ASSERT_EQ(model.rowCount(), 1);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    list.reset();
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.index(0, 0).data().isValid());
+    EXPECT_EQ(model.rowOf(ItemId { 1 }), -1);
 }
 
 } // namespace

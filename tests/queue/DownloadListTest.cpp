@@ -385,6 +385,31 @@ TEST(DownloadListObserver, hearsEachChangeWithItsPositionsAndFieldAndNoWriteThat
     EXPECT_TRUE(heard.lines.empty());
 }
 
+TEST(DownloadListObserver, anObserverOrAListThatGoesFirstIsLetGo)
+{
+    DownloadList list = listOf({ "http://1" });
+    {
+        Heard gone;
+        list.addObserver(&gone);
+    }
+    list.AddItem("http://2", "", "", "");
+    EXPECT_EQ(list.count(), 2);
+
+    Heard stays;
+    {
+        DownloadList shortLived = listOf({ "http://1" });
+        shortLived.addObserver(&stays);
+        EXPECT_EQ(stays.observed(), &shortLived);
+    }
+    EXPECT_EQ(stays.observed(), nullptr);
+    // A copy is a list of its own, without the observers of the one copied.
+    list.addObserver(&stays);
+    DownloadList copy = list;
+    copy.AddItem("http://3", "", "", "");
+    EXPECT_TRUE(stays.lines.empty());
+    EXPECT_EQ(copy.idAt(0), list.idAt(0));
+}
+
 TEST(DownloadListObserver, aRebuildIsHeardAsAReset)
 {
     DownloadList list = listOf({ "http://1", "http://2", "http://3" });

@@ -2,6 +2,7 @@
 
 #include "transfer/TransferLog.h"
 #include "transfer/files/Trash.h"
+#include "transfer/files/WriteAll.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -169,19 +170,9 @@ bool LocalFileWriter::writeAt(qint64 offset, std::string_view bytes)
 {
     if (m_fd < 0 || m_writeFailed || offset < 0 || !flush())
         return false;
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t written = ::pwrite(m_fd, data, size, off_t(offset));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            m_writeFailed = true;
-            return fail(errno);
-        }
-        data += written;
-        size -= std::size_t(written);
-        offset += written;
+    if (const int error = fileio::writeAllAt(m_fd, offset, bytes); error != 0) {
+        m_writeFailed = true;
+        return fail(error);
     }
     return true;
 }
@@ -257,16 +248,9 @@ bool LocalFileWriter::flush()
 
 bool LocalFileWriter::writeAll(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            m_writeFailed = true;
-            return fail(errno);
-        }
-        data += written;
-        size -= std::size_t(written);
+    if (const int error = fileio::writeAll(m_fd, std::string_view(data, size)); error != 0) {
+        m_writeFailed = true;
+        return fail(error);
     }
     return true;
 }

@@ -54,6 +54,15 @@ std::optional<std::pair<std::size_t, std::size_t>> passwordSpan(const std::strin
     return std::pair { colon, at };
 }
 
+// The address with what stands between the end of its user name and the "@" replaced by stand.
+std::string withPasswordAs(const std::string& address, std::string_view stand)
+{
+    const auto span = passwordSpan(address);
+    if (!span)
+        return address;
+    return address.substr(0, span->first) + std::string(stand) + address.substr(span->second);
+}
+
 } // namespace
 
 std::string ProxyChoice::shown() const
@@ -66,10 +75,7 @@ std::string ProxyChoice::shown() const
     case Kind::Address:
         break;
     }
-    const auto span = passwordSpan(m_address);
-    if (!span)
-        return m_address;
-    return m_address.substr(0, span->first + 1) + "***" + m_address.substr(span->second);
+    return withPasswordAs(m_address, ":***");
 }
 
 std::string ProxyChoice::withoutPassword() const
@@ -82,10 +88,7 @@ std::string ProxyChoice::withoutPassword() const
     case Kind::Address:
         break;
     }
-    const auto span = passwordSpan(m_address);
-    if (!span)
-        return m_address;
-    return m_address.substr(0, span->first) + m_address.substr(span->second);
+    return withPasswordAs(m_address, "");
 }
 
 bool ProxyChoice::hasPassword() const

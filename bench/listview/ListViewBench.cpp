@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     runner.setDownloadFolder(folder);
     commands.AddUrlToList(argv[2]);
     double seconds = 0;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &runner, [&] {
         const auto start = std::chrono::steady_clock::now();
         runner.ToggleDownloading();
         seconds = secondsSince(start);

@@ -36,17 +36,19 @@ int main(int argc, char** argv)
     }
     qint64 lastProgress = 0;
     std::string error;
-    QObject::connect(&download, &Download::DownloadProgress, [&](qint64 value) { lastProgress = value; });
-    QObject::connect(&download, &Download::DownloadError, [&](const std::string& text) { error = text; });
+    QObject::connect(
+        &download, &Download::DownloadProgress, &download, [&](qint64 value) { lastProgress = value; });
+    QObject::connect(
+        &download, &Download::DownloadError, &download, [&](const std::string& text) { error = text; });
     // Something else keeps happening in the loop, as in the program.
     QTimer tick;
     int ticks = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] { ++ticks; });
     tick.start(100);
 
     bool completed = false;
     std::chrono::steady_clock::duration took {};
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &download, [&] {
         const auto started = std::chrono::steady_clock::now();
         try {
             completed = download.StartDownload(request).completed();

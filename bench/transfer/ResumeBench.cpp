@@ -53,12 +53,12 @@ int main(int argc, char** argv)
     download.setRetryPolicy(policy);
     int retries = 0;
     QObject::connect(
-        &download, &Download::DownloadRetrying, [&](qint64, int retry, int) { retries = retry; });
+        &download, &Download::DownloadRetrying, &download, [&](qint64, int retry, int) { retries = retry; });
     TransferRequest request = TransferRequest::of(server.url("/video.flv"), target);
     request.keepParts = true;
 
     bool completed = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &download, [&] {
         download.RequestInformation(request);
         completed = download.StartDownload(request).completed();
         QCoreApplication::quit();

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     const Clock::time_point start = Clock::now();
     // Bytes received at each whole second.
     std::vector<qint64> atSecond { 0 };
-    QObject::connect(&download, &Download::DownloadProgress, [&](qint64) {
+    QObject::connect(&download, &Download::DownloadProgress, &download, [&](qint64) {
         while (Clock::now() - start >= std::chrono::seconds(atSecond.size()))
             atSecond.push_back(download.bytesReceived());
     });

@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     bool completed = false;
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &download, [&] {
         download.RequestInformation();
         completed = download.StartDownload();
         QCoreApplication::quit();

@@ -36,8 +36,8 @@ struct Target {
     Target()
     {
         EXPECT_EQ(mailbox.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
-        QObject::connect(
-            &mailbox, &MailboxReceiver::textReceived, [this](const QString& text) { texts << text; });
+        QObject::connect(&mailbox, &MailboxReceiver::textReceived, &mailbox,
+            [this](const QString& text) { texts << text; });
     }
     QString handle() const { return QString::number(mailbox.handle()); }
     bool waitForTexts(qsizetype count, int ms = 10000)
@@ -306,7 +306,8 @@ TEST_F(ClipAgentTest, aTargetThatHasGoneIsNoReasonToStop)
     MailboxReceiver back;
     ASSERT_EQ(back.listen(MailboxAddress::fromHandle(handle)), MailboxReceiver::ListenResult::Listening);
     QStringList texts;
-    QObject::connect(&back, &MailboxReceiver::textReceived, [&](const QString& text) { texts << text; });
+    QObject::connect(
+        &back, &MailboxReceiver::textReceived, &back, [&](const QString& text) { texts << text; });
     ASSERT_TRUE(copy(Blip));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 10000));
     EXPECT_THAT(texts, ElementsAre(Blip));

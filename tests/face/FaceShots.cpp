@@ -263,7 +263,7 @@ int main(int argc, char** argv)
 
     // The question a stop during a run asks, as the program shows it.
     MessageBoxPrompt asking(&window, QStringLiteral("Tarvik"));
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(300, &window, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
             std::fprintf(stderr, "no question box\n");

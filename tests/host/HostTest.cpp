@@ -48,8 +48,8 @@ protected:
             m_folder, nullptr, platform::MailboxReceiver::Acknowledge::OnArrival);
         ASSERT_EQ(m_window->listen(platform::MailboxAddress::fromName(QStringLiteral("Tarvik"))),
             platform::MailboxReceiver::ListenResult::Listening);
-        QObject::connect(
-            m_window.get(), &platform::MailboxReceiver::textReceived, [this](const QString& text) {
+        QObject::connect(m_window.get(), &platform::MailboxReceiver::textReceived, m_window.get(),
+            [this](const QString& text) {
                 m_arrived << text;
                 // The window answers the host's own mailbox, named in the item.
                 QString why;

@@ -220,7 +220,7 @@ TEST_F(RunningItemRemovalTest, RemovingTheItemBeingDownloadedStopsItsTransferAnd
     // From the removal on, what the process holds open is looked at while the run goes on.
     QTimer look;
     look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, [&] {
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
         const std::vector<std::string> held = deletedFilesHeldOpen(videos);
         heldAfterRemoval.insert(heldAfterRemoval.end(), held.begin(), held.end());
     });

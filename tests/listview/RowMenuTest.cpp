@@ -155,7 +155,7 @@ TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
     QObject::connect(&m_view, &DownloadListController::showInFolderRequested, note("folder "));
     QObject::connect(&m_view, &DownloadListController::copyVideoAddressRequested, note("video "));
     QObject::connect(
-        &m_view, &DownloadListController::retryRequested, [&](const std::vector<int>& positions) {
+        &m_view, &DownloadListController::retryRequested, &m_view, [&](const std::vector<int>& positions) {
             std::string text = "retry";
             for (const int position : positions)
                 text += " " + std::to_string(position);

@@ -154,7 +154,7 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
     bool copiedSecond = false;
     QTimer watch;
     watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
         const DownloadList& list = window.list();
         if (!copiedSecond && list.count() == 1 && !list.at(0).statusText().empty()
             && std::isdigit(static_cast<unsigned char>(list.at(0).statusText()[0]))) {

@@ -82,13 +82,14 @@ int receive(const QStringList& args)
     }
     say("listening " + QByteArray::number(receiver.handle()));
     const unsigned long holdMs = args.value(2).toULong();
-    QObject::connect(&receiver, &platform::MailboxReceiver::textReceived, [holdMs](const QString& text) {
-        say("text " + text.toUtf8().toPercentEncoding());
-        if (holdMs > 0)
-            QThread::msleep(holdMs);
-        if (text == QLatin1String("quit"))
-            QCoreApplication::quit();
-    });
+    QObject::connect(
+        &receiver, &platform::MailboxReceiver::textReceived, &receiver, [holdMs](const QString& text) {
+            say("text " + text.toUtf8().toPercentEncoding());
+            if (holdMs > 0)
+                QThread::msleep(holdMs);
+            if (text == QLatin1String("quit"))
+                QCoreApplication::quit();
+        });
     return QCoreApplication::exec();
 }
 

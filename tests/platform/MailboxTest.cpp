@@ -219,7 +219,7 @@ TEST_F(MailboxTest, aTextSentToAHandleArrivesWhole)
     ASSERT_EQ(receiver.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
     QStringList received;
     QObject::connect(
-        &receiver, &MailboxReceiver::textReceived, [&](const QString& text) { received << text; });
+        &receiver, &MailboxReceiver::textReceived, &receiver, [&](const QString& text) { received << text; });
 
     const QStringList texts { QStringLiteral("http://www.youtube.com/watch?v=abc"),
         QStringLiteral("line one\nline two\ttab \u00fc\u20ac\U0001F600"), QString(),
@@ -272,7 +272,7 @@ TEST_F(MailboxTest, aHandlerThatLetsEventsThroughOutlivesItsSender)
         std::unique_ptr<PeerProcess> sender;
         QStringList received;
         bool senderEndedDuringHandling = false;
-        QObject::connect(&receiver, &MailboxReceiver::textReceived, [&](const QString& text) {
+        QObject::connect(&receiver, &MailboxReceiver::textReceived, &receiver, [&](const QString& text) {
             received << text;
             // Long enough for the sender to give up on its 300 ms.
             senderEndedDuringHandling
@@ -376,7 +376,7 @@ TEST_F(MailboxTest, aBrokenOrOversizedTextIsDroppedAndTheMailboxGoesOn)
     ASSERT_EQ(receiver.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
     QStringList received;
     QObject::connect(
-        &receiver, &MailboxReceiver::textReceived, [&](const QString& text) { received << text; });
+        &receiver, &MailboxReceiver::textReceived, &receiver, [&](const QString& text) { received << text; });
 
     for (const BrokenFrame& frame : frames) {
         SCOPED_TRACE(frame.name);
@@ -434,7 +434,7 @@ TEST_F(MailboxOtherUserTest, aSenderOfAnotherUserIsRefused)
     ASSERT_EQ(receiver.listenOnFreshHandle(), MailboxReceiver::ListenResult::Listening);
     QStringList received;
     QObject::connect(
-        &receiver, &MailboxReceiver::textReceived, [&](const QString& text) { received << text; });
+        &receiver, &MailboxReceiver::textReceived, &receiver, [&](const QString& text) { received << text; });
     // Opened up, so that only the peer check stands in the way.
     setMode(m_runtime.path(), 0711);
     setMode(folder(), 0711);

@@ -11,7 +11,8 @@ TEST(MessagePump, CheapPumpsStillLetPostedEventsThrough)
 {
     MessagePump pump(2ms, 16);
     bool delivered = false;
-    QTimer::singleShot(0, [&] { delivered = true; });
+    const QObject scope; // the timer fires within this test only
+    QTimer::singleShot(0, &scope, [&] { delivered = true; });
 
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!delivered && std::chrono::steady_clock::now() < deadline)
@@ -24,7 +25,8 @@ TEST(MessagePump, PassNowDeliversAtOnce)
 {
     MessagePump pump(1h, 1000000);
     bool delivered = false;
-    QTimer::singleShot(0, [&] { delivered = true; });
+    const QObject scope; // the timer fires within this test only
+    QTimer::singleShot(0, &scope, [&] { delivered = true; });
 
     pump.passNow();
 

@@ -301,7 +301,7 @@ TEST_F(AnySiteRunTest, ACancelWhileACandidateIsAskedEndsTheItemCancelled)
     m_commands.AddUrlToList(servePage("link.html"));
     m_commands.AddUrlToList(m_server.url("/never/asked.mp4"));
     // The user's Stop, confirmed, while the HEAD waits.
-    QTimer::singleShot(300, [this] { m_runner.ToggleDownloading(); });
+    QTimer::singleShot(300, &m_runner, [this] { m_runner.ToggleDownloading(); });
     m_runner.ToggleDownloading();
 
     EXPECT_EQ(item(0).statusText(), itemtexts::Cancelled);

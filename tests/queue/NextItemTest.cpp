@@ -41,7 +41,7 @@ TEST_F(NextItemTest, TheNextItemsPageAndHeadAreAskedDuringTheTransferAndUsedAtIt
     slowFirstVideo();
     const std::string second = serveVideoPage(m_server, "second.flv", videoBytes(3000));
     bool askedDuringFirst = false;
-    QObject::connect(&m_download, &Download::DownloadComplete, [&] {
+    QObject::connect(&m_download, &Download::DownloadComplete, &m_download, [&] {
         if (!m_resolver.bFetchingPage() && askedDuringFirst == false && count("GET", "/v/second.flv") == 0)
             askedDuringFirst
                 = count("GET", "/www.putfile.com/second.flv") == 1 && count("HEAD", "/v/second.flv") == 1;

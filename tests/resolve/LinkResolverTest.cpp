@@ -192,7 +192,7 @@ TEST_F(LinkResolverTest, ACompressedPageIsReadDecoded)
 TEST_F(LinkResolverTest, FlagIsSetOnlyWhileThePageIsFetched)
 {
     std::vector<bool> seen;
-    QObject::connect(&m_download, &Download::DownloadProgress,
+    QObject::connect(&m_download, &Download::DownloadProgress, &m_download,
         [&](qint64) { seen.push_back(m_resolver.bFetchingPage()); });
     std::string address = serve("/www.youtube.com/watch?v=x", fixturePage("youtube.html"));
 
@@ -211,7 +211,7 @@ TEST_F(LinkResolverTest, NestedCallDuringTheFetchIsRefused)
     std::string other = serve("/www.ifilm.com/video/1", fixturePage("ifilm.html"));
     std::vector<std::string> nested;
     std::vector<bool> seen;
-    QObject::connect(&m_download, &Download::DownloadProgress, [&](qint64) {
+    QObject::connect(&m_download, &Download::DownloadProgress, &m_download, [&](qint64) {
         if (nested.empty())
             nested.push_back(m_resolver.GetDownloadLink(other));
         seen.push_back(m_resolver.bFetchingPage());
@@ -232,7 +232,8 @@ TEST_F(LinkResolverTest, CancelledFetchGivesMinusTwo)
     ASSERT_NE(m_resolver.GetDownloadLink(address), "-2");
     ASSERT_EQ(m_resolver.sPageResult(), "1");
 
-    QObject::connect(&m_download, &Download::DownloadProgress, [&](qint64) { m_download.CancelDownload(); });
+    QObject::connect(
+        &m_download, &Download::DownloadProgress, &m_download, [&](qint64) { m_download.CancelDownload(); });
     EXPECT_EQ(m_resolver.GetDownloadLink(address), "-2");
     EXPECT_EQ(m_resolver.sPageResult(), "");
     EXPECT_EQ(m_resolver.failureReason(), "The page fetch was cancelled");

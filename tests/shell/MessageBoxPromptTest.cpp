@@ -65,7 +65,8 @@ TEST(MessageBoxPrompt, AShownBoxTakesTheButtonThatThePersonPresses)
 {
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     QString shownText;
-    QTimer::singleShot(0, [&] {
+    const QObject scope; // the timer fires within this case only
+    QTimer::singleShot(0, &scope, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shownText = box->text();
@@ -99,7 +100,8 @@ TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
         QStringList captions;
         QString shownText;
         QString defaultCaption;
-        QTimer::singleShot(0, [&] {
+        const QObject scope; // the timer fires within this case only
+        QTimer::singleShot(0, &scope, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             shownText = box->text();
@@ -162,7 +164,8 @@ TEST(MessageBoxPrompt, TheBoxesPicturesAreTheFacesOwn)
         QPixmap picture;
         QList<QIcon> icons;
         qreal ratio = 0;
-        QTimer::singleShot(0, [&] {
+        const QObject scope; // the timer fires within this case only
+        QTimer::singleShot(0, &scope, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             picture = box->iconPixmap();
@@ -198,7 +201,8 @@ TEST(MessageBoxPrompt, ABoxIsReadableUnderADarkPalette)
     QApplication::setPalette(dark);
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     QImage shot;
-    QTimer::singleShot(0, [&] {
+    const QObject scope; // the timer fires within this case only
+    QTimer::singleShot(0, &scope, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shot = box->grab().toImage();

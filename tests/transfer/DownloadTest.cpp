@@ -169,7 +169,7 @@ TEST_F(DownloadTest, ProgressIsAPercentageOfTheKnownSize)
     server.route("GET", "/video", ScriptedResponse::ok(body, "video/mp4"));
     std::optional<std::string> seenAtCompletion;
     QObject::connect(
-        &download, &Download::DownloadComplete, [&] { seenAtCompletion = readFile(localPath()); });
+        &download, &Download::DownloadComplete, &download, [&] { seenAtCompletion = readFile(localPath()); });
 
     EXPECT_TRUE(fetch("/video"));
 
@@ -413,7 +413,8 @@ TEST_F(DownloadTest, ReadFailureInTheMiddleOfTheBody)
         fresh.setLocalFile(localPath(name));
         ASSERT_TRUE(writeFile(localPath(name), "older"));
         std::optional<std::string> seenAtError;
-        QObject::connect(&fresh, &Download::DownloadError, [&] { seenAtError = readFile(localPath(name)); });
+        const std::string path = localPath(name);
+        QObject::connect(&fresh, &Download::DownloadError, &fresh, [&] { seenAtError = readFile(path); });
 
         EXPECT_FALSE(fresh.StartDownload());
 
@@ -626,7 +627,7 @@ TEST_F(DownloadTest, InformationRequestFromAnEventDuringTheTransferLosesNoData)
     server.route("HEAD", "/video", head);
     int asked = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
         ++asked;
         download.RequestInformation();
     });
@@ -654,7 +655,7 @@ TEST_F(DownloadTest, EventLoopRunsWhileTheServerIsSlow)
     server.route("GET", "/video", slow);
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ++ticks; });
     timer.start(10ms);
 
     EXPECT_TRUE(fetch("/video"));

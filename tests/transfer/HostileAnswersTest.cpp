@@ -274,7 +274,7 @@ TEST_F(HostileAnswersTest, AHeldFileWaitsForTheOwnersWord)
         ASSERT_TRUE(writeFile(path(), "older"));
         std::optional<std::string> atCompletion;
         const auto connection = QObject::connect(
-            &download, &Download::DownloadComplete, [&] { atCompletion = readFile(path()); });
+            &download, &Download::DownloadComplete, &download, [&] { atCompletion = readFile(path()); });
 
         EXPECT_TRUE(fetch("/v", path(), held));
         QObject::disconnect(connection);

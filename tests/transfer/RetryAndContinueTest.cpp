@@ -61,8 +61,8 @@ protected:
         download.setRetryPolicy(quickRetries());
         // One connection: the cuts below fall where the test says.
         download.setConnectionLimit(1);
-        QObject::connect(
-            &download, &Download::DownloadRetrying, [this](qint64 seconds, int retry, int retries) {
+        QObject::connect(&download, &Download::DownloadRetrying, &download,
+            [this](qint64 seconds, int retry, int retries) {
                 retrying.push_back(std::to_string(retry) + " of " + std::to_string(retries));
                 if (onRetrying)
                     onRetrying(seconds, retry);

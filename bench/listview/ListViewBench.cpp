@@ -37,9 +37,7 @@ public:
     {
     }
     void refreshList() override { m_view.refreshList(); }
-    bool findCurrentRow(int id) override { return m_view.findCurrentRow(id); }
-    void forgetCurrentRow() override { m_view.forgetCurrentRow(); }
-    void showCurrentRowStatus(const std::string& status) override { m_view.showCurrentRowStatus(status); }
+    void showCurrentItem(ItemId id) override { m_view.followItem(id); }
     void showRunState(RunState) override { }
     void showStartRefused() override { }
     void warn(const std::string& text, const std::string&, Icon) override
@@ -130,23 +128,20 @@ int main(int argc, char** argv)
     }
     if (mode == "tick") {
         // What the runner does at each progress report of the item in the middle of the list,
-        // shown on screen: a video transfer writes the item's status, a page fetch follows
-        // with the whole view, as the runner asks of its screen.
+        // shown on screen: it writes the item's status, for a video transfer and a page fetch
+        // alike, and the screen hears of it from the list.
         const int count = argc > 2 ? std::atoi(argv[2]) : DownloadList::MaxItems;
         const int ticks = argc > 3 ? std::max(1, std::atoi(argv[3])) : 200;
         for (int i = 0; i < count; ++i)
             list.AddItem(address(i), "Waiting (Auto Detect)", "Waiting", "????");
         view.FillDownloadGrid();
         const int current = count / 2;
-        screen.findCurrentRow(current + 1);
+        screen.showCurrentItem(list.idAt(current));
         QApplication::processEvents();
         const auto tick = [&](int n, bool page) {
             const std::string status
                 = page ? "Preparing (" + std::to_string(n % 101) + "%)" : std::to_string(n % 101);
             list.setStatus(current, status);
-            screen.showCurrentRowStatus(status);
-            if (page)
-                screen.refreshList();
             QApplication::processEvents();
         };
         auto start = std::chrono::steady_clock::now();

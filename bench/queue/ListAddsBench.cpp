@@ -22,9 +22,6 @@ namespace {
 class SilentScreen : public QueueScreen {
 public:
     void refreshList() override { }
-    bool findCurrentRow(int) override { return false; }
-    void forgetCurrentRow() override { }
-    void showCurrentRowStatus(const std::string&) override { }
     void showRunState(RunState) override { }
     void showStartRefused() override { }
     void warn(const std::string&, const std::string&, Icon) override { }

@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <utility>
 
 namespace {
 
@@ -62,12 +63,19 @@ std::string cutToColumns(const std::string& text, int columns)
 
 } // namespace
 
-TerminalScreen::TerminalScreen(const DownloadList& list, const Download& download, std::FILE* out, bool live)
+TerminalScreen::TerminalScreen(DownloadList& list, const Download& download, std::FILE* out, bool live)
     : m_list(list)
     , m_download(download)
     , m_out(out)
     , m_live(live)
 {
+}
+
+TerminalScreen::~TerminalScreen()
+{
+    // The list hears of this screen only during a run, which it outlives.
+    if (m_running)
+        m_list.removeObserver(this);
 }
 
 std::string TerminalScreen::phaseOf(const ItemState& state)
@@ -94,61 +102,86 @@ void TerminalScreen::beginRun()
     m_reported.clear();
     for (const DownloadItem& item : m_list.items())
         m_reported.push_back(phaseOf(item.state));
+    if (!m_running)
+        m_list.addObserver(this);
     m_running = true;
 }
 
 void TerminalScreen::endRun()
 {
+    reportPending();
     clearBar();
+    if (m_running)
+        m_list.removeObserver(this);
     m_running = false;
 }
 
-void TerminalScreen::refreshList()
+void TerminalScreen::itemsInserted(int first, int last)
 {
-    if (!m_running)
-        return;
-    // The run changes only its current item, and a list of thousands is refreshed
-    // for each of them: looking at every item each time would make a run quadratic.
-    const int known = static_cast<int>(m_reported.size());
-    if (m_row != 0 && m_list.count() >= known) {
-        report(m_row - 1);
-        for (int position = known; position < m_list.count(); ++position)
-            report(position);
-        return;
-    }
+    reportPending();
+    m_reported.insert(m_reported.begin() + std::min<std::ptrdiff_t>(first, std::ssize(m_reported)),
+        static_cast<std::size_t>(last - first + 1), std::string());
+    for (int position = first; position <= last; ++position)
+        report(position);
+}
+
+void TerminalScreen::itemsRemoved(int first, int last)
+{
+    const auto begin = std::min<std::ptrdiff_t>(first, std::ssize(m_reported));
+    const auto end = std::min<std::ptrdiff_t>(last + 1, std::ssize(m_reported));
+    m_reported.erase(m_reported.begin() + begin, m_reported.begin() + end);
+}
+
+void TerminalScreen::itemMoved(int from, int to)
+{
+    if (std::max(from, to) < std::ssize(m_reported))
+        std::swap(m_reported[static_cast<std::size_t>(from)], m_reported[static_cast<std::size_t>(to)]);
+}
+
+void TerminalScreen::listReset()
+{
+    m_reported.resize(static_cast<std::size_t>(m_list.count()));
     for (int position = 0; position < m_list.count(); ++position)
         report(position);
 }
 
-bool TerminalScreen::findCurrentRow(int id)
+void TerminalScreen::itemChanged(int position, Field field)
 {
-    m_row = id >= 1 && id <= m_list.count() ? id : 0;
-    return m_row != 0;
-}
-
-void TerminalScreen::forgetCurrentRow()
-{
-    m_row = 0;
-}
-
-void TerminalScreen::showCurrentRowStatus(const std::string&)
-{
-    if (!m_running || m_row == 0)
+    if (field != Field::Status)
         return;
-    const int position = m_row - 1;
+    reportPending();
+    const DownloadItem& item = m_list.at(position);
+    const bool live = phaseOf(item.state) == Transferring || item.state.phase == ItemPhase::Retrying;
+    if (!live) {
+        // Said once the item's other fields have followed (its name comes after "Start
+        // Downloading..."), at the next change of a status or the end of the run.
+        m_pending = { item.id, phaseOf(item.state) };
+        return;
+    }
     report(position);
     if (m_live && m_reported[static_cast<std::size_t>(position)] == Transferring)
-        drawBar(m_list.at(position));
-    else if (m_live && m_list.at(position).state.phase == ItemPhase::Retrying)
-        drawText(m_list.at(position));
+        drawBar(item);
+    else if (m_live)
+        drawText(item);
+}
+
+void TerminalScreen::reportPending()
+{
+    const Pending pending = std::exchange(m_pending, {});
+    if (const int position = m_list.rowOf(pending.id); pending.id != ItemId::None && position >= 0)
+        report(position, pending.phase);
 }
 
 void TerminalScreen::report(int position)
 {
+    report(position, phaseOf(m_list.at(position).state));
+}
+
+void TerminalScreen::report(int position, const std::string& phase)
+{
     const auto index = static_cast<std::size_t>(position);
     if (index >= m_reported.size())
         m_reported.resize(index + 1);
-    const std::string phase = phaseOf(m_list.at(position).state);
     if (phase == m_reported[index])
         return;
     m_reported[index] = phase;
@@ -283,8 +316,8 @@ void TerminalScreen::explainFailure(const std::string& reason)
 {
     clearBar();
     std::string line = "tarvik-get: ";
-    if (m_row != 0)
-        line += "[" + std::to_string(m_row) + "/" + std::to_string(m_list.count()) + "] ";
+    if (const int row = m_list.rowOf(m_current); row >= 0)
+        line += "[" + std::to_string(row + 1) + "/" + std::to_string(m_list.count()) + "] ";
     // The reason may quote what a server sent.
     std::fprintf(m_out, "%s\n", printableText(line + reason, '?').c_str());
     std::fflush(m_out);

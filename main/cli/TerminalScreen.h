@@ -5,6 +5,7 @@
 // transfer under way. Messages go there too; the cancel question is never
 // asked, because the terminal asks to cancel only when the user has.
 
+#include "queue/DownloadListObserver.h"
 #include "queue/ItemState.h"
 #include "queue/QueueScreen.h"
 
@@ -17,19 +18,21 @@ class Download;
 class DownloadList;
 struct DownloadItem;
 
-class TerminalScreen : public QueueScreen {
+class TerminalScreen : public QueueScreen, private DownloadListObserver {
 public:
-    TerminalScreen(const DownloadList& list, const Download& download, std::FILE* out, bool live);
+    TerminalScreen(DownloadList& list, const Download& download, std::FILE* out, bool live);
+    ~TerminalScreen() override;
 
-    // Statuses from here on are reported; what the list shows now is the baseline.
+    // Statuses from here on are reported, as the list tells of their changes; what the list
+    // shows now is the baseline.
     void beginRun();
-    // Ends a progress bar that is still on screen.
+    // Ends a progress bar that is still on screen, and the reports.
     void endRun();
 
-    void refreshList() override;
-    bool findCurrentRow(int id) override;
-    void forgetCurrentRow() override;
-    void showCurrentRowStatus(const std::string& status) override;
+    // Nothing: a run's changes are reported as the list tells of them.
+    void refreshList() override { }
+    // The item that failures are said of.
+    void showCurrentItem(ItemId id) override { m_current = id; }
     void showRunState(RunState state) override;
     void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
@@ -37,21 +40,37 @@ public:
     void explainFailure(const std::string& reason) override;
 
 private:
+    void itemsInserted(int first, int last) override;
+    void itemsRemoved(int first, int last) override;
+    void itemMoved(int from, int to) override;
+    void itemChanged(int position, Field field) override;
+    void listReset() override;
+    // Reports the status change that waits to be said, if any.
+    void reportPending();
+
     // The status with its progress figures left out, so that a transfer is one change.
     static std::string phaseOf(const ItemState& state);
     void report(int position);
+    void report(int position, const std::string& phase);
     void printLine(int position, const std::string& phase);
     void drawBar(const DownloadItem& item);
     // The status itself as the live line, for a wait before a retry.
     void drawText(const DownloadItem& item);
     void clearBar();
 
-    const DownloadList& m_list;
+    DownloadList& m_list;
     const Download& m_download;
     std::FILE* m_out;
     bool m_live;
     bool m_running = false;
-    int m_row = 0;
+    ItemId m_current = ItemId::None;
+    // A status change not said yet: the item, and its phase then.
+    struct Pending {
+        ItemId id = ItemId::None;
+        std::string phase;
+    };
+    Pending m_pending;
+    // The phase last reported of each item, by position.
     std::vector<std::string> m_reported;
 
     bool m_barShown = false;

@@ -246,11 +246,15 @@ DownloadListModel* DownloadListController::listModel() const
 
 bool DownloadListController::findCurrentRow(int id)
 {
-    m_currentItem = m_list.idAt(id - 1);
-    if (m_currentItem == ItemId::None)
-        return false;
-    followCurrentRow();
-    return true;
+    followItem(m_list.idAt(id - 1));
+    return m_currentItem != ItemId::None;
+}
+
+void DownloadListController::followItem(ItemId id)
+{
+    m_currentItem = id;
+    if (id != ItemId::None)
+        followCurrentRow();
 }
 
 void DownloadListController::followCurrentRow()

@@ -56,6 +56,8 @@ public:
     // Keeps the item whose ID is id as the runner's, and brings its row into view unless the
     // user scrolled the list within the follow pause; false when no item has that ID.
     bool findCurrentRow(int id);
+    // The same for the item of id; None forgets the runner's item.
+    void followItem(ItemId id);
     // How long a scroll of the user's keeps the list from following the run.
     void setFollowPause(std::chrono::milliseconds pause) { m_followPause = pause; }
     void forgetCurrentRow();

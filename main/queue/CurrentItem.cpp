@@ -11,41 +11,32 @@ CurrentItem::CurrentItem(DownloadList& list)
 
 void CurrentItem::follow(int position)
 {
-    const DownloadItem& item = m_list.at(position);
+    m_id = m_list.idAt(position);
     m_position = position;
-    m_address = item.Video_URL;
-    m_status = item.statusText();
-    m_following = true;
     m_gone = false;
 }
 
 void CurrentItem::stop()
 {
-    m_following = false;
+    m_id = ItemId::None;
 }
 
 int CurrentItem::locate(bool* moved)
 {
     if (moved)
         *moved = false;
-    if (!m_following || m_gone)
+    if (m_id == ItemId::None || m_gone)
         return -1;
-    const auto isCurrent = [this](const DownloadItem& item) {
-        return item.Video_URL == m_address && item.statusText() == m_status;
-    };
-    if (m_position >= 0 && m_position < m_list.count() && isCurrent(m_list.at(m_position)))
-        return m_position;
+    const int position = m_list.rowOf(m_id);
     if (moved)
-        *moved = true;
-    for (int position = 0; position < m_list.count(); ++position) {
-        if (isCurrent(m_list.at(position))) {
-            m_position = position;
-            return position;
-        }
+        *moved = position != m_position;
+    if (position < 0) {
+        // Removed: the item that now holds its place is where the run goes on.
+        m_gone = true;
+        return -1;
     }
-    // Removed: the item that now holds its place is where the run goes on.
-    m_gone = true;
-    return -1;
+    m_position = position;
+    return position;
 }
 
 const DownloadItem* CurrentItem::item()
@@ -54,25 +45,22 @@ const DownloadItem* CurrentItem::item()
     return position < 0 ? nullptr : &m_list.at(position);
 }
 
-void CurrentItem::setStatus(std::string status)
+void CurrentItem::setStatus(const std::string& status)
 {
-    const int position = locate();
-    if (position < 0)
-        return;
-    m_status = status;
-    m_list.setStatus(position, std::move(status));
+    if (const int position = locate(); position >= 0)
+        m_list.setStatus(position, status);
 }
 
 void CurrentItem::setFileName(std::string fileName)
 {
-    if (const int position = locate(); position >= 0)
-        m_list.setFileName(position, std::move(fileName));
+    if (!m_gone)
+        m_list.setFileName(m_id, std::move(fileName));
 }
 
 void CurrentItem::setFileSize(std::string fileSize)
 {
-    if (const int position = locate(); position >= 0)
-        m_list.setFileSize(position, std::move(fileSize));
+    if (!m_gone)
+        m_list.setFileSize(m_id, std::move(fileSize));
 }
 
 int CurrentItem::positionAfter() const

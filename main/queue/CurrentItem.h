@@ -1,14 +1,15 @@
 #pragma once
 
-// The item that a run is working on, followed across the list's edits. Items
-// come and go and move while a transfer lets events through; the item is
-// known by its address and the status that the run gave it last, so that
-// removals and moves never send its texts to another item.
+// The item that a run is working on, followed across the list's edits by its
+// id. Items come and go and move while a transfer lets events through; the id
+// stays with the item, so that removals and moves never send its texts to
+// another item.
+
+#include "queue/DownloadItem.h"
 
 #include <string>
 
 class DownloadList;
-struct DownloadItem;
 
 class CurrentItem {
 public:
@@ -18,7 +19,9 @@ public:
     void follow(int position);
     // No item is current.
     void stop();
-    bool following() const { return m_following; }
+    bool following() const { return m_id != ItemId::None; }
+    // The current item's id; None when none is followed.
+    ItemId id() const { return m_id; }
 
     // Finds the item again: its position, or -1 when it has left the list (or none is
     // followed). moved is set when it was found at another position than before.
@@ -28,9 +31,8 @@ public:
     // The item, looked up again; null when it has left the list.
     const DownloadItem* item();
 
-    // Writes to the current item, which it is still known by afterwards. Nothing when
-    // it has left the list.
-    void setStatus(std::string status);
+    // Writes to the current item. Nothing when it has left the list.
+    void setStatus(const std::string& status);
     void setFileName(std::string fileName);
     void setFileSize(std::string fileSize);
 
@@ -40,9 +42,7 @@ public:
 
 private:
     DownloadList& m_list;
-    bool m_following = false;
+    ItemId m_id = ItemId::None;
     bool m_gone = false;
     int m_position = 0;
-    std::string m_address;
-    std::string m_status;
 };

@@ -104,16 +104,6 @@ void QueueRunner::setRunState(RunState state)
     m_screen.showRunState(state);
 }
 
-void QueueRunner::refreshList()
-{
-    try {
-        m_screen.refreshList();
-    } catch (...) {
-        // A view that failed to redraw leaves the list as it is.
-        logPassedOver("Refreshing the list");
-    }
-}
-
 void QueueRunner::ToggleDownloading()
 {
     try {
@@ -236,7 +226,7 @@ void QueueRunner::StartDownloading()
         removeDroppedPart();
         m_preparer.drop();
         m_current.stop();
-        m_hasCurrentRow = false;
+        m_screen.showCurrentItem(ItemId::None);
         m_downloading = false;
         // A cancelled run has wound down; the toggle showed the cancel already.
         if (m_runState == RunState::Cancelling)
@@ -258,7 +248,7 @@ void QueueRunner::StartDownloading()
         m_current.follow(i);
         m_progressFailureLogged = false;
         m_meter.startItem();
-        FindCurrentRow();
+        m_screen.showCurrentItem(m_current.id());
         showProgress();
 
         std::string link;
@@ -277,7 +267,6 @@ void QueueRunner::StartDownloading()
             endCurrentCancelled();
             break;
         }
-        refreshList();
 
         const DownloadItem* item = currentItem();
         if (item && item->state.phase != ItemPhase::Failed)
@@ -303,7 +292,6 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
     // A file that this run finished for another item is never replaced by this one.
     if (std::string name = nameFreeOfOtherItems(item->FileName, item->Video_URL); name != item->FileName) {
         m_current.setFileName(std::move(name));
-        refreshList();
         item = currentItem();
         if (!item) {
             gone = true;
@@ -315,7 +303,6 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
     if (!filenamerule::namesAFileInItsFolder(item->FileName)) {
         explainFailure("The file name \"" + item->FileName + "\" names no file in the download folder");
         finishCurrent(Error);
-        refreshList();
         return std::nullopt;
     }
     return localPath(item->FileName);
@@ -340,7 +327,6 @@ bool QueueRunner::transferCurrent(const std::string& link)
     request.keepParts = true;
     request.sourceAddress = address;
     request.startOver = !m_continueParts;
-    FindCurrentRow();
     const auto undecided = qScopeGuard([this] { m_download.discardLocalFile(); });
     // The next items' pages and HEADs come on other connections while this one transfers.
     m_preparer.prepareAfter(m_list, m_current.position());
@@ -375,7 +361,6 @@ bool QueueRunner::transferCurrent(const std::string& link)
     if (!failure.empty())
         explainFailure(failure, m_download.statusCode());
     finishCurrent(failure.empty() ? Complete : Error);
-    refreshList();
     return true;
 }
 
@@ -394,16 +379,13 @@ bool QueueRunner::transferStream(const std::string& link)
     std::string name = given;
     for (int number = 2; takenByAnother(name); ++number)
         name = filenamerule::numberedName(given, number);
-    if (name != given) {
+    if (name != given)
         m_current.setFileName(std::move(name));
-        refreshList();
-    }
     bool gone = false;
     const std::optional<std::string> target = currentTarget(gone);
     if (!target)
         return !gone;
     const std::string address = currentItem()->Video_URL;
-    FindCurrentRow();
     // The stream's pieces carry what the item's other requests carry.
     std::shared_ptr<HttpSession> session = m_download.sideSession(m_itemAgent, m_requestHeaders.of(address));
     if (session)
@@ -445,7 +427,6 @@ bool QueueRunner::transferStream(const std::string& link)
         explainFailure(result.failure);
     }
     finishCurrent(result.end == StreamDownload::Result::End::Complete ? Complete : Error);
-    refreshList();
     return true;
 }
 
@@ -458,7 +439,6 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             // The size column shows the expected total until the pieces tell the real one.
             if (std::string size = FormatSize(float(expected)); size != currentItem()->FileSize) {
                 m_current.setFileSize(std::move(size));
-                refreshList();
             }
             showProgress(done, expected, fetched);
         }
@@ -526,7 +506,6 @@ void QueueRunner::endCurrentCancelled()
 {
     if (currentItem()) {
         m_current.setStatus(Cancelled);
-        refreshList();
     }
 }
 
@@ -539,7 +518,6 @@ std::string QueueRunner::ProcessItem(int position)
     if (!currentItem())
         return "-1";
     m_current.setStatus(progresstexts::preparing(0));
-    refreshList();
 
     const DownloadItem* item = currentItem();
     if (!item)
@@ -559,7 +537,6 @@ std::string QueueRunner::ProcessItem(int position)
         // As a page fetch that completes says it.
         if (currentItem())
             m_current.setStatus(itemtexts::StartDownloading);
-        refreshList();
     } else {
         link = m_resolver.GetDownloadLink(address, itemRequest(address));
     }
@@ -581,7 +558,9 @@ std::string QueueRunner::ProcessItem(int position)
     }
     if (link == "-2") {
         explainFailure(m_resolver.failureReason());
-        finishCurrent(Error);
+        // A fetch that the cancel stopped: the run ends the item "Cancelled", never "ERROR" first.
+        if (!m_cancelRequested)
+            finishCurrent(Error);
         return "-1";
     }
 
@@ -654,34 +633,19 @@ FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId sit
     return info;
 }
 
-void QueueRunner::FindCurrentRow()
+int QueueRunner::FindCurrentRow()
 {
-    m_hasCurrentRow = false;
-    try {
-        m_screen.forgetCurrentRow();
-        if (m_current.locate() >= 0)
-            m_hasCurrentRow = m_screen.findCurrentRow(m_current.position() + 1);
-    } catch (...) {
-        // No row: progress goes to the next rebuild of the view.
-        logPassedOver("Finding the current row");
-    }
+    return m_current.locate();
 }
 
 const DownloadItem* QueueRunner::currentItem()
 {
-    bool moved = false;
-    const int position = m_current.locate(&moved);
-    if (moved)
-        FindCurrentRow();
-    return position < 0 ? nullptr : &m_list.at(position);
+    return m_current.item();
 }
 
-void QueueRunner::showCurrentStatus(std::string status)
+void QueueRunner::showCurrentStatus(const std::string& status)
 {
-    m_current.setStatus(std::move(status));
-    const DownloadItem* item = m_hasCurrentRow ? currentItem() : nullptr;
-    if (item)
-        m_screen.showCurrentRowStatus(item->statusText());
+    m_current.setStatus(status);
 }
 
 void QueueRunner::onTmrDownloadTick()
@@ -725,7 +689,6 @@ void QueueRunner::onDownloadRetrying(Download& waiting, qint64 secondsLeft, int 
             return;
         }
         showCurrentStatus(progresstexts::retrying(secondsLeft, retry, retries));
-        refreshList();
     } catch (...) {
         logPassedOver("Showing a retry");
     }
@@ -753,7 +716,6 @@ void QueueRunner::onPageProgress(qint64 lProgress)
             return;
         showCurrentStatus(std::move(status));
         // During the short page fetch the whole view follows.
-        refreshList();
     } catch (...) {
         // Progress is shown where it can be; a failure that every piece repeats is said once an item.
         if (!m_progressFailureLogged)

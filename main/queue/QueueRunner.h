@@ -50,8 +50,9 @@ public:
     // Asks the server about link: the local file name and the size text. Throws DownloadFailure
     // when the answer cannot be read.
     FileNameInfo GetFileNameAndSize(const std::string& link, SiteId siteId);
-    // Locates the current item's row again, after the list view was rebuilt.
-    void FindCurrentRow();
+    // The current item's row: where its id is in the list now; -1 when none is current or it
+    // has left the list.
+    int FindCurrentRow();
     // Gives the running run up at once, without a question: the program is closing. The
     // item being worked on ends as a confirmed cancel ends it.
     void abandonRun();
@@ -80,7 +81,8 @@ public:
     // What the last run did, or the run going on has done so far.
     RunSummary runSummary() const { return m_meter.summary(m_cancelRequested); }
     int CurrentIndex() const { return m_current.position(); }
-    bool hasCurrentRow() const { return m_hasCurrentRow; }
+    // The id of the item that the run works on; None between items and runs.
+    ItemId currentId() const { return m_current.id(); }
 
     // The download folder's owner, asked for the folder at every use; it outlives the runner.
     void setDownloadFolder(const DownloadFolderSetting& folder) { m_downloadFolder = &folder; }
@@ -132,7 +134,6 @@ private:
     bool goRoundAgain(int& i, int& bound);
 
     void setRunState(RunState state);
-    void refreshList();
     // status: the server's last answer to the item; the page's when 0.
     void explainFailure(const std::string& reason, long status = 0);
     // Removes the part of an item removed while it was worked on, once nothing writes to it.
@@ -157,8 +158,8 @@ private:
 
     // The current item, looked up again (the row too when it moved); null when it left the list.
     const DownloadItem* currentItem();
-    // The item's new status, and its row's cell when the view has the row.
-    void showCurrentStatus(std::string status);
+    // The item's new status, which every screen of the list hears of from the list.
+    void showCurrentStatus(const std::string& status);
     // The run stops at a confirmed cancel: its item shows "Cancelled".
     void endCurrentCancelled();
     // The current item ends "Complete" or "ERROR", which the run's summary counts.
@@ -181,7 +182,6 @@ private:
     bool m_cancelRequested = false;
     // Items were put back to "Waiting" during the run, possibly behind it.
     bool m_takeAgain = false;
-    bool m_hasCurrentRow = false;
     const DownloadFolderSetting* m_downloadFolder = nullptr;
     bool m_continueParts = true;
     bool m_anySite = false;

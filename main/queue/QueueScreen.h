@@ -3,6 +3,7 @@
 // What the queue runner needs of the screen that shows the list: the window
 // draws it with its grid, face and message boxes, the terminal with text.
 
+#include "queue/DownloadItem.h"
 #include "queue/RunProgress.h"
 #include "queue/RunState.h"
 
@@ -14,13 +15,12 @@ public:
 
     virtual ~QueueScreen() = default;
 
-    // Rebuilds the list view from the list.
+    // Shows the list as it is now, after a command changed it. (The run's own changes reach a
+    // screen through the list's change signals.)
     virtual void refreshList() = 0;
-    // Keeps the row whose first cell shows id as the current row; false when no row shows it.
-    virtual bool findCurrentRow(int id) = 0;
-    virtual void forgetCurrentRow() = 0;
-    // Writes the status cell of the current row, without rebuilding the view.
-    virtual void showCurrentRowStatus(const std::string& status) = 0;
+    // The run works on the item of id from now on (None: on no item); a screen that shows the
+    // list may keep its row in view.
+    virtual void showCurrentItem(ItemId id) { (void)id; }
     // The start/stop toggle's state changed.
     virtual void showRunState(RunState state) = 0;
     // A start found the list empty: whatever asked for it shows the toggle as it was.

@@ -31,19 +31,9 @@ void WindowScreen::refreshList()
     m_view.refreshList();
 }
 
-bool WindowScreen::findCurrentRow(int id)
+void WindowScreen::showCurrentItem(ItemId id)
 {
-    return m_view.findCurrentRow(id);
-}
-
-void WindowScreen::forgetCurrentRow()
-{
-    m_view.forgetCurrentRow();
-}
-
-void WindowScreen::showCurrentRowStatus(const std::string& status)
-{
-    m_view.showCurrentRowStatus(status);
+    m_view.followItem(id);
 }
 
 void WindowScreen::setVariables(std::initializer_list<const char*> names, const char* value)

@@ -22,9 +22,7 @@ public:
         DownloadListController& view, FlashHost& flash, Prompt& prompt, std::function<frmMenu*()> menu);
 
     void refreshList() override;
-    bool findCurrentRow(int id) override;
-    void forgetCurrentRow() override;
-    void showCurrentRowStatus(const std::string& status) override;
+    void showCurrentItem(ItemId id) override;
     void showRunState(RunState state) override;
     void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;

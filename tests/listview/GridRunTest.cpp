@@ -24,21 +24,23 @@ using namespace std::chrono_literals;
 using Column = ListGrid::Column;
 
 // The runner's screen as the window makes it: the grid calls go to the view.
-class GridScreen : public QueueScreen {
+class GridScreen : public QueueScreen, private DownloadListObserver {
 public:
-    explicit GridScreen(DownloadListController& view)
+    // Hears of the list's status changes, as long as it lives.
+    GridScreen(DownloadListController& view, DownloadList& list)
         : m_view(view)
+        , m_list(list)
     {
+        list.addObserver(this);
     }
+    ~GridScreen() override { m_list.removeObserver(this); }
 
     void refreshList() override { m_view.refreshList(); }
-    bool findCurrentRow(int id) override { return m_view.findCurrentRow(id); }
-    void forgetCurrentRow() override { m_view.forgetCurrentRow(); }
-    void showCurrentRowStatus(const std::string& status) override
+    void showCurrentItem(ItemId id) override { m_view.followItem(id); }
+    void itemChanged(int position, Field field) override
     {
-        m_view.showCurrentRowStatus(status);
-        if (onStatus)
-            onStatus(status);
+        if (field == Field::Status && onStatus)
+            onStatus(m_list.at(position).statusText());
     }
     void showRunState(RunState) override { }
     void showStartRefused() override { }
@@ -50,6 +52,7 @@ public:
 
 private:
     DownloadListController& m_view;
+    DownloadList& m_list;
 };
 
 enum class Edit { RemoveEarlier, MoveCurrentDown, MoveCurrentUp, AddAddress, RemoveCurrent };
@@ -70,7 +73,7 @@ class GridRunFixture : public ViewFixture {
 protected:
     GridRunFixture()
         : m_resolver(m_download.setup(), m_tmp.filePath(QStringLiteral("Parse.qpx")).toStdString())
-        , m_screen(m_view)
+        , m_screen(m_view, m_list)
         , m_runner(m_list, m_download, m_resolver, m_screen, [] { return true; })
         , m_commands(m_list, m_screen, m_runner)
     {

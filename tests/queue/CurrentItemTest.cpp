@@ -67,8 +67,10 @@ const EditCase editCases[] = {
                 l.RemoveItem(1);
         },
         -1, true, 0 },
-    { "its status rewritten by someone else", [](DownloadList& l) { l.setStatus(2, "Waiting"); }, -1, true,
-        0 },
+    // Known by its id, not by what it shows.
+    { "its status rewritten by someone else", [](DownloadList& l) { l.setStatus(2, "Waiting"); }, 2, false,
+        3 },
+    { "its address rewritten", [](DownloadList& l) { l.setAddress(2, "c2"); }, 2, false, 3 },
 };
 
 class CurrentItemEdits : public ::testing::TestWithParam<EditCase> { };
@@ -80,6 +82,7 @@ TEST_P(CurrentItemEdits, findTheItemWhereverTheEditPutIt)
     CurrentItem current(list);
     current.follow(2);
     current.setStatus("Preparing (0%)");
+    const ItemId followed = list.idAt(2);
 
     c.edit(list);
 
@@ -88,7 +91,7 @@ TEST_P(CurrentItemEdits, findTheItemWhereverTheEditPutIt)
     EXPECT_EQ(moved, c.moved);
     EXPECT_EQ(current.positionAfter(), c.after);
     if (c.position >= 0) {
-        EXPECT_EQ(current.item()->Video_URL, "c");
+        EXPECT_EQ(current.item()->id, followed);
         // Writes reach the item, which is still known by them afterwards.
         current.setStatus("45");
         current.setFileName("c.flv");

@@ -56,7 +56,7 @@ TEST_F(NextItemTest, TheNextItemsPageAndHeadAreAskedDuringTheTransferAndUsedAtIt
     EXPECT_EQ(count("GET", "/www.putfile.com/second.flv"), 1u) << "the page fetched ahead was used";
     EXPECT_EQ(count("HEAD", "/v/second.flv"), 1u);
     // Its turn still shows the states of preparing, briefly.
-    const auto statuses = m_screen.statusesAtRefresh(1);
+    const auto statuses = m_screen.statusesOf(1);
     EXPECT_THAT(statuses, Contains("Preparing (0%)"));
     EXPECT_THAT(statuses, Contains("Start Downloading..."));
     // The ParseFile is written when the item's turn comes: it holds the second page.
@@ -93,7 +93,7 @@ TEST_F(NextItemTest, ARunThatMovesQuicklyPreparesSeveralItemsAheadAndUsesEach)
         EXPECT_EQ(count("HEAD", video), 1u) << "the HEAD asked ahead was used";
         EXPECT_LT(at("GET", page), firstLaterVideo) << "its page was asked during the slow transfer";
         EXPECT_LT(at("HEAD", video), firstLaterVideo) << "its HEAD followed the page at once";
-        const auto statuses = m_screen.statusesAtRefresh(int(i) + 2);
+        const auto statuses = m_screen.statusesOf(int(i) + 2);
         EXPECT_THAT(statuses, Contains("Preparing (0%)"));
         EXPECT_THAT(statuses, Contains("Start Downloading..."));
     }

@@ -129,7 +129,7 @@ TEST_F(QueueRunnerTest, DownloadsAVideoIntoTheFolder)
     EXPECT_EQ(item(0).FileSize, FormatSize(10000.0f));
     EXPECT_EQ(readFile(videoPath("clip.flv")), body);
 
-    const auto statuses = m_screen.statusesAtRefresh(0);
+    const auto statuses = m_screen.statusesOf(0);
     EXPECT_THAT(statuses, Contains("Preparing (0%)"));
     EXPECT_THAT(statuses, Contains("Start Downloading..."));
     EXPECT_EQ(statuses.back(), "Complete");
@@ -546,7 +546,7 @@ TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
 
     EXPECT_TRUE(asked);
     EXPECT_EQ(item(0).statusText(), "Cancelled");
-    EXPECT_THAT(m_screen.statusesAtRefresh(0), Not(Contains("ERROR")));
+    EXPECT_THAT(m_screen.statusesOf(0), Not(Contains("ERROR")));
     EXPECT_EQ(item(1).statusText(), "Waiting");
     EXPECT_FALSE(requested("/v/first.flv"));
     EXPECT_FALSE(m_runner.Downloading());

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cctype>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -241,7 +242,11 @@ TEST_F(RunnerFilesTest, AFailureThatTheRunPassesOverIsLogged)
                   logged.push_back(message.toStdString());
           });
     const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
-    m_screen.onStatus = [](const std::string&) { throw std::out_of_range("stoi"); };
+    // A screen that fails at every piece of the transfer.
+    m_screen.onStatus = [](const std::string& status) {
+        if (!status.empty() && std::isdigit(static_cast<unsigned char>(status.front())))
+            throw std::out_of_range("stoi");
+    };
     addVideo("/v/clip.flv", ScriptedResponse::ok(std::string(100000, 'v'), "video/x-flv"));
 
     m_runner.ToggleDownloading();
@@ -278,7 +283,7 @@ TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
 
     EXPECT_EQ(item(0).statusText(), "Complete");
     EXPECT_EQ(readFile(folder() + u"/busy.flv"), "the video");
-    const auto seen = m_screen.statusesAtRefresh(0);
+    const auto seen = m_screen.statusesOf(0);
     EXPECT_THAT(seen, Contains("Retrying in 1 s (1 of 5)"));
     EXPECT_THAT(seen, Contains("Retrying in 1 s (2 of 5)"));
     EXPECT_EQ(item(1).statusText(), "ERROR");

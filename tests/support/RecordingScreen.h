@@ -4,13 +4,15 @@
 // lets a test act in the middle of a run, as a user would.
 
 #include "queue/DownloadList.h"
+#include "queue/DownloadListObserver.h"
+#include "queue/ItemTexts.h"
 #include "queue/QueueScreen.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class RecordingScreen : public QueueScreen {
+class RecordingScreen : public QueueScreen, private DownloadListObserver {
 public:
     struct Message {
         std::string text;
@@ -18,15 +20,17 @@ public:
         Icon icon;
         bool operator==(const Message&) const = default;
     };
-    // A status cell write, with the address of the item that the row showed then.
-    struct CellWrite {
+    // A status that an item came to show, with the item's address then.
+    struct StatusShown {
         std::string address;
         std::string status;
     };
 
-    explicit RecordingScreen(const DownloadList& list)
+    // Hears of every change of list, which it outlives.
+    explicit RecordingScreen(DownloadList& list)
         : m_list(list)
     {
+        list.addObserver(this);
     }
 
     void refreshList() override
@@ -38,18 +42,7 @@ public:
         if (onRefresh)
             onRefresh();
     }
-    bool findCurrentRow(int id) override
-    {
-        row = id >= 1 && id <= m_list.count() ? id : 0;
-        return row != 0;
-    }
-    void forgetCurrentRow() override { row = 0; }
-    void showCurrentRowStatus(const std::string& status) override
-    {
-        cells.push_back({ row ? m_list.at(row - 1).Video_URL : std::string(), status });
-        if (onStatus)
-            onStatus(status);
-    }
+    void showCurrentItem(ItemId id) override { currentItems.push_back(id); }
     void showRunState(RunState state) override { runStates.push_back(state); }
     void showStartRefused() override { ++refusedStarts; }
     // For a part that writes the face's variables through its own port.
@@ -72,30 +65,32 @@ public:
     void showRunProgress(const RunProgress& progress) override { progresses.push_back(progress); }
     void showRunSummary(const RunSummary& summary) override { summaries.push_back(summary); }
 
-    // Statuses written into the current row's cell, in order.
+    // The progress that the items came to show, in order.
     std::vector<std::string> cellStatuses() const
     {
         std::vector<std::string> statuses;
-        for (const CellWrite& write : cells)
+        for (const StatusShown& write : cells)
             statuses.push_back(write.status);
         return statuses;
     }
-    // Every status that item position showed at a refresh, in order, without repeats.
-    std::vector<std::string> statusesAtRefresh(int position) const
+    // Every status that the item at position came to show, in order.
+    std::vector<std::string> statusesOf(int position) const
     {
         std::vector<std::string> statuses;
-        for (const auto& refresh : refreshes) {
-            if (position < static_cast<int>(refresh.size())
-                && (statuses.empty() || statuses.back() != refresh[position]))
-                statuses.push_back(refresh[position]);
+        for (const StatusShown& write : shown) {
+            if (write.address == m_list.at(position).Video_URL)
+                statuses.push_back(write.status);
         }
         return statuses;
     }
 
     bool answer = true;
-    int row = 0;
+    // The items that the run said it works on, None between them.
+    std::vector<ItemId> currentItems;
     std::vector<std::vector<std::string>> refreshes;
-    std::vector<CellWrite> cells;
+    // Every status shown, and the progress among them (a page fetch's, a transfer's, a wait's).
+    std::vector<StatusShown> shown;
+    std::vector<StatusShown> cells;
     std::vector<std::string> variables;
     std::vector<Message> messages;
     std::vector<std::string> questions;
@@ -110,5 +105,22 @@ public:
     std::function<void()> onRefresh;
 
 private:
+    void itemChanged(int position, Field field) override
+    {
+        if (field != Field::Status)
+            return;
+        const DownloadItem& item = m_list.at(position);
+        shown.push_back({ item.Video_URL, item.statusText() });
+        // The progress of a page fetch, a transfer or a wait, as the row's cell shows it.
+        const ItemPhase phase = item.state.phase;
+        if ((phase != ItemPhase::Preparing && phase != ItemPhase::Transferring
+                && phase != ItemPhase::Retrying)
+            || item.statusText() == itemtexts::StartDownloading)
+            return;
+        cells.push_back({ item.Video_URL, item.statusText() });
+        if (onStatus)
+            onStatus(item.statusText());
+    }
+
     const DownloadList& m_list;
 };

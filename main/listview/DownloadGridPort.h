@@ -15,7 +15,7 @@ class QModelIndex;
 
 class DownloadGridPort : public ListGrid {
 public:
-    // refresh rebuilds the rows from the list; forgetFormat makes the next one lay the grid out in full.
+    // refresh makes sure the grid shows the list; forgetFormat makes the next one lay the grid out in full.
     DownloadGridPort(DownloadGrid& grid, std::function<void()> refresh, std::function<void()> forgetFormat);
 
     int firstRow() const override;

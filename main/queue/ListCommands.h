@@ -67,7 +67,7 @@ public:
     static void RemoveSelected(DownloadList& list, ListGrid& grid, const Removal& removal = {});
     // The question before removing items, unfinished of which hold an unfinished download.
     static std::string removalQuestion(int items, int unfinished);
-    // Selects every row; nothing is rebuilt.
+    // Selects every row; the grid is not refreshed.
     static void SelectAll(ListGrid& grid);
     // Moves the item of the first selected cell, and that one only.
     static void MoveSelectedUp(DownloadList& list, ListGrid& grid);

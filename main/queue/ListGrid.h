@@ -38,7 +38,7 @@ public:
     // The selected cells, row by row from the first, each row's from the left.
     virtual std::vector<Cell> selectedCells() const = 0;
 
-    // Rebuilds the rows from the list.
+    // Shows the list as it is now.
     virtual void refresh() = 0;
     // The next refresh lays the grid out in full, as for its first rows.
     virtual void forgetFormat() = 0;

@@ -136,6 +136,60 @@ bool DownloadList::RemoveItem(int id)
     return true;
 }
 
+void DownloadList::removeItems(
+    const std::vector<ItemId>& ids, const std::function<void(const DownloadItem&)>& removed)
+{
+    std::vector<int> positions;
+    for (const ItemId id : ids) {
+        if (const int position = rowOf(id); position >= 0)
+            positions.push_back(position);
+    }
+    std::sort(positions.begin(), positions.end(), std::greater<>());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    if (m_sharedAddresses != 0) {
+        // A removal may take others along: each item is looked for again when its turn comes.
+        std::vector<ItemId> going;
+        for (const int position : positions)
+            going.push_back(idAt(position));
+        for (const ItemId id : going) {
+            const int position = rowOf(id);
+            if (position < 0)
+                continue;
+            if (removed)
+                removed(m_items[static_cast<std::size_t>(position)]);
+            RemoveItem(position + 1);
+        }
+        return;
+    }
+    for (std::size_t run = 0; run < positions.size();) {
+        // positions[run] is the last of a run of neighbours that ends at positions[end - 1].
+        std::size_t end = run + 1;
+        while (end < positions.size() && positions[end] == positions[end - 1] - 1)
+            ++end;
+        const int last = positions[run];
+        const int first = positions[end - 1];
+        if (removed) {
+            for (int position = last; position >= first; --position)
+                removed(m_items[static_cast<std::size_t>(position)]);
+        }
+        tell([first, last](DownloadListObserver& o) { o.itemsAboutToBeRemoved(first, last); });
+        const auto begin = m_items.begin() + first;
+        const auto stop = m_items.begin() + last + 1;
+        for (auto item = begin; item != stop; ++item) {
+            unindexAddress(item->Video_URL);
+            m_rows.erase(item->id);
+        }
+        for (auto following = m_items.erase(begin, stop); following != m_items.end(); ++following)
+            following->ID = static_cast<std::int16_t>(following - m_items.begin() + 1);
+        if (m_items.empty())
+            releaseStorage();
+        tell([first, last](DownloadListObserver& o) { o.itemsRemoved(first, last); });
+        run = end;
+    }
+    if (!positions.empty())
+        changed();
+}
+
 void DownloadList::MoveItemUp(int id)
 {
     if (id >= 2 && id <= count())

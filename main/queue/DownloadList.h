@@ -42,6 +42,10 @@ public:
     // Removes the item with that ID and renumbers the rest. False when the list was empty. Of
     // items that came to share an address, only the first survives, as a rebuild leaves them.
     bool RemoveItem(int id);
+    // RemoveItem for each of these items, the last first, each shown to removed just before it
+    // goes. Neighbours go together, told as one removal, where no two items share an address.
+    void removeItems(
+        const std::vector<ItemId>& ids, const std::function<void(const DownloadItem&)>& removed = {});
     void MoveItemUp(int id);
     void MoveItemDown(int id);
     bool IsListEmpty() const;

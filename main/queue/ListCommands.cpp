@@ -31,24 +31,6 @@ std::vector<ItemId> itemsOfRows(const ListGrid& grid, const std::vector<ListGrid
     return items;
 }
 
-// Removes the items, the last first: a removal renumbers only the items after it, so every
-// item still to go keeps its position. Each is found by its id when its turn comes, since a
-// removal among items that share an address takes the later ones too.
-void removeItems(DownloadList& list, std::vector<ItemId> items,
-    const std::function<void(const DownloadItem&)>& removed = {})
-{
-    std::sort(
-        items.begin(), items.end(), [&list](ItemId a, ItemId b) { return list.rowOf(a) > list.rowOf(b); });
-    for (const ItemId id : items) {
-        const int position = list.rowOf(id);
-        if (position < 0)
-            continue;
-        if (removed)
-            removed(list.at(position));
-        list.RemoveItem(position + 1);
-    }
-}
-
 void finishRemoval(DownloadList& list, ListGrid& grid)
 {
     if (list.IsListEmpty())
@@ -159,7 +141,7 @@ void ListCommands::ClearCompleted(DownloadList& list, ListGrid& grid)
         if (item.state.phase == ItemPhase::Complete)
             complete.push_back(item.id);
     }
-    removeItems(list, std::move(complete));
+    list.removeItems(complete);
     finishRemoval(list, grid);
 }
 
@@ -189,7 +171,7 @@ void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid, const Remo
         if (unfinished > 0 && !removal.confirm(removalQuestion(static_cast<int>(going.size()), unfinished)))
             return;
     }
-    removeItems(list, std::move(going), removal.removed);
+    list.removeItems(going, removal.removed);
     finishRemoval(list, grid);
 }
 

@@ -51,6 +51,9 @@ TEST(DownloadListModel, EveryChangeOfTheListIsToldAsQtsModelsMustTellIt)
     list.SetItem(3, "", "c.flv", "Complete", "1 KB");
     list.RemoveItem(2);
     list.RemoveItem(9);
+    list.AddItem("http://www.putfile.com/f", "f", "Waiting", "????");
+    list.AddItem("http://www.putfile.com/g", "g", "Waiting", "????");
+    list.removeItems({ list.idAt(0), list.idAt(1), list.idAt(5) });
     // Two items come to share an address: the next removal rebuilds the list.
     list.setAddress(0, std::string("http://www.putfile.com/same"));
     list.setAddress(1, std::string("http://www.putfile.com/same"));

@@ -410,6 +410,30 @@ TEST(DownloadListObserver, anObserverOrAListThatGoesFirstIsLetGo)
     EXPECT_EQ(copy.idAt(0), list.idAt(0));
 }
 
+TEST(DownloadListObserver, itemsRemovedTogetherGoAsOneRemovalPerRunOfNeighboursTheLastFirst)
+{
+    DownloadList list = listOf({ "http://1", "http://2", "http://3", "http://4", "http://5", "http://6" });
+    Heard heard;
+    list.addObserver(&heard);
+    std::vector<std::string> told;
+    list.removeItems({ list.idAt(1), list.idAt(4), list.idAt(2), ItemId::None, list.idAt(4) },
+        [&](const DownloadItem& item) { told.push_back(item.Video_URL); });
+    EXPECT_EQ(
+        heard.lines, (std::vector<std::string> { "remove? 4 4", "remove 4 4", "remove? 1 2", "remove 1 2" }));
+    EXPECT_EQ(told, (std::vector<std::string> { "http://5", "http://3", "http://2" }));
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://4", "http://6" }));
+    EXPECT_EQ(list.rowOf(list.idAt(2)), 2);
+}
+
+TEST(DownloadListObserver, itemsRemovedTogetherAmongSharedAddressesGoOneByOneAsRemoveItemTakesThem)
+{
+    DownloadList list = listOf({ "http://1", "http://2", "http://3", "http://4", "http://5" });
+    list.setAddress(1, std::string("http://1"));
+    list.removeItems({ list.idAt(2), list.idAt(4) });
+    // The first removal's rebuild drops the second "http://1"; the third item goes all the same.
+    EXPECT_EQ(addresses(list), (std::vector<std::string> { "http://1", "http://4" }));
+}
+
 TEST(DownloadListObserver, aRebuildIsHeardAsAReset)
 {
     DownloadList list = listOf({ "http://1", "http://2", "http://3" });

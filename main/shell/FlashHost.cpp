@@ -65,6 +65,17 @@ QRect FlashHost::gridPlace() const
     return root ? root->property("gridPlace").toRectF().toRect() : QRect();
 }
 
+QString FlashHost::typedAddress() const
+{
+    QObject* root = rootObject();
+    const auto* field = root ? root->findChild<QQuickItem*>(QStringLiteral("addressField")) : nullptr;
+    // The field keeps its focus, and the face the window's, while the user copies in another
+    // program: the window's focus widget is the one it had when it was left.
+    if (!field || !field->hasFocus() || window()->focusWidget() != this)
+        return {};
+    return field->property("text").toString().trimmed();
+}
+
 void FlashHost::onFsCommand(const QString& command, const QString& args)
 {
     emit FSCommand(command, args);

@@ -26,6 +26,9 @@ public:
     std::string GetVariable(const std::string& name) const;
     // Where the grid lies over the face; empty before a face is loaded.
     QRect gridPlace() const;
+    // The address field's text, trimmed, while the user is at it: the field has the focus and
+    // the face the window's. Empty otherwise.
+    QString typedAddress() const;
 
 signals:
     void FSCommand(const QString& command, const QString& args);

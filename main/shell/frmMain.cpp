@@ -20,7 +20,6 @@
 #include "shell/ItemActions.h"
 #include "shell/KeyboardPaths.h"
 #include "shell/LinkDropTarget.h"
-#include "shell/MonitorPort.h"
 #include "shell/ShellLog.h"
 #include "shell/ShutdownSequence.h"
 #include "shell/SysTray.h"
@@ -37,7 +36,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QQuickItem>
 #include <QResizeEvent>
 #include <QTableView>
 #include <cstdint>
@@ -86,6 +84,10 @@ frmMain::frmMain(Desktop desktop)
     , m_store(m_queue.list(), m_desktop.listFolder)
     , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](bool on) { Monitor(on); })
+    , m_monitorSwitch(
+          m_desktop.monitor, m_settings,
+          [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
+          [this](std::string text) { m_screen->setStatusText(std::move(text)); })
     , m_tray(new SysTray(programIcon(m_desktop.programDir), this))
     , m_fileManager(new FileManager(busOf(m_desktop), m_desktop.openUrl, this))
     , m_notifier(new DesktopNotifier(
@@ -153,10 +155,8 @@ frmMain::frmMain(Desktop desktop)
                 }));
         m_intake->setAddressFieldInUse(
             [this](const std::string& lastShown) { return addressFieldInUse(lastShown); });
-        connect(m_intake.get(), &MonitorIntake::agentCannotWatch, this, [this](const QString& reason) {
-            if (m_settings.MonitorOn())
-                cannotWatch(reason);
-        });
+        connect(m_intake.get(), &MonitorIntake::agentCannotWatch, this,
+            [this](const QString& reason) { m_monitorSwitch.agentCannotWatch(reason); });
     }
 
     m_tmrend.setSingleShot(true);
@@ -427,40 +427,14 @@ void frmMain::useSpeedLimit(const std::string& text)
 
 void frmMain::Monitor(bool bState)
 {
-    m_desktop.monitor.Monitor(bState);
-    m_settings.setMonitorOn(bState);
-    m_settings.setMonitorWorking(true);
-    const QString why = bState ? m_desktop.monitor.whyNotWatching() : QString();
-    if (!why.isEmpty()) {
-        cannotWatch(why);
-    } else if (m_toldCannotWatch) {
-        m_toldCannotWatch = false;
-        m_watchNote.clear();
-        m_screen->setStatusText({});
-    }
+    m_monitorSwitch.Monitor(bState);
 }
 
 bool frmMain::addressFieldInUse(const std::string& lastShown) const
 {
-    QObject* root = m_flash->rootObject();
-    const auto* field = root ? root->findChild<QQuickItem*>(QStringLiteral("addressField")) : nullptr;
-    // The field keeps its focus, and the face the window's, while the user copies in another
-    // program: the window's focus widget is the one it had when it was left.
-    if (!field || !field->hasFocus() || focusWidget() != m_flash)
-        return false;
-    const QString text = field->property("text").toString().trimmed();
+    const QString text = m_flash->typedAddress();
     return !text.isEmpty() && text != QString::fromStdString(lastShown).trimmed()
         && !m_queue.list().contains(text.toStdString());
-}
-
-void frmMain::cannotWatch(const QString& reason)
-{
-    qCWarning(lcShell).noquote() << "Copied addresses cannot arrive:" << reason;
-    m_settings.setMonitorWorking(false);
-    m_toldCannotWatch = true;
-    SetMovieVariable(facevariables::AutoToDownloadList, "0");
-    m_watchNote = tr("Clipboard watching is off: %1").arg(reason);
-    m_screen->setStatusText(m_watchNote.toStdString());
 }
 
 void frmMain::EndMe()

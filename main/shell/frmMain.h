@@ -10,6 +10,7 @@
 #include "queue/ListStore.h"
 #include "settings/modSettings.h"
 #include "shell/FlashCommands.h"
+#include "shell/MonitorSwitch.h"
 #include "shell/ProgramHelp.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
@@ -150,9 +151,6 @@ private:
     void notifyFailure(int position);
     // Links dropped on the window, added as typed ones; those already listed are said.
     void addDropped(const QStringList& addresses);
-    // Monitoring is on, but no copied address can arrive: the switch shows it off and the
-    // status line says why.
-    void cannotWatch(const QString& reason);
     // The address field holds text that the user typed and has not added (see MonitorIntake).
     bool addressFieldInUse(const std::string& lastShown) const;
 
@@ -171,6 +169,7 @@ private:
     SpeedLimitSwitch m_speedLimit;
     ListStore m_store;
     modSettings m_settings;
+    MonitorSwitch m_monitorSwitch;
     // The Proxy setting in use; its password, if any, only here.
     ProxyChoice m_proxy;
     std::unique_ptr<FlashCommands> m_fsCommands;
@@ -183,6 +182,4 @@ private:
     std::unique_ptr<MonitorIntake> m_intake;
     QTimer m_tmrend;
     std::unique_ptr<ShutdownSequence> m_shutdown;
-    bool m_toldCannotWatch = false;
-    QString m_watchNote;
 };

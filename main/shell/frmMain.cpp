@@ -6,7 +6,6 @@
 #include "listview/Prompt.h"
 #include "monitor/MonitorIntake.h"
 #include "platform/MailboxReceiver.h"
-#include "queue/ItemTexts.h"
 #include "queue/QueueConfig.h"
 #include "settings/CRegister.h"
 #include "settings/FaceVariables.h"
@@ -20,6 +19,7 @@
 #include "shell/ItemActions.h"
 #include "shell/KeyboardPaths.h"
 #include "shell/LinkDropTarget.h"
+#include "shell/RunNotifications.h"
 #include "shell/ShellLog.h"
 #include "shell/ShutdownSequence.h"
 #include "shell/SysTray.h"
@@ -122,8 +122,6 @@ frmMain::frmMain(Desktop desktop)
     connect(m_view.get(), &DownloadListController::newestFailureChanged, this,
         [this](const QString& reason) { m_screen->setNewestFailure(reason.toStdString()); });
     connect(m_flash, &FlashHost::FSCommand, this, &frmMain::Flash_FSCommand);
-    connect(&runner(), &QueueRunner::runEnded, this, &frmMain::onRunEnded);
-    connect(&runner(), &QueueRunner::itemFailed, this, &frmMain::notifyFailure);
 
     m_itemActions = std::make_unique<ItemActions>(
         list(), runner(), commands(), *m_screen, *m_fileManager, m_desktop.openUrl);
@@ -176,6 +174,8 @@ frmMain::frmMain(Desktop desktop)
                 else
                     QCoreApplication::exit(0);
             } });
+    m_runNotifications = std::make_unique<RunNotifications>(RunNotifications::Parts { *this, *m_shutdown,
+        runner(), list(), *m_screen, *m_notifier, *m_fileManager, [this] { bringBack(); } });
 }
 
 frmMain::~frmMain()
@@ -509,38 +509,4 @@ void frmMain::onMenuMonitor(bool bState)
     Monitor(bState);
     // The face's box follows; the setting is stored only by the face's own box.
     m_settings.PushSettings();
-}
-
-bool frmMain::outOfSight() const
-{
-    return !isVisible() || isMinimized();
-}
-
-void frmMain::onRunEnded()
-{
-    if (ended() || !outOfSight())
-        return;
-    // The run's summary, as the status line and the tray's tip show it.
-    const QString folder = QString::fromStdString(runner().DownloadFolder());
-    m_notifier->notify(QStringLiteral("Tarvik"),
-        QString::fromStdString(WindowScreen::summaryText(runner().runSummary())),
-        { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } },
-            { QStringLiteral("open-folder"), tr("Open folder"),
-                [this, folder] { m_fileManager->showFolder(folder); } } });
-}
-
-void frmMain::notifyFailure(int position)
-{
-    // Taken whether or not it is told, so that it never goes with another item's failure.
-    const std::string reason = m_screen->takeFailureReason();
-    if (ended() || !outOfSight() || position < 0 || position >= list().count())
-        return;
-    const DownloadItem& item = list().at(position);
-    // A name that the list put in place of the file's says nothing: the address says which.
-    const bool named = !itemtexts::namesNoFile(item.FileName);
-    QString text = QString::fromStdString(named ? item.FileName : item.Video_URL);
-    if (!reason.empty())
-        text += u'\n' + QString::fromStdString(reason);
-    m_notifier->notify(tr("Download failed"), text,
-        { { QStringLiteral("default"), tr("Show Tarvik"), [this] { bringBack(); } } });
 }

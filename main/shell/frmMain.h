@@ -34,6 +34,7 @@ class HelpWindow;
 class MonitorIntake;
 class MonitorPort;
 class Prompt;
+class RunNotifications;
 class ShutdownSequence;
 class SysTray;
 class WindowScreen;
@@ -145,10 +146,6 @@ private:
     void bringBack();
     void onMenuDownload();
     void onMenuMonitor(bool bState);
-    void onRunEnded();
-    // The window is hidden, in the tray or minimized: what happens is told by notifications.
-    bool outOfSight() const;
-    void notifyFailure(int position);
     // Links dropped on the window, added as typed ones; those already listed are said.
     void addDropped(const QStringList& addresses);
     // The address field holds text that the user typed and has not added (see MonitorIntake).
@@ -182,4 +179,5 @@ private:
     std::unique_ptr<MonitorIntake> m_intake;
     QTimer m_tmrend;
     std::unique_ptr<ShutdownSequence> m_shutdown;
+    std::unique_ptr<RunNotifications> m_runNotifications;
 };

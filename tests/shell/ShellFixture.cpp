@@ -1,5 +1,6 @@
 #include "tests/shell/ShellFixture.h"
 
+#include "queue/DownloadList.h"
 #include "shell/FlashHost.h"
 #include "shell/modhook.h"
 
@@ -7,6 +8,24 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QSettings>
+#include <QTest>
+
+std::vector<std::string> addresses(const DownloadList& list)
+{
+    std::vector<std::string> urls;
+    for (const DownloadItem& item : list.items())
+        urls.push_back(item.Video_URL);
+    return urls;
+}
+
+// Clicks a control of the face where a person would, through the window.
+void clickFace(frmMain& window, const char* objectName)
+{
+    QQuickItem* item = window.flash().rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    ASSERT_NE(item, nullptr) << objectName;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window.flash(), Qt::LeftButton, {}, centre.toPoint());
+}
 
 void RecordingMonitor::Monitor(bool bState)
 {

@@ -14,7 +14,18 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+class DownloadList;
+
+// The address of a page of a supported site.
+inline const std::string Supported = "http://www.youtube.com/watch?v=abc";
+
+// The addresses in the list, in its order.
+std::vector<std::string> addresses(const DownloadList& list);
+// Clicks a control of the face where a person would, through the window.
+void clickFace(frmMain& window, const char* objectName);
 
 class RecordingMonitor : public MonitorPort {
 public:

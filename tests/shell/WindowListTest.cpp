@@ -23,15 +23,6 @@
 
 namespace {
 
-// Clicks a control of the face where a person would, through the window.
-void clickFace(frmMain& window, const char* objectName)
-{
-    QQuickItem* item = window.flash().rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
-    ASSERT_NE(item, nullptr) << objectName;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window.flash(), Qt::LeftButton, {}, centre.toPoint());
-}
-
 class WindowListTest : public ShellTest {
 protected:
     frmMain& startWithItems(int count)

@@ -10,10 +10,9 @@
 #include "queue/QueueRunner.h"
 #include "shell/ClipMonitor.h"
 #include "shell/FlashHost.h"
-#include "shell/MessageBoxPrompt.h"
 #include "shell/SysTray.h"
-#include "shell/frmMain.h"
 #include "shell/frmMenu.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
@@ -23,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cctype>
@@ -34,10 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MonitorDesktopTest : public ::testing::Test {
+class MonitorDesktopTest : public ShellTest {
 protected:
     void SetUp() override
     {
+        ShellTest::SetUp();
+        // As the program builds itself, with the agent from the program's own folder.
+        m_agent = &m_clipMonitor;
+        m_txtMonitor = &m_mailbox;
         if (!m_display.isRunning())
             GTEST_SKIP() << m_display.error().toStdString();
         // The program and the agents it starts see an empty home and a session of their own;
@@ -55,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        ShellTest::TearDown();
         if (m_display.isRunning() && agentRunning())
             platform::sendToMailbox(agentName(), QStringLiteral("Exit"), 5s);
         for (const auto& [name, value] : m_oldEnvironment)
@@ -68,25 +71,6 @@ protected:
     static bool agentRunning() { return platform::sendToMailbox(agentName(), QString(), 2s); }
     QString videos() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloaded Videos")); }
 
-    // The window as the program builds it, loaded and shown.
-    std::unique_ptr<frmMain> startWindow(platform::MailboxReceiver& txtMonitor, MonitorPort& monitor)
-    {
-        auto window = std::make_unique<frmMain>(frmMain::Desktop {
-            QCoreApplication::applicationDirPath(),
-            m_prompt,
-            monitor,
-            [](QWidget*, const QString&, const QString&) { return QString(); },
-            [](const QUrl&) { return false; },
-            [] { return true; },
-            m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
-            &txtMonitor,
-            [] {},
-        });
-        QString error;
-        EXPECT_TRUE(window->Load(error)) << error.toStdString();
-        window->show();
-        return window;
-    }
     // What the face's status line shows.
     static QString statusNote(frmMain& window)
     {
@@ -106,11 +90,11 @@ protected:
         return checked;
     }
 
-    MessageBoxPrompt m_prompt { nullptr, QStringLiteral("Tarvik") };
-
     XvfbDisplay m_display;
-    QTemporaryDir m_home;
     LoopbackServer m_server;
+    platform::MailboxReceiver m_mailbox;
+    ClipStarter m_clip;
+    ClipMonitor m_clipMonitor { m_clip, m_mailbox };
     std::vector<std::pair<const char*, QByteArray>> m_oldEnvironment;
 };
 
@@ -124,28 +108,9 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
     const std::string first = servePutFilePage(m_server, "first.flv", "/v/first.flv");
     const std::string second = serveVideoPage(m_server, "second.flv", "second video");
 
-    // As the program builds itself, with the agent from the program's own folder.
-    platform::MailboxReceiver txtMonitor;
-    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
-    ClipStarter clip;
-    ASSERT_TRUE(QFile::exists(clip.programPath()));
-    ClipMonitor monitor(clip, txtMonitor);
-    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
-    int quits = 0;
-    frmMain window(frmMain::Desktop {
-        QCoreApplication::applicationDirPath(),
-        prompt,
-        monitor,
-        [](QWidget*, const QString&, const QString&) { return QString(); },
-        [](const QUrl&) { return false; },
-        [] { return true; },
-        m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
-        &txtMonitor,
-        [&quits] { ++quits; },
-    });
-    QString error;
-    ASSERT_TRUE(window.Load(error)) << error.toStdString();
-    window.show();
+    ASSERT_EQ(m_mailbox.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
+    ASSERT_TRUE(QFile::exists(m_clip.programPath()));
+    frmMain& window = loadAndShow();
 
     // Monitoring is on by default: the agent runs.
     ASSERT_TRUE(QTest::qWaitFor([] { return agentRunning(); }, 10000));
@@ -183,7 +148,7 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
 
     // Closed by the window system: the program ends, and with it the agent.
     window.close();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(m_quits, 1);
     EXPECT_TRUE(QTest::qWaitFor([] { return !agentRunning(); }, 10000));
 }
 
@@ -192,23 +157,20 @@ TEST_F(MonitorDesktopTest, copiedAddressesAreListedShownAndDownloadedAndClosingE
 TEST_F(MonitorDesktopTest, anAgentThatCannotSeeTheClipboardIsShownOffWithTheReason)
 {
     qunsetenv("DISPLAY");
-    platform::MailboxReceiver txtMonitor;
-    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
-    ClipStarter clip;
-    ClipMonitor monitor(clip, txtMonitor);
-    std::unique_ptr<frmMain> window = startWindow(txtMonitor, monitor);
-    EXPECT_EQ(switchShown(*window), "1");
-    const QString idle = statusNote(*window);
+    ASSERT_EQ(m_mailbox.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Listening);
+    frmMain& window = loadAndShow();
+    EXPECT_EQ(switchShown(window), "1");
+    const QString idle = statusNote(window);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusNote(*window) != idle; }, 10000));
-    EXPECT_TRUE(statusNote(*window).startsWith(QLatin1String("Clipboard watching is off: ")));
-    EXPECT_TRUE(statusNote(*window).contains(QLatin1String("no clipboard can be read")));
-    EXPECT_EQ(switchShown(*window), "0");
-    EXPECT_FALSE(window->settings().monitorShownOn());
-    EXPECT_TRUE(window->settings().MonitorOn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusNote(window) != idle; }, 10000));
+    EXPECT_TRUE(statusNote(window).startsWith(QLatin1String("Clipboard watching is off: ")));
+    EXPECT_TRUE(statusNote(window).contains(QLatin1String("no clipboard can be read")));
+    EXPECT_EQ(switchShown(window), "0");
+    EXPECT_FALSE(window.settings().monitorShownOn());
+    EXPECT_TRUE(window.settings().MonitorOn());
     // Nothing was added for the notice.
-    EXPECT_EQ(window->list().count(), 0);
-    window->close();
+    EXPECT_EQ(window.list().count(), 0);
+    window.close();
 }
 
 // A mailbox folder that is not the user's alone, as another user could make it first: the
@@ -218,17 +180,14 @@ TEST_F(MonitorDesktopTest, withoutAMailboxTheSwitchShowsOffAndTheStatusLineSaysW
     const QString folder = m_home.filePath(QStringLiteral(".runtime/tarvik"));
     ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    platform::MailboxReceiver txtMonitor;
-    ASSERT_EQ(txtMonitor.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Failed);
-    ClipStarter clip;
-    ClipMonitor monitor(clip, txtMonitor);
-    std::unique_ptr<frmMain> window = startWindow(txtMonitor, monitor);
+    ASSERT_EQ(m_mailbox.listenOnFreshHandle(), platform::MailboxReceiver::ListenResult::Failed);
+    frmMain& window = loadAndShow();
 
-    EXPECT_EQ(switchShown(*window), "0");
-    EXPECT_TRUE(statusNote(*window).startsWith(QLatin1String("Clipboard watching is off: ")));
-    EXPECT_TRUE(statusNote(*window).contains(folder)) << statusNote(*window).toStdString();
-    EXPECT_FALSE(trayShowsMonitoring(*window));
-    window->close();
+    EXPECT_EQ(switchShown(window), "0");
+    EXPECT_TRUE(statusNote(window).startsWith(QLatin1String("Clipboard watching is off: ")));
+    EXPECT_TRUE(statusNote(window).contains(folder)) << statusNote(window).toStdString();
+    EXPECT_FALSE(trayShowsMonitoring(window));
+    window.close();
 }
 
 } // namespace

@@ -52,7 +52,7 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
     auto window = std::make_unique<frmMain>(frmMain::Desktop {
         programDir.isEmpty() ? QStringLiteral(TARVIK_PROGRAM_DIR) : programDir,
         m_prompt,
-        m_monitor,
+        m_agent ? *m_agent : m_monitor,
         [this](QWidget*, const QString& title, const QString& startFolder) {
             m_browseStarts.push_back(startFolder);
             m_browseTitles.push_back(title);
@@ -66,7 +66,7 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         },
         [this] { return m_connected; },
         m_home.filePath(QStringLiteral("Parse.qpx")).toStdString(),
-        nullptr,
+        m_txtMonitor,
         [this] { ++m_quits; },
         m_home.filePath(QStringLiteral("data/Quillon Tarvik")),
         m_bus ? *m_bus : QDBusConnection(QStringLiteral("tarvik-test-no-bus")),
@@ -77,11 +77,17 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
 
 frmMain& ShellTest::start()
 {
+    loadAndShow();
+    settle();
+    return *m_window;
+}
+
+frmMain& ShellTest::loadAndShow()
+{
     m_window = makeWindow();
     QString error;
     EXPECT_TRUE(m_window->Load(error)) << error.toStdString();
     m_window->show();
-    settle();
     return *m_window;
 }
 

@@ -51,6 +51,8 @@ protected:
     std::unique_ptr<frmMain> makeWindow(const QString& programDir = {});
     // Builds and loads the window, which must succeed, and lets the face report its first view.
     frmMain& start();
+    // The same before any queued event has run: what the agent or the face says comes later.
+    frmMain& loadAndShow();
     // Lets queued events and zero timers run.
     static void settle();
 
@@ -78,5 +80,9 @@ protected:
     // Where the window asks the notification server and the file manager; none by default,
     // so that no test reaches the desktop's own.
     std::optional<QDBusConnection> m_bus;
+    // How the window switches the clipboard agent: m_monitor records it when none is given.
+    MonitorPort* m_agent = nullptr;
+    // The mailbox into which the agent hands addresses; none by default.
+    platform::MailboxReceiver* m_txtMonitor = nullptr;
     std::unique_ptr<frmMain> m_window;
 };

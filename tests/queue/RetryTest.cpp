@@ -132,20 +132,7 @@ TEST_F(RetryTest, ARetriedCancelledItemContinuesItsPart)
 {
     ServedFile video;
     video.body = videoBytes(2 << 20);
-    m_server.serveFile("/v/long.flv", video);
-    m_download.setConnectionLimit(1);
-    m_commands.AddUrlToList(servePutFilePage(m_server, "long", "/v/long.flv"));
-    m_screen.answer = true;
-    bool asked = false;
-    m_screen.onStatus = [&](const std::string& status) {
-        if (!asked && ItemStatus(status).isNumber() && m_download.bytesReceived() > (1 << 20)) {
-            asked = true;
-            m_runner.ToggleDownloading();
-        }
-    };
-    m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).statusText(), "Cancelled");
-    m_screen.onStatus = nullptr;
+    ASSERT_NO_FATAL_FAILURE(runAndCancelPast(video, 1 << 20));
 
     EXPECT_EQ(m_commands.RetryItems({ 0 }), 1);
     runFromTimer();

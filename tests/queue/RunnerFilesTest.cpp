@@ -31,6 +31,15 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
+// Bytes that repeat only every 251, so that a continue from the wrong place shows.
+std::string patterned(std::size_t size)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>(i * 31 % 251);
+    return body;
+}
+
 ScriptedResponse answer(std::string head, std::string body = {})
 {
     ScriptedResponse response;
@@ -297,22 +306,8 @@ TEST_F(RunnerFilesTest, AnItemWaitsToBeAskedAgainAndSaysSo)
 TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
 {
     ServedFile file;
-    file.body = std::string(2 << 20, 'v');
-    for (std::size_t i = 0; i < file.body.size(); ++i)
-        file.body[i] = static_cast<char>(i * 31 % 251);
-    m_server.serveFile("/v/long.flv", file);
-    m_download.setConnectionLimit(1);
-    m_commands.AddUrlToList(servePutFilePage(m_server, "long", "/v/long.flv"));
-    bool asked = false;
-    m_screen.onStatus = [&](const std::string& status) {
-        if (!asked && ItemStatus(status).isNumber() && m_download.bytesReceived() > (1 << 20)) {
-            asked = true;
-            m_runner.ToggleDownloading();
-        }
-    };
-    m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).statusText(), "Cancelled");
-    m_screen.onStatus = nullptr;
+    file.body = patterned(2 << 20);
+    ASSERT_NO_FATAL_FAILURE(runAndCancelPast(file, 1 << 20));
 
     m_runner.ToggleDownloading();
 
@@ -330,22 +325,8 @@ TEST_F(RunnerFilesTest, ACancelledItemIsContinuedByTheNextRun)
 TEST_F(RunnerFilesTest, AContinuedItemsSpeedCountsOnlyThisRunsBytes)
 {
     ServedFile file;
-    file.body = std::string(4 << 20, 'v');
-    for (std::size_t i = 0; i < file.body.size(); ++i)
-        file.body[i] = static_cast<char>(i * 31 % 251);
-    m_server.serveFile("/v/long.flv", file);
-    m_download.setConnectionLimit(1);
-    m_commands.AddUrlToList(servePutFilePage(m_server, "long", "/v/long.flv"));
-    bool asked = false;
-    m_screen.onStatus = [&](const std::string& status) {
-        if (!asked && ItemStatus(status).isNumber() && m_download.bytesReceived() > (3 << 20)) {
-            asked = true;
-            m_runner.ToggleDownloading();
-        }
-    };
-    m_runner.ToggleDownloading();
-    ASSERT_EQ(item(0).statusText(), "Cancelled");
-    m_screen.onStatus = nullptr;
+    file.body = patterned(4 << 20);
+    ASSERT_NO_FATAL_FAILURE(runAndCancelPast(file, 3 << 20));
     constexpr std::int64_t rate = 400'000;
     file.bytesPerSecond = rate;
     m_server.serveFile("/v/long.flv", file);

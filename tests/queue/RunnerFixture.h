@@ -6,15 +6,18 @@
 // temporary folder.
 
 #include "queue/DownloadQueue.h"
+#include "queue/ItemStatus.h"
 #include "settings/DownloadFolderSetting.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RecordingScreen.h"
+#include "tests/support/VideoPages.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 class RunnerFixture : public ::testing::Test {
 protected:
@@ -27,6 +30,26 @@ protected:
 
     QString folder() const { return m_tmp.filePath(QStringLiteral("videos")); }
     const DownloadItem& item(int position) const { return m_list.at(position); }
+
+    // Serves file at /v/long.flv, adds its page and runs it over one connection until more
+    // than cancelPast bytes have come, then stops the run: the item is left Cancelled with
+    // its part kept.
+    void runAndCancelPast(const ServedFile& file, qint64 cancelPast)
+    {
+        m_server.serveFile("/v/long.flv", file);
+        m_download.setConnectionLimit(1);
+        m_commands.AddUrlToList(servePutFilePage(m_server, "long", "/v/long.flv"));
+        bool asked = false;
+        m_screen.onStatus = [&](const std::string& status) {
+            if (!asked && ItemStatus(status).isNumber() && m_download.bytesReceived() > cancelPast) {
+                asked = true;
+                m_runner.ToggleDownloading();
+            }
+        };
+        m_runner.ToggleDownloading();
+        m_screen.onStatus = nullptr;
+        ASSERT_EQ(item(0).statusText(), "Cancelled");
+    }
 
     QTemporaryDir m_tmp;
     DownloadFolderSetting m_folder;

@@ -57,6 +57,24 @@ protected:
         process.start(QStringLiteral(TARVIK_GET_PATH), arguments);
     }
 
+    // Starts tarvik-get and waits, a minute at most, until the server has sent bytes of
+    // bodies; the process runs on.
+    ::testing::AssertionResult startAndWaitForBytes(
+        QProcess& process, const QStringList& arguments, double bytes)
+    {
+        start(process, arguments);
+        if (!process.waitForStarted())
+            return ::testing::AssertionFailure() << "tarvik-get did not start";
+        QElapsedTimer waited;
+        waited.start();
+        while (double(m_server.bodyBytesSent()) < bytes && waited.elapsed() < 60000)
+            QThread::msleep(10);
+        if (double(m_server.bodyBytesSent()) < bytes)
+            return ::testing::AssertionFailure()
+                << "only " << m_server.bodyBytesSent() << " of " << bytes << " bytes sent in a minute";
+        return ::testing::AssertionSuccess();
+    }
+
     int run(const QStringList& arguments) const
     {
         QProcess process;
@@ -156,17 +174,11 @@ TEST_P(TarvikGetContinueTest, AStoppedRunIsContinuedByTheNextOne)
 
     {
         QProcess first;
-        start(first, arguments);
-        ASSERT_TRUE(first.waitForStarted());
         const auto stop = qScopeGuard([&] {
             first.kill();
             first.waitForFinished();
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (sent() < c.at && waited.elapsed() < 60000)
-            QThread::msleep(10);
-        ASSERT_GE(sent(), c.at);
+        ASSERT_TRUE(startAndWaitForBytes(first, arguments, c.at * double(file.body.size())));
         switch (c.stop) {
         case Stop::Kill:
         case Stop::Interrupt:
@@ -229,16 +241,11 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
         QString::fromStdString(m_server.url("/s/index.m3u8")) };
     {
         QProcess first;
-        start(first, arguments);
-        ASSERT_TRUE(first.waitForStarted());
         const auto stop = qScopeGuard([&] {
             first.kill();
             first.waitForFinished();
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (double(m_server.bodyBytesSent()) < 0.5 * streamBytes && waited.elapsed() < 60000)
-            QThread::msleep(10);
+        ASSERT_TRUE(startAndWaitForBytes(first, arguments, 0.5 * streamBytes));
         ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
         ASSERT_TRUE(first.waitForFinished(20000));
         EXPECT_TRUE(QFileInfo::exists(out() + QStringLiteral("/.index.m3u8.parts/record")));

@@ -673,8 +673,11 @@ TEST_F(RetryAndContinueTest, AnAttemptThatMovedThePartOnIsAskedAgainAtOnceAndThe
 }
 
 // A link that dies at one place: the attempts that get no further wait, and end the item;
-// the part it holds stays, and a later transfer continues it once the link is whole again.
-TEST_F(RetryAndContinueTest, AnItemThatFailsKeepsAPartThatCanBeContinued)
+// the part it holds stays. A later transfer continues it once the link is whole again, or
+// starts over where the owner says so (the parameter).
+class AFailedItemsPart : public RetryAndContinueTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(AFailedItemsPart, IsKeptForALaterTransferThatContinuesItUnlessToldToStartOver)
 {
     const std::string body = versionOf(100000, 12);
     ServedFile broken = served(body);
@@ -687,36 +690,23 @@ TEST_F(RetryAndContinueTest, AnItemThatFailsKeepsAPartThatCanBeContinued)
     // The first attempt moved the part on and was asked again at once; the six after it did not.
     EXPECT_EQ(retrying, (std::vector<std::string> { "1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5" }));
     EXPECT_EQ(server.requestCount("GET"), 7u);
-    EXPECT_EQ(partfile::partSize(path()), 60000);
+    ASSERT_EQ(partfile::partSize(path()), 60000);
     EXPECT_FALSE(readFile(path()));
 
     server.serveFile("/v", served(body));
+    // Another component, which knows of the part only from its record.
     Download next;
     next.setConnectionLimit(1);
+    startOver = GetParam();
     EXPECT_TRUE(next.StartDownload(video(server.url("/v"))).completed());
 
     EXPECT_TRUE(savedIs(body));
-    EXPECT_EQ(ranges().back(), "bytes=60000-");
+    EXPECT_EQ(ranges().back(), startOver ? "" : "bytes=60000-");
     EXPECT_THAT(entries(), ElementsAre("video.mp4"));
 }
 
-// Where the owner says not to continue, the next transfer starts over all the same.
-TEST_F(RetryAndContinueTest, AKeptPartOfAFailedItemIsNotContinuedWhenTheNextTransferStartsOver)
-{
-    const std::string body = versionOf(100000, 13);
-    ServedFile broken = served(body);
-    broken.brokenAt = 60000;
-    server.serveFile("/v", broken);
-    EXPECT_FALSE(fetch());
-    ASSERT_EQ(partfile::partSize(path()), 60000);
-
-    server.serveFile("/v", served(body));
-    startOver = true;
-    EXPECT_TRUE(fetch());
-
-    EXPECT_TRUE(savedIs(body));
-    EXPECT_EQ(ranges().back(), "");
-}
+INSTANTIATE_TEST_SUITE_P(NextTransfer, AFailedItemsPart, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "StartsOver" : "Continues"; });
 
 TEST_F(RetryAndContinueTest, TheInformationRequestIsAskedAgainWhenTheServerIsBusy)
 {

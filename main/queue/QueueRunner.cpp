@@ -63,8 +63,8 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_screen(screen)
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
     , m_anySiteResolver(resolver, download)
-    , m_current(list)
     , m_preparer(download, [this](const std::string& address) { return m_requestHeaders.of(address); })
+    , m_item(list)
 {
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
@@ -181,10 +181,10 @@ void QueueRunner::cancelTransfers()
 void QueueRunner::itemRemoved(const DownloadItem& item)
 {
     const std::string part = localPath(item.FileName);
-    if (m_downloading && m_current.following()) {
-        const int position = m_current.locate();
+    if (m_downloading && m_item.current.following()) {
+        const int position = m_item.current.locate();
         if (position >= 0 && m_list.at(position).Video_URL == item.Video_URL) {
-            m_droppedPart = part;
+            m_item.droppedPart = part;
             cancelTransfers();
             return;
         }
@@ -195,9 +195,9 @@ void QueueRunner::itemRemoved(const DownloadItem& item)
 bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
 {
     // The running transfer's bytes may still wait in its writer's buffer.
-    if (m_transferring && m_download.bytesReceived() > 0 && m_current.following()
-        && m_list.count() > m_current.position()
-        && m_list.at(m_current.position()).Video_URL == item.Video_URL)
+    if (m_item.transferring && m_download.bytesReceived() > 0 && m_item.current.following()
+        && m_list.count() > m_item.current.position()
+        && m_list.at(m_item.current.position()).Video_URL == item.Video_URL)
         return true;
     return partfile::partSize(localPath(item.FileName)).value_or(0) > 0
         || StreamDownload::keptFor(localPath(item.FileName));
@@ -205,10 +205,10 @@ bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
 
 void QueueRunner::removeDroppedPart()
 {
-    if (m_droppedPart.empty())
+    if (m_item.droppedPart.empty())
         return;
-    removeKeptBytes(m_droppedPart);
-    m_droppedPart.clear();
+    removeKeptBytes(m_item.droppedPart);
+    m_item.droppedPart.clear();
 }
 
 void QueueRunner::StartDownloading()
@@ -225,7 +225,7 @@ void QueueRunner::StartDownloading()
     const auto ended = qScopeGuard([this] {
         removeDroppedPart();
         m_preparer.drop();
-        m_current.stop();
+        m_item.current.stop();
         m_screen.showCurrentItem(ItemId::None);
         m_downloading = false;
         // A cancelled run has wound down; the toggle showed the cancel already.
@@ -245,15 +245,14 @@ void QueueRunner::StartDownloading()
             ++i;
             continue;
         }
-        m_current.follow(i);
-        m_progressFailureLogged = false;
+        m_item.begin(i);
         m_meter.startItem();
-        m_screen.showCurrentItem(m_current.id());
+        m_screen.showCurrentItem(m_item.current.id());
         showProgress();
 
         std::string link;
         try {
-            link = ProcessItem(m_current.position());
+            link = ProcessItem(m_item.current.position());
         } catch (const std::exception& failure) {
             // The page could not be kept, or the server's answer could not be read.
             if (currentItem()) {
@@ -272,14 +271,14 @@ void QueueRunner::StartDownloading()
         if (item && item->state.phase != ItemPhase::Failed)
             m_videoAddresses.insert_or_assign(item->Video_URL, link);
         const bool transferred = item && item->state.phase != ItemPhase::Failed
-            && (m_stream ? transferStream(link) : transferCurrent(link));
+            && (m_item.stream ? transferStream(link) : transferCurrent(link));
         // The transfer has let go of the part of an item that the user removed meanwhile.
         removeDroppedPart();
         if (m_cancelRequested) {
             endCurrentCancelled();
             break;
         }
-        i = m_current.positionAfter();
+        i = m_item.current.positionAfter();
         if (transferred && i - 1 < m_list.upperBound())
             pastBound = true;
     }
@@ -291,7 +290,7 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
     const DownloadItem* item = currentItem();
     // A file that this run finished for another item is never replaced by this one.
     if (std::string name = nameFreeOfOtherItems(item->FileName, item->Video_URL); name != item->FileName) {
-        m_current.setFileName(std::move(name));
+        m_item.current.setFileName(std::move(name));
         item = currentItem();
         if (!item) {
             gone = true;
@@ -317,9 +316,9 @@ bool QueueRunner::transferCurrent(const std::string& link)
     const DownloadItem* item = currentItem();
     const std::string path = *target;
     const std::string address = item->Video_URL;
-    TransferRequest request = itemRequest(link);
+    TransferRequest request = m_item.request(link);
     request.localFile = path;
-    request.referer = m_referer;
+    request.referer = m_item.referer;
     // The transfer goes into a part file beside it; only an item that ends Complete puts it in
     // the place of whatever the folder held under that name, which otherwise stays. A cancel
     // keeps the part, and the item's next transfer continues it.
@@ -329,12 +328,12 @@ bool QueueRunner::transferCurrent(const std::string& link)
     request.startOver = !m_continueParts;
     const auto undecided = qScopeGuard([this] { m_download.discardLocalFile(); });
     // The next items' pages and HEADs come on other connections while this one transfers.
-    m_preparer.prepareAfter(m_list, m_current.position());
+    m_preparer.prepareAfter(m_list, m_item.current.position());
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
-    m_transferring = true;
-    const auto transferEnded = qScopeGuard([this] { m_transferring = false; });
+    m_item.transferring = true;
+    const auto transferEnded = qScopeGuard([this] { m_item.transferring = false; });
     try {
         if (const TransferResult result = m_download.StartDownload(request); !result.completed())
             failure = "The video could not be downloaded: " + result.error
@@ -380,17 +379,17 @@ bool QueueRunner::transferStream(const std::string& link)
     for (int number = 2; takenByAnother(name); ++number)
         name = filenamerule::numberedName(given, number);
     if (name != given)
-        m_current.setFileName(std::move(name));
+        m_item.current.setFileName(std::move(name));
     bool gone = false;
     const std::optional<std::string> target = currentTarget(gone);
     if (!target)
         return !gone;
     const std::string address = currentItem()->Video_URL;
     // The stream's pieces carry what the item's other requests carry.
-    std::shared_ptr<HttpSession> session = m_download.sideSession(m_itemAgent, m_requestHeaders.of(address));
+    std::shared_ptr<HttpSession> session = m_download.sideSession(m_item.agent, m_requestHeaders.of(address));
     if (session)
-        session->setReferer(m_referer);
-    m_preparer.prepareAfter(m_list, m_current.position());
+        session->setReferer(m_item.referer);
+    m_preparer.prepareAfter(m_list, m_item.current.position());
     m_meter.startTransfer();
     // Events pass between the pieces' steps, often enough for a window that never freezes.
     MessagePump pump(std::chrono::milliseconds(4), 1);
@@ -399,7 +398,7 @@ bool QueueRunner::transferStream(const std::string& link)
         [&] {
             pump.pump();
             // A cancel, or the item removed from the list meanwhile.
-            return m_cancelRequested || !m_droppedPart.empty();
+            return m_cancelRequested || !m_item.droppedPart.empty();
         },
         [&](qint64 done, qint64 expected, qint64 fetched) { onStreamProgress(done, expected, fetched); },
         [&](qint64 secondsLeft, int retry, int retries) {
@@ -420,8 +419,8 @@ bool QueueRunner::transferStream(const std::string& link)
         return true;
     if (result.end == StreamDownload::Result::End::Complete) {
         // The item names the file the pieces became, and its real size.
-        m_current.setFileName(result.file.substr(result.file.rfind('/') + 1));
-        m_current.setFileSize(FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
+        m_item.current.setFileName(result.file.substr(result.file.rfind('/') + 1));
+        m_item.current.setFileSize(FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
         m_finishedFiles.insert_or_assign(result.file, address);
     } else {
         explainFailure(result.failure);
@@ -438,7 +437,7 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
         if (m_meter.progressDue()) {
             // The size column shows the expected total until the pieces tell the real one.
             if (std::string size = FormatSize(float(expected)); size != currentItem()->FileSize) {
-                m_current.setFileSize(std::move(size));
+                m_item.current.setFileSize(std::move(size));
             }
             showProgress(done, expected, fetched);
         }
@@ -446,9 +445,9 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             status != currentItem()->statusText())
             showCurrentStatus(std::move(status));
     } catch (...) {
-        if (!m_progressFailureLogged)
+        if (!m_item.progressFailureLogged)
             logPassedOver("Showing progress");
-        m_progressFailureLogged = true;
+        m_item.progressFailureLogged = true;
     }
 }
 
@@ -471,8 +470,8 @@ void QueueRunner::explainFailure(const std::string& reason, long status)
         // beside the run has its status in what was prepared for it.
         if (status == 0)
             status = m_resolver.pageFetcher().statusCode();
-        if (m_prepared && (m_prepared->pageStatus < 200 || m_prepared->pageStatus > 299))
-            status = m_prepared->pageStatus;
+        if (m_item.prepared && (m_item.prepared->pageStatus < 200 || m_item.prepared->pageStatus > 299))
+            status = m_item.prepared->pageStatus;
         const DownloadItem* item = currentItem();
         m_screen.explainFailure(item ? m_requestHeaders.explained(*item, status, reason) : reason);
     } catch (...) {
@@ -485,17 +484,17 @@ void QueueRunner::finishCurrent(const char* status)
 {
     if (!currentItem())
         return;
-    m_current.setStatus(status);
+    m_item.current.setStatus(status);
     const bool complete = std::string_view(status) == Complete;
     m_meter.countEnded(complete);
     if (!complete)
-        emit itemFailed(m_current.position());
+        emit itemFailed(m_item.current.position());
 }
 
 void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total, std::int64_t received)
 {
     try {
-        m_screen.showRunProgress(m_meter.progress(m_current.position() + 1, m_list.count(),
+        m_screen.showRunProgress(m_meter.progress(m_item.current.position() + 1, m_list.count(),
             received < 0 ? m_download.bytesThisRun() : received, bytesDone, total));
     } catch (...) {
         logPassedOver("Showing the run's progress");
@@ -505,19 +504,19 @@ void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total, std::
 void QueueRunner::endCurrentCancelled()
 {
     if (currentItem()) {
-        m_current.setStatus(Cancelled);
+        m_item.current.setStatus(Cancelled);
     }
 }
 
 std::string QueueRunner::ProcessItem(int position)
 {
-    m_referer.clear();
-    m_stream.reset();
-    if (!m_current.following() || position != m_current.position())
-        m_current.follow(position);
+    m_item.referer.clear();
+    m_item.stream.reset();
+    if (!m_item.current.following() || position != m_item.current.position())
+        m_item.current.follow(position);
     if (!currentItem())
         return "-1";
-    m_current.setStatus(progresstexts::preparing(0));
+    m_item.current.setStatus(progresstexts::preparing(0));
 
     const DownloadItem* item = currentItem();
     if (!item)
@@ -525,20 +524,21 @@ std::string QueueRunner::ProcessItem(int position)
     // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
     std::string address = item->Video_URL;
     const bool ofAnySite = GetSiteId(address) == site::Unsupported;
-    m_itemAgent = agentFor(address, m_userAgent);
-    m_itemHeaders = m_requestHeaders.of(address);
+    m_item.agent = agentFor(address, m_userAgent);
+    m_item.headers = m_requestHeaders.of(address);
     if (ofAnySite && m_anySite)
         return processAnySite(address);
-    m_prepared = takePrepared(position, address);
-    const auto forgetPrepared = qScopeGuard([this] { m_prepared.reset(); });
+    m_item.prepared = takePrepared(position, address);
+    const auto forgetPrepared = qScopeGuard([this] { m_item.prepared.reset(); });
     std::string link;
-    if (m_prepared) {
-        link = m_resolver.GetDownloadLinkFromPage(address, m_prepared->page, m_prepared->pageStatus);
+    if (m_item.prepared) {
+        link
+            = m_resolver.GetDownloadLinkFromPage(address, m_item.prepared->page, m_item.prepared->pageStatus);
         // As a page fetch that completes says it.
         if (currentItem())
-            m_current.setStatus(itemtexts::StartDownloading);
+            m_item.current.setStatus(itemtexts::StartDownloading);
     } else {
-        link = m_resolver.GetDownloadLink(address, itemRequest(address));
+        link = m_resolver.GetDownloadLink(address, m_item.request(address));
     }
 
     item = currentItem();
@@ -546,13 +546,13 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     if (link == "-1") {
         finishCurrent(Error);
-        m_current.setFileName(itemtexts::UnsupportedLinkName);
+        m_item.current.setFileName(itemtexts::UnsupportedLinkName);
         return "-1";
     }
     if (link == "0") {
         // The item keeps the address that the user gave; the message is why it failed.
         explainFailure(NoVideoMessage);
-        m_current.setFileName(itemtexts::ProcessFailedName);
+        m_item.current.setFileName(itemtexts::ProcessFailedName);
         finishCurrent(Error);
         return "-1";
     }
@@ -571,8 +571,8 @@ std::string QueueRunner::ProcessItem(int position)
     // The name comes from the link whatever the server said of it; a name that the user
     // typed meanwhile stays.
     if (itemtexts::namesNoFile(item->FileName))
-        m_current.setFileName(info.FileName);
-    m_current.setFileSize(info.SizeText);
+        m_item.current.setFileName(info.FileName);
+    m_item.current.setFileSize(info.SizeText);
     // The server said it has no such file: asking for it again would only fetch its error page.
     if (const long code = m_download.informationStatus(); code == 404 || code == 410) {
         explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
@@ -581,14 +581,14 @@ std::string QueueRunner::ProcessItem(int position)
     }
     // A service's rule may well find a playlist: that is no video file either.
     if (const MediaAnswer answer = MediaAnswer::of(m_download.contentType(), link); answer.isStream())
-        m_stream = answer;
+        m_item.stream = answer;
     return link;
 }
 
 std::string QueueRunner::processAnySite(const std::string& address)
 {
     const AnySiteResolver::Result found = m_anySiteResolver.resolve(
-        address, [this] { return m_cancelRequested; }, itemRequest(address));
+        address, [this] { return m_cancelRequested; }, m_item.request(address));
     if (!currentItem())
         return "-1";
     using End = AnySiteResolver::Result::End;
@@ -602,30 +602,30 @@ std::string QueueRunner::processAnySite(const std::string& address)
         return "-1";
     case End::NoVideo:
         explainFailure(found.failure);
-        m_current.setFileName(itemtexts::ProcessFailedName);
+        m_item.current.setFileName(itemtexts::ProcessFailedName);
         finishCurrent(Error);
         return "-1";
     case End::Media:
         break;
     }
-    m_referer = found.referer;
+    m_item.referer = found.referer;
     if (found.answer.isStream())
-        m_stream = found.answer;
+        m_item.stream = found.answer;
     // The resolver left the facts of the media's answer in the component.
     const std::string name = filenamerule::anySiteFileName(
         found.mediaUrl, m_download.RemoteFileName(), found.title, found.answer.extension());
     if (itemtexts::namesNoFile(currentItem()->FileName))
-        m_current.setFileName(name);
-    m_current.setFileSize(transferverdict::sizeText(m_download.FileSize(), m_download.FileExists()));
+        m_item.current.setFileName(name);
+    m_item.current.setFileSize(transferverdict::sizeText(m_download.FileSize(), m_download.FileExists()));
     return found.mediaUrl;
 }
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
-    if (m_prepared && m_prepared->head && m_prepared->link == link)
-        m_download.useInformation(itemRequest(link), *m_prepared->head, m_prepared->headStatus);
+    if (m_item.prepared && m_item.prepared->head && m_item.prepared->link == link)
+        m_download.useInformation(m_item.request(link), *m_item.prepared->head, m_item.prepared->headStatus);
     else
-        m_download.RequestInformation(itemRequest(link));
+        m_download.RequestInformation(m_item.request(link));
 
     FileNameInfo info;
     info.SizeText = transferverdict::sizeText(m_download.FileSize(), m_download.FileExists());
@@ -635,17 +635,17 @@ FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId sit
 
 int QueueRunner::FindCurrentRow()
 {
-    return m_current.locate();
+    return m_item.current.locate();
 }
 
 const DownloadItem* QueueRunner::currentItem()
 {
-    return m_current.item();
+    return m_item.current.item();
 }
 
 void QueueRunner::showCurrentStatus(const std::string& status)
 {
-    m_current.setStatus(status);
+    m_item.current.setStatus(status);
 }
 
 void QueueRunner::onTmrDownloadTick()
@@ -661,19 +661,10 @@ std::string QueueRunner::agentFor(const std::string& address, const std::string&
     return userAgent;
 }
 
-TransferRequest QueueRunner::itemRequest(const std::string& url) const
-{
-    TransferRequest request;
-    request.url = url;
-    request.agent = m_itemAgent;
-    request.headers = m_itemHeaders;
-    return request;
-}
-
 void QueueRunner::onPageComplete()
 {
     if (currentItem())
-        m_current.setStatus(itemtexts::StartDownloading);
+        m_item.current.setStatus(itemtexts::StartDownloading);
 }
 
 void QueueRunner::onDownloadRetrying(Download& waiting, qint64 secondsLeft, int retry, int retries)
@@ -718,9 +709,9 @@ void QueueRunner::onPageProgress(qint64 lProgress)
         // During the short page fetch the whole view follows.
     } catch (...) {
         // Progress is shown where it can be; a failure that every piece repeats is said once an item.
-        if (!m_progressFailureLogged)
+        if (!m_item.progressFailureLogged)
             logPassedOver("Showing progress");
-        m_progressFailureLogged = true;
+        m_item.progressFailureLogged = true;
     }
 }
 
@@ -746,8 +737,8 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         if (status != item->statusText())
             showCurrentStatus(std::move(status));
     } catch (...) {
-        if (!m_progressFailureLogged)
+        if (!m_item.progressFailureLogged)
             logPassedOver("Showing progress");
-        m_progressFailureLogged = true;
+        m_item.progressFailureLogged = true;
     }
 }

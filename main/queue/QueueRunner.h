@@ -5,12 +5,12 @@
 // the run has ended, while the transfer component keeps the message loop
 // running, so commands, timers and the component's events run in between.
 
-#include "queue/CurrentItem.h"
 #include "queue/FileNameInfo.h"
 #include "queue/ItemRequestHeaders.h"
 #include "queue/NextItemPreparer.h"
 #include "queue/RunMeter.h"
 #include "queue/RunState.h"
+#include "queue/RunningItem.h"
 #include "resolve/AnySiteResolver.h"
 #include "resolve/MediaAnswer.h"
 #include "resolve/SiteTable.h"
@@ -80,9 +80,9 @@ public:
     bool CancelRequested() const { return m_cancelRequested; }
     // What the last run did, or the run going on has done so far.
     RunSummary runSummary() const { return m_meter.summary(m_cancelRequested); }
-    int CurrentIndex() const { return m_current.position(); }
+    int CurrentIndex() const { return m_item.current.position(); }
     // The id of the item that the run works on; None between items and runs.
-    ItemId currentId() const { return m_current.id(); }
+    ItemId currentId() const { return m_item.current.id(); }
 
     // The download folder's owner, asked for the folder at every use; it outlives the runner.
     void setDownloadFolder(const DownloadFolderSetting& folder) { m_downloadFolder = &folder; }
@@ -126,8 +126,6 @@ private:
     void onDownloadRetrying(Download& waiting, qint64 secondsLeft, int retry, int retries);
     // Stops the page fetch or transfer that runs, at once.
     void cancelTransfers();
-    // A request for url that carries what the current item's requests carry.
-    TransferRequest itemRequest(const std::string& url) const;
     void onTmrDownloadTick();
     // Whether the walk goes round the list again, for items put back to "Waiting" meanwhile,
     // which may lie behind it; it then starts at the top.
@@ -186,30 +184,16 @@ private:
     bool m_continueParts = true;
     bool m_anySite = false;
     std::string m_userAgent;
-    // The agent text and the browser headers of the current item's requests.
-    std::string m_itemAgent;
-    std::shared_ptr<const RequestHeaders> m_itemHeaders;
     std::optional<int> m_streamHeightLimit;
     AnySiteResolver m_anySiteResolver;
-    // Of the item being worked on: the page its media was found in (the Referer of the
-    // media's requests), and whether its answer is a stream.
-    std::string m_referer;
-    std::optional<MediaAnswer> m_stream;
-    CurrentItem m_current;
     ItemRequestHeaders m_requestHeaders;
     NextItemPreparer m_preparer;
-    // The HEAD answer prepared for the link being resolved, used instead of asking again.
-    std::optional<NextItemPreparer::Prepared> m_prepared;
+    // The item under way.
+    RunningItem m_item;
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;
     // The video file's address found for each item's address.
     std::unordered_map<std::string, std::string> m_videoAddresses;
-    // The part of the current item, removed from the list while it was worked on: it goes
-    // when the transfer has let go of it.
-    std::string m_droppedPart;
-    // The current item's video is being transferred.
-    bool m_transferring = false;
-    bool m_progressFailureLogged = false;
     RunMeter m_meter;
 };

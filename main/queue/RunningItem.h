@@ -1,0 +1,49 @@
+#pragma once
+
+// What the run knows of one item while it works on it: which item it is (by
+// its id), what its requests carry, what its resolution found, and what was
+// prepared for it. One object for each item under way; the run starts it at
+// the item's turn and lets it go when the item has ended.
+
+#include "queue/CurrentItem.h"
+#include "queue/NextItemPreparer.h"
+#include "resolve/MediaAnswer.h"
+#include "transfer/TransferRequest.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class DownloadList;
+struct RequestHeaders;
+
+struct RunningItem {
+    explicit RunningItem(DownloadList& list)
+        : current(list)
+    {
+    }
+
+    // From now on the item at position is under way, with nothing known of it yet.
+    void begin(int position);
+    // A request for url that carries what the item's requests carry.
+    TransferRequest request(const std::string& url) const;
+
+    CurrentItem current;
+    // The agent text and the browser headers of the item's requests.
+    std::string agent;
+    std::shared_ptr<const RequestHeaders> headers;
+    // The page its media was found in (the Referer of the media's requests), and whether its
+    // answer is a stream.
+    std::string referer;
+    std::optional<MediaAnswer> stream;
+    // The page and HEAD prepared for it while the item before it transferred, while its
+    // link is resolved.
+    std::optional<NextItemPreparer::Prepared> prepared;
+    // Its part, when the item was removed from the list while it was worked on: it goes when
+    // the transfer has let go of it.
+    std::string droppedPart;
+    // Its video is being transferred.
+    bool transferring = false;
+    // A failure to show its progress was written down already.
+    bool progressFailureLogged = false;
+};

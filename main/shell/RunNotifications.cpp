@@ -13,8 +13,8 @@
 RunNotifications::RunNotifications(Parts parts)
     : m_parts(std::move(parts))
 {
-    connect(&m_parts.runner, &QueueRunner::runEnded, this, &RunNotifications::runEnded);
-    connect(&m_parts.runner, &QueueRunner::itemFailed, this, &RunNotifications::itemFailed);
+    connect(&m_parts.runner, &QueueRunner::runEnded, this, &RunNotifications::onRunEnded);
+    connect(&m_parts.runner, &QueueRunner::itemFailed, this, &RunNotifications::onItemFailed);
 }
 
 bool RunNotifications::outOfSight() const
@@ -22,7 +22,7 @@ bool RunNotifications::outOfSight() const
     return !m_parts.window.isVisible() || m_parts.window.isMinimized();
 }
 
-void RunNotifications::runEnded()
+void RunNotifications::onRunEnded()
 {
     if (m_parts.shutdown.ended() || !outOfSight())
         return;
@@ -35,7 +35,7 @@ void RunNotifications::runEnded()
                 [this, folder] { m_parts.fileManager.showFolder(folder); } } });
 }
 
-void RunNotifications::itemFailed(int position)
+void RunNotifications::onItemFailed(int position)
 {
     // Taken whether or not it is told, so that it never goes with another item's failure.
     const std::string reason = m_parts.screen.takeFailureReason();

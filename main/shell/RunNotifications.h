@@ -35,8 +35,8 @@ public:
     explicit RunNotifications(Parts parts);
 
 private:
-    void runEnded();
-    void itemFailed(int position);
+    void onRunEnded();
+    void onItemFailed(int position);
     bool outOfSight() const;
 
     Parts m_parts;

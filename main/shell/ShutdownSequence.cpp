@@ -17,7 +17,7 @@ ShutdownSequence::ShutdownSequence(Parts parts)
 {
 }
 
-void ShutdownSequence::run(bool askAboutTheRun)
+void ShutdownSequence::shutDown(bool askAboutTheRun)
 {
     if (m_stage != Stage::Open) {
         // The session ends while the question waits: the box goes, and the shutdown

@@ -45,7 +45,7 @@ public:
     explicit ShutdownSequence(Parts parts);
 
     // askAboutTheRun: false when the system asked the program to end, which a run does not hold up.
-    void run(bool askAboutTheRun);
+    void shutDown(bool askAboutTheRun);
     // The window could not be shown: nothing is taken, and there is nothing to shut down.
     void endUnshown() { m_stage = Stage::Ended; }
     // Under way or done: nothing more is taken.

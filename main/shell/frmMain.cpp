@@ -439,12 +439,12 @@ bool frmMain::addressFieldInUse(const std::string& lastShown) const
 
 void frmMain::EndMe()
 {
-    m_shutdown->run(true);
+    m_shutdown->shutDown(true);
 }
 
 void frmMain::terminate()
 {
-    m_shutdown->run(false);
+    m_shutdown->shutDown(false);
 }
 
 bool frmMain::ended() const

@@ -1,6 +1,6 @@
 #include "transfer/ranges/RangePlan.h"
 
-#include "transfer/files/WrittenRanges.h"
+#include "transfer/ranges/WrittenRanges.h"
 
 #include <gtest/gtest.h>
 

@@ -16,10 +16,10 @@
 // announced file (another status, another length) is taken as one stream, as a
 // plain transfer would.
 
-#include "transfer/files/WrittenRanges.h"
 #include "transfer/ranges/ConnectionGovernor.h"
 #include "transfer/ranges/RangeFetch.h"
 #include "transfer/ranges/RangePlan.h"
+#include "transfer/ranges/WrittenRanges.h"
 
 #include <QtGlobal>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "transfer/files/WrittenRanges.h"
+#include "transfer/ranges/WrittenRanges.h"
 
 #include <algorithm>
 #include <iterator>

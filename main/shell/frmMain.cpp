@@ -9,8 +9,6 @@
 #include "queue/QueueConfig.h"
 #include "settings/CRegister.h"
 #include "settings/FaceVariables.h"
-#include "settings/ProxySetting.h"
-#include "settings/SpeedLimitSetting.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
 #include "shell/FileManager.h"
@@ -81,6 +79,10 @@ frmMain::frmMain(Desktop desktop)
               return *m_screen;
           },
           m_desktop.isConnected)
+    , m_settingsFields(
+          m_queue.download(), m_speedLimit,
+          [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
+          [this](const std::string& text) { m_screen->showNotice(text); })
     , m_store(m_queue.list(), m_desktop.listFolder)
     , m_settings([this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](bool on) { Monitor(on); })
@@ -207,13 +209,13 @@ bool frmMain::Load(QString& error)
     // The tray menu's "Limit speed" switches the setting's budget.
     m_speedLimit.setConfigured(config.speedLimit->rate());
     config.speedLimit = m_speedLimit.limit();
-    SetMovieVariable(facevariables::SpeedLimit, std::to_string(m_speedLimit.configured() / 1024));
+    m_settingsFields.showSpeedLimit();
     if (!config.proxySettingRead)
         qCWarning(lcShell) << "The Proxy setting is no proxy's address; connecting directly";
-    m_proxy = config.proxy;
+    m_settingsFields.setProxy(config.proxy);
     m_queue.configure(config);
     SetMovieVariable(facevariables::AnySite, config.anySite ? "1" : "0");
-    SetMovieVariable(facevariables::Proxy, proxyFieldText());
+    m_settingsFields.showProxy();
     m_hooks->StartHook();
 
     // The list as the last start left it, before any address of this start.
@@ -385,44 +387,14 @@ void frmMain::ChooseDownloadFolder()
             "Tarvik", Prompt::Icon::Warning);
 }
 
-std::string frmMain::proxyFieldText() const
-{
-    return m_proxy.kind() == ProxyChoice::Kind::Direct ? std::string() : m_proxy.shown();
-}
-
 void frmMain::useProxy(const std::string& text)
 {
-    // The field shows "***" for the password in use: given back unchanged, it keeps it.
-    const std::optional<ProxyChoice> choice = text == proxyFieldText() ? m_proxy : ProxyChoice::parse(text);
-    if (!choice) {
-        m_screen->showNotice(
-            "A proxy is \"system\", nothing for none, or an address (http://, https://, socks5h://)");
-        SetMovieVariable(facevariables::Proxy, proxyFieldText());
-        return;
-    }
-    m_proxy = *choice;
-    m_queue.download().setProxy(m_proxy);
-    CRegister reg;
-    if (!proxysetting::store(reg, QString::fromStdString(m_proxy.withoutPassword())))
-        qCWarning(lcShell) << "The Proxy setting could not be saved";
-    SetMovieVariable(facevariables::Proxy, proxyFieldText());
-    if (m_proxy.hasPassword())
-        m_screen->showNotice("The proxy's password is used until Tarvik ends; it is not saved");
+    m_settingsFields.useProxy(text);
 }
 
 void frmMain::useSpeedLimit(const std::string& text)
 {
-    const std::optional<std::int64_t> kilobytes = speedlimitsetting::parse(QString::fromStdString(text));
-    if (!kilobytes) {
-        m_screen->showNotice("A speed limit is a whole number of KB/s, 0 for none");
-    } else {
-        // A limit chosen here holds at once, also where the tray's switch had turned it off.
-        m_speedLimit.setConfigured(*kilobytes * 1024);
-        CRegister reg;
-        if (!speedlimitsetting::store(reg, *kilobytes))
-            qCWarning(lcShell) << "The Speed Limit setting could not be saved";
-    }
-    SetMovieVariable(facevariables::SpeedLimit, std::to_string(m_speedLimit.configured() / 1024));
+    m_settingsFields.useSpeedLimit(text);
 }
 
 void frmMain::Monitor(bool bState)

@@ -12,10 +12,10 @@
 #include "shell/FlashCommands.h"
 #include "shell/MonitorSwitch.h"
 #include "shell/ProgramHelp.h"
+#include "shell/SettingsFields.h"
 #include "shell/SpeedLimitSwitch.h"
 #include "shell/WindowActions.h"
 #include "shell/WindowGeometry.h"
-#include "transfer/http/ProxyChoice.h"
 
 #include <QDBusConnection>
 #include <QTimer>
@@ -136,8 +136,6 @@ private:
     void ChooseDownloadFolder() override;
     void useProxy(const std::string& text) override;
     void useSpeedLimit(const std::string& text) override;
-    // The proxy field's text for the choice in use.
-    std::string proxyFieldText() const;
 
     void onTrayRightButton();
     // Shows the window when hidden or minimized, hides it to the tray when shown.
@@ -164,11 +162,10 @@ private:
     std::unique_ptr<WindowScreen> m_screen;
     DownloadQueue m_queue;
     SpeedLimitSwitch m_speedLimit;
+    SettingsFields m_settingsFields;
     ListStore m_store;
     modSettings m_settings;
     MonitorSwitch m_monitorSwitch;
-    // The Proxy setting in use; its password, if any, only here.
-    ProxyChoice m_proxy;
     std::unique_ptr<FlashCommands> m_fsCommands;
     std::unique_ptr<frmMenu> m_menu;
     SysTray* m_tray;

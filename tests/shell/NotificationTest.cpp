@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 namespace {
 
@@ -105,9 +104,16 @@ TEST_F(NotificationTest, InSightNothingIsNotified)
     QSignalSpy balloons(&window.tray(), &SysTray::notified);
 
     window.runner().ToggleDownloading();
-    QTest::qWait(200);
+    waitFor([&] { return !window.runner().Downloading(); });
+    ASSERT_FALSE(window.runner().Downloading());
+    // What the window sent at the run's end reaches the server before a notice sent after
+    // it over the same connection.
+    DesktopNotifier after(*m_bus, QStringLiteral("app.id"), {});
+    after.notify(QStringLiteral("T"), QStringLiteral("after the run"));
+    waitFor([&] { return !m_notifications.notices.isEmpty(); });
 
-    EXPECT_THAT(m_notifications.notices, IsEmpty());
+    ASSERT_EQ(m_notifications.notices.size(), 1);
+    EXPECT_EQ(m_notifications.notices[0].body, QStringLiteral("after the run"));
     EXPECT_TRUE(balloons.isEmpty());
 }
 
@@ -164,11 +170,19 @@ TEST_F(NotificationTest, OnlyOurNotificationsRunTheirActions)
     waitFor([&] { return ran > 0; });
     EXPECT_EQ(ran, 1);
 
-    // Once closed, its actions are gone.
+    // Once closed, its actions are gone. What the server sends reaches the notifier in the
+    // order sent: when the action of a notification shown later has run, the notifier had
+    // read the close and the invoke before it.
     m_notifications.CloseNotification(id);
-    QTest::qWait(50);
     m_notifications.invoke(id, QStringLiteral("go"));
-    QTest::qWait(50);
+    int checked = 0;
+    notifier.notify(QStringLiteral("T"), QStringLiteral("later"),
+        { { QStringLiteral("check"), QStringLiteral("Check"), [&] { ++checked; } } });
+    waitFor([&] { return m_notifications.notices.size() == 2; });
+    ASSERT_EQ(m_notifications.notices.size(), 2);
+    m_notifications.invoke(m_notifications.notices[1].id, QStringLiteral("check"));
+    waitFor([&] { return checked > 0; });
+    ASSERT_EQ(checked, 1);
     EXPECT_EQ(ran, 1);
 }
 

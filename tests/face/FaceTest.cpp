@@ -202,9 +202,16 @@ TEST_P(FaceControlTest, EnterOnTheFocusedControlRaisesItsCommand)
     const ControlCase& c = GetParam();
     QQuickItem* control = item(c.control);
     ASSERT_NE(control, nullptr);
-    // The title row is dragged, not pressed: it takes no focus.
-    if (std::string_view(c.control) == "titleText")
+    // The title row is dragged, not pressed: the keyboard's path passes it by, and Enter
+    // on it starts no drag.
+    if (std::string_view(c.control) == "titleText") {
+        begin(c.start);
+        EXPECT_FALSE(control->activeFocusOnTab());
+        control->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return, Qt::NoModifier);
+        EXPECT_EQ(takeCommands(), QStringList());
         return;
+    }
     for (const Qt::Key enter : { Qt::Key_Return, Qt::Key_Enter }) {
         SCOPED_TRACE(enter == Qt::Key_Return ? "Return" : "keypad Enter");
         begin(c.start);

@@ -4,6 +4,7 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/ServerProcess.h"
 
 #include <QProcess>
 #include <QTest>
@@ -18,7 +19,7 @@ using LinkDragTest = ShellTest;
 bool mouse(const QStringList& arguments)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.start(ServerProcess::find(QStringLiteral("xdotool")), arguments);
     if (!tool.waitForStarted())
         return false;
     for (int i = 0; i < 200 && tool.state() != QProcess::NotRunning; ++i)
@@ -34,6 +35,8 @@ bool moveTo(const QPoint& point)
 
 TEST_F(LinkDragTest, LinksDraggedFromAnotherProgramOntoTheListAreAdded)
 {
+    ASSERT_FALSE(ServerProcess::find(QStringLiteral("xdotool")).isEmpty())
+        << ServerProcess::missingText("xdotool", "xdotool");
     frmMain& window = start();
     window.move(300, 200);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -66,7 +66,9 @@ int showGrid(int argc, char** argv)
     list.AddItem("http://www.putfile.com/c", "c.flv", "Waiting", "????");
     view.FillDownloadGrid();
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    // The keyboard's focus, which the reader follows, is only in an active window.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window))
         return 1;
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -337,12 +339,16 @@ TEST_F(GridScreenReaderTest, TheBarsNewValueIsToldAndTheFocusLandsOnTheCellTheKe
     // The focus event names the cell by the grid's own numbering.
     tell("focus 1 3");
     ASSERT_TRUE(waitForEvent("StateChanged", "focused", running, 1));
+    // The window's activation focused the grid before; the keyboard's move is the last word.
+    const EventEar::Heard* lastFocus = nullptr;
     for (const EventEar::Heard& event : m_ear.heard) {
         if (event.member == QLatin1String("StateChanged") && event.detail == QLatin1String("focused")
-            && event.detail1 == 1) {
-            EXPECT_EQ(name(event.from), QStringLiteral("23 %"));
-        }
+            && event.detail1 == 1)
+            lastFocus = &event;
     }
+    ASSERT_NE(lastFocus, nullptr);
+    EXPECT_EQ(lastFocus->from, running);
+    EXPECT_EQ(name(lastFocus->from), QStringLiteral("23 %"));
 
     tell("status 2 Complete");
     EXPECT_TRUE(waitForEvent("PropertyChange", "accessible-name", running, 0));

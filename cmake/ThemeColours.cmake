@@ -1,35 +1,56 @@
 # tarvik_theme_colours(QML HEADER): writes HEADER, a C++ header holding every
 # colour of the face's Theme singleton QML that is written as a "#RRGGBB"
-# literal or as the name of a colour declared above it, as constexpr QRgb in
-# namespace theme. The program's grid paints from it, so that the face and the
-# grid have one palette. Runs at configure time; an edit of the QML reconfigures.
+# literal, as dark ? "#RRGGBB" : "#RRGGBB" (the dark face's, then the light
+# one's), or as the name of a colour declared above it: a struct theme::Colours
+# of them all, its two values theme::light and theme::dark, and each light
+# colour as a constexpr QRgb of namespace theme. The program's grid paints from
+# it, so that the face and the grid have one palette in either face. Runs at
+# configure time; an edit of the QML reconfigures.
 function(tarvik_theme_colours qml header)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qml})
   file(STRINGS ${qml} lines REGEX "^[ \t]*readonly property color ")
-  set(body "")
+  set(hex "([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f])")
   set(known "")
   foreach(line IN LISTS lines)
     # QML reads a property named onX as a handler of a signal X: a colour can never be called so.
     if(line MATCHES "property color (on[A-Z][A-Za-z0-9_]*)")
       message(FATAL_ERROR "${qml}: the colour ${CMAKE_MATCH_1} would read as a signal handler; name it otherwise")
     endif()
-    if(line MATCHES "property color ([A-Za-z0-9_]+): *\"#([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f])\" *$")
-      string(TOUPPER ${CMAKE_MATCH_2} hex)
-      string(APPEND body "constexpr QRgb ${CMAKE_MATCH_1} = 0xFF${hex};\n")
-      list(APPEND known ${CMAKE_MATCH_1})
+    if(line MATCHES "property color ([A-Za-z0-9_]+): *\"#${hex}\" *$")
+      set(name ${CMAKE_MATCH_1})
+      string(TOUPPER ${CMAKE_MATCH_2} light_${name})
+      set(dark_${name} ${light_${name}})
+    elseif(line MATCHES "property color ([A-Za-z0-9_]+): *dark \\? *\"#${hex}\" *: *\"#${hex}\" *$")
+      set(name ${CMAKE_MATCH_1})
+      string(TOUPPER ${CMAKE_MATCH_2} dark_${name})
+      string(TOUPPER ${CMAKE_MATCH_3} light_${name})
     elseif(line MATCHES "property color ([A-Za-z0-9_]+): *([A-Za-z_][A-Za-z0-9_]*) *$")
+      set(name ${CMAKE_MATCH_1})
       if(NOT CMAKE_MATCH_2 IN_LIST known)
-        message(FATAL_ERROR "${qml}: ${CMAKE_MATCH_1} names ${CMAKE_MATCH_2}, which is no colour declared above it")
+        message(FATAL_ERROR "${qml}: ${name} names ${CMAKE_MATCH_2}, which is no colour declared above it")
       endif()
-      string(APPEND body "constexpr QRgb ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2};\n")
-      list(APPEND known ${CMAKE_MATCH_1})
+      set(light_${name} ${light_${CMAKE_MATCH_2}})
+      set(dark_${name} ${dark_${CMAKE_MATCH_2}})
+    else()
+      continue()
     endif()
+    list(APPEND known ${name})
   endforeach()
   if(known STREQUAL "")
     message(FATAL_ERROR "${qml} holds no colours")
   endif()
+  set(fields "")
+  set(light "")
+  set(dark "")
+  set(flat "")
+  foreach(name IN LISTS known)
+    string(APPEND fields "    QRgb ${name};\n")
+    string(APPEND light "    .${name} = 0xFF${light_${name}},\n")
+    string(APPEND dark "    .${name} = 0xFF${dark_${name}},\n")
+    string(APPEND flat "constexpr QRgb ${name} = light.${name};\n")
+  endforeach()
   file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${qml})
-  set(text "#pragma once\n\n// Written by cmake/ThemeColours.cmake from ${source}; edit the QML, not this file.\n\n#include <QRgb>\n\nnamespace theme {\n${body}} // namespace theme\n")
+  set(text "#pragma once\n\n// Written by cmake/ThemeColours.cmake from ${source}; edit the QML, not this file.\n\n#include <QRgb>\n\nnamespace theme {\n\n// Every colour of a face.\nstruct Colours {\n${fields}};\n\ninline constexpr Colours light {\n${light}};\n\ninline constexpr Colours dark {\n${dark}};\n\n// The light face's colours by name.\n${flat}\n} // namespace theme\n")
   # Written only when it changes, so that a reconfigure rebuilds nothing needlessly.
   if(EXISTS ${header})
     file(READ ${header} old)

@@ -70,6 +70,13 @@ Control {
     property string proxy: ""
     // The Speed Limit setting in KB/s ("0" for none), and as its field gives it back.
     property string speedLimit: "0"
+    // The face the program chose: "light" or "dark".
+    property string colourScheme: "light"
+    Binding {
+        target: Theme
+        property: "dark"
+        value: root.colourScheme === "dark"
+    }
 
     // Where the program lays its download grid, in the face's coordinates. The
     // Download view keeps this rectangle free of controls.

@@ -72,20 +72,16 @@ QList<DownloadGrid::Column> fullLayout(const QWidget& grid)
     return columns;
 }
 
-// The list's colours, and what each one paints: the face's Theme, where the face's own
-// controls take theirs.
-namespace colours {
-const QColor Background(theme::gridBack); // around and between the rows
-const QColor Rows(theme::gridRow);
-const QColor Header(theme::gridHeader);
-const QColor HeaderText(theme::gridHeaderText);
-const QColor Selection(theme::gridSelection); // selected cells and the progress bar
-const QColor Text(theme::gridText); // text on the rows
-const QColor Dark(theme::gridOnSelection); // text on the selection, and the progress bar's trough
-const QColor Focus(theme::gridFocus); // the frame of the current cell
-} // namespace colours
+// The list's colours come from the face's Theme, where the face's own controls take theirs:
+// gridBack around and between the rows, gridSelection for selected cells and the progress
+// bar, gridOnSelection for the text on it and the bar's trough, gridFocus for the frame of
+// the current cell.
+QString name(QRgb colour)
+{
+    return QColor(colour).name();
+}
 
-QString headerStyle()
+QString headerStyle(const theme::Colours& colours)
 {
     return QStringLiteral("QHeaderView { background: %1; border: none; }"
                           "QHeaderView::section:horizontal { background: %1; color: %2; border: none;"
@@ -93,21 +89,21 @@ QString headerStyle()
                           // One even strip beside the rows: a line between its sections
                           // would be one device pixel or two at a scale such as 1.25.
                           "QHeaderView::section:vertical { background: %1; border: none; }")
-        .arg(colours::Header.name(), colours::HeaderText.name(), colours::Background.name());
+        .arg(name(colours.gridHeader), name(colours.gridHeaderText), name(colours.gridBack));
 }
 
 // The grid's own sheet reaches the corner above the row selectors, which belongs to the
 // view and not to a header, and the tooltips the grid opens, which then look like the
 // face's: ink with white text.
-QString gridStyle()
+QString gridStyle(const theme::Colours& colours)
 {
     return QStringLiteral("QTableCornerButton::section { background: %1; border: none; }"
                           "QToolTip { background: %2; color: %3; border: 1px solid %2; padding: 4px 6px;"
                           " font-family: Inter; font-size: 9pt; }")
-        .arg(colours::Header.name(), QColor(theme::tipBack).name(), QColor(theme::tipText).name());
+        .arg(name(colours.gridHeader), name(colours.tipBack), name(colours.tipText));
 }
 
-QString scrollBarStyle()
+QString scrollBarStyle(const theme::Colours& colours)
 {
     return QStringLiteral(
         "QScrollBar:vertical { background: %1; width: 7px; margin: 0; border: none; }"
@@ -119,7 +115,7 @@ QString scrollBarStyle()
         "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 24px; }"
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
-        .arg(colours::Background.name(), colours::Header.name(), colours::Focus.name());
+        .arg(name(colours.gridBack), name(colours.gridHeader), name(colours.gridFocus));
 }
 
 } // namespace
@@ -154,13 +150,11 @@ DownloadListController::DownloadListController(
     // The scroll bar would run beside the header too, its handle at the top merging with the
     // header's green: a piece of the header stands there instead, and the bar begins level
     // with the rows.
-    auto* headerEnd = new QWidget;
-    headerEnd->setFixedHeight(24);
-    headerEnd->setAutoFillBackground(true);
-    QPalette headerEndPalette = headerEnd->palette();
-    headerEndPalette.setColor(QPalette::Window, colours::Header);
-    headerEnd->setPalette(headerEndPalette);
-    m_grid->addScrollBarWidget(headerEnd, Qt::AlignTop);
+    m_headerEnd = new QWidget;
+    m_headerEnd->setFixedHeight(24);
+    m_headerEnd->setAutoFillBackground(true);
+    m_grid->addScrollBarWidget(m_headerEnd, Qt::AlignTop);
+    applyColours();
     m_grid->setShowGrid(false);
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setAccessibleName(QStringLiteral("Download list"));
@@ -356,25 +350,53 @@ void DownloadListController::FormatDownloadGrid(bool bInit)
         m_gridFormatted = true;
 }
 
+void DownloadListController::setDarkFace(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    applyColours();
+}
+
+void DownloadListController::applyColours()
+{
+    if (!m_grid)
+        return;
+    const theme::Colours& colours = m_dark ? theme::dark : theme::light;
+    QPalette headerEnd = m_headerEnd->palette();
+    headerEnd.setColor(QPalette::Window, QColor(colours.gridHeader));
+    m_headerEnd->setPalette(headerEnd);
+    m_delegate->setColours(colours);
+    // The sheets of a grid not yet formatted come with its format.
+    if (!m_formatApplied)
+        return;
+    // The sheets first: a new sheet puts back the palette that the grid had before its first.
+    m_grid->setStyleSheet(gridStyle(colours));
+    m_grid->horizontalHeader()->setStyleSheet(headerStyle(colours));
+    m_grid->verticalHeader()->setStyleSheet(headerStyle(colours));
+    m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle(colours));
+    m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle(colours));
+    QPalette palette = m_grid->palette();
+    palette.setColor(QPalette::Window, QColor(colours.gridBack));
+    palette.setColor(QPalette::Base, QColor(colours.gridRow));
+    palette.setColor(QPalette::AlternateBase, QColor(colours.gridRow));
+    palette.setColor(QPalette::Text, QColor(colours.gridText));
+    palette.setColor(QPalette::Highlight, QColor(colours.gridSelection));
+    palette.setColor(QPalette::HighlightedText, QColor(colours.gridOnSelection));
+    m_grid->setPalette(palette);
+    // The sheet's polish gave the viewport a palette of its own, which the grid's no longer reaches.
+    m_grid->viewport()->setPalette(palette);
+    m_grid->viewport()->update();
+}
+
 void DownloadListController::applyFullFormat()
 {
-    QPalette palette = m_grid->palette();
-    palette.setColor(QPalette::Window, colours::Background);
-    palette.setColor(QPalette::Base, colours::Rows);
-    palette.setColor(QPalette::AlternateBase, colours::Rows);
-    palette.setColor(QPalette::Text, colours::Text);
-    palette.setColor(QPalette::Highlight, colours::Selection);
-    palette.setColor(QPalette::HighlightedText, colours::Dark);
-    m_grid->setPalette(palette);
+    m_formatApplied = true;
+    applyColours();
     // The corner beside the header, too, is the grid's and not the window's.
     m_grid->setAutoFillBackground(true);
     m_grid->viewport()->setBackgroundRole(QPalette::Window);
     m_grid->viewport()->setAutoFillBackground(true);
-    m_grid->setStyleSheet(gridStyle());
-    m_grid->horizontalHeader()->setStyleSheet(headerStyle());
-    m_grid->verticalHeader()->setStyleSheet(headerStyle());
-    m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle());
-    m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle());
 
     bind(m_model);
     // A wider window gives its width to the addresses.

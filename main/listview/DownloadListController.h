@@ -73,6 +73,9 @@ public:
     // The full layout on the first binding with rows, a rebind after that.
     // bInit: the start-up call, which leaves GridFormatted as it is.
     void FormatDownloadGrid(bool bInit);
+    // The grid in the dark face's colours, or the light one's (as it starts).
+    void setDarkFace(bool dark);
+    bool darkFace() const { return m_dark; }
     bool GridFormatted() const { return m_gridFormatted; }
     bool IsFilling() const { return m_isFilling; }
 
@@ -135,6 +138,8 @@ private:
     void bind(DownloadListModel* model);
     void LayoutReady();
     void applyFullFormat();
+    // The grid's palette, sheets and cell colours from the face's colours in use.
+    void applyColours();
     void fillFailed(int number, const QString& description);
     void onFileNameEdited(int id, const QString& name);
     // The run's row into view, unless the user scrolled a moment ago.
@@ -159,6 +164,10 @@ private:
     QPointer<DownloadGrid> m_grid;
     std::unique_ptr<DownloadGridPort> m_adapter;
     GridDelegate* m_delegate;
+    QWidget* m_headerEnd;
+    // The dark face's colours, else the light one's.
+    bool m_dark = false;
+    bool m_formatApplied = false;
     RowMenu* m_rowMenu;
     DownloadListModel* m_model;
     bool m_isFilling = false;

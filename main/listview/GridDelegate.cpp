@@ -38,10 +38,18 @@ struct DevicePixels {
 
 GridDelegate::GridDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_focusColour(theme::gridFocus)
-    , m_idColour(theme::gridNumber)
-    , m_errorColour(theme::gridError)
 {
+    setColours(theme::light);
+}
+
+void GridDelegate::setColours(const theme::Colours& colours)
+{
+    m_focusColour = QColor(colours.gridFocus);
+    m_focusOnSelectionColour = QColor(colours.gridFocusSelected);
+    m_idColour = QColor(colours.gridNumber);
+    m_errorColour = QColor(colours.gridError);
+    m_editorColour = QColor(colours.gridEditor);
+    m_editorTextColour = QColor(colours.gridText);
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -94,7 +102,8 @@ void GridDelegate::paint(
         option.palette.color(QPalette::Window));
     if (option.state & QStyle::State_HasFocus) {
         const qreal w = device.thickness(FocusFrameWidth);
-        const QColor frame = m_focusColour;
+        // On the amber of a selection the frame keeps its contrast in either face.
+        const QColor frame = selected ? m_focusOnSelectionColour : m_focusColour;
         painter->fillRect(QRectF(cell.left(), cell.top(), cell.width(), w), frame);
         painter->fillRect(QRectF(cell.left(), cell.bottom() - w, cell.width(), w), frame);
         painter->fillRect(QRectF(cell.left(), cell.top() + w, w, cell.height() - 2 * w), frame);
@@ -108,8 +117,8 @@ QWidget* GridDelegate::createEditor(
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         QPalette palette = line->palette();
-        palette.setColor(QPalette::Base, QColor(theme::gridEditor));
-        palette.setColor(QPalette::Text, QColor(theme::gridText));
+        palette.setColor(QPalette::Base, m_editorColour);
+        palette.setColor(QPalette::Text, m_editorTextColour);
         line->setPalette(palette);
         line->setFrame(false);
     }

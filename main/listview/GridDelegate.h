@@ -11,10 +11,17 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
+namespace theme {
+struct Colours;
+} // namespace theme
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit GridDelegate(QObject* parent = nullptr);
+
+    // The colours of a face (the light one's until told otherwise).
+    void setColours(const theme::Colours& colours);
 
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -35,6 +42,10 @@ private:
     // The frame around the current cell, and outside a selection the ID column's numbers
     // and a failed item's status.
     QColor m_focusColour;
+    QColor m_focusOnSelectionColour;
     QColor m_idColour;
     QColor m_errorColour;
+    // The line edit of a file name.
+    QColor m_editorColour;
+    QColor m_editorTextColour;
 };

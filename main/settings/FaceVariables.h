@@ -29,8 +29,10 @@ inline constexpr char Proxy[] = "_root.proxy";
 // The Speed Limit setting in KB/s as the settings card shows it ("0" for none), and as its field
 // gives it back with ID_FS_speedLimit.
 inline constexpr char SpeedLimit[] = "_root.speedLimit";
+// The face the window wears: "light" or "dark".
+inline constexpr char ColourScheme[] = "_root.colourScheme";
 
 inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
     AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile,
-    AnySite, Proxy, SpeedLimit };
+    AnySite, Proxy, SpeedLimit, ColourScheme };
 } // namespace facevariables

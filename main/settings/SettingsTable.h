@@ -64,9 +64,11 @@ inline constexpr SettingEntry UserAgent { "User Agent", SettingEntry::Kind::Text
 inline constexpr SettingEntry Proxy { "Proxy", SettingEntry::Kind::Text, "" };
 // The most KB/s (of 1024 bytes) that all transfers receive together; 0 for none.
 inline constexpr SettingEntry SpeedLimit { "Speed Limit", SettingEntry::Kind::Number, "0" };
+// The window's face: "system" follows the desktop's colour scheme, "light" or "dark" is one.
+inline constexpr SettingEntry Theme { "Theme", SettingEntry::Kind::Text, "system" };
 
 inline constexpr std::array All { DownloadDir, UrlMon, WebSite, Connections, Quality, WindowSize, AnySite,
-    UserAgent, Proxy, SpeedLimit };
+    UserAgent, Proxy, SpeedLimit, Theme };
 
 // The stored text of a setting, as written (a value stored empty reads empty); missing when
 // there is none.

@@ -9,6 +9,8 @@
 #include "queue/QueueConfig.h"
 #include "settings/CRegister.h"
 #include "settings/FaceVariables.h"
+#include "settings/ThemeSetting.h"
+#include "shell/ColourScheme.h"
 #include "shell/CompletedFileRename.h"
 #include "shell/DesktopNotifier.h"
 #include "shell/FileManager.h"
@@ -210,6 +212,9 @@ bool frmMain::Load(QString& error)
     m_speedLimit.setConfigured(config.speedLimit->rate());
     config.speedLimit = m_speedLimit.limit();
     m_settingsFields.showSpeedLimit();
+    m_colourScheme = new ColourScheme(busOf(m_desktop), themesetting::load(CRegister()), this);
+    connect(m_colourScheme, &ColourScheme::darkChanged, this, &frmMain::wearFace);
+    wearFace(m_colourScheme->dark());
     if (!config.proxySettingRead)
         qCWarning(lcShell) << "The Proxy setting is no proxy's address; connecting directly";
     m_settingsFields.setProxy(config.proxy);
@@ -390,6 +395,12 @@ void frmMain::ChooseDownloadFolder()
 void frmMain::useProxy(const std::string& text)
 {
     m_settingsFields.useProxy(text);
+}
+
+void frmMain::wearFace(bool dark)
+{
+    m_view->setDarkFace(dark);
+    SetMovieVariable(facevariables::ColourScheme, dark ? "dark" : "light");
 }
 
 void frmMain::useSpeedLimit(const std::string& text)

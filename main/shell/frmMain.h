@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class ColourScheme;
 class DesktopNotifier;
 class DownloadListController;
 class FileManager;
@@ -146,6 +147,8 @@ private:
     void onMenuMonitor(bool bState);
     // Links dropped on the window, added as typed ones; those already listed are said.
     void addDropped(const QStringList& addresses);
+    // The face and the grid in the dark colours, or the light ones.
+    void wearFace(bool dark);
     // The address field holds text that the user typed and has not added (see MonitorIntake).
     bool addressFieldInUse(const std::string& lastShown) const;
 
@@ -171,6 +174,8 @@ private:
     SysTray* m_tray;
     FileManager* m_fileManager;
     DesktopNotifier* m_notifier;
+    // The face the window wears, light or dark; made when the settings are read.
+    ColourScheme* m_colourScheme = nullptr;
     std::unique_ptr<ItemActions> m_itemActions;
     std::unique_ptr<modhook> m_hooks;
     std::unique_ptr<MonitorIntake> m_intake;

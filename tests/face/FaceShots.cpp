@@ -257,9 +257,33 @@ int main(int argc, char** argv)
     QObject* popup = root->findChild<QObject*>(QStringLiteral("sitesPopup"));
     QMetaObject::invokeMethod(popup, "close");
 
+    // The window shows the grid in the Download view alone.
     root->setProperty("shownView", QStringLiteral("About"));
+    grid->hide();
     shoot(QStringLiteral("about-idle"));
+    grid->show();
     root->setProperty("shownView", QStringLiteral("Download"));
+
+    // The dark face, as a dark desktop or the Theme setting "dark" shows it.
+    root->setProperty("colourScheme", QStringLiteral("dark"));
+    view.setDarkFace(true);
+    shoot(QStringLiteral("download-idle-dark"));
+    setRun(true);
+    shoot(QStringLiteral("download-running-dark"));
+    setRun(false);
+    root->findChild<QQuickItem*>(QStringLiteral("startButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::mouseMove(face, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+    QTest::qWait(900);
+    shoot(QStringLiteral("download-focus-dark"));
+    QTest::mouseMove(face, QPoint(300, 520));
+    root->findChild<QQuickItem*>(QStringLiteral("addressField"))->forceActiveFocus();
+    root->setProperty("shownView", QStringLiteral("About"));
+    grid->hide();
+    shoot(QStringLiteral("about-idle-dark"));
+    grid->show();
+    root->setProperty("shownView", QStringLiteral("Download"));
+    root->setProperty("colourScheme", QStringLiteral("light"));
+    view.setDarkFace(false);
 
     // The question a stop during a run asks, as the program shows it.
     MessageBoxPrompt asking(&window, QStringLiteral("Tarvik"));

@@ -1,3 +1,4 @@
+#include "face/ThemeColours.h"
 #include "listview/GridDelegate.h"
 #include "queue/ListGrid.h"
 #include "tests/listview/ViewFixture.h"
@@ -91,6 +92,44 @@ TEST_F(DownloadListControllerTest, TheColoursAreTheListsGreens)
 
 // With more rows than the grid shows, the scroll bar begins level with the rows; beside
 // the header the header's green goes on.
+// The face turns dark while the list shows, and back: the grid is painted anew in the
+// colours of each, from the header to the background below the last row.
+TEST_F(DownloadListControllerTest, TheGridWearsTheDarkFaceAndTheLightOneAgain)
+{
+    fillWith({ "Waiting", "Complete" });
+    click(1, Column::UrlColumn);
+    for (const bool dark : { true, false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        m_view.setDarkFace(dark);
+        const theme::Colours& colours = dark ? theme::dark : theme::light;
+        const QImage shot = grid().grab().toImage();
+        const auto at = [&](QPoint point) { return shot.pixelColor(point); };
+        const QRect header = grid().horizontalHeader()->geometry();
+        EXPECT_EQ(at(header.topLeft() + QPoint(60, 2)), QColor(colours.gridHeader));
+        EXPECT_EQ(at(QPoint(2, 2)), QColor(colours.gridHeader));
+        const QRect row = grid().visualRect(cell(0, Column::UrlColumn)).translated(grid().viewport()->pos());
+        EXPECT_EQ(at(row.topRight() + QPoint(-3, 2)), QColor(colours.gridRow));
+        const QRect selected
+            = grid().visualRect(cell(1, Column::UrlColumn)).translated(grid().viewport()->pos());
+        EXPECT_EQ(at(selected.topRight() + QPoint(-6, 4)), QColor(colours.gridSelection));
+        EXPECT_EQ(at(selected.topLeft() + QPoint(0, 6)), QColor(colours.gridFocusSelected));
+        EXPECT_EQ(at(QPoint(300, grid().height() - 4)), QColor(colours.gridBack));
+        // The row's text in the face's ink: light on the dark rows, dark on the light ones.
+        int lightest = 0;
+        int darkest = 255;
+        for (int x = row.left(); x <= row.right(); ++x) {
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                lightest = std::max(lightest, shot.pixelColor(x, y).lightness());
+                darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+            }
+        }
+        if (dark)
+            EXPECT_GT(lightest, 180);
+        else
+            EXPECT_LT(darkest, 80);
+    }
+}
+
 TEST_F(DownloadListControllerTest, TheScrollBarBeginsBelowTheHeader)
 {
     fillWith(std::vector<std::string>(20, "Waiting"));

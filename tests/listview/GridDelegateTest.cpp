@@ -1,5 +1,6 @@
 #include "listview/GridDelegate.h"
 
+#include "face/ThemeColours.h"
 #include "listview/DownloadListModel.h"
 #include "listview/ProgressBarPainter.h"
 #include "queue/ItemState.h"
@@ -262,50 +263,58 @@ double contrast(const QColor& a, const QColor& b)
 }
 
 // Every pixel that the percentage covers stands out from the bar or the trough beneath it
-// by 4.5:1, at every percentage, whichever side of the bar's end it falls, at the usual scales.
+// by 4.5:1, at every percentage, whichever side of the bar's end it falls, at the usual scales,
+// in the light face's colours and the dark one's.
 TEST(ProgressBarPainter, ThePercentageStandsOutFromWhateverLiesUnderEachOfItsPixels)
 {
     const ProgressBarPainter painter;
     QFont font;
     font.setPixelSize(14);
     font.setBold(true);
-    for (const qreal ratio : { 1.0, 1.25, 2.0 }) {
-        for (int percent = 0; percent <= 100; ++percent) {
-            SCOPED_TRACE(testing::Message() << percent << "% at scale " << ratio);
-            QImage image(CellRect.size() * ratio, QImage::Format_ARGB32);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Rows);
-            {
-                QPainter p(&image);
-                painter.paint(p, CellRect, percent, Bar, Trough, font);
-            }
-            // Where the digits are: the same text drawn alone, white on black.
-            QImage digits(image.size(), QImage::Format_ARGB32);
-            digits.setDevicePixelRatio(ratio);
-            digits.fill(Qt::black);
-            {
-                QPainter p(&digits);
-                p.setFont(font);
-                p.setPen(Qt::white);
-                p.drawText(
-                    ProgressBarPainter::troughOf(CellRect), Qt::AlignCenter, QString::number(percent) + u'%');
-            }
-            const QRect trough = ProgressBarPainter::troughOf(CellRect);
-            const double end
-                = (trough.left() + ProgressBarPainter::filledWidth(percent, trough.width())) * ratio;
-            int solid = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x) {
-                    // Solid strokes only, clear of the pixel column where the bar ends.
-                    if (digits.pixelColor(x, y).red() < 250 || std::abs(x + 0.5 - end) < 1.0)
-                        continue;
-                    ++solid;
-                    const QColor under = x + 0.5 < end ? Bar : Trough;
-                    ASSERT_GE(contrast(image.pixelColor(x, y), under), 4.5)
-                        << "at " << x << "," << y << " over " << under.name().toStdString();
+    for (const theme::Colours* face : { &theme::light, &theme::dark }) {
+        const QColor rows(face->gridRow);
+        const QColor bar(face->gridSelection);
+        const QColor trough(face->gridOnSelection);
+        for (const qreal ratio : { 1.0, 1.25, 2.0 }) {
+            for (int percent = 0; percent <= 100; ++percent) {
+                SCOPED_TRACE(testing::Message()
+                    << (face == &theme::dark ? "dark, " : "light, ") << percent << "% at scale " << ratio);
+                QImage image(CellRect.size() * ratio, QImage::Format_ARGB32);
+                image.setDevicePixelRatio(ratio);
+                image.fill(rows);
+                {
+                    QPainter p(&image);
+                    painter.paint(p, CellRect, percent, bar, trough, font);
                 }
+                // Where the digits are: the same text drawn alone, white on black.
+                QImage digits(image.size(), QImage::Format_ARGB32);
+                digits.setDevicePixelRatio(ratio);
+                digits.fill(Qt::black);
+                {
+                    QPainter p(&digits);
+                    p.setFont(font);
+                    p.setPen(Qt::white);
+                    p.drawText(ProgressBarPainter::troughOf(CellRect), Qt::AlignCenter,
+                        QString::number(percent) + u'%');
+                }
+                const QRect troughRect = ProgressBarPainter::troughOf(CellRect);
+                const double end
+                    = (troughRect.left() + ProgressBarPainter::filledWidth(percent, troughRect.width()))
+                    * ratio;
+                int solid = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        // Solid strokes only, clear of the pixel column where the bar ends.
+                        if (digits.pixelColor(x, y).red() < 250 || std::abs(x + 0.5 - end) < 1.0)
+                            continue;
+                        ++solid;
+                        const QColor under = x + 0.5 < end ? bar : trough;
+                        ASSERT_GE(contrast(image.pixelColor(x, y), under), 4.5)
+                            << "at " << x << "," << y << " over " << under.name().toStdString();
+                    }
+                }
+                ASSERT_GT(solid, 10) << "no solid stroke to measure";
             }
-            ASSERT_GT(solid, 10) << "no solid stroke to measure";
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "settings/DownloadFolderSetting.h"
 #include "settings/QualitySetting.h"
 #include "settings/SpeedLimitSetting.h"
+#include "settings/ThemeSetting.h"
 #include "settings/modSettings.h"
 #include "tests/support/SettingsHome.h"
 
@@ -119,6 +120,8 @@ TEST(SettingsTable, AMissingValueReadsAsItsDefaultStored)
             [](const CRegister& reg) { return QString::number(anysitesetting::load(reg)); } },
         { settingstable::SpeedLimit.name,
             [](const CRegister& reg) { return QString::number(speedlimitsetting::load(reg)); } },
+        { settingstable::Theme.name,
+            [](const CRegister& reg) { return QString::number(static_cast<int>(themesetting::load(reg))); } },
     };
     for (const SettingEntry& setting : settingstable::All) {
         if (setting.defaultText.empty())

@@ -59,3 +59,29 @@ void FileManagerService::ShowFolders(const QStringList& uris, const QString& sta
     (void)startupId;
     calls.append(QStringLiteral("ShowFolders ") + uris.join(u' '));
 }
+
+bool SettingsPortal::serveOn(QDBusConnection bus)
+{
+    m_bus = bus;
+    return bus.registerObject(
+               QStringLiteral("/org/freedesktop/portal/desktop"), this, QDBusConnection::ExportAllSlots)
+        && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+}
+
+void SettingsPortal::change(uint value)
+{
+    scheme = value;
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+           << QVariant::fromValue(QDBusVariant(value));
+    m_bus->send(signal);
+}
+
+QDBusVariant SettingsPortal::Read(const QString& space, const QString& key)
+{
+    ++reads;
+    if (space != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+}

@@ -1,16 +1,18 @@
 #pragma once
 
 // Stand-ins for the desktop's services on a test's own session bus: a
-// notification server and a file manager, each on a connection of its own,
-// keeping every call they are asked.
+// notification server, a file manager and the settings portal, each on a
+// connection of its own, keeping every call they are asked.
 
 #include "tests/support/SessionBus.h"
 
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 class NotificationServer : public QObject {
     Q_OBJECT
@@ -58,4 +60,25 @@ public:
 public Q_SLOTS:
     void ShowItems(const QStringList& uris, const QString& startupId);
     void ShowFolders(const QStringList& uris, const QString& startupId);
+};
+
+// The settings portal of a desktop, as far as the colour scheme goes: Read of
+// org.freedesktop.appearance color-scheme answers the scheme (wrapped in a variant more,
+// as the portal's Read does), and a change is told with SettingChanged.
+class SettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    bool serveOn(QDBusConnection bus);
+    // 0 no preference, 1 prefers dark, 2 prefers light; told to the listeners.
+    void change(uint scheme);
+
+    uint scheme = 0;
+    int reads = 0;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& space, const QString& key);
+
+private:
+    std::optional<QDBusConnection> m_bus;
 };

@@ -18,6 +18,6 @@ Rectangle {
         height: Theme.icon
         sourceSize.width: Theme.icon
         sourceSize.height: Theme.icon
-        source: tile.iconSource
+        source: Theme.iconShown(tile.iconSource)
     }
 }

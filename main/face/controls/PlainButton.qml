@@ -21,7 +21,7 @@ Button {
         font: button.font
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: button.filled ? Theme.chromeText : Theme.chromeDeep
+        color: button.filled ? Theme.chromeText : Theme.buttonText
     }
     background: Rectangle {
         radius: Theme.radiusButton

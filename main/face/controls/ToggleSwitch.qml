@@ -18,7 +18,7 @@ Switch {
         x: 0
         y: 0
         radius: 12
-        color: control.checked ? (control.hovered ? Theme.chromeTop : Theme.chrome)
+        color: control.checked ? (control.hovered ? Theme.trackOnHover : Theme.trackOn)
                                : (control.hovered ? Theme.trackOffHover : Theme.trackOff)
         border.width: 1
         border.color: control.checked ? Theme.chromeDeep : Theme.trackOffEdge

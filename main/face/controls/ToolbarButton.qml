@@ -34,7 +34,7 @@ Button {
             height: Theme.icon
             sourceSize.width: Theme.icon
             sourceSize.height: Theme.icon
-            source: button.iconSource
+            source: Theme.iconShown(button.iconSource)
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter

@@ -21,7 +21,7 @@ Button {
         font: tab.font
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: tab.current ? Theme.chromeDeep : tab.hovered ? Theme.chromeText : Theme.chromeTextMuted
+        color: tab.current ? Theme.buttonText : tab.hovered ? Theme.chromeText : Theme.chromeTextMuted
     }
     background: Rectangle {
         radius: 7

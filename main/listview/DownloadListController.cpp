@@ -370,12 +370,15 @@ void DownloadListController::applyColours()
     // The sheets of a grid not yet formatted come with its format.
     if (!m_formatApplied)
         return;
-    // The sheets first: a new sheet puts back the palette that the grid had before its first.
+    // The sheets first, and polished at once: the polish of a new sheet puts back the palette
+    // that the grid had before its first, which would undo the one below.
     m_grid->setStyleSheet(gridStyle(colours));
     m_grid->horizontalHeader()->setStyleSheet(headerStyle(colours));
     m_grid->verticalHeader()->setStyleSheet(headerStyle(colours));
     m_grid->verticalScrollBar()->setStyleSheet(scrollBarStyle(colours));
     m_grid->horizontalScrollBar()->setStyleSheet(scrollBarStyle(colours));
+    m_grid->ensurePolished();
+    m_grid->viewport()->ensurePolished();
     QPalette palette = m_grid->palette();
     palette.setColor(QPalette::Window, QColor(colours.gridBack));
     palette.setColor(QPalette::Base, QColor(colours.gridRow));

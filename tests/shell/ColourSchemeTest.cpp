@@ -133,6 +133,11 @@ struct WindowFace {
     const theme::Colours* colours;
 };
 
+void PrintTo(const WindowFace& face, std::ostream* out)
+{
+    *out << (face.stored ? face.stored : "missing");
+}
+
 class WindowFaceTest : public ShellTest, public ::testing::WithParamInterface<WindowFace> { };
 
 // The window wears the face the setting names: the face's variable, the face's own colours
@@ -158,4 +163,7 @@ TEST_P(WindowFaceTest, TheThemeSettingDressesTheFaceAndTheGrid)
 INSTANTIATE_TEST_SUITE_P(Settings, WindowFaceTest,
     ::testing::Values(WindowFace { "dark", "dark", &theme::dark },
         WindowFace { "light", "light", &theme::light }, WindowFace { "System", "light", &theme::light },
-        WindowFace { nullptr, "light", &theme::light }));
+        WindowFace { nullptr, "light", &theme::light }),
+    [](const ::testing::TestParamInfo<WindowFace>& face) {
+        return std::string(face.param.stored ? face.param.stored : "missing");
+    });

@@ -63,7 +63,8 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_screen(screen)
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
     , m_anySiteResolver(resolver, download)
-    , m_preparer(download, [this](const std::string& address) { return m_requestHeaders.of(address); })
+    , m_handOff(
+          download, resolver, [this](const std::string& address) { return m_requestHeaders.of(address); })
     , m_item(list)
 {
     m_tmrDownload.setSingleShot(true);
@@ -224,7 +225,7 @@ void QueueRunner::StartDownloading()
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
         removeDroppedPart();
-        m_preparer.drop();
+        m_handOff.drop();
         m_item.current.stop();
         m_screen.showCurrentItem(ItemId::None);
         m_downloading = false;
@@ -328,7 +329,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     request.startOver = !m_continueParts;
     const auto undecided = qScopeGuard([this] { m_download.discardLocalFile(); });
     // The next items' pages and HEADs come on other connections while this one transfers.
-    m_preparer.prepareAfter(m_list, m_item.current.position());
+    m_handOff.prepareAfter(m_list, m_item.current.position());
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
@@ -389,7 +390,7 @@ bool QueueRunner::transferStream(const std::string& link)
     std::shared_ptr<HttpSession> session = m_download.sideSession(m_item.agent, m_requestHeaders.of(address));
     if (session)
         session->setReferer(m_item.referer);
-    m_preparer.prepareAfter(m_list, m_item.current.position());
+    m_handOff.prepareAfter(m_list, m_item.current.position());
     m_meter.startTransfer();
     // Events pass between the pieces' steps, often enough for a window that never freezes.
     MessagePump pump(std::chrono::milliseconds(4), 1);
@@ -470,8 +471,7 @@ void QueueRunner::explainFailure(const std::string& reason, long status)
         // beside the run has its status in what was prepared for it.
         if (status == 0)
             status = m_resolver.pageFetcher().statusCode();
-        if (m_item.prepared && (m_item.prepared->pageStatus < 200 || m_item.prepared->pageStatus > 299))
-            status = m_item.prepared->pageStatus;
+        status = PreparedHandOff::pageStatus(m_item, status);
         const DownloadItem* item = currentItem();
         m_screen.explainFailure(item ? m_requestHeaders.explained(*item, status, reason) : reason);
     } catch (...) {
@@ -528,18 +528,14 @@ std::string QueueRunner::ProcessItem(int position)
     m_item.headers = m_requestHeaders.of(address);
     if (ofAnySite && m_anySite)
         return processAnySite(address);
-    m_item.prepared = takePrepared(position, address);
     const auto forgetPrepared = qScopeGuard([this] { m_item.prepared.reset(); });
-    std::string link;
-    if (m_item.prepared) {
-        link
-            = m_resolver.GetDownloadLinkFromPage(address, m_item.prepared->page, m_item.prepared->pageStatus);
-        // As a page fetch that completes says it.
-        if (currentItem())
-            m_item.current.setStatus(itemtexts::StartDownloading);
-    } else {
-        link = m_resolver.GetDownloadLink(address, m_item.request(address));
-    }
+    const std::string link = m_handOff.resolve(m_item, position, address, [this] {
+        QCoreApplication::processEvents();
+        return m_cancelRequested;
+    });
+    // A page prepared ahead arrived as a page fetch that completes says it.
+    if (m_item.prepared && currentItem())
+        m_item.current.setStatus(itemtexts::StartDownloading);
 
     item = currentItem();
     if (!item)
@@ -622,10 +618,7 @@ std::string QueueRunner::processAnySite(const std::string& address)
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
-    if (m_item.prepared && m_item.prepared->head && m_item.prepared->link == link)
-        m_download.useInformation(m_item.request(link), *m_item.prepared->head, m_item.prepared->headStatus);
-    else
-        m_download.RequestInformation(m_item.request(link));
+    m_handOff.describe(m_download, m_item, link);
 
     FileNameInfo info;
     info.SizeText = transferverdict::sizeText(m_download.FileSize(), m_download.FileExists());
@@ -683,14 +676,6 @@ void QueueRunner::onDownloadRetrying(Download& waiting, qint64 secondsLeft, int 
     } catch (...) {
         logPassedOver("Showing a retry");
     }
-}
-
-std::optional<NextItemPreparer::Prepared> QueueRunner::takePrepared(int position, const std::string& address)
-{
-    return m_preparer.take(position, address, [this] {
-        QCoreApplication::processEvents();
-        return m_cancelRequested;
-    });
 }
 
 void QueueRunner::onPageProgress(qint64 lProgress)

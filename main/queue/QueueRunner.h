@@ -7,7 +7,7 @@
 
 #include "queue/FileNameInfo.h"
 #include "queue/ItemRequestHeaders.h"
-#include "queue/NextItemPreparer.h"
+#include "queue/PreparedHandOff.h"
 #include "queue/RunMeter.h"
 #include "queue/RunState.h"
 #include "queue/RunningItem.h"
@@ -165,8 +165,6 @@ private:
     // Where the run is; bytesDone of total of the current file, when known, of which received
     // came in this transfer (the component's count when not given).
     void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1, std::int64_t received = -1);
-    // The prepared page and HEAD of the item at position, when they are still good.
-    std::optional<NextItemPreparer::Prepared> takePrepared(int position, const std::string& address);
 
     DownloadList& m_list;
     Download& m_download;
@@ -187,7 +185,7 @@ private:
     std::optional<int> m_streamHeightLimit;
     AnySiteResolver m_anySiteResolver;
     ItemRequestHeaders m_requestHeaders;
-    NextItemPreparer m_preparer;
+    PreparedHandOff m_handOff;
     // The item under way.
     RunningItem m_item;
 

@@ -1,5 +1,7 @@
 #include "platform/MessagePump.h"
 
+#include "platform/Fibers.h"
+
 #include <QCoreApplication>
 
 MessagePump::MessagePump(std::chrono::microseconds interval, std::uint32_t callsPerClockRead)
@@ -21,7 +23,9 @@ void MessagePump::pump()
 
 void MessagePump::passNow()
 {
-    QCoreApplication::processEvents();
+    // Work that runs beside other work lets that go on; the round's driver passes the events.
+    if (!Fibers::yieldToOthers())
+        QCoreApplication::processEvents();
     m_calls = 0;
     m_lastPass = std::chrono::steady_clock::now();
 }

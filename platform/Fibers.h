@@ -1,0 +1,47 @@
+#pragma once
+
+// Runs pieces of synchronous work side by side on this thread, each on a stack
+// of its own. Work that waits lets the event loop through its MessagePump; inside
+// a fiber that pass goes back to the round instead, which moves the next piece
+// of work on, and the one who drives the rounds makes the event loop's pass
+// between them. Nothing runs at the same time as anything else, so the pieces
+// share the program's objects as one synchronous task would, and each of them
+// is written as if it were alone.
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Fibers {
+public:
+    // Each piece of work gets a stack of stackBytes (reserved, and touched only as it grows).
+    explicit Fibers(std::size_t stackBytes = 8 * 1024 * 1024);
+    // Every piece of work must have ended.
+    ~Fibers();
+    Fibers(const Fibers&) = delete;
+    Fibers& operator=(const Fibers&) = delete;
+
+    // Takes work in; it begins at the next round. False when no stack could be made for it.
+    bool start(std::function<void()> work);
+    // Moves each piece of work on until it waits again or ends, in the order they were started.
+    // Work that let an exception escape has ended; the exception is rethrown here, once the
+    // others have had their turn.
+    void round();
+    std::size_t running() const { return m_fibers.size(); }
+
+    // Inside a piece of work: goes back to the round, and returns when the next round
+    // resumes it. Outside any: false at once, and the caller waits its own way.
+    static bool yieldToOthers();
+    static bool insideOne();
+
+private:
+    struct Fiber;
+    static void entry();
+    // The piece of work running now on this thread; null outside any.
+    static thread_local Fiber* t_current;
+
+    std::size_t m_stackBytes;
+    std::vector<std::unique_ptr<Fiber>> m_fibers;
+};

@@ -14,6 +14,7 @@
 #include <memory>
 
 class HttpConnectionPool;
+class ServerConnections;
 class SpeedLimit;
 
 class TransferSetup {
@@ -47,7 +48,14 @@ public:
     void setSpeedLimit(std::shared_ptr<SpeedLimit> limit);
     const std::shared_ptr<SpeedLimit>& speedLimit() const { return m_speedLimit; }
 
+    // Holds every request made over this setup to at most limit connections to one server
+    // at a time, all transfers together, a request beyond it waiting in line (several items
+    // at once share one server's connections so); 0 for no such limit, the default, where
+    // each file keeps to its own limit. Given before the first request.
+    void setServerLimit(int limit);
+
 private:
     std::shared_ptr<HttpConnectionPool> m_connections;
     std::shared_ptr<SpeedLimit> m_speedLimit;
+    std::shared_ptr<ServerConnections> m_servers;
 };

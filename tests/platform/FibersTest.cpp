@@ -5,6 +5,7 @@
 
 #include "platform/MessagePump.h"
 
+#include <QObject>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -51,8 +52,9 @@ TEST(Fibers, EventsArePassedByTheDriverBetweenRounds)
     bool delivered = false;
     bool deliveredInsideWork = true;
     int passesBeforeDelivery = 0;
+    QObject receiver;
     ASSERT_TRUE(fibers.start([&] {
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &receiver, [&] {
             delivered = true;
             deliveredInsideWork = Fibers::insideOne();
         });

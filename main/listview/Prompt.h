@@ -19,7 +19,7 @@ public:
     virtual bool confirm(const std::string& text) = 0;
     // The same question asked by the program's close, whose answer also decides whether the
     // program quits: its buttons may say so.
-    virtual bool confirmAtClose(const std::string& text) { return confirm(text); }
+    virtual bool confirmAtClose(const std::string& text) = 0;
     // Closes a box that waits for its answer as if its default were chosen: for a
     // session that ends while a question is open. Nothing when no box is open.
     virtual void dismiss() = 0;

@@ -65,7 +65,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_anySiteResolver(resolver, download)
     , m_handOff(
           download, resolver, [this](const std::string& address) { return m_requestHeaders.of(address); })
-    , m_item(list)
+    , m_item(list, download)
 {
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
@@ -176,7 +176,7 @@ void QueueRunner::abandonRun()
 void QueueRunner::cancelTransfers()
 {
     m_resolver.pageFetcher().CancelDownload();
-    m_download.CancelDownload();
+    m_item.download.CancelDownload();
 }
 
 void QueueRunner::itemRemoved(const DownloadItem& item)
@@ -196,7 +196,7 @@ void QueueRunner::itemRemoved(const DownloadItem& item)
 bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
 {
     // The running transfer's bytes may still wait in its writer's buffer.
-    if (m_item.transferring && m_download.bytesReceived() > 0 && m_item.current.following()
+    if (m_item.transferring && m_item.download.bytesReceived() > 0 && m_item.current.following()
         && m_list.count() > m_item.current.position()
         && m_list.at(m_item.current.position()).Video_URL == item.Video_URL)
         return true;
@@ -327,7 +327,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     request.keepParts = true;
     request.sourceAddress = address;
     request.startOver = !m_continueParts;
-    const auto undecided = qScopeGuard([this] { m_download.discardLocalFile(); });
+    const auto undecided = qScopeGuard([this] { m_item.download.discardLocalFile(); });
     // The next items' pages and HEADs come on other connections while this one transfers.
     m_handOff.prepareAfter(m_list, m_item.current.position());
     // False after DownloadError or a cancel; a local file that cannot be written throws.
@@ -336,7 +336,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     m_item.transferring = true;
     const auto transferEnded = qScopeGuard([this] { m_item.transferring = false; });
     try {
-        if (const TransferResult result = m_download.StartDownload(request); !result.completed())
+        if (const TransferResult result = m_item.download.StartDownload(request); !result.completed())
             failure = "The video could not be downloaded: " + result.error
                 + (result.failureDetail.empty() ? "" : " (" + result.failureDetail + ")");
     } catch (const std::exception& error) {
@@ -346,20 +346,21 @@ bool QueueRunner::transferCurrent(const std::string& link)
     if (m_cancelRequested || !item)
         return true;
     if (failure.empty()) {
-        const transferverdict::Answer answer { m_download.statusCode(), m_download.announcedLength(),
-            m_download.bodyLength(), m_download.bodyHadOwnLength(), m_download.bytesReceived() };
+        const transferverdict::Answer answer { m_item.download.statusCode(),
+            m_item.download.announcedLength(), m_item.download.bodyLength(),
+            m_item.download.bodyHadOwnLength(), m_item.download.bytesReceived() };
         failure = transferverdict::failure(answer, item->FileSize);
     }
     if (failure.empty()) {
         try {
-            m_download.commitLocalFile();
+            m_item.download.commitLocalFile();
             m_finishedFiles.insert_or_assign(path, address);
         } catch (const std::exception& error) {
             failure = error.what();
         }
     }
     if (!failure.empty())
-        explainFailure(failure, m_download.statusCode());
+        explainFailure(failure, m_item.download.statusCode());
     finishCurrent(failure.empty() ? Complete : Error);
     return true;
 }
@@ -387,7 +388,8 @@ bool QueueRunner::transferStream(const std::string& link)
         return !gone;
     const std::string address = currentItem()->Video_URL;
     // The stream's pieces carry what the item's other requests carry.
-    std::shared_ptr<HttpSession> session = m_download.sideSession(m_item.agent, m_requestHeaders.of(address));
+    std::shared_ptr<HttpSession> session
+        = m_item.download.sideSession(m_item.agent, m_requestHeaders.of(address));
     if (session)
         session->setReferer(m_item.referer);
     m_handOff.prepareAfter(m_list, m_item.current.position());
@@ -409,10 +411,10 @@ bool QueueRunner::transferStream(const std::string& link)
     StreamDownload::Request request;
     request.address = link;
     request.target = *target;
-    request.connections = m_download.connectionLimit();
+    request.connections = m_item.download.connectionLimit();
     request.heightLimit = m_streamHeightLimit;
-    request.trashReplaced = m_download.trashReplaced();
-    request.retry = m_download.retryPolicy();
+    request.trashReplaced = m_item.download.trashReplaced();
+    request.retry = m_item.download.retryPolicy();
     if (session)
         request.stallLimit = session->stallLimit();
     const StreamDownload::Result result = download.run(request);
@@ -495,7 +497,7 @@ void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total, std::
 {
     try {
         m_screen.showRunProgress(m_meter.progress(m_item.current.position() + 1, m_list.count(),
-            received < 0 ? m_download.bytesThisRun() : received, bytesDone, total));
+            received < 0 ? m_item.download.bytesThisRun() : received, bytesDone, total));
     } catch (...) {
         logPassedOver("Showing the run's progress");
     }
@@ -570,13 +572,13 @@ std::string QueueRunner::ProcessItem(int position)
         m_item.current.setFileName(info.FileName);
     m_item.current.setFileSize(info.SizeText);
     // The server said it has no such file: asking for it again would only fetch its error page.
-    if (const long code = m_download.informationStatus(); code == 404 || code == 410) {
+    if (const long code = m_item.download.informationStatus(); code == 404 || code == 410) {
         explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
         finishCurrent(Error);
         return "-1";
     }
     // A service's rule may well find a playlist: that is no video file either.
-    if (const MediaAnswer answer = MediaAnswer::of(m_download.contentType(), link); answer.isStream())
+    if (const MediaAnswer answer = MediaAnswer::of(m_item.download.contentType(), link); answer.isStream())
         m_item.stream = answer;
     return link;
 }
@@ -609,20 +611,21 @@ std::string QueueRunner::processAnySite(const std::string& address)
         m_item.stream = found.answer;
     // The resolver left the facts of the media's answer in the component.
     const std::string name = filenamerule::anySiteFileName(
-        found.mediaUrl, m_download.RemoteFileName(), found.title, found.answer.extension());
+        found.mediaUrl, m_item.download.RemoteFileName(), found.title, found.answer.extension());
     if (itemtexts::namesNoFile(currentItem()->FileName))
         m_item.current.setFileName(name);
-    m_item.current.setFileSize(transferverdict::sizeText(m_download.FileSize(), m_download.FileExists()));
+    m_item.current.setFileSize(
+        transferverdict::sizeText(m_item.download.FileSize(), m_item.download.FileExists()));
     return found.mediaUrl;
 }
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
-    m_handOff.describe(m_download, m_item, link);
+    m_handOff.describe(m_item.download, m_item, link);
 
     FileNameInfo info;
-    info.SizeText = transferverdict::sizeText(m_download.FileSize(), m_download.FileExists());
-    info.FileName = filenamerule::deriveFileName(link, m_download.RemoteFileName(), siteId);
+    info.SizeText = transferverdict::sizeText(m_item.download.FileSize(), m_item.download.FileExists());
+    info.FileName = filenamerule::deriveFileName(link, m_item.download.RemoteFileName(), siteId);
     return info;
 }
 
@@ -703,7 +706,7 @@ void QueueRunner::onPageProgress(qint64 lProgress)
 void QueueRunner::onDownloadProgress(qint64 lProgress)
 {
     if (m_cancelRequested)
-        m_download.CancelDownload();
+        m_item.download.CancelDownload();
     try {
         const DownloadItem* item = currentItem();
         if (!item)
@@ -714,8 +717,8 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         // Speed and time left, twice a second at most.
         if (m_meter.progressDue()) {
             // The component reports a percentage when it knows the size, else the bytes.
-            const bool percentage = m_download.FileSize() > 0;
-            const std::int64_t total = percentage ? m_download.announcedLength() : -1;
+            const bool percentage = m_item.download.FileSize() > 0;
+            const std::int64_t total = percentage ? m_item.download.announcedLength() : -1;
             showProgress(percentage ? (total > 0 ? lProgress * total / 100 : -1) : lProgress, total);
         }
         // An unchanged text is not written again; a transfer writes its cell only.

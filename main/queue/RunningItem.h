@@ -14,12 +14,15 @@
 #include <optional>
 #include <string>
 
+class Download;
 class DownloadList;
 struct RequestHeaders;
 
 struct RunningItem {
-    explicit RunningItem(DownloadList& list)
+    // transfers: the component that asks about the item's video and transfers it.
+    RunningItem(DownloadList& list, Download& transfers)
         : current(list)
+        , download(transfers)
     {
     }
 
@@ -29,6 +32,7 @@ struct RunningItem {
     TransferRequest request(const std::string& url) const;
 
     CurrentItem current;
+    Download& download;
     // The agent text and the browser headers of the item's requests.
     std::string agent;
     std::shared_ptr<const RequestHeaders> headers;

@@ -175,7 +175,8 @@ TEST_F(ClipAgentTest, withoutAClipboardItSaysSoOnceAndGoesOn)
 TEST_F(ClipAgentTest, anAddressAlreadyOnTheClipboardIsSentAtTheFirstTick)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     ASSERT_TRUE(copy(YouTube));
     Target target;
     startAgent(target);
@@ -187,7 +188,8 @@ TEST_F(ClipAgentTest, anAddressAlreadyOnTheClipboardIsSentAtTheFirstTick)
 TEST_F(ClipAgentTest, theSameAddressCopiedTwiceIsSentOnce)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     Target target;
     startAgent(target);
     ASSERT_TRUE(copy(YouTube));
@@ -201,7 +203,8 @@ TEST_F(ClipAgentTest, theSameAddressCopiedTwiceIsSentOnce)
 TEST_F(ClipAgentTest, anAddressCopiedAgainAfterOtherTextIsSentAgain)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     Target target;
     startAgent(target);
     ASSERT_TRUE(copy(YouTube));
@@ -217,7 +220,8 @@ TEST_F(ClipAgentTest, anAddressCopiedAgainAfterOtherTextIsSentAgain)
 TEST_F(ClipAgentTest, aTextWithAMatchTextInsideIsSentWhole)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     Target target;
     startAgent(target);
     const QString text
@@ -231,7 +235,8 @@ TEST_F(ClipAgentTest, aTextWithAMatchTextInsideIsSentWhole)
 TEST_F(ClipAgentTest, aLaterStartHandsOverItsHandleAndEnds)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     Target first;
     Target second;
     QProcess& agent = startAgent(first);
@@ -253,7 +258,8 @@ TEST_F(ClipAgentTest, aLaterStartHandsOverItsHandleAndEnds)
 TEST_F(ClipAgentTest, fiveStartsAtOnceLeaveOneAgentThatTookTheirHandles)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     std::vector<std::unique_ptr<Target>> targets;
     std::vector<QProcess*> clips;
     targets.reserve(5);
@@ -292,7 +298,8 @@ TEST_F(ClipAgentTest, fiveStartsAtOnceLeaveOneAgentThatTookTheirHandles)
 TEST_F(ClipAgentTest, aTargetThatHasGoneIsNoReasonToStop)
 {
     if (!startDisplay())
-        GTEST_SKIP() << m_display->error().toStdString();
+        GTEST_FAIL() << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                     << m_display->error().toStdString();
     auto target = std::make_unique<Target>();
     const qint32 handle = target->mailbox.handle();
     QProcess& agent = startAgent(*target);

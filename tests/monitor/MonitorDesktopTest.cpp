@@ -41,7 +41,9 @@ protected:
         m_agent = &m_clipMonitor;
         m_txtMonitor = &m_mailbox;
         if (!m_display.isRunning())
-            GTEST_SKIP() << m_display.error().toStdString();
+            GTEST_FAIL()
+                << "the private X display did not start (xvfb and xauth, from scripts/install-deps): "
+                << m_display.error().toStdString();
         // The program and the agents it starts see an empty home and a session of their own;
         // the agent reads the X clipboard of the private display.
         for (const char* name :

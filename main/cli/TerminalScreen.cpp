@@ -299,6 +299,8 @@ void TerminalScreen::showStartRefused()
 
 void TerminalScreen::warn(const std::string& text, const std::string& title, Icon)
 {
+    // A status still held back came first.
+    reportPending();
     clearBar();
     if (title.empty())
         std::fprintf(m_out, "tarvik-get: %s\n", text.c_str());
@@ -314,6 +316,8 @@ bool TerminalScreen::confirm(const std::string&)
 
 void TerminalScreen::explainFailure(const std::string& reason)
 {
+    // The status the item failed in comes before its reason.
+    reportPending();
     clearBar();
     std::string line = "tarvik-get: ";
     if (const int row = m_list.rowOf(m_current); row >= 0)

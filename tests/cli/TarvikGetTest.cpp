@@ -195,6 +195,21 @@ TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)
         lines(r.err), Contains("tarvik-get: [1/1] The server says the video is not there (status 404)"));
 }
 
+TEST_F(TarvikGetTest, AnItemsReasonFollowsTheStatusItFailedIn)
+{
+    // A name that cannot resolve fails the page at once, with no progress between.
+    const std::string address = "http://video.invalid/www.putfile.com/v/1";
+
+    const Result r = run({ QStringLiteral("--dir"), out(), q(address) });
+
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> said = lines(r.err);
+    ASSERT_EQ(said.size(), 3U) << r.err;
+    EXPECT_EQ(said[0], "[1/1] Preparing " + address);
+    EXPECT_THAT(said[1], StartsWith("tarvik-get: [1/1] The page could not be fetched"));
+    EXPECT_EQ(said[2], "[1/1] ERROR " + address);
+}
+
 TEST_F(TarvikGetTest, StandardErrorShowsEachChangeOfStatusOnce)
 {
     const std::string address = videoPage("clip.flv", std::string(1 << 20, 'v'));

@@ -97,6 +97,14 @@ bool DownloadGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
     // Refused, the double click activates the row.
     if (trigger == DoubleClicked && m_activatedByDoubleClick && m_activatedByDoubleClick(index.row()))
         return false;
+    // A row's name is its one cell that edits: F2 or a double click anywhere on the row opens it.
+    if ((trigger == EditKeyPressed || trigger == DoubleClicked) && index.isValid()
+        && !(index.flags() & Qt::ItemIsEditable)) {
+        for (int column = 0; column < index.model()->columnCount(); ++column) {
+            if (const QModelIndex name = index.siblingAtColumn(column); name.flags() & Qt::ItemIsEditable)
+                return QTableView::edit(name, trigger, event);
+        }
+    }
     return QTableView::edit(index, trigger, event);
 }
 

@@ -105,15 +105,36 @@ TEST_F(FileNameEditTest, ADoubleClickOpensTheEditor)
     EXPECT_EQ(m_list.at(1).FileName, "renamed.flv");
 }
 
-TEST_F(FileNameEditTest, OnlyTheFileNameOpensAnEditor)
+TEST_F(FileNameEditTest, TheNameIsTheOneCellThatEdits)
 {
+    // F2 on any cell of the row, as its menu's Rename says, edits the row's name.
+    std::string name = "old.flv";
     for (int column : { Column::IdColumn, Column::UrlColumn, Column::StatusColumn, Column::FileSizeColumn }) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(openWithF2(column), nullptr);
+        QLineEdit* line = openWithF2(column);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text().toStdString(), name);
+        EXPECT_EQ(line->geometry(), grid().visualRect(cell(0, Column::FileNameColumn)));
+        name = "from " + std::to_string(column) + ".flv";
+        type(line, QString::fromStdString(name));
+        EXPECT_EQ(m_list.at(0).FileName, name);
         // Nor can the records be written there from outside an editor.
         EXPECT_FALSE(grid().model()->setData(cell(0, column), QStringLiteral("x")));
     }
     EXPECT_EQ(text(0, Column::UrlColumn), "http://www.putfile.com/a");
+    EXPECT_EQ(m_list.at(0).statusText(), "Waiting");
+}
+
+TEST_F(FileNameEditTest, ADoubleClickOnTheAddressEditsTheName)
+{
+    const QPoint point = grid().visualRect(cell(1, Column::UrlColumn)).center();
+    QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, point);
+    QLineEdit* line = editor();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("other.flv"));
 }
 
 } // namespace

@@ -259,6 +259,34 @@ TEST_F(ShellCommandTest, TheProxyFieldSetsTheProxySettingAndNeverSavesItsPasswor
     EXPECT_EQ(storedSetting(QStringLiteral("Proxy")), QString());
 }
 
+TEST_F(ShellCommandTest, TheSettingsCardsFieldsAreNotHiddenUnderTheList)
+{
+    // The grid is a widget over the face: a field drawn where it lies would be hidden under it.
+    frmMain& window = start();
+    QWidget& grid = *window.view().grid();
+    for (const char* button : { "speedLimitButton", "proxyButton" }) {
+        SCOPED_TRACE(button);
+        const QString name
+            = QString::fromLatin1(button).replace(QStringLiteral("Button"), QStringLiteral("Popup"));
+        QObject* popup = window.flash().rootObject()->findChild<QObject*>(name);
+        ASSERT_NE(popup, nullptr);
+        clickFace(window, button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2000));
+        const auto* content = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+        ASSERT_NE(content, nullptr);
+        const QRect shown = content->mapRectToScene(content->boundingRect()).toAlignedRect();
+        EXPECT_FALSE(grid.isVisible() && grid.geometry().intersects(shown))
+            << "the field at " << shown.y() << ".." << shown.bottom() << ", the list at "
+            << grid.geometry().y() << ".." << grid.geometry().bottom();
+
+        QTest::keyClick(&window.flash(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("opened").toBool(); }, 2000));
+        // Closed, the list is back where it was.
+        EXPECT_TRUE(grid.isVisible());
+        EXPECT_EQ(window.flash().rootObject()->property("shownView").toString(), QStringLiteral("Download"));
+    }
+}
+
 TEST_F(ShellCommandTest, StartWaitsForTheTimerAndWarnsOfAnEmptyList)
 {
     frmMain& window = start();

@@ -82,7 +82,8 @@ Rectangle {
         id: speedPopup
         objectName: "speedLimitPopup"
         x: 0
-        y: -height - 6
+        // Over the card itself: above it lies the list, a widget that would hide the field.
+        y: 0
         width: card.width
         title: "Speed limit (KB/s)"
         value: card.speedLimit
@@ -113,7 +114,8 @@ Rectangle {
         id: proxyPopup
         objectName: "proxyPopup"
         x: 0
-        y: -height - 6
+        // Over the card itself: above it lies the list, a widget that would hide the field.
+        y: 0
         width: card.width
         proxy: card.proxy
         onProxyChosen: text => card.proxyEdited(text)

@@ -8,11 +8,7 @@ namespace connectionssetting {
 
 std::optional<int> parse(const QString& text)
 {
-    bool isNumber = false;
-    const int value = text.trimmed().toInt(&isNumber);
-    if (!isNumber || value < 1 || value > mostAllowed)
-        return std::nullopt;
-    return value;
+    return settingstable::wholeNumber(text, 1, mostAllowed);
 }
 
 int load(const CRegister& reg)

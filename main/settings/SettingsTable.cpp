@@ -28,6 +28,15 @@ QString defaultOf(const SettingEntry& setting)
     return latin1(setting.defaultText);
 }
 
+std::optional<int> wholeNumber(const QString& text, int least, int most)
+{
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    if (!isNumber || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
 bool store(CRegister& reg, const SettingEntry& setting, const QString& value)
 {
     return reg.REGSaveSetting(User, QLatin1String(Section), latin1(setting.name), value);

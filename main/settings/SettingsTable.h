@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 #include <string_view>
 
 class CRegister;
@@ -67,8 +68,12 @@ inline constexpr SettingEntry SpeedLimit { "Speed Limit", SettingEntry::Kind::Nu
 // The window's face: "system" follows the desktop's colour scheme, "light" or "dark" is one.
 inline constexpr SettingEntry Theme { "Theme", SettingEntry::Kind::Text, "system" };
 
+// How many items a run downloads at once, from 1 to 8; 1 takes them one after another.
+inline constexpr SettingEntry SimultaneousDownloads { "Simultaneous Downloads", SettingEntry::Kind::Number,
+    "1" };
+
 inline constexpr std::array All { DownloadDir, UrlMon, WebSite, Connections, Quality, WindowSize, AnySite,
-    UserAgent, Proxy, SpeedLimit, Theme };
+    UserAgent, Proxy, SpeedLimit, Theme, SimultaneousDownloads };
 
 // The stored text of a setting, as written (a value stored empty reads empty); missing when
 // there is none.
@@ -81,6 +86,9 @@ QString defaultOf(const SettingEntry& setting);
 bool store(CRegister& reg, const SettingEntry& setting, const QString& value);
 // The file in which the settings are kept.
 QString file();
+
+// A whole number from least to most, blanks around it allowed; nullopt for anything else.
+std::optional<int> wholeNumber(const QString& text, int least, int most);
 
 // A default that is a whole number, as a number (for constants that must agree with the table).
 constexpr int number(std::string_view digits)

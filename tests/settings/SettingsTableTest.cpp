@@ -5,6 +5,7 @@
 #include "settings/ConnectionsSetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "settings/QualitySetting.h"
+#include "settings/SimultaneousDownloadsSetting.h"
 #include "settings/SpeedLimitSetting.h"
 #include "settings/ThemeSetting.h"
 #include "settings/modSettings.h"
@@ -122,6 +123,8 @@ TEST(SettingsTable, AMissingValueReadsAsItsDefaultStored)
             [](const CRegister& reg) { return QString::number(speedlimitsetting::load(reg)); } },
         { settingstable::Theme.name,
             [](const CRegister& reg) { return QString::number(static_cast<int>(themesetting::load(reg))); } },
+        { settingstable::SimultaneousDownloads.name,
+            [](const CRegister& reg) { return QString::number(simultaneousdownloadssetting::load(reg)); } },
     };
     for (const SettingEntry& setting : settingstable::All) {
         if (setting.defaultText.empty())

@@ -1,0 +1,50 @@
+// The settings that hold a whole number within bounds: what each reads from what is stored.
+
+#include "settings/CRegister.h"
+#include "settings/ConnectionsSetting.h"
+#include "settings/SimultaneousDownloadsSetting.h"
+#include "tests/support/SettingsHome.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(WholeNumberSettings, ReadAWholeNumberInRangeAndElseKeepTheDefault)
+{
+    const SettingsHome home;
+    ASSERT_TRUE(home.isValid());
+    struct Setting {
+        const char* name;
+        std::function<int(const CRegister&)> load;
+        int byDefault;
+        int most;
+    };
+    const Setting settings[] = {
+        { "Connections", connectionssetting::load, 8, 16 },
+        { "Simultaneous Downloads", simultaneousdownloadssetting::load, 1, 8 },
+    };
+    for (const Setting& setting : settings) {
+        struct Case {
+            std::string stored; // "missing": none stored
+            int value;
+        };
+        const Case cases[] = {
+            { "missing", setting.byDefault },
+            { "1", 1 },
+            { " 4 ", 4 },
+            { std::to_string(setting.most), setting.most },
+            { std::to_string(setting.most + 1), setting.byDefault },
+            { "0", setting.byDefault },
+            { "-2", setting.byDefault },
+            { "2.5", setting.byDefault },
+            { "many", setting.byDefault },
+            { "", setting.byDefault },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(setting.name) + ": " + c.stored);
+            home.storeOnly(
+                QString::fromLatin1(setting.name), c.stored == "missing" ? nullptr : c.stored.c_str());
+            EXPECT_EQ(setting.load(CRegister()), c.value);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "settings/ConnectionsSetting.h"
+#include "settings/SimultaneousDownloadsSetting.h"
 #include "transfer/http/ProxyChoice.h"
 
 #include <QCommandLineParser>
@@ -88,6 +89,13 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             .arg(connectionssetting::mostAllowed)
             .arg(connectionssetting::defaultLimit),
         QStringLiteral("N"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+        QStringLiteral("Download N items at once (1 to %1; 1 for one after another; default: the "
+                       "Simultaneous Downloads setting, else %2). A server is never asked by more of "
+                       "them together than the connections allowed to one file.")
+            .arg(simultaneousdownloadssetting::mostAllowed)
+            .arg(simultaneousdownloadssetting::defaultCount),
+        QStringLiteral("N"));
     const QCommandLineOption limitRate(QStringLiteral("limit-rate"),
         QStringLiteral("Receive at most RATE bytes a second over all transfers together (K, M or G after the "
                        "number for 1024, 1024^2, 1024^3 bytes; 0 for no limit; default: the Speed Limit "
@@ -107,7 +115,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         QStringLiteral("PROXY"));
     const QCommandLineOption sha256(QStringLiteral("sha256"),
         QStringLiteral("Add each Complete file's SHA-256, in hexadecimal, as a last column of the table."));
-    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, limitRate, noContinue,
+    parser.addOptions({ dir, batch, resolve, explain, page, anySite, connections, jobs, limitRate, noContinue,
         replace, proxy, sha256 });
     parser.addPositionalArgument(
         QStringLiteral("ADDRESS"), QStringLiteral("Video page addresses."), QStringLiteral("[ADDRESS...]"));
@@ -189,6 +197,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             return line;
         }
         line.connections = *limit;
+    }
+    if (parser.isSet(jobs)) {
+        const std::optional<int> count = simultaneousdownloadssetting::parse(parser.value(jobs));
+        if (!count) {
+            line.error = "--jobs needs a number from 1 to "
+                + std::to_string(simultaneousdownloadssetting::mostAllowed) + ".";
+            return line;
+        }
+        line.jobs = *count;
     }
     if (parser.isSet(limitRate)) {
         const std::optional<std::int64_t> rate = parseRate(parser.value(limitRate));

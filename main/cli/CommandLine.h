@@ -16,6 +16,7 @@ struct CommandLine {
     std::vector<std::string> batchFiles;
     std::string folder; // empty: the "Download Dir" setting
     int connections = 0; // connections to one file at most; 0: the "Connections" setting
+    int jobs = 0; // items downloaded at once; 0: the "Simultaneous Downloads" setting
     std::int64_t limitRate
         = -1; // bytes a second of all transfers together; 0: none; -1: the "Speed Limit" setting
     bool continueParts = true; // false: --no-continue, every transfer starts over

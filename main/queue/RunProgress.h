@@ -13,6 +13,9 @@ struct RunProgress {
     // at that speed; -1 while unknown (no transfer yet, or no size to go by).
     std::int64_t bytesPerSecond = -1;
     std::int64_t secondsLeft = -1;
+    // With several items at once: how many transfer now. The speed is then theirs together,
+    // and the time left the time their rests take at it.
+    int downloading = 0;
 };
 
 struct RunSummary {

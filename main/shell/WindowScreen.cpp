@@ -155,7 +155,9 @@ std::string duration(std::int64_t seconds)
 
 std::string WindowScreen::progressText(const RunProgress& progress)
 {
-    std::string text = "Item " + std::to_string(progress.item) + " of " + std::to_string(progress.items);
+    std::string text = progress.downloading > 1
+        ? std::to_string(progress.downloading) + " downloading"
+        : "Item " + std::to_string(progress.item) + " of " + std::to_string(progress.items);
     if (progress.bytesPerSecond >= 0)
         text += " \u00b7 " + FormatSize(static_cast<float>(progress.bytesPerSecond)) + "/s";
     if (progress.secondsLeft >= 0)

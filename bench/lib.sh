@@ -86,26 +86,27 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # compare NAME OURS THEIRS GOAL [MIB]: RUNS alternating timed runs of the two
 # commands, then the medians and the ratios ours/theirs (below 1.0: ours is the
-# faster). With MIB, the throughputs too. Labels: $ours_label, "curl".
+# faster). With MIB, the throughputs too. Labels: $ours_label, and $theirs_label ("curl"
+# unless set).
 compare() {
   local name=$1 ours=$2 theirs=$3 goal=$4 mib=${5:-0}
-  local label=${ours_label:-tarvik}
+  local label=${ours_label:-tarvik} other=${theirs_label:-curl}
   local mine=() curls=()
   for i in $(seq "$runs"); do
     mine+=("$(timed "$ours")")
     curls+=("$(timed "$theirs")")
-    echo "$name, run $i: $label ${mine[-1]}   curl ${curls[-1]}   (wall cpu, s)"
+    echo "$name, run $i: $label ${mine[-1]}   $other ${curls[-1]}   (wall cpu, s)"
   done
   local tw tc cw cc
   tw=$(printf '%s\n' "${mine[@]}" | cut -d' ' -f1 | median)
   tc=$(printf '%s\n' "${mine[@]}" | cut -d' ' -f2 | median)
   cw=$(printf '%s\n' "${curls[@]}" | cut -d' ' -f1 | median)
   cc=$(printf '%s\n' "${curls[@]}" | cut -d' ' -f2 | median)
-  awk -v n="$name" -v l="$label" -v tw="$tw" -v tc="$tc" -v cw="$cw" -v cc="$cc" -v g="$goal" \
+  awk -v n="$name" -v l="$label" -v o="$other" -v tw="$tw" -v tc="$tc" -v cw="$cw" -v cc="$cc" -v g="$goal" \
       -v r="$runs" -v mib="$mib" 'BEGIN {
     printf "%s, median of %d runs\n", n, r
     printf "  %-11s wall %.3f s, cpu %.3f s", l ":", tw, tc; if (mib > 0) printf " (%.0f MiB/s)", mib / tw; printf "\n"
-    printf "  %-11s wall %.3f s, cpu %.3f s", "curl:", cw, cc; if (mib > 0) printf " (%.0f MiB/s)", mib / cw; printf "\n"
-    printf "  ratio %s/curl: wall %.2f (goal <= %.1f), cpu %.2f\n", l, tw / cw, g, tc / cc
+    printf "  %-11s wall %.3f s, cpu %.3f s", o ":", cw, cc; if (mib > 0) printf " (%.0f MiB/s)", mib / cw; printf "\n"
+    printf "  ratio %s/%s: wall %.2f (goal <= %.1f), cpu %.2f\n", l, o, tw / cw, g, tc / cc
   }'
 }

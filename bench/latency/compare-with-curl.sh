@@ -23,25 +23,9 @@ runs=${2:-5}
 delay_ms=${DELAY_MS:-25}
 items=50
 program=$build/bin/tarvik-get
-proxy=$build/bin/tarvik-bench-delay-proxy
 ours_label=tarvik-get
-[ -x "$proxy" ] || { echo "no $proxy: build first (scripts/build)" >&2; exit 1; }
 source "$root/bench/lib.sh"
-
-proxy_pid=
-stop_proxy() {
-  if [ -n "$proxy_pid" ]; then
-    kill "$proxy_pid" 2>/dev/null || true
-    wait "$proxy_pid" 2>/dev/null || true
-  fi
-  cleanup
-}
-trap stop_proxy EXIT
-
-coproc PROXY { exec "$proxy" "$port" "$delay_ms"; }
-proxy_pid=$PROXY_PID
-read -r -t 10 proxy_port <&"${PROXY[0]}" || { echo "the delay proxy did not start" >&2; exit 1; }
-far="http://127.0.0.1:$proxy_port"
+source "$root/bench/latency/delay-proxy.sh"
 
 mkdir -p "$work/www/www.putfile.com" "$work/www/v"
 echo "making $items pages and files of 100 KiB behind a ${delay_ms} ms delay each way..."

@@ -603,6 +603,125 @@ TEST_P(TarvikGetSignalTest, ASignalCancelsTheRunAndStillPrintsTheTable)
             "2\tWaiting\tWaiting (Auto Detect)\t????\t" + next));
 }
 
+// Several items at once: each in its own transfer, begun in the list's order, and one
+// server asked by no more of them together than the connections allowed.
+TEST_F(TarvikGetTest, SeveralJobsRunTogetherInTheListsOrderWithinTheServersConnections)
+{
+    const int count = 5;
+    std::vector<std::string> pages;
+    std::vector<std::string> bodies;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = "clip" + std::to_string(i) + ".flv";
+        bodies.push_back(videoBytes(150'000 + std::size_t(i)));
+        ScriptedResponse video = ScriptedResponse::ok(bodies.back(), "video/x-flv");
+        // Each takes half a second: long enough for the others to come in meanwhile.
+        video.bytesPerSecond = 300'000;
+        m_server.route("GET", "/v/" + name, video);
+        pages.push_back(page(name, "/v/" + name));
+    }
+    QStringList arguments { QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("--connections"),
+        QStringLiteral("2"), QStringLiteral("--dir"), out() };
+    for (const std::string& address : pages)
+        arguments << q(address);
+
+    const Result r = run(arguments);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (int i = 1; i <= count; ++i)
+        EXPECT_EQ(
+            readFile(out().toStdString() + "/clip" + std::to_string(i) + ".flv"), bodies[std::size_t(i - 1)])
+            << i;
+    EXPECT_LE(m_server.peakBusyConnections(), 2);
+    // The second video was asked for while the first one came in.
+    const auto requests = m_server.requests();
+    const long first = firstGetIndex(m_server, "/v/clip1.flv");
+    const long second = firstGetIndex(m_server, "/v/clip2.flv");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_LT(std::size_t(second), requests[std::size_t(first)].receivedWhenAnswered);
+    // Items begin in the list's order: their pages are asked for in it.
+    for (int i = 1; i < count; ++i)
+        EXPECT_LT(firstGetIndex(m_server, "/www.putfile.com/clip" + std::to_string(i) + ".flv"),
+            firstGetIndex(m_server, "/www.putfile.com/clip" + std::to_string(i + 1) + ".flv"))
+            << i;
+    std::vector<std::string> table = lines(r.out);
+    ASSERT_EQ(table.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_THAT(table[std::size_t(i)], StartsWith(std::to_string(i + 1) + "\tComplete\tclip")) << i;
+}
+
+// Two items whose servers give their files one name never write into one file, whether
+// they come at once or one after the other.
+TEST_F(TarvikGetTest, ItemsOfOneFileNameEachKeepTheirOwnFileAtOnceAndInTurn)
+{
+    for (const char* jobs : { "1", "2" }) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        QDir(out()).removeRecursively();
+        const std::string one = videoBytes(120'000);
+        const std::string two(120'000, 'z');
+        for (const auto& [target, body] :
+            { std::pair { "/v/a/clip.flv", one }, std::pair { "/v/b/clip.flv", two } }) {
+            ScriptedResponse video = ScriptedResponse::ok(body, "video/x-flv");
+            video.bytesPerSecond = 400'000;
+            m_server.route("GET", target, video);
+        }
+        const std::string first = page(std::string("one") + jobs, "/v/a/clip.flv");
+        const std::string second = page(std::string("two") + jobs, "/v/b/clip.flv");
+
+        const Result r = run({ QStringLiteral("--jobs"), QString::fromLatin1(jobs), QStringLiteral("--dir"),
+            out(), q(first), q(second) });
+
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_THAT(lines(r.out),
+            ElementsAre(StartsWith("1\tComplete\tclip.flv\t"), StartsWith("2\tComplete\tclip (2).flv\t")));
+        EXPECT_EQ(readFile(out().toStdString() + "/clip.flv"), one);
+        EXPECT_EQ(readFile(out().toStdString() + "/clip (2).flv"), two);
+    }
+}
+
+TEST_F(TarvikGetTest, ASignalDuringSeveralJobsCancelsEveryItemUnderWayAndKeepsTheirParts)
+{
+    std::vector<std::string> pages;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string name = "slow" + std::to_string(i) + ".flv";
+        ServedFile file;
+        file.body = videoBytes(2'000'000);
+        file.bytesPerSecond = 100'000;
+        m_server.serveFile("/v/" + name, file);
+        pages.push_back(page(name, "/v/" + name));
+    }
+    const std::string waiting = videoPage("later.flv", "later");
+
+    QProcess process;
+    start(process,
+        { QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("--connections"), QStringLiteral("1"),
+            QStringLiteral("--dir"), out(), q(pages[0]), q(pages[1]), q(pages[2]), q(waiting) });
+    ASSERT_TRUE(process.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        process.kill();
+        process.waitForFinished();
+    });
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!(err.contains("[1/4] Downloading") && err.contains("[2/4] Downloading")
+               && err.contains("[3/4] Downloading"))
+        && process.waitForReadyRead(20000))
+        err += process.readAllStandardError();
+    ASSERT_TRUE(err.contains("[3/4] Downloading")) << err.toStdString();
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 143);
+    const std::vector<std::string> table = lines(process.readAllStandardOutput().toStdString());
+    ASSERT_EQ(table.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THAT(table[std::size_t(i)], StartsWith(std::to_string(i + 1) + "\tCancelled\tslow")) << i;
+        EXPECT_TRUE(QFile::exists(out() + QStringLiteral("/.slow%1.flv.part").arg(i + 1))) << i;
+    }
+    EXPECT_THAT(table[3], StartsWith("4\tWaiting\t"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TarvikGetSignalTest,
     ::testing::Values(SignalCase { SIGINT, 130 }, SignalCase { SIGTERM, 143 }),
     [](const ::testing::TestParamInfo<SignalCase>& testInfo) {

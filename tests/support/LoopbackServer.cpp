@@ -443,8 +443,10 @@ void LoopbackServer::Impl::serve(int fd, int connection)
         }
 
         request->connection = connection;
+        std::size_t answeredIndex = 0;
         {
             std::lock_guard lock(mutex);
+            answeredIndex = requests.size();
             requests.push_back(*request);
             // A connection that its client has closed carries nothing, though its answer may
             // still be going out until the server notices.
@@ -458,12 +460,14 @@ void LoopbackServer::Impl::serve(int fd, int connection)
         struct Answering {
             Impl& impl;
             int fd;
+            std::size_t index;
             ~Answering()
             {
                 std::lock_guard lock(impl.mutex);
                 impl.answering.erase(fd);
+                impl.requests[index].receivedWhenAnswered = impl.requests.size();
             }
-        } inAnswer { *this, fd };
+        } inAnswer { *this, fd, answeredIndex };
 
         auto [routed, withBody] = lookUp(*request);
         if (routed && !routed->requiredCookie.empty() && !request->hasCookie(routed->requiredCookie))

@@ -114,6 +114,10 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     // Which connection it came on: 1 for the first the server accepted, and so on.
     int connection = 0;
+    // How many requests the server had received (this one included) when its answer had
+    // gone out or its client had left; 0 while it goes on. A request whose position among
+    // them is below this one's came while this one was being answered.
+    std::size_t receivedWhenAnswered = 0;
     // The value of the first header of that name, compared without regard to case; "" when absent.
     std::string header(std::string_view name) const;
     // Whether the Cookie header holds the cookie "name=value".

@@ -92,6 +92,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tarvik-get: the Proxy setting is no proxy's address; connecting directly\n");
     if (line.connections > 0)
         config.connections = line.connections;
+    if (line.jobs > 0)
+        config.simultaneous = line.jobs;
     if (line.limitRate >= 0)
         config.speedLimit->setRate(line.limitRate);
     config.continueParts = line.continueParts;

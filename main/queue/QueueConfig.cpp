@@ -10,6 +10,7 @@ QueueConfig QueueConfig::fromSettings(const CRegister& reg)
 {
     QueueConfig config;
     config.connections = connectionssetting::load(reg);
+    config.simultaneous = simultaneousdownloadssetting::load(reg);
     config.speedLimit = std::make_shared<SpeedLimit>();
     config.speedLimit->setRate(speedlimitsetting::load(reg));
     config.streamHeightLimit = qualitysetting::load(reg);

@@ -4,6 +4,7 @@
 // settings say, over which the front end lays its own choices (the terminal's options).
 
 #include "settings/ConnectionsSetting.h"
+#include "settings/SimultaneousDownloadsSetting.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/http/ProxyChoice.h"
 
@@ -18,8 +19,10 @@ class SpeedLimit;
 struct QueueConfig {
     // The download folder's owner, which the runner asks at every use; it outlives the queue.
     const DownloadFolderSetting* folder = nullptr;
-    // Connections to one file at most.
+    // Connections to one file at most; with several items at once, to one server of them all.
     int connections = connectionssetting::defaultLimit;
+    // How many items a run downloads at once.
+    int simultaneous = simultaneousdownloadssetting::defaultCount;
     // What all the queue's transfers draw from together; its rate is the speed limit (0: none).
     // Shared, so that a front end may switch it while the queue runs.
     std::shared_ptr<SpeedLimit> speedLimit;

@@ -33,6 +33,7 @@ TEST_F(QueueConfigTest, NothingStoredGivesTheDefaults)
 {
     const QueueConfig config = QueueConfig::fromSettings(CRegister());
     EXPECT_EQ(config.connections, 8);
+    EXPECT_EQ(config.simultaneous, 1);
     ASSERT_NE(config.speedLimit, nullptr);
     EXPECT_EQ(config.speedLimit->rate(), 0);
     EXPECT_EQ(config.streamHeightLimit, std::nullopt);
@@ -52,9 +53,11 @@ TEST_F(QueueConfigTest, EveryStoredSettingOfTheQueueIsRead)
         { QStringLiteral("Quality"), QStringLiteral("720p") },
         { QStringLiteral("Any Site"), QStringLiteral("True") },
         { QStringLiteral("User Agent"), QStringLiteral("Agent/2") },
-        { QStringLiteral("Proxy"), QStringLiteral("socks5h://127.0.0.1:1080") } });
+        { QStringLiteral("Proxy"), QStringLiteral("socks5h://127.0.0.1:1080") },
+        { QStringLiteral("Simultaneous Downloads"), QStringLiteral("4") } });
     const QueueConfig config = QueueConfig::fromSettings(CRegister());
     EXPECT_EQ(config.connections, 3);
+    EXPECT_EQ(config.simultaneous, 4);
     EXPECT_EQ(config.speedLimit->rate(), 40 * 1024);
     EXPECT_EQ(config.streamHeightLimit, 720);
     EXPECT_TRUE(config.anySite);

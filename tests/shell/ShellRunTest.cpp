@@ -91,6 +91,55 @@ TEST_F(ShellRunTest, TheTrayEntryDuringARunAsksAndCancels)
     EXPECT_EQ(faceVariable("downloadTab"), "1");
 }
 
+// With several at once, each item transfers in its own row, the status line counts them, and
+// one Stop asks once and cancels them all.
+TEST_F(ShellRunTest, SeveralAtOnceEachShowsItsBarAndOneStopCancelsThemAll)
+{
+    storeSetting(QStringLiteral("Simultaneous Downloads"), QStringLiteral("3"));
+    frmMain& window = start();
+    window.settings().ChooseDownloadFolder(m_home.filePath(QStringLiteral("videos")));
+    QStringList pages;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "slow" + std::to_string(i) + ".flv";
+        ScriptedResponse slow = ScriptedResponse::ok(std::string(200000, 'v'), "video/x-flv");
+        slow.stallAfterBodyBytes = 8192;
+        slow.stallFor = std::chrono::milliseconds(5000);
+        m_server.route("GET", "/v/" + name, slow);
+        pages << QString::fromStdString(servePutFilePage(m_server, name, "/v/" + name));
+    }
+    window.addAddresses(pages);
+    m_prompt.setNextAnswer(QMessageBox::Yes);
+    std::vector<std::string> during;
+    std::string statusLine;
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        int transferring = 0;
+        for (int i = 0; i < 3; ++i)
+            transferring += ItemStatus(window.list().at(i).statusText()).isNumber() ? 1 : 0;
+        if (transferring < 3)
+            return;
+        poll->stop();
+        for (int i = 0; i < 4; ++i)
+            during.push_back(window.list().at(i).statusText());
+        statusLine = faceVariable("statusText");
+        window.Flash_FSCommand(QStringLiteral("IDC_FS_stopDownload"), {});
+    });
+    poll->start(2);
+
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {});
+    QSignalSpy ended(&window.runner(), &QueueRunner::runEnded);
+    ASSERT_TRUE(ended.wait(20000));
+
+    ASSERT_EQ(during.size(), 4u) << "three rows never transferred at once";
+    EXPECT_EQ(during[3], "Waiting") << "the fourth waits for one of them to end";
+    EXPECT_EQ(statusLine.rfind("3 downloading", 0), 0u) << statusLine;
+    EXPECT_EQ(m_prompt.asked().size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(window.list().at(i).statusText(), "Cancelled") << i;
+    EXPECT_EQ(window.list().at(3).statusText(), "Waiting");
+    EXPECT_EQ(faceVariable("startDownload"), "1");
+}
+
 // Pages without a video end ERROR and keep their own addresses, so that a removal takes
 // exactly the rows selected and no others that once showed the same message.
 TEST_F(ShellRunTest, DeleteRemovesExactlyTheSelectedRowsAmongFailedItems)

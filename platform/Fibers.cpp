@@ -16,6 +16,7 @@ Q_LOGGING_CATEGORY(lcFibers, "tarvik.platform.fibers", QtInfoMsg)
 
 struct Fibers::Fiber {
     std::function<void()> work;
+    std::function<void()> entering;
     ucontext_t context {};
     ucontext_t caller {};
     void* stack = nullptr;
@@ -71,7 +72,7 @@ Fibers::~Fibers()
         qCCritical(lcFibers) << m_fibers.size() << "pieces of work still running: their stacks go with them";
 }
 
-bool Fibers::start(std::function<void()> work)
+bool Fibers::start(std::function<void()> work, std::function<void()> entering)
 {
     auto fiber = std::make_unique<Fiber>();
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
@@ -92,6 +93,7 @@ bool Fibers::start(std::function<void()> work)
     fiber->context.uc_link = nullptr;
     makecontext(&fiber->context, &Fibers::entry, 0);
     fiber->work = std::move(work);
+    fiber->entering = std::move(entering);
     m_fibers.push_back(std::move(fiber));
     return true;
 }
@@ -123,6 +125,8 @@ void Fibers::round()
     const std::size_t count = m_fibers.size();
     for (std::size_t i = 0; i < count; ++i) {
         Fiber* fiber = m_fibers[i].get();
+        if (fiber->entering)
+            fiber->entering();
         t_current = fiber;
         void* fakeStack = nullptr;
         startSwitch(&fakeStack, fiber->base(), fiber->usable);

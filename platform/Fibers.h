@@ -23,8 +23,11 @@ public:
     Fibers(const Fibers&) = delete;
     Fibers& operator=(const Fibers&) = delete;
 
-    // Takes work in; it begins at the next round. False when no stack could be made for it.
-    bool start(std::function<void()> work);
+    // Takes work in; it begins at the next round. entering, when given, runs each time just
+    // before the work goes on (its first start too), outside it: to put back what the work
+    // expects to find, which other work may have changed meanwhile. False when no stack
+    // could be made for it.
+    bool start(std::function<void()> work, std::function<void()> entering = {});
     // Moves each piece of work on until it waits again or ends, in the order they were started.
     // Work that let an exception escape has ended; the exception is rethrown here, once the
     // others have had their turn.

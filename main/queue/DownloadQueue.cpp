@@ -1,6 +1,7 @@
 #include "queue/DownloadQueue.h"
 
 #include "queue/QueueConfig.h"
+#include "transfer/TransferSetup.h"
 
 #include <utility>
 
@@ -26,4 +27,8 @@ void DownloadQueue::configure(const QueueConfig& config)
     m_download.setProxy(config.proxy);
     m_download.setRetryPolicy(config.retry);
     m_download.setTrashReplaced(config.trashReplaced);
+    m_runner.setSimultaneousDownloads(config.simultaneous);
+    // With several items at once, a server's connections are counted over all of them; one
+    // item at a time keeps to its file's own limit.
+    m_download.setup()->setServerLimit(config.simultaneous > 1 ? config.connections : 0);
 }

@@ -10,6 +10,7 @@
 #include "queue/ProgressTexts.h"
 #include "queue/QueueLog.h"
 #include "queue/QueueScreen.h"
+#include "queue/SeveralAtOnce.h"
 #include "queue/TransferVerdict.h"
 #include "resolve/LinkResolver.h"
 #include "settings/DownloadFolderSetting.h"
@@ -54,34 +55,59 @@ void logPassedOver(const char* where)
 
 } // namespace
 
+QueueRunner::Lane::Lane(QueueRunner& runner, DownloadList& list, Download& transfers, LinkResolver& pages)
+    : download(transfers)
+    , resolver(pages)
+    , anySite(pages, transfers)
+    , handOff(transfers, pages,
+          [&runner](const std::string& address) { return runner.m_requestHeaders.of(address); })
+    , item(list, transfers)
+{
+    Download& fetcher = pages.pageFetcher();
+    connect(&fetcher, &Download::DownloadComplete, &runner, &QueueRunner::onPageComplete);
+    connect(&fetcher, &Download::DownloadProgress, &runner, &QueueRunner::onPageProgress);
+    connect(&fetcher, &Download::DownloadRetrying, &runner,
+        [&runner, &fetcher](qint64 secondsLeft, int retry, int retries) {
+            runner.onDownloadRetrying(fetcher, secondsLeft, retry, retries);
+        });
+    connect(&transfers, &Download::DownloadProgress, &runner, &QueueRunner::onDownloadProgress);
+    connect(&transfers, &Download::DownloadRetrying, &runner,
+        [&runner, &transfers](qint64 secondsLeft, int retry, int retries) {
+            runner.onDownloadRetrying(transfers, secondsLeft, retry, retries);
+        });
+}
+
+QueueRunner::Lane::~Lane() = default;
+
 QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& resolver, QueueScreen& screen,
     ConnectivityCheck isConnected, QObject* parent)
     : QObject(parent)
     , m_list(list)
-    , m_download(download)
-    , m_resolver(resolver)
     , m_screen(screen)
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
-    , m_anySiteResolver(resolver, download)
-    , m_handOff(
-          download, resolver, [this](const std::string& address) { return m_requestHeaders.of(address); })
-    , m_item(list, download)
 {
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
     connect(&m_tmrDownload, &QTimer::timeout, this, &QueueRunner::onTmrDownloadTick);
-    Download& pages = m_resolver.pageFetcher();
-    connect(&pages, &Download::DownloadComplete, this, &QueueRunner::onPageComplete);
-    connect(&pages, &Download::DownloadProgress, this, &QueueRunner::onPageProgress);
-    connect(&pages, &Download::DownloadRetrying, this,
-        [this, &pages](qint64 secondsLeft, int retry, int retries) {
-            onDownloadRetrying(pages, secondsLeft, retry, retries);
-        });
-    connect(&m_download, &Download::DownloadProgress, this, &QueueRunner::onDownloadProgress);
-    connect(
-        &m_download, &Download::DownloadRetrying, this, [this](qint64 secondsLeft, int retry, int retries) {
-            onDownloadRetrying(m_download, secondsLeft, retry, retries);
-        });
+    m_lanes.push_back(std::make_unique<Lane>(*this, list, download, resolver));
+    m_lane = m_lanes.front().get();
+}
+
+QueueRunner::Lane& QueueRunner::spareLane()
+{
+    for (const auto& lane : m_lanes) {
+        if (!lane->busy)
+            return *lane;
+    }
+    // Over the first lane's setup: the connections, the speed budget, the server limit.
+    Lane& first = *m_lanes.front();
+    auto download = std::make_unique<Download>(first.download.setup());
+    auto resolver = std::make_unique<LinkResolver>(first.download.setup(), first.resolver.parseFilePath());
+    auto lane = std::make_unique<Lane>(*this, m_list, *download, *resolver);
+    lane->ownDownload = std::move(download);
+    lane->ownResolver = std::move(resolver);
+    m_lanes.push_back(std::move(lane));
+    return *m_lanes.back();
 }
 
 bool QueueRunner::IsConnected() const
@@ -175,18 +201,23 @@ void QueueRunner::abandonRun()
 
 void QueueRunner::cancelTransfers()
 {
-    m_resolver.pageFetcher().CancelDownload();
-    m_item.download.CancelDownload();
+    for (const auto& lane : m_lanes) {
+        lane->resolver.pageFetcher().CancelDownload();
+        lane->download.CancelDownload();
+    }
 }
 
 void QueueRunner::itemRemoved(const DownloadItem& item)
 {
     const std::string part = localPath(item.FileName);
-    if (m_downloading && m_item.current.following()) {
-        const int position = m_item.current.locate();
+    for (const auto& lane : m_lanes) {
+        if (!m_downloading || !lane->item.current.following())
+            continue;
+        const int position = lane->item.current.locate();
         if (position >= 0 && m_list.at(position).Video_URL == item.Video_URL) {
-            m_item.droppedPart = part;
-            cancelTransfers();
+            lane->item.droppedPart = part;
+            lane->resolver.pageFetcher().CancelDownload();
+            lane->download.CancelDownload();
             return;
         }
     }
@@ -196,20 +227,22 @@ void QueueRunner::itemRemoved(const DownloadItem& item)
 bool QueueRunner::holdsUnfinishedDownload(const DownloadItem& item) const
 {
     // The running transfer's bytes may still wait in its writer's buffer.
-    if (m_item.transferring && m_item.download.bytesReceived() > 0 && m_item.current.following()
-        && m_list.count() > m_item.current.position()
-        && m_list.at(m_item.current.position()).Video_URL == item.Video_URL)
-        return true;
+    for (const auto& lane : m_lanes) {
+        if (lane->item.transferring && lane->download.bytesReceived() > 0 && lane->item.current.following()
+            && m_list.count() > lane->item.current.position()
+            && m_list.at(lane->item.current.position()).Video_URL == item.Video_URL)
+            return true;
+    }
     return partfile::partSize(localPath(item.FileName)).value_or(0) > 0
         || StreamDownload::keptFor(localPath(item.FileName));
 }
 
 void QueueRunner::removeDroppedPart()
 {
-    if (m_item.droppedPart.empty())
+    if (m_lane->item.droppedPart.empty())
         return;
-    removeKeptBytes(m_item.droppedPart);
-    m_item.droppedPart.clear();
+    removeKeptBytes(m_lane->item.droppedPart);
+    m_lane->item.droppedPart.clear();
 }
 
 void QueueRunner::StartDownloading()
@@ -225,8 +258,8 @@ void QueueRunner::StartDownloading()
     // Whatever happens below, the run ends with Downloading clear.
     const auto ended = qScopeGuard([this] {
         removeDroppedPart();
-        m_handOff.drop();
-        m_item.current.stop();
+        m_lane->handOff.drop();
+        m_lane->item.current.stop();
         m_screen.showCurrentItem(ItemId::None);
         m_downloading = false;
         // A cancelled run has wound down; the toggle showed the cancel already.
@@ -236,6 +269,10 @@ void QueueRunner::StartDownloading()
         emit runEnded();
     });
 
+    if (m_simultaneous > 1) {
+        runSeveral();
+        return;
+    }
     int bound = m_list.upperBound();
     int i = 0;
     // After a transfer the run may go on past the bound, to items added meanwhile.
@@ -246,43 +283,100 @@ void QueueRunner::StartDownloading()
             ++i;
             continue;
         }
-        m_item.begin(i);
-        m_meter.startItem();
-        m_screen.showCurrentItem(m_item.current.id());
-        showProgress();
-
-        std::string link;
-        try {
-            link = ProcessItem(m_item.current.position());
-        } catch (const std::exception& failure) {
-            // The page could not be kept, or the server's answer could not be read.
-            if (currentItem()) {
-                explainFailure(failure.what());
-                finishCurrent(Error);
-            }
-            link = "-1";
-        }
-        // A page fetch that the cancel stopped has left "ERROR", which the item must not show.
-        if (m_cancelRequested) {
-            endCurrentCancelled();
+        const ItemEnd end = runItem(i);
+        if (end == ItemEnd::Cancelled)
             break;
-        }
-
-        const DownloadItem* item = currentItem();
-        if (item && item->state.phase != ItemPhase::Failed)
-            m_videoAddresses.insert_or_assign(item->Video_URL, link);
-        const bool transferred = item && item->state.phase != ItemPhase::Failed
-            && (m_item.stream ? transferStream(link) : transferCurrent(link));
-        // The transfer has let go of the part of an item that the user removed meanwhile.
-        removeDroppedPart();
-        if (m_cancelRequested) {
-            endCurrentCancelled();
-            break;
-        }
-        i = m_item.current.positionAfter();
-        if (transferred && i - 1 < m_list.upperBound())
+        i = m_lane->item.current.positionAfter();
+        if (end == ItemEnd::Transferred && i - 1 < m_list.upperBound())
             pastBound = true;
     }
+}
+
+QueueRunner::ItemEnd QueueRunner::runItem(int position)
+{
+    m_lane->item.begin(position);
+    m_meter.startItem();
+    m_screen.showCurrentItem(m_lane->item.current.id());
+    showProgress();
+
+    std::string link;
+    try {
+        link = ProcessItem(m_lane->item.current.position());
+    } catch (const std::exception& failure) {
+        // The page could not be kept, or the server's answer could not be read.
+        if (currentItem()) {
+            explainFailure(failure.what());
+            finishCurrent(Error);
+        }
+        link = "-1";
+    }
+    // A page fetch that the cancel stopped has left "ERROR", which the item must not show.
+    if (m_cancelRequested) {
+        endCurrentCancelled();
+        return ItemEnd::Cancelled;
+    }
+
+    const DownloadItem* item = currentItem();
+    if (item && item->state.phase != ItemPhase::Failed)
+        m_videoAddresses.insert_or_assign(item->Video_URL, link);
+    const bool transferred = item && item->state.phase != ItemPhase::Failed
+        && (m_lane->item.stream ? transferStream(link) : transferCurrent(link));
+    // The transfer has let go of the part of an item that the user removed meanwhile.
+    removeDroppedPart();
+    if (m_cancelRequested) {
+        endCurrentCancelled();
+        return ItemEnd::Cancelled;
+    }
+    return transferred ? ItemEnd::Transferred : ItemEnd::Passed;
+}
+
+void QueueRunner::runSeveral()
+{
+    // The lane of the item whose work runs now, put back before each of its turns.
+    std::size_t cursor = 0;
+    const auto underWay = [this](ItemId id) {
+        return std::ranges::any_of(
+            m_lanes, [id](const auto& lane) { return lane->busy && lane->item.current.id() == id; });
+    };
+    const auto next = [&]() -> SeveralAtOnce::Work {
+        for (;;) {
+            if (cursor >= std::size_t(m_list.count())) {
+                // Items put back to "Waiting" meanwhile may lie behind: the walk starts again.
+                if (m_cancelRequested || !std::exchange(m_takeAgain, false))
+                    return {};
+                cursor = 0;
+                continue;
+            }
+            const int position = int(cursor++);
+            const DownloadItem& item = m_list.at(position);
+            if (item.state.isFinished() || underWay(m_list.idAt(position)))
+                continue;
+            Lane& lane = spareLane();
+            lane.busy = true;
+            // Taken now, so that the walk's next look passes it by.
+            lane.item.begin(position);
+            const ItemId id = lane.item.current.id();
+            return { [this, &lane, id] {
+                        const auto free = qScopeGuard([&lane] { lane.busy = false; });
+                        const int at = m_list.rowOf(id);
+                        if (at >= 0)
+                            runItem(at);
+                    },
+                [this, &lane] { m_lane = &lane; } };
+        }
+    };
+    MessagePump pump;
+    SeveralAtOnce several;
+    const auto done = qScopeGuard([this] {
+        for (const auto& lane : m_lanes) {
+            m_lane = lane.get();
+            removeDroppedPart();
+            lane->item.current.stop();
+        }
+        m_lane = m_lanes.front().get();
+    });
+    several.run(
+        m_simultaneous, next, [this] { return m_cancelRequested; }, pump);
 }
 
 std::optional<std::string> QueueRunner::currentTarget(bool& gone)
@@ -291,7 +385,7 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
     const DownloadItem* item = currentItem();
     // A file that this run finished for another item is never replaced by this one.
     if (std::string name = nameFreeOfOtherItems(item->FileName, item->Video_URL); name != item->FileName) {
-        m_item.current.setFileName(std::move(name));
+        m_lane->item.current.setFileName(std::move(name));
         item = currentItem();
         if (!item) {
             gone = true;
@@ -317,9 +411,9 @@ bool QueueRunner::transferCurrent(const std::string& link)
     const DownloadItem* item = currentItem();
     const std::string path = *target;
     const std::string address = item->Video_URL;
-    TransferRequest request = m_item.request(link);
+    TransferRequest request = m_lane->item.request(link);
     request.localFile = path;
-    request.referer = m_item.referer;
+    request.referer = m_lane->item.referer;
     // The transfer goes into a part file beside it; only an item that ends Complete puts it in
     // the place of whatever the folder held under that name, which otherwise stays. A cancel
     // keeps the part, and the item's next transfer continues it.
@@ -327,16 +421,22 @@ bool QueueRunner::transferCurrent(const std::string& link)
     request.keepParts = true;
     request.sourceAddress = address;
     request.startOver = !m_continueParts;
-    const auto undecided = qScopeGuard([this] { m_item.download.discardLocalFile(); });
-    // The next items' pages and HEADs come on other connections while this one transfers.
-    m_handOff.prepareAfter(m_list, m_item.current.position());
+    const auto undecided = qScopeGuard([this] { m_lane->download.discardLocalFile(); });
+    // The next items' pages and HEADs come on other connections while this one transfers; with
+    // several at once, each comes in its own turn.
+    if (m_simultaneous <= 1)
+        m_lane->handOff.prepareAfter(m_list, m_lane->item.current.position());
+    // No other item under way writes this file meanwhile.
+    m_targetsUnderWay.insert_or_assign(path, address);
+    const auto written = qScopeGuard([this, path] { m_targetsUnderWay.erase(path); });
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
-    m_item.transferring = true;
-    const auto transferEnded = qScopeGuard([this] { m_item.transferring = false; });
+    m_lane->transferClock.start();
+    m_lane->item.transferring = true;
+    const auto transferEnded = qScopeGuard([this] { m_lane->item.transferring = false; });
     try {
-        if (const TransferResult result = m_item.download.StartDownload(request); !result.completed())
+        if (const TransferResult result = m_lane->download.StartDownload(request); !result.completed())
             failure = "The video could not be downloaded: " + result.error
                 + (result.failureDetail.empty() ? "" : " (" + result.failureDetail + ")");
     } catch (const std::exception& error) {
@@ -346,21 +446,21 @@ bool QueueRunner::transferCurrent(const std::string& link)
     if (m_cancelRequested || !item)
         return true;
     if (failure.empty()) {
-        const transferverdict::Answer answer { m_item.download.statusCode(),
-            m_item.download.announcedLength(), m_item.download.bodyLength(),
-            m_item.download.bodyHadOwnLength(), m_item.download.bytesReceived() };
+        const transferverdict::Answer answer { m_lane->download.statusCode(),
+            m_lane->download.announcedLength(), m_lane->download.bodyLength(),
+            m_lane->download.bodyHadOwnLength(), m_lane->download.bytesReceived() };
         failure = transferverdict::failure(answer, item->FileSize);
     }
     if (failure.empty()) {
         try {
-            m_item.download.commitLocalFile();
+            m_lane->download.commitLocalFile();
             m_finishedFiles.insert_or_assign(path, address);
         } catch (const std::exception& error) {
             failure = error.what();
         }
     }
     if (!failure.empty())
-        explainFailure(failure, m_item.download.statusCode());
+        explainFailure(failure, m_lane->download.statusCode());
     finishCurrent(failure.empty() ? Complete : Error);
     return true;
 }
@@ -381,7 +481,7 @@ bool QueueRunner::transferStream(const std::string& link)
     for (int number = 2; takenByAnother(name); ++number)
         name = filenamerule::numberedName(given, number);
     if (name != given)
-        m_item.current.setFileName(std::move(name));
+        m_lane->item.current.setFileName(std::move(name));
     bool gone = false;
     const std::optional<std::string> target = currentTarget(gone);
     if (!target)
@@ -389,11 +489,13 @@ bool QueueRunner::transferStream(const std::string& link)
     const std::string address = currentItem()->Video_URL;
     // The stream's pieces carry what the item's other requests carry.
     std::shared_ptr<HttpSession> session
-        = m_item.download.sideSession(m_item.agent, m_requestHeaders.of(address));
+        = m_lane->download.sideSession(m_lane->item.agent, m_requestHeaders.of(address));
     if (session)
-        session->setReferer(m_item.referer);
-    m_handOff.prepareAfter(m_list, m_item.current.position());
+        session->setReferer(m_lane->item.referer);
+    if (m_simultaneous <= 1)
+        m_lane->handOff.prepareAfter(m_list, m_lane->item.current.position());
     m_meter.startTransfer();
+    m_lane->transferClock.start();
     // Events pass between the pieces' steps, often enough for a window that never freezes.
     MessagePump pump(std::chrono::milliseconds(4), 1);
     StreamDownload download(
@@ -401,7 +503,7 @@ bool QueueRunner::transferStream(const std::string& link)
         [&] {
             pump.pump();
             // A cancel, or the item removed from the list meanwhile.
-            return m_cancelRequested || !m_item.droppedPart.empty();
+            return m_cancelRequested || !m_lane->item.droppedPart.empty();
         },
         [&](qint64 done, qint64 expected, qint64 fetched) { onStreamProgress(done, expected, fetched); },
         [&](qint64 secondsLeft, int retry, int retries) {
@@ -411,10 +513,10 @@ bool QueueRunner::transferStream(const std::string& link)
     StreamDownload::Request request;
     request.address = link;
     request.target = *target;
-    request.connections = m_item.download.connectionLimit();
+    request.connections = m_lane->download.connectionLimit();
     request.heightLimit = m_streamHeightLimit;
-    request.trashReplaced = m_item.download.trashReplaced();
-    request.retry = m_item.download.retryPolicy();
+    request.trashReplaced = m_lane->download.trashReplaced();
+    request.retry = m_lane->download.retryPolicy();
     if (session)
         request.stallLimit = session->stallLimit();
     const StreamDownload::Result result = download.run(request);
@@ -422,8 +524,9 @@ bool QueueRunner::transferStream(const std::string& link)
         return true;
     if (result.end == StreamDownload::Result::End::Complete) {
         // The item names the file the pieces became, and its real size.
-        m_item.current.setFileName(result.file.substr(result.file.rfind('/') + 1));
-        m_item.current.setFileSize(FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
+        m_lane->item.current.setFileName(result.file.substr(result.file.rfind('/') + 1));
+        m_lane->item.current.setFileSize(
+            FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
         m_finishedFiles.insert_or_assign(result.file, address);
     } else {
         explainFailure(result.failure);
@@ -440,7 +543,7 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
         if (m_meter.progressDue()) {
             // The size column shows the expected total until the pieces tell the real one.
             if (std::string size = FormatSize(float(expected)); size != currentItem()->FileSize) {
-                m_item.current.setFileSize(std::move(size));
+                m_lane->item.current.setFileSize(std::move(size));
             }
             showProgress(done, expected, fetched);
         }
@@ -448,17 +551,22 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             status != currentItem()->statusText())
             showCurrentStatus(std::move(status));
     } catch (...) {
-        if (!m_item.progressFailureLogged)
+        if (!m_lane->item.progressFailureLogged)
             logPassedOver("Showing progress");
-        m_item.progressFailureLogged = true;
+        m_lane->item.progressFailureLogged = true;
     }
 }
 
 std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std::string& address) const
 {
     const auto takenByAnother = [&](const std::string& candidate) {
-        const auto found = m_finishedFiles.find(localPath(candidate));
-        return found != m_finishedFiles.end() && found->second != address;
+        const std::string path = localPath(candidate);
+        for (const auto* files : { &m_finishedFiles, &m_targetsUnderWay }) {
+            const auto found = files->find(path);
+            if (found != files->end() && found->second != address)
+                return true;
+        }
+        return false;
     };
     std::string candidate = name;
     for (int number = 2; takenByAnother(candidate); ++number)
@@ -472,8 +580,8 @@ void QueueRunner::explainFailure(const std::string& reason, long status)
         // Before the video's transfer, the server's last answer is the page's; one that failed
         // beside the run has its status in what was prepared for it.
         if (status == 0)
-            status = m_resolver.pageFetcher().statusCode();
-        status = PreparedHandOff::pageStatus(m_item, status);
+            status = m_lane->resolver.pageFetcher().statusCode();
+        status = PreparedHandOff::pageStatus(m_lane->item, status);
         const DownloadItem* item = currentItem();
         m_screen.explainFailure(item ? m_requestHeaders.explained(*item, status, reason) : reason);
     } catch (...) {
@@ -486,39 +594,67 @@ void QueueRunner::finishCurrent(const char* status)
 {
     if (!currentItem())
         return;
-    m_item.current.setStatus(status);
+    m_lane->item.current.setStatus(status);
     const bool complete = std::string_view(status) == Complete;
     m_meter.countEnded(complete);
     if (!complete)
-        emit itemFailed(m_item.current.position());
+        emit itemFailed(m_lane->item.current.position());
 }
 
 void QueueRunner::showProgress(std::int64_t bytesDone, std::int64_t total, std::int64_t received)
 {
     try {
-        m_screen.showRunProgress(m_meter.progress(m_item.current.position() + 1, m_list.count(),
-            received < 0 ? m_item.download.bytesThisRun() : received, bytesDone, total));
+        RunProgress progress = m_meter.progress(m_lane->item.current.position() + 1, m_list.count(),
+            received < 0 ? m_lane->download.bytesThisRun() : received, bytesDone, total);
+        if (m_simultaneous > 1)
+            measureTogether(progress);
+        m_screen.showRunProgress(progress);
     } catch (...) {
         logPassedOver("Showing the run's progress");
     }
 }
 
+void QueueRunner::measureTogether(RunProgress& progress) const
+{
+    // Each transfer's speed since it began, and what its file still lacks, all of them together.
+    progress.downloading = 0;
+    double speed = 0;
+    std::int64_t missing = 0;
+    bool allKnown = true;
+    for (const auto& lane : m_lanes) {
+        if (!lane->busy || !lane->item.transferring || !lane->transferClock.isValid())
+            continue;
+        ++progress.downloading;
+        const std::int64_t elapsed = lane->transferClock.elapsed();
+        if (elapsed > 0)
+            speed += double(lane->download.bytesThisRun()) * 1000.0 / double(elapsed);
+        const std::int64_t length = lane->download.announcedLength();
+        if (length > 0)
+            missing += std::max<std::int64_t>(0, length - lane->download.bytesReceived());
+        else
+            allKnown = false;
+    }
+    progress.bytesPerSecond = progress.downloading > 0 ? std::int64_t(speed) : -1;
+    progress.secondsLeft
+        = progress.downloading > 0 && allKnown && speed > 0 ? std::int64_t(double(missing) / speed) : -1;
+}
+
 void QueueRunner::endCurrentCancelled()
 {
     if (currentItem()) {
-        m_item.current.setStatus(Cancelled);
+        m_lane->item.current.setStatus(Cancelled);
     }
 }
 
 std::string QueueRunner::ProcessItem(int position)
 {
-    m_item.referer.clear();
-    m_item.stream.reset();
-    if (!m_item.current.following() || position != m_item.current.position())
-        m_item.current.follow(position);
+    m_lane->item.referer.clear();
+    m_lane->item.stream.reset();
+    if (!m_lane->item.current.following() || position != m_lane->item.current.position())
+        m_lane->item.current.follow(position);
     if (!currentItem())
         return "-1";
-    m_item.current.setStatus(progresstexts::preparing(0));
+    m_lane->item.current.setStatus(progresstexts::preparing(0));
 
     const DownloadItem* item = currentItem();
     if (!item)
@@ -526,36 +662,36 @@ std::string QueueRunner::ProcessItem(int position)
     // The list may be rebuilt while the page is fetched, so the resolver gets its own copy.
     std::string address = item->Video_URL;
     const bool ofAnySite = GetSiteId(address) == site::Unsupported;
-    m_item.agent = agentFor(address, m_userAgent);
-    m_item.headers = m_requestHeaders.of(address);
+    m_lane->item.agent = agentFor(address, m_userAgent);
+    m_lane->item.headers = m_requestHeaders.of(address);
     if (ofAnySite && m_anySite)
         return processAnySite(address);
-    const auto forgetPrepared = qScopeGuard([this] { m_item.prepared.reset(); });
-    const std::string link = m_handOff.resolve(m_item, position, address, [this] {
+    const auto forgetPrepared = qScopeGuard([this] { m_lane->item.prepared.reset(); });
+    const std::string link = m_lane->handOff.resolve(m_lane->item, position, address, [this] {
         QCoreApplication::processEvents();
         return m_cancelRequested;
     });
     // A page prepared ahead arrived as a page fetch that completes says it.
-    if (m_item.prepared && currentItem())
-        m_item.current.setStatus(itemtexts::StartDownloading);
+    if (m_lane->item.prepared && currentItem())
+        m_lane->item.current.setStatus(itemtexts::StartDownloading);
 
     item = currentItem();
     if (!item)
         return "-1";
     if (link == "-1") {
         finishCurrent(Error);
-        m_item.current.setFileName(itemtexts::UnsupportedLinkName);
+        m_lane->item.current.setFileName(itemtexts::UnsupportedLinkName);
         return "-1";
     }
     if (link == "0") {
         // The item keeps the address that the user gave; the message is why it failed.
         explainFailure(NoVideoMessage);
-        m_item.current.setFileName(itemtexts::ProcessFailedName);
+        m_lane->item.current.setFileName(itemtexts::ProcessFailedName);
         finishCurrent(Error);
         return "-1";
     }
     if (link == "-2") {
-        explainFailure(m_resolver.failureReason());
+        explainFailure(m_lane->resolver.failureReason());
         // A fetch that the cancel stopped: the run ends the item "Cancelled", never "ERROR" first.
         if (!m_cancelRequested)
             finishCurrent(Error);
@@ -569,24 +705,24 @@ std::string QueueRunner::ProcessItem(int position)
     // The name comes from the link whatever the server said of it; a name that the user
     // typed meanwhile stays.
     if (itemtexts::namesNoFile(item->FileName))
-        m_item.current.setFileName(info.FileName);
-    m_item.current.setFileSize(info.SizeText);
+        m_lane->item.current.setFileName(info.FileName);
+    m_lane->item.current.setFileSize(info.SizeText);
     // The server said it has no such file: asking for it again would only fetch its error page.
-    if (const long code = m_item.download.informationStatus(); code == 404 || code == 410) {
+    if (const long code = m_lane->download.informationStatus(); code == 404 || code == 410) {
         explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
         finishCurrent(Error);
         return "-1";
     }
     // A service's rule may well find a playlist: that is no video file either.
-    if (const MediaAnswer answer = MediaAnswer::of(m_item.download.contentType(), link); answer.isStream())
-        m_item.stream = answer;
+    if (const MediaAnswer answer = MediaAnswer::of(m_lane->download.contentType(), link); answer.isStream())
+        m_lane->item.stream = answer;
     return link;
 }
 
 std::string QueueRunner::processAnySite(const std::string& address)
 {
-    const AnySiteResolver::Result found = m_anySiteResolver.resolve(
-        address, [this] { return m_cancelRequested; }, m_item.request(address));
+    const AnySiteResolver::Result found = m_lane->anySite.resolve(
+        address, [this] { return m_cancelRequested; }, m_lane->item.request(address));
     if (!currentItem())
         return "-1";
     using End = AnySiteResolver::Result::End;
@@ -600,48 +736,48 @@ std::string QueueRunner::processAnySite(const std::string& address)
         return "-1";
     case End::NoVideo:
         explainFailure(found.failure);
-        m_item.current.setFileName(itemtexts::ProcessFailedName);
+        m_lane->item.current.setFileName(itemtexts::ProcessFailedName);
         finishCurrent(Error);
         return "-1";
     case End::Media:
         break;
     }
-    m_item.referer = found.referer;
+    m_lane->item.referer = found.referer;
     if (found.answer.isStream())
-        m_item.stream = found.answer;
+        m_lane->item.stream = found.answer;
     // The resolver left the facts of the media's answer in the component.
     const std::string name = filenamerule::anySiteFileName(
-        found.mediaUrl, m_item.download.RemoteFileName(), found.title, found.answer.extension());
+        found.mediaUrl, m_lane->download.RemoteFileName(), found.title, found.answer.extension());
     if (itemtexts::namesNoFile(currentItem()->FileName))
-        m_item.current.setFileName(name);
-    m_item.current.setFileSize(
-        transferverdict::sizeText(m_item.download.FileSize(), m_item.download.FileExists()));
+        m_lane->item.current.setFileName(name);
+    m_lane->item.current.setFileSize(
+        transferverdict::sizeText(m_lane->download.FileSize(), m_lane->download.FileExists()));
     return found.mediaUrl;
 }
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
-    m_handOff.describe(m_item.download, m_item, link);
+    m_lane->handOff.describe(m_lane->download, m_lane->item, link);
 
     FileNameInfo info;
-    info.SizeText = transferverdict::sizeText(m_item.download.FileSize(), m_item.download.FileExists());
-    info.FileName = filenamerule::deriveFileName(link, m_item.download.RemoteFileName(), siteId);
+    info.SizeText = transferverdict::sizeText(m_lane->download.FileSize(), m_lane->download.FileExists());
+    info.FileName = filenamerule::deriveFileName(link, m_lane->download.RemoteFileName(), siteId);
     return info;
 }
 
 int QueueRunner::FindCurrentRow()
 {
-    return m_item.current.locate();
+    return m_lane->item.current.locate();
 }
 
 const DownloadItem* QueueRunner::currentItem()
 {
-    return m_item.current.item();
+    return m_lane->item.current.item();
 }
 
 void QueueRunner::showCurrentStatus(const std::string& status)
 {
-    m_item.current.setStatus(status);
+    m_lane->item.current.setStatus(status);
 }
 
 void QueueRunner::onTmrDownloadTick()
@@ -660,7 +796,7 @@ std::string QueueRunner::agentFor(const std::string& address, const std::string&
 void QueueRunner::onPageComplete()
 {
     if (currentItem())
-        m_item.current.setStatus(itemtexts::StartDownloading);
+        m_lane->item.current.setStatus(itemtexts::StartDownloading);
 }
 
 void QueueRunner::onDownloadRetrying(Download& waiting, qint64 secondsLeft, int retry, int retries)
@@ -684,7 +820,7 @@ void QueueRunner::onDownloadRetrying(Download& waiting, qint64 secondsLeft, int 
 void QueueRunner::onPageProgress(qint64 lProgress)
 {
     if (m_cancelRequested)
-        m_resolver.pageFetcher().CancelDownload();
+        m_lane->resolver.pageFetcher().CancelDownload();
     try {
         const DownloadItem* item = currentItem();
         if (!item)
@@ -697,16 +833,16 @@ void QueueRunner::onPageProgress(qint64 lProgress)
         // During the short page fetch the whole view follows.
     } catch (...) {
         // Progress is shown where it can be; a failure that every piece repeats is said once an item.
-        if (!m_item.progressFailureLogged)
+        if (!m_lane->item.progressFailureLogged)
             logPassedOver("Showing progress");
-        m_item.progressFailureLogged = true;
+        m_lane->item.progressFailureLogged = true;
     }
 }
 
 void QueueRunner::onDownloadProgress(qint64 lProgress)
 {
     if (m_cancelRequested)
-        m_item.download.CancelDownload();
+        m_lane->download.CancelDownload();
     try {
         const DownloadItem* item = currentItem();
         if (!item)
@@ -717,16 +853,16 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         // Speed and time left, twice a second at most.
         if (m_meter.progressDue()) {
             // The component reports a percentage when it knows the size, else the bytes.
-            const bool percentage = m_item.download.FileSize() > 0;
-            const std::int64_t total = percentage ? m_item.download.announcedLength() : -1;
+            const bool percentage = m_lane->download.FileSize() > 0;
+            const std::int64_t total = percentage ? m_lane->download.announcedLength() : -1;
             showProgress(percentage ? (total > 0 ? lProgress * total / 100 : -1) : lProgress, total);
         }
         // An unchanged text is not written again; a transfer writes its cell only.
         if (status != item->statusText())
             showCurrentStatus(std::move(status));
     } catch (...) {
-        if (!m_item.progressFailureLogged)
+        if (!m_lane->item.progressFailureLogged)
             logPassedOver("Showing progress");
-        m_item.progressFailureLogged = true;
+        m_lane->item.progressFailureLogged = true;
     }
 }

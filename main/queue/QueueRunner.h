@@ -16,12 +16,16 @@
 #include "resolve/SiteTable.h"
 #include "transfer/TransferRequest.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Download;
 class DownloadFolderSetting;
@@ -80,12 +84,15 @@ public:
     bool CancelRequested() const { return m_cancelRequested; }
     // What the last run did, or the run going on has done so far.
     RunSummary runSummary() const { return m_meter.summary(m_cancelRequested); }
-    int CurrentIndex() const { return m_item.current.position(); }
+    int CurrentIndex() const { return m_lane->item.current.position(); }
     // The id of the item that the run works on; None between items and runs.
-    ItemId currentId() const { return m_item.current.id(); }
+    ItemId currentId() const { return m_lane->item.current.id(); }
 
     // The download folder's owner, asked for the folder at every use; it outlives the runner.
     void setDownloadFolder(const DownloadFolderSetting& folder) { m_downloadFolder = &folder; }
+    // How many items a run keeps under way at once (1 to 8): one after another by default.
+    void setSimultaneousDownloads(int count) { m_simultaneous = std::clamp(count, 1, 8); }
+    int simultaneousDownloads() const { return m_simultaneous; }
     // Whether a video's transfer continues the part that an earlier one left (the default),
     // or starts over.
     void setContinueParts(bool continueParts) { m_continueParts = continueParts; }
@@ -166,9 +173,38 @@ private:
     // came in this transfer (the component's count when not given).
     void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1, std::int64_t received = -1);
 
+    // What one item under way works with: its transfer component, its resolver (with the page
+    // fetcher of its own), what it knows of its item. A run of one item at a time has one
+    // lane, over the queue's own component and resolver; with several at once each item under
+    // way has one, and the lane whose work runs now is m_lane.
+    struct Lane {
+        Lane(QueueRunner& runner, DownloadList& list, Download& download, LinkResolver& resolver);
+        ~Lane();
+        std::unique_ptr<Download> ownDownload;
+        std::unique_ptr<LinkResolver> ownResolver;
+        Download& download;
+        LinkResolver& resolver;
+        AnySiteResolver anySite;
+        PreparedHandOff handOff;
+        RunningItem item;
+        // An item's work runs in the lane.
+        bool busy = false;
+        // Since its item's transfer began.
+        QElapsedTimer transferClock;
+    };
+    // A lane for one more item at once: a component and a resolver of its own over the
+    // queue's setup.
+    Lane& spareLane();
+    // The run with several items at once: each item's work in a fiber of its own.
+    void runSeveral();
+    // How the work of one item ended: a cancel ended the run, its transfer ran, or it passed.
+    enum class ItemEnd { Cancelled, Transferred, Passed };
+    // The work of one item at position, from its page to its end.
+    ItemEnd runItem(int position);
+    // The speed and time left of every item transferring now, and how many they are.
+    void measureTogether(RunProgress& progress) const;
+
     DownloadList& m_list;
-    Download& m_download;
-    LinkResolver& m_resolver;
     QueueScreen& m_screen;
     ConnectivityCheck m_isConnected;
     QTimer m_tmrDownload;
@@ -183,11 +219,14 @@ private:
     bool m_anySite = false;
     std::string m_userAgent;
     std::optional<int> m_streamHeightLimit;
-    AnySiteResolver m_anySiteResolver;
     ItemRequestHeaders m_requestHeaders;
-    PreparedHandOff m_handOff;
-    // The item under way.
-    RunningItem m_item;
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    Lane* m_lane = nullptr;
+    // How many items a run keeps under way at once.
+    int m_simultaneous = 1;
+    // The local paths that items under way write, with their items' addresses: two items of
+    // one name never write into one file.
+    std::unordered_map<std::string, std::string> m_targetsUnderWay;
 
     // Local path of every file that a run finished, with the address of its item.
     std::unordered_map<std::string, std::string> m_finishedFiles;

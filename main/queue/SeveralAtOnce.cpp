@@ -16,12 +16,12 @@ void SeveralAtOnce::run(int jobs, const Next& next, const std::function<bool()>&
     bool more = true;
     for (;;) {
         while (more && int(fibers.running()) < std::max(1, jobs) && !(stopped && stopped())) {
-            std::function<void()> work = next();
-            if (!work) {
+            Work work = next();
+            if (!work.run) {
                 more = false;
                 break;
             }
-            if (!fibers.start(std::move(work))) {
+            if (!fibers.start(std::move(work.run), std::move(work.entering))) {
                 failure = std::make_exception_ptr(std::runtime_error("no stack for one more download"));
                 more = false;
                 break;

@@ -13,8 +13,13 @@ class MessagePump;
 
 class SeveralAtOnce {
 public:
-    // The work of the next item to begin; an empty function when none is left to begin now.
-    using Next = std::function<std::function<void()>()>;
+    // One item's work, and what puts back what it expects each time it goes on.
+    struct Work {
+        std::function<void()> run;
+        std::function<void()> entering;
+    };
+    // The work of the next item to begin; one with an empty run when none is left to begin now.
+    using Next = std::function<Work()>;
 
     // Runs until nothing is under way and next gives nothing more, keeping up to jobs pieces
     // of work under way. Once stopped() says so, no more work begins; what is under way ends

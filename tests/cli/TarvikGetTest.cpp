@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -639,10 +640,11 @@ TEST_F(TarvikGetTest, SeveralJobsRunTogetherInTheListsOrderWithinTheServersConne
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
     EXPECT_LT(std::size_t(second), requests[std::size_t(first)].receivedWhenAnswered);
-    // Items begin in the list's order: their pages are asked for in it.
-    for (int i = 1; i < count; ++i)
+    // Items begin in the list's order: the first three at once, each later one only when an
+    // earlier one has ended, so after the item three places before it.
+    for (int i = 1; i + 3 <= count; ++i)
         EXPECT_LT(firstGetIndex(m_server, "/www.putfile.com/clip" + std::to_string(i) + ".flv"),
-            firstGetIndex(m_server, "/www.putfile.com/clip" + std::to_string(i + 1) + ".flv"))
+            firstGetIndex(m_server, "/www.putfile.com/clip" + std::to_string(i + 3) + ".flv"))
             << i;
     std::vector<std::string> table = lines(r.out);
     ASSERT_EQ(table.size(), std::size_t(count));
@@ -694,7 +696,7 @@ TEST_F(TarvikGetTest, ASignalDuringSeveralJobsCancelsEveryItemUnderWayAndKeepsTh
 
     QProcess process;
     start(process,
-        { QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("--connections"), QStringLiteral("1"),
+        { QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("--connections"), QStringLiteral("3"),
             QStringLiteral("--dir"), out(), q(pages[0]), q(pages[1]), q(pages[2]), q(waiting) });
     ASSERT_TRUE(process.waitForStarted());
     const auto stop = qScopeGuard([&] {
@@ -708,6 +710,17 @@ TEST_F(TarvikGetTest, ASignalDuringSeveralJobsCancelsEveryItemUnderWayAndKeepsTh
         && process.waitForReadyRead(20000))
         err += process.readAllStandardError();
     ASSERT_TRUE(err.contains("[3/4] Downloading")) << err.toStdString();
+    // Each has bytes of its own by now.
+    const auto partsOfAll = [&] {
+        for (int i = 1; i <= 3; ++i) {
+            if (QFileInfo(out() + QStringLiteral("/.slow%1.flv.part").arg(i)).size() == 0)
+                return false;
+        }
+        return true;
+    };
+    for (int wait = 0; wait < 200 && !partsOfAll(); ++wait)
+        process.waitForFinished(50);
+    ASSERT_TRUE(partsOfAll());
 
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
 

@@ -26,25 +26,28 @@ struct Plan {
     int underWay = 0;
     int most = 0;
     std::vector<std::string> story;
+    // Which item's work was about to go on, each time.
+    std::vector<std::size_t> entered;
     std::function<bool(std::size_t)> failsAt = [](std::size_t) { return false; };
 
     SeveralAtOnce::Next next()
     {
-        return [this]() -> std::function<void()> {
+        return [this]() -> SeveralAtOnce::Work {
             if (handedOut == waits.size())
                 return {};
             const std::size_t item = handedOut++;
-            return [this, item] {
-                most = std::max(most, ++underWay);
-                story.push_back("begin " + std::to_string(item));
-                MessagePump pump(1h, 1000000);
-                for (int i = 0; i < waits[item]; ++i)
-                    pump.passNow();
-                --underWay;
-                story.push_back("end " + std::to_string(item));
-                if (failsAt(item))
-                    throw std::runtime_error("item " + std::to_string(item) + " failed");
-            };
+            return { [this, item] {
+                        most = std::max(most, ++underWay);
+                        story.push_back("begin " + std::to_string(item));
+                        MessagePump pump(1h, 1000000);
+                        for (int i = 0; i < waits[item]; ++i)
+                            pump.passNow();
+                        --underWay;
+                        story.push_back("end " + std::to_string(item));
+                        if (failsAt(item))
+                            throw std::runtime_error("item " + std::to_string(item) + " failed");
+                    },
+                [this, item] { entered.push_back(item); } };
         };
     }
 };
@@ -76,6 +79,8 @@ TEST(SeveralAtOnce, OneAtATimeIsOneAfterAnother)
 
     EXPECT_EQ(plan.story,
         (std::vector<std::string> { "begin 0", "end 0", "begin 1", "end 1", "begin 2", "end 2" }));
+    // Each item's work is told before each of its turns: its first, and one after each wait.
+    EXPECT_EQ(plan.entered, (std::vector<std::size_t> { 0, 0, 0, 1, 1, 2, 2, 2, 2 }));
 }
 
 TEST(SeveralAtOnce, AfterAStopNothingMoreBeginsAndWhatRunsEndsItsOwnWay)
@@ -88,7 +93,7 @@ TEST(SeveralAtOnce, AfterAStopNothingMoreBeginsAndWhatRunsEndsItsOwnWay)
 
     several.run(
         2,
-        [&]() -> std::function<void()> {
+        [&]() -> SeveralAtOnce::Work {
             auto work = next();
             if (plan.handedOut == 2)
                 stop = true;
@@ -111,7 +116,7 @@ TEST(SeveralAtOnce, WorkHandedOverLaterJoinsTheRunGoingOn)
 
     several.run(
         3,
-        [&]() -> std::function<void()> {
+        [&]() -> SeveralAtOnce::Work {
             if (++asked == 4)
                 plan.waits.push_back(1);
             return next();

@@ -101,9 +101,9 @@ TEST_F(ShellRunTest, SeveralAtOnceEachShowsItsBarAndOneStopCancelsThemAll)
     QStringList pages;
     for (int i = 1; i <= 4; ++i) {
         const std::string name = "slow" + std::to_string(i) + ".flv";
+        // Ten seconds each, reporting all along.
         ScriptedResponse slow = ScriptedResponse::ok(std::string(200000, 'v'), "video/x-flv");
-        slow.stallAfterBodyBytes = 8192;
-        slow.stallFor = std::chrono::milliseconds(5000);
+        slow.bytesPerSecond = 20000;
         m_server.route("GET", "/v/" + name, slow);
         pages << QString::fromStdString(servePutFilePage(m_server, name, "/v/" + name));
     }
@@ -116,7 +116,8 @@ TEST_F(ShellRunTest, SeveralAtOnceEachShowsItsBarAndOneStopCancelsThemAll)
         int transferring = 0;
         for (int i = 0; i < 3; ++i)
             transferring += ItemStatus(window.list().at(i).statusText()).isNumber() ? 1 : 0;
-        if (transferring < 3)
+        // The status line counts them at its next turn, twice a second.
+        if (transferring < 3 || faceVariable("statusText").rfind("3 downloading", 0) != 0)
             return;
         poll->stop();
         for (int i = 0; i < 4; ++i)
@@ -130,7 +131,8 @@ TEST_F(ShellRunTest, SeveralAtOnceEachShowsItsBarAndOneStopCancelsThemAll)
     QSignalSpy ended(&window.runner(), &QueueRunner::runEnded);
     ASSERT_TRUE(ended.wait(20000));
 
-    ASSERT_EQ(during.size(), 4u) << "three rows never transferred at once";
+    ASSERT_EQ(during.size(), 4u)
+        << "three rows never transferred at once, or the status line never counted them";
     EXPECT_EQ(during[3], "Waiting") << "the fourth waits for one of them to end";
     EXPECT_EQ(statusLine.rfind("3 downloading", 0), 0u) << statusLine;
     EXPECT_EQ(m_prompt.asked().size(), 1u);

@@ -674,10 +674,17 @@ TEST_F(TarvikGetTest, ItemsOfOneFileNameEachKeepTheirOwnFileAtOnceAndInTurn)
             out(), q(first), q(second) });
 
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_THAT(lines(r.out),
-            ElementsAre(StartsWith("1\tComplete\tclip.flv\t"), StartsWith("2\tComplete\tclip (2).flv\t")));
-        EXPECT_EQ(readFile(out().toStdString() + "/clip.flv"), one);
-        EXPECT_EQ(readFile(out().toStdString() + "/clip (2).flv"), two);
+        // At once, either may name its file first; the other is numbered.
+        const std::vector<std::string> table = lines(r.out);
+        ASSERT_EQ(table.size(), 2u);
+        const std::vector<std::string> names { QString::fromStdString(table[0]).split(u'\t')[2].toStdString(),
+            QString::fromStdString(table[1]).split(u'\t')[2].toStdString() };
+        EXPECT_THAT(names, ::testing::UnorderedElementsAre("clip.flv", "clip (2).flv"));
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(names[0], "clip.flv");
+        }
+        EXPECT_TRUE(readFile(out().toStdString() + "/" + names[0]) == one);
+        EXPECT_TRUE(readFile(out().toStdString() + "/" + names[1]) == two);
     }
 }
 

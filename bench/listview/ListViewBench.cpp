@@ -7,16 +7,21 @@
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview remove [COUNT]   (select all, then remove)
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview tick [COUNT] [TICKS]   (progress of one item)
 //   QT_QPA_PLATFORM=offscreen tarvik-bench-listview transfer PAGE_URL FOLDER
+//   QT_QPA_PLATFORM=offscreen tarvik-bench-listview several SECONDS FOLDER PAGE_URL...
+//     (the pages downloaded at once, under a full list of finished items; the window's CPU
+//     over SECONDS while they run, as a share of one core)
 //
 // Prints the time taken; a transfer exits 0 when its item ends "Complete".
 
 #include "bench/listview/GridWindow.h"
+#include "queue/ItemStatus.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 #include "queue/QueueScreen.h"
 #include "resolve/LinkResolver.h"
 #include "settings/DownloadFolderSetting.h"
 #include "transfer/Download.h"
+#include "transfer/TransferSetup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,6 +66,14 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::string address(int i)
 {
     return "http://www.putfile.com/v/video-number-" + std::to_string(i);
@@ -72,7 +86,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode != "adds" && mode != "fill" && mode != "remove" && mode != "tick"
-        && !(mode == "transfer" && argc == 4)) {
+        && !(mode == "transfer" && argc == 4) && !(mode == "several" && argc >= 5)) {
         std::fprintf(stderr,
             "usage: %s adds [COUNT] | fill [COUNT] | remove [COUNT] | tick [COUNT] [TICKS] | transfer "
             "PAGE_URL "
@@ -159,6 +173,36 @@ int main(int argc, char** argv)
     DownloadFolderSetting folder;
     folder.setGiven(QString::fromLocal8Bit(argv[3]));
     runner.setDownloadFolder(folder);
+    if (mode == "several") {
+        const double seconds = std::atof(argv[2]);
+        const int pages = argc - 4;
+        runner.setSimultaneousDownloads(pages);
+        download.setup()->setServerLimit(8);
+        for (int i = 4; i < argc; ++i)
+            commands.AddUrlToList(argv[i]);
+        // The rest of the list: finished items, which the run passes by.
+        for (int i = list.count(); i < DownloadList::MaxItems; ++i)
+            list.AddItem(address(i), "done.flv", "Complete", "1 MB");
+        double share = -1;
+        int running = 0;
+        QTimer::singleShot(0, &runner, [&] { runner.ToggleDownloading(); });
+        // Measured once every page transfers, a second and a half in.
+        QTimer::singleShot(std::chrono::milliseconds(1500), &runner, [&] {
+            for (int i = 0; i < pages; ++i)
+                running += ItemStatus(list.at(i).statusText()).isNumber() ? 1 : 0;
+            const double before = processCpuSeconds();
+            QTimer::singleShot(std::chrono::milliseconds(int(seconds * 1000)), &runner, [&, before] {
+                share = (processCpuSeconds() - before) / seconds;
+                runner.abandonRun();
+            });
+        });
+        QObject::connect(&runner, &QueueRunner::runEnded, &runner, [] { QApplication::quit(); });
+        QApplication::exec();
+        std::printf("%d items transferring at once, %d listed: the window's CPU %.1f %% of one core "
+                    "(goal < 10 %%)\n",
+            running, list.count(), share * 100);
+        return running == pages && share >= 0 ? 0 : 1;
+    }
     commands.AddUrlToList(argv[2]);
     double seconds = 0;
     QTimer::singleShot(0, &runner, [&] {

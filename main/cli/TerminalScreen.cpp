@@ -120,7 +120,7 @@ void TerminalScreen::itemsInserted(int first, int last)
 {
     reportPending();
     m_reported.insert(m_reported.begin() + std::min<std::ptrdiff_t>(first, std::ssize(m_reported)),
-        static_cast<std::size_t>(last - first + 1), std::string());
+        static_cast<std::size_t>(last - first) + 1, std::string());
     for (int position = first; position <= last; ++position)
         report(position);
 }
@@ -228,7 +228,7 @@ void TerminalScreen::drawBar(const DownloadItem& item)
             done = static_cast<double>(item.state.progress);
         }
     }
-    const double seconds = std::max(0.001, m_sinceStart.elapsed() / 1000.0);
+    const double seconds = std::max(0.001, static_cast<double>(m_sinceStart.elapsed()) / 1000.0);
     // Bytes a part held before this run did not come in this run.
     const double speed = static_cast<double>(m_download.bytesThisRun()) / seconds;
 

@@ -89,7 +89,7 @@ std::size_t SideRequest::takeHeaderLine(std::string_view line)
 
 std::size_t SideRequest::takeBody(const char* data, std::size_t size)
 {
-    if (m_maxBytes > 0 && qint64(m_body.size() + size) > m_maxBytes) {
+    if (m_maxBytes > 0 && m_body.size() + size > static_cast<std::size_t>(m_maxBytes)) {
         m_overLimit = true;
         return 0;
     }

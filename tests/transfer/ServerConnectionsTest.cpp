@@ -53,6 +53,7 @@ TEST(ServerConnections, AdmitsUpToTheLimitInTheOrderOfTheLine)
     ServerConnections table(2);
     const std::string server = "http://example.com/";
     std::vector<ServerConnections::Place> places;
+    places.reserve(4);
     for (int i = 0; i < 4; ++i)
         places.push_back(table.join(server + std::to_string(i)));
 
@@ -90,7 +91,8 @@ TEST(ServerConnections, APlaceLeftInLineGivesItsTurnToTheNext)
     second.reset();
     first = {};
     EXPECT_TRUE(moved.admitted()) << "a moved place keeps its turn";
-    EXPECT_FALSE(third.admitted());
+    // The place moved from is what is looked at.
+    EXPECT_FALSE(third.admitted()); // NOLINT(bugprone-use-after-move)
 
     moved = {};
     EXPECT_EQ(table.busy(server), 0);
@@ -125,6 +127,7 @@ TEST(ServerConnections, HoldsItsLimitAcrossThreads)
     std::atomic<int> holding { 0 };
     std::atomic<int> most { 0 };
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 300; ++i) {

@@ -454,7 +454,7 @@ SegmentedTransfer::End SegmentedTransfer::steps()
     for (;;) {
         m_session.perform();
         // Workers are added while looking: index, not iterators.
-        for (std::size_t i = 0; i < m_workers.size(); ++i) {
+        for (std::size_t i = 0; i < m_workers.size(); ++i) { // NOLINT(modernize-loop-convert)
             if (!look(*m_workers[i]))
                 return m_end;
         }

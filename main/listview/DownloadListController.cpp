@@ -31,10 +31,6 @@
 
 namespace {
 
-// Events let through before and after each record of a fill: the design's count, which keeps
-// the window answering during a long fill; MessagePump makes most of them cheap.
-constexpr int YieldsPerHalfItem = 7;
-
 // Widths in twips at 15 twips per pixel; the view scales pixels on a dense screen.
 constexpr int TwipsPerPixel = 15;
 

@@ -46,7 +46,7 @@ BrowserIntake::BrowserIntake(ListCommands& commands, DownloadList& list, QueueRu
 
 std::string BrowserIntake::addressOf(const platform::BrowserItem& item, bool anySite)
 {
-    const std::string media = item.media.toStdString();
+    std::string media = item.media.toStdString();
     if (!media.empty()
         && (GetSiteId(media) != site::Unsupported
             || (anySite && !MediaAnswer::mediaExtensionOf(media).empty())))

@@ -149,6 +149,7 @@ void DownloadList::removeItems(
     if (m_sharedAddresses != 0) {
         // A removal may take others along: each item is looked for again when its turn comes.
         std::vector<ItemId> going;
+        going.reserve(positions.size());
         for (const int position : positions)
             going.push_back(idAt(position));
         for (const ItemId id : going) {

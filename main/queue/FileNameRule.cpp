@@ -178,7 +178,9 @@ std::string numberedName(std::string_view name, int number)
     std::string result = toUtf8(stem) + mark + extension;
     while (result.size() > MaxNameBytes && !stem.empty()) {
         stem.pop_back();
-        result = toUtf8(stem) + mark + extension;
+        result = toUtf8(stem);
+        result += mark;
+        result += extension;
     }
     return result;
 }

@@ -35,7 +35,7 @@ constexpr qint64 MaxFileBytes = 256 << 20;
 // when the list was written is taken again by the next run.
 ItemState restoredState(const std::string& status)
 {
-    const ItemState read = readStatusText(status);
+    ItemState read = readStatusText(status);
     switch (read.phase) {
     case ItemPhase::Waiting:
     case ItemPhase::Complete:
@@ -302,7 +302,7 @@ bool ListStore::readFile(const QString& path, DownloadList& list, std::string& r
     }
     DownloadList read;
     int left = 0;
-    for (const QJsonValue& value : itemsValue.toArray()) {
+    for (const QJsonValue value : itemsValue.toArray()) {
         const QJsonObject entry = value.toObject();
         const QJsonValue url = entry.value(QLatin1String("url"));
         const QJsonValue name = entry.value(QLatin1String("fileName"));

@@ -409,7 +409,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     if (!target)
         return !gone;
     const DownloadItem* item = currentItem();
-    const std::string path = *target;
+    const std::string& path = *target;
     const std::string address = item->Video_URL;
     TransferRequest request = m_lane->item.request(link);
     request.localFile = path;
@@ -549,7 +549,7 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
         }
         if (std::string status = progresstexts::transferred(done * 100 / expected);
             status != currentItem()->statusText())
-            showCurrentStatus(std::move(status));
+            showCurrentStatus(status);
     } catch (...) {
         if (!m_lane->item.progressFailureLogged)
             logPassedOver("Showing progress");
@@ -667,7 +667,7 @@ std::string QueueRunner::ProcessItem(int position)
     if (ofAnySite && m_anySite)
         return processAnySite(address);
     const auto forgetPrepared = qScopeGuard([this] { m_lane->item.prepared.reset(); });
-    const std::string link = m_lane->handOff.resolve(m_lane->item, position, address, [this] {
+    std::string link = m_lane->handOff.resolve(m_lane->item, position, address, [this] {
         QCoreApplication::processEvents();
         return m_cancelRequested;
     });
@@ -829,7 +829,7 @@ void QueueRunner::onPageProgress(qint64 lProgress)
         std::string status = progresstexts::preparing(lProgress);
         if (status == item->statusText())
             return;
-        showCurrentStatus(std::move(status));
+        showCurrentStatus(status);
         // During the short page fetch the whole view follows.
     } catch (...) {
         // Progress is shown where it can be; a failure that every piece repeats is said once an item.
@@ -859,7 +859,7 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
         }
         // An unchanged text is not written again; a transfer writes its cell only.
         if (status != item->statusText())
-            showCurrentStatus(std::move(status));
+            showCurrentStatus(status);
     } catch (...) {
         if (!m_lane->item.progressFailureLogged)
             logPassedOver("Showing progress");

@@ -53,7 +53,7 @@ QString ItemActions::fileOf(int position) const
         m_screen.showNotice("\"" + name + "\" names no file in the download folder");
         return {};
     }
-    const QString path = QString::fromStdString(m_runner.localPath(name));
+    QString path = QString::fromStdString(m_runner.localPath(name));
     const QFileInfo file(path);
     if (!file.exists() && !file.isSymLink()) {
         m_screen.showNotice("\"" + name + "\" is no longer in the download folder");

@@ -28,9 +28,9 @@ KeyboardPaths::KeyboardPaths(QWidget& window, FlashHost& face, QWidget& grid, Ke
     addShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { focusAddressField(); });
     // Also where the face does not see the keys: in the list, in an edited name.
     if (keys.help)
-        addShortcut(window, QKeySequence(Qt::Key_F1), this, keys.help);
+        addShortcut(window, QKeySequence(Qt::Key_F1), this, std::move(keys.help));
     if (keys.quit)
-        addShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_Q), this, keys.quit);
+        addShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_Q), this, std::move(keys.quit));
 }
 
 QQuickItem* KeyboardPaths::addressField() const

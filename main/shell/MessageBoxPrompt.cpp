@@ -131,7 +131,7 @@ void MessageBoxPrompt::setShowing(bool showing)
     m_showing = showing;
 }
 
-QMessageBox::StandardButton MessageBoxPrompt::ask(Asked box, QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton MessageBoxPrompt::ask(const Asked& box, QMessageBox::StandardButton defaultButton)
 {
     m_asked.push_back(box);
     if (!m_answers.empty()) {

@@ -51,7 +51,7 @@ public:
         const QString& question, QMessageBox::StandardButton button, bool atClose = false);
 
 private:
-    QMessageBox::StandardButton ask(Asked box, QMessageBox::StandardButton defaultButton);
+    QMessageBox::StandardButton ask(const Asked& box, QMessageBox::StandardButton defaultButton);
     bool askYesOrNo(const std::string& text, bool atClose);
 
     QWidget* m_parent;

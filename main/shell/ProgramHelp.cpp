@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QWidget>
 
-ProgramHelp::ProgramHelp(QWidget& window, QString programDir, std::function<bool(const QUrl&)> openUrl,
+ProgramHelp::ProgramHelp(QWidget& window, const QString& programDir, std::function<bool(const QUrl&)> openUrl,
     std::function<void(const std::string&)> showNotice)
     : m_window(window)
     , m_document(QDir(programDir).filePath(QStringLiteral("Help.html")))

@@ -20,7 +20,7 @@ class ProgramHelp {
 
 public:
     // window: the program's, whose icon the help takes and over which it opens.
-    ProgramHelp(QWidget& window, QString programDir, std::function<bool(const QUrl&)> openUrl,
+    ProgramHelp(QWidget& window, const QString& programDir, std::function<bool(const QUrl&)> openUrl,
         std::function<void(const std::string&)> showNotice);
     ~ProgramHelp();
 

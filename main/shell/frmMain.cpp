@@ -283,7 +283,7 @@ void frmMain::showEvent(QShowEvent* event)
 QString frmMain::settingsFileShown()
 {
     // The home folder as ~, as a person writes it; the file as the store finds it now.
-    const QString file = QDir::toNativeSeparators(modSettings::settingsFile());
+    QString file = QDir::toNativeSeparators(modSettings::settingsFile());
     const QString home = QDir::toNativeSeparators(QDir::homePath());
     if (!home.isEmpty() && home != QLatin1String("/") && file.startsWith(home + QDir::separator()))
         return QLatin1Char('~') + file.mid(home.size());

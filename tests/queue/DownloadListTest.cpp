@@ -348,8 +348,8 @@ public:
     void itemAboutToMove(int f, int t) override { add("move?", f, t); }
     void itemMoved(int f, int t) override { add("move", f, t); }
     void itemChanged(int p, Field field) override { add("change", p, static_cast<int>(field)); }
-    void listAboutToBeReset() override { lines.push_back("reset?"); }
-    void listReset() override { lines.push_back("reset"); }
+    void listAboutToBeReset() override { lines.emplace_back("reset?"); }
+    void listReset() override { lines.emplace_back("reset"); }
 
 private:
     void add(const char* what, int a, int b)

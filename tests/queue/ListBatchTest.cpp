@@ -57,6 +57,7 @@ TEST_F(ListBatchTest, anAddressAlreadyListedSaysSo)
 TEST_F(ListBatchTest, addressesBeyondAFullListAreCountedAndSaidOnce)
 {
     std::vector<std::string> batch;
+    batch.reserve(DownloadList::MaxItems - 2);
     for (int i = 0; i < DownloadList::MaxItems - 2; ++i)
         batch.push_back("http://www.youtube.com/watch?v=" + std::to_string(i));
     EXPECT_EQ(m_commands.AddUrlsToList(batch).leftOut, 0);

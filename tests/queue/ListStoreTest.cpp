@@ -64,7 +64,7 @@ protected:
             *said = word;
         return entries(read);
     }
-    void writeList(std::vector<Entry> items)
+    void writeList(const std::vector<Entry>& items)
     {
         DownloadList list;
         for (const Entry& e : items)

@@ -106,7 +106,7 @@ TEST_F(RunnerFilesTest, AnAnswerThatIsNotTheVideoLeavesTheOldFileAsItWas)
     m_server.route("GET", "/www.putfile.com/refused", ScriptedResponse::ok("<a href=\"" + refused + "\">"));
     m_commands.AddUrlToList(m_server.url("/www.putfile.com/refused"));
     ASSERT_TRUE(writeFile(file("refused.flv"), "the older video refused.flv"));
-    names.push_back("refused.flv");
+    names.emplace_back("refused.flv");
 
     m_runner.ToggleDownloading();
 

@@ -29,6 +29,7 @@ protected:
     {
         frmMain& window = start();
         std::vector<std::string> addresses;
+        addresses.reserve(std::size_t(count));
         for (int i = 0; i < count; ++i)
             addresses.push_back("http://www.youtube.com/watch?v=" + std::to_string(i));
         window.commands().AddUrlsToList(addresses);

@@ -9,7 +9,7 @@ DownloadEvents::DownloadEvents(Download& download)
         if (onProgress)
             onProgress(value);
     });
-    connect(&download, &Download::DownloadComplete, this, [this] { m_lines.push_back("complete"); });
+    connect(&download, &Download::DownloadComplete, this, [this] { m_lines.emplace_back("complete"); });
     connect(&download, &Download::DownloadError, this,
         [this](const std::string& text) { m_lines.push_back("error " + text); });
     connect(&download, &Download::DownloadCancelled, this,

@@ -89,7 +89,7 @@ TEST_F(RequestInformationTest, ReadsTheFactsFromTheHeaderBlock)
             "content-disposition: inline; FILENAME=a.mp4\r\n\r\n",
             { true, "yesterday", 7, "a.mp4", "MP4" } },
         { "float keeps 24 bits", "HTTP/1.1 200 OK\r\nContent-Length: 20000001\r\n\r\n",
-            { true, "Not Available", 20000000, "", "" } },
+            { true, "Not Available", 20000000.0F, "", "" } },
         { "type without a slash", "HTTP/1.1 200 OK\r\nContent-Type: flv\r\n\r\n",
             { true, "Not Available", -1, "", "flv" } },
         { "type after its first slash", "HTTP/1.1 200 OK\r\nContent-Type: a/b/c; q=1\r\n\r\n",

@@ -33,7 +33,7 @@ struct SideBySide {
     {
         EXPECT_TRUE(dir.isValid());
         for (int i = 0; i < count; ++i) {
-            bodies.push_back(std::string(200'000, char('a' + i)));
+            bodies.emplace_back(200'000, char('a' + i));
             ScriptedResponse answer = ScriptedResponse::ok(bodies.back(), "video/mp4");
             answer.bytesPerSecond = 400'000;
             server.route("GET", "/video" + std::to_string(i), answer);

@@ -31,7 +31,7 @@ std::optional<ContentRange> contentRange(const RawHeaders& head)
 
 std::string validatorOf(const RawHeaders& head)
 {
-    const std::string etag = head.firstValue("ETag");
+    std::string etag = head.firstValue("ETag");
     if (etag.starts_with('"'))
         return etag;
     return head.firstValue("Last-Modified");

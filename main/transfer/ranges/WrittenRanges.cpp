@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-WrittenRanges::WrittenRanges(std::vector<ByteRange> kept)
+WrittenRanges::WrittenRanges(const std::vector<ByteRange>& kept)
 {
     for (const ByteRange& range : kept)
         add(range.begin, range.end);

@@ -10,7 +10,7 @@
 
 class WrittenRanges {
 public:
-    explicit WrittenRanges(std::vector<ByteRange> kept = {});
+    explicit WrittenRanges(const std::vector<ByteRange>& kept = {});
 
     // Bytes [begin, end) were written.
     void add(qint64 begin, qint64 end);

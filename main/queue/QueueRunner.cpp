@@ -471,8 +471,7 @@ bool QueueRunner::transferStream(const std::string& link)
     const std::string given = currentItem()->FileName;
     const auto takenByAnother = [&](const std::string& name) {
         for (const std::string& file : StreamDownload::filesFor(localPath(name))) {
-            const auto found = m_finishedFiles.find(file);
-            if (found != m_finishedFiles.end() && found->second != currentItem()->Video_URL)
+            if (fileOfAnotherItem(file, currentItem()->Video_URL))
                 return true;
         }
         return false;
@@ -559,19 +558,29 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
 
 std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std::string& address) const
 {
-    const auto takenByAnother = [&](const std::string& candidate) {
-        const std::string path = localPath(candidate);
-        for (const auto* files : { &m_finishedFiles, &m_targetsUnderWay }) {
-            const auto found = files->find(path);
-            if (found != files->end() && found->second != address)
-                return true;
-        }
-        return false;
-    };
     std::string candidate = name;
-    for (int number = 2; takenByAnother(candidate); ++number)
+    for (int number = 2; fileOfAnotherItem(localPath(candidate), address); ++number)
         candidate = filenamerule::numberedName(name, number);
     return candidate;
+}
+
+bool QueueRunner::fileOfAnotherItem(const std::string& path, const std::string& address) const
+{
+    for (const auto* files : { &m_finishedFiles, &m_targetsUnderWay }) {
+        const auto found = files->find(path);
+        if (found != files->end() && found->second != address)
+            return true;
+    }
+    // A listed item's file is only in the way where a file is there at all; one look at the
+    // folder spares a walk over a long list for every new name.
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return false;
+    for (int position = 0; position < m_list.count(); ++position) {
+        const DownloadItem& listed = m_list.at(position);
+        if (listed.state.opensFile() && listed.Video_URL != address && localPath(listed.FileName) == path)
+            return true;
+    }
+    return false;
 }
 
 void QueueRunner::explainFailure(const std::string& reason, long status)

@@ -157,9 +157,12 @@ private:
     std::optional<std::string> currentTarget(bool& gone);
     // ProcessItem for an address of no known service, with Any Site on.
     std::string processAnySite(const std::string& address);
-    // name, or name numbered " (2)", " (3)"... when this program finished a file of that
-    // name in the folder for an item other than the one at address.
+    // name, or name numbered " (2)", " (3)"... when the file of that name in the folder is
+    // another item's (see fileOfAnotherItem).
     std::string nameFreeOfOtherItems(const std::string& name, const std::string& address) const;
+    // Whether path is a file that this program finished or is writing for an item other than the
+    // one at address, or the file of a complete item of the list (one kept from an earlier run too).
+    bool fileOfAnotherItem(const std::string& path, const std::string& address) const;
 
     // The current item, looked up again (the row too when it moved); null when it left the list.
     const DownloadItem* currentItem();

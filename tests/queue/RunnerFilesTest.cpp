@@ -1,6 +1,7 @@
 // The runner against a real download folder: what the folder holds after each
 // way an item can end, and what a hostile server can and cannot make it do.
 
+#include "queue/ItemState.h"
 #include "queue/ItemStatus.h"
 #include "tests/queue/RunnerFixture.h"
 #include "tests/support/RawListener.h"
@@ -195,6 +196,23 @@ TEST_F(RunnerFilesTest, ItemsOfOneNameKeepEachOthersFiles)
         EXPECT_EQ(readFile(file(expected[i][0])), expected[i][1]);
     }
     EXPECT_THAT(entries(), UnorderedElementsAreArray({ "clip.flv", "clip (2).flv", "clip (3).flv" }));
+}
+
+TEST_F(RunnerFilesTest, AFileThatAListedCompleteItemShowsIsKeptForItsItem)
+{
+    // As a kept list brings it back: another video of that name, complete in an earlier run.
+    ASSERT_TRUE(writeFile(file("clip.flv"), "last week's video"));
+    ASSERT_TRUE(m_list.AddItem(
+        "http://www.youtube.com/watch?v=earlier", "clip.flv", ItemState::complete(), "17 Bytes"));
+    addVideo("/a/clip.flv", ScriptedResponse::ok("new video", "video/x-flv"));
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(1).statusText(), "Complete");
+    EXPECT_EQ(item(1).FileName, "clip (2).flv");
+    EXPECT_EQ(readFile(file("clip (2).flv")), "new video");
+    EXPECT_EQ(item(0).FileName, "clip.flv");
+    EXPECT_EQ(readFile(file("clip.flv")), "last week's video");
 }
 
 TEST_F(RunnerFilesTest, AnOldFileThatCannotBeReplacedEndsTheItemInError)

@@ -3,6 +3,7 @@
 # indentation) as constexpr ints facesize::Width and facesize::Height. The window opens
 # at that size, so that the face is laid out where it was designed. Runs at configure
 # time; an edit of the QML reconfigures.
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
 function(tarvik_face_size qml header)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qml})
   file(STRINGS ${qml} widths REGEX "^    width: *[0-9]+ *$")
@@ -16,11 +17,5 @@ function(tarvik_face_size qml header)
   string(REGEX REPLACE "[^0-9]" "" height "${height}")
   file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${qml})
   set(text "#pragma once\n\n// Written by cmake/FaceSize.cmake from ${source}; edit the QML, not this file.\n\nnamespace facesize {\nconstexpr int Width = ${width};\nconstexpr int Height = ${height};\n} // namespace facesize\n")
-  # Written only when it changes, so that a reconfigure rebuilds nothing needlessly.
-  if(EXISTS ${header})
-    file(READ ${header} old)
-  endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${header} "${text}")
-  endif()
+  tarvik_write_if_changed(${header} "${text}")
 endfunction()

@@ -6,6 +6,7 @@
 # colour as a constexpr QRgb of namespace theme. The program's grid paints from
 # it, so that the face and the grid have one palette in either face. Runs at
 # configure time; an edit of the QML reconfigures.
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
 function(tarvik_theme_colours qml header)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qml})
   file(STRINGS ${qml} lines REGEX "^[ \t]*readonly property color ")
@@ -51,11 +52,5 @@ function(tarvik_theme_colours qml header)
   endforeach()
   file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${qml})
   set(text "#pragma once\n\n// Written by cmake/ThemeColours.cmake from ${source}; edit the QML, not this file.\n\n#include <QRgb>\n\nnamespace theme {\n\n// Every colour of a face.\nstruct Colours {\n${fields}};\n\ninline constexpr Colours light {\n${light}};\n\ninline constexpr Colours dark {\n${dark}};\n\n// The light face's colours by name.\n${flat}\n} // namespace theme\n")
-  # Written only when it changes, so that a reconfigure rebuilds nothing needlessly.
-  if(EXISTS ${header})
-    file(READ ${header} old)
-  endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${header} "${text}")
-  endif()
+  tarvik_write_if_changed(${header} "${text}")
 endfunction()

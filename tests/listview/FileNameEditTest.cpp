@@ -28,6 +28,16 @@ protected:
         QLineEdit* line = editor();
         return line && line->isVisible() ? line : nullptr;
     }
+    // Double-clicks row 1's cell in column, as a user's first click selects it; the editor, or none.
+    QLineEdit* openWithDoubleClick(int column)
+    {
+        const QPoint point = grid().visualRect(cell(1, column)).center();
+        QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, point);
+        QLineEdit* line = editor();
+        return line && line->isVisible() ? line : nullptr;
+    }
     void type(QLineEdit* line, const QString& text, Qt::Key end = Qt::Key_Return)
     {
         line->selectAll();
@@ -93,13 +103,8 @@ TEST_F(FileNameEditTest, EscapeCancelsTheEdit)
 
 TEST_F(FileNameEditTest, ADoubleClickOpensTheEditor)
 {
-    const QPoint point = grid().visualRect(cell(1, Column::FileNameColumn)).center();
-    QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, point);
-    QLineEdit* line = editor();
+    QLineEdit* line = openWithDoubleClick(Column::FileNameColumn);
     ASSERT_NE(line, nullptr);
-    ASSERT_TRUE(line->isVisible());
     EXPECT_EQ(line->text(), QStringLiteral("other.flv"));
     type(line, QStringLiteral("renamed.flv"));
     EXPECT_EQ(m_list.at(1).FileName, "renamed.flv");
@@ -127,13 +132,8 @@ TEST_F(FileNameEditTest, TheNameIsTheOneCellThatEdits)
 
 TEST_F(FileNameEditTest, ADoubleClickOnTheAddressEditsTheName)
 {
-    const QPoint point = grid().visualRect(cell(1, Column::UrlColumn)).center();
-    QTest::mousePress(grid().viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseRelease(grid().viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, point);
-    QLineEdit* line = editor();
+    QLineEdit* line = openWithDoubleClick(Column::UrlColumn);
     ASSERT_NE(line, nullptr);
-    ASSERT_TRUE(line->isVisible());
     EXPECT_EQ(line->text(), QStringLiteral("other.flv"));
 }
 

@@ -5,6 +5,7 @@
 #include "listview/ProgressBarPainter.h"
 #include "queue/ItemState.h"
 #include "queue/ListGrid.h"
+#include "tests/support/Contrast.h"
 
 #include <QFont>
 #include <QImage>
@@ -247,19 +248,6 @@ TEST_F(GridDelegateTest, RowLinesAndTheFocusFrameAreEvenAtAFractionalScale)
         EXPECT_EQ(side({ 0, (top + bottom) / 2 }, { 1, 0 }), frame);
         EXPECT_EQ(side({ image.width() - 1, (top + bottom) / 2 }, { -1, 0 }), frame);
     }
-}
-
-// The contrast of two colours as the web's accessibility guidelines reckon it.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel
-            = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a) + 0.05;
-    const double lb = luminance(b) + 0.05;
-    return std::max(la, lb) / std::min(la, lb);
 }
 
 // Every pixel that the percentage covers stands out from the bar or the trough beneath it

@@ -399,7 +399,16 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
         finishCurrent(Error);
         return std::nullopt;
     }
+    // Taken in the same step as the name was found free, so that no other item under way
+    // comes to it meanwhile.
+    for (std::string& file : filesWrittenUnder(item->FileName))
+        m_targetsUnderWay.insert_or_assign(std::move(file), item->Video_URL);
     return localPath(item->FileName);
+}
+
+void QueueRunner::releaseTargets(const std::string& address)
+{
+    std::erase_if(m_targetsUnderWay, [&address](const auto& taken) { return taken.second == address; });
 }
 
 bool QueueRunner::transferCurrent(const std::string& link)
@@ -411,6 +420,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
     const DownloadItem* item = currentItem();
     const std::string& path = *target;
     const std::string address = item->Video_URL;
+    const auto written = qScopeGuard([this, address] { releaseTargets(address); });
     TransferRequest request = m_lane->item.request(link);
     request.localFile = path;
     request.referer = m_lane->item.referer;
@@ -426,9 +436,6 @@ bool QueueRunner::transferCurrent(const std::string& link)
     // several at once, each comes in its own turn.
     if (m_simultaneous <= 1)
         m_lane->handOff.prepareAfter(m_list, m_lane->item.current.position());
-    // No other item under way writes this file meanwhile.
-    m_targetsUnderWay.insert_or_assign(path, address);
-    const auto written = qScopeGuard([this, path] { m_targetsUnderWay.erase(path); });
     // False after DownloadError or a cancel; a local file that cannot be written throws.
     std::string failure;
     m_meter.startTransfer();
@@ -467,25 +474,12 @@ bool QueueRunner::transferCurrent(const std::string& link)
 
 bool QueueRunner::transferStream(const std::string& link)
 {
-    // The file the pieces become is not one that this run finished for another item either.
-    const std::string given = currentItem()->FileName;
-    const auto takenByAnother = [&](const std::string& name) {
-        for (const std::string& file : StreamDownload::filesFor(localPath(name))) {
-            if (fileOfAnotherItem(file, currentItem()->Video_URL))
-                return true;
-        }
-        return false;
-    };
-    std::string name = given;
-    for (int number = 2; takenByAnother(name); ++number)
-        name = filenamerule::numberedName(given, number);
-    if (name != given)
-        m_lane->item.current.setFileName(std::move(name));
     bool gone = false;
     const std::optional<std::string> target = currentTarget(gone);
     if (!target)
         return !gone;
     const std::string address = currentItem()->Video_URL;
+    const auto written = qScopeGuard([this, address] { releaseTargets(address); });
     // The stream's pieces carry what the item's other requests carry.
     std::shared_ptr<HttpSession> session
         = m_lane->download.sideSession(m_lane->item.agent, m_requestHeaders.of(address));
@@ -556,10 +550,21 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
     }
 }
 
+std::vector<std::string> QueueRunner::filesWrittenUnder(const std::string& name) const
+{
+    if (m_lane->item.stream)
+        return StreamDownload::filesFor(localPath(name));
+    return { localPath(name) };
+}
+
 std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std::string& address) const
 {
+    const auto taken = [&](const std::string& candidate) {
+        return std::ranges::any_of(filesWrittenUnder(candidate),
+            [&](const std::string& file) { return fileOfAnotherItem(file, address); });
+    };
     std::string candidate = name;
-    for (int number = 2; fileOfAnotherItem(localPath(candidate), address); ++number)
+    for (int number = 2; taken(candidate); ++number)
         candidate = filenamerule::numberedName(name, number);
     return candidate;
 }

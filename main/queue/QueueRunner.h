@@ -152,13 +152,18 @@ private:
     bool transferStream(const std::string& link);
     void onStreamProgress(qint64 done, qint64 expected, qint64 fetched);
     // The current item's local path, its name kept clear of files this run finished for other
-    // items; nullopt when the item left the list (gone) or its name names no file in the
-    // download folder (the item has ended ERROR).
+    // items and of those other items under way write; the files it writes are then taken for
+    // it until releaseTargets. nullopt when the item left the list (gone) or its name names no
+    // file in the download folder (the item has ended ERROR).
     std::optional<std::string> currentTarget(bool& gone);
+    void releaseTargets(const std::string& address);
+    // The files the current item writes under name: the name's own, or for a stream of many
+    // pieces each file that its pieces may become.
+    std::vector<std::string> filesWrittenUnder(const std::string& name) const;
     // ProcessItem for an address of no known service, with Any Site on.
     std::string processAnySite(const std::string& address);
-    // name, or name numbered " (2)", " (3)"... when the file of that name in the folder is
-    // another item's (see fileOfAnotherItem).
+    // name, or name numbered " (2)", " (3)"... when a file written under that name in the folder
+    // is another item's (see fileOfAnotherItem).
     std::string nameFreeOfOtherItems(const std::string& name, const std::string& address) const;
     // Whether path is a file that this program finished or is writing for an item other than the
     // one at address, or the file of a complete item of the list (one kept from an earlier run too).

@@ -1,6 +1,8 @@
 // tarvik-get as its users meet it: a real process against the loopback server.
 
+#include "tests/support/FfmpegMedia.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MadeStreams.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TinyProxy.h"
 #include "tests/support/VideoPages.h"
@@ -690,6 +692,83 @@ TEST_F(TarvikGetTest, ItemsOfOneFileNameEachKeepTheirOwnFileAtOnceAndInTurn)
         }
         EXPECT_TRUE(readFile(out().toStdString() + "/" + names[0]) == one);
         EXPECT_TRUE(readFile(out().toStdString() + "/" + names[1]) == two);
+    }
+}
+
+// A stream of many pieces and a plain video, or two streams, of one name under way together:
+// each becomes a whole file of its own, as two plain videos do.
+TEST_F(TarvikGetTest, StreamsUnderWayTogetherWithItemsOfTheirNameEachKeepTheirOwnFile)
+{
+    enum class Kind { Stream, File };
+    struct Case {
+        const char* name;
+        Kind first;
+        Kind second;
+    };
+    int served = 0;
+    for (const Case& c : { Case { "two streams", Kind::Stream, Kind::Stream },
+             Case { "a stream, then a video", Kind::Stream, Kind::File },
+             Case { "a video, then a stream", Kind::File, Kind::Stream } }) {
+        SCOPED_TRACE(c.name);
+        QDir(out()).removeRecursively();
+        QDir(home()).removeRecursively();
+        // What each item's file must hold: the video's bytes, or the stream's length in seconds.
+        struct Expected {
+            std::string address;
+            Kind kind;
+            std::string bytes;
+            double seconds = 0;
+        };
+        std::vector<Expected> expected;
+        for (const Kind kind : { c.first, c.second }) {
+            const std::string prefix = "/" + std::to_string(++served);
+            const QString made = m_tmp.filePath(QString::fromStdString("made" + prefix));
+            QDir(made).removeRecursively();
+            QDir().mkpath(made);
+            if (kind == Kind::Stream) {
+                // Told apart by their lengths; slow enough to be under way together.
+                const double seconds = 2.0 + double(expected.size());
+                ASSERT_TRUE(madestreams::make(made,
+                    QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8")
+                        .split(QLatin1Char(' ')),
+                    seconds));
+                madestreams::serve(m_server, made, prefix, 96 * 1024);
+                expected.push_back({ m_server.url(prefix + "/index.m3u8"), kind, {}, seconds });
+            } else {
+                ServedFile video;
+                video.body = ffmpegmedia::make(made, QStringLiteral("index.mp4"));
+                ASSERT_FALSE(video.body.empty());
+                video.bytesPerSecond = 96 * 1024;
+                m_server.serveFile(prefix + "/index.mp4", video);
+                expected.push_back({ m_server.url(prefix + "/index.mp4"), kind, video.body });
+            }
+        }
+
+        const Result r = run({ QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--any-site"),
+            QStringLiteral("--dir"), out(), q(expected[0].address), q(expected[1].address) });
+
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> table = lines(r.out);
+        ASSERT_EQ(table.size(), 2u) << r.out;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const QStringList row = QString::fromStdString(table[i]).split(u'\t');
+            ASSERT_GE(row.size(), 5) << table[i];
+            EXPECT_EQ(row[1].toStdString(), "Complete") << table[i];
+            EXPECT_EQ(row[4].toStdString(), expected[i].address);
+            names.push_back(row[2].toStdString());
+            const QString file = out() + u'/' + row[2];
+            if (expected[i].kind == Kind::File) {
+                EXPECT_TRUE(readFile(file) == expected[i].bytes) << names[i] << " is not the video's bytes";
+            } else if (const auto probe = ffmpegmedia::probe(file)) {
+                EXPECT_EQ(probe->videoStreams, 1) << names[i];
+                EXPECT_NEAR(probe->seconds, expected[i].seconds, 0.1) << names[i];
+            }
+        }
+        EXPECT_THAT(names, ::testing::UnorderedElementsAre("index.mp4", "index (2).mp4"));
+        // Nothing else is left: no pieces, no part, nothing in the trash.
+        EXPECT_THAT(folderEntries(out()), ::testing::UnorderedElementsAre("index.mp4", "index (2).mp4"));
+        EXPECT_FALSE(QDir(home() + QStringLiteral("/.local/share/Trash/files")).exists());
     }
 }
 

@@ -23,6 +23,10 @@ struct Fibers::Fiber {
     std::size_t mapped = 0;
     std::size_t usable = 0;
     bool done = false;
+    // While it waits for activity, the wait it asked for; null otherwise.
+    const std::function<void()>* wait = nullptr;
+    // It came back from a wait for activity and has not gone back to the round since.
+    bool backFromWaiting = false;
     std::exception_ptr failure;
     // What AddressSanitizer needs to follow the switches between the two stacks.
     void* fakeStack = nullptr;
@@ -123,6 +127,8 @@ void Fibers::round()
     std::exception_ptr failure;
     // Work may start more work: those wait for the next round.
     const std::size_t count = m_fibers.size();
+    const std::function<void()>* wait = nullptr;
+    bool everyOneWaits = count > 0;
     for (std::size_t i = 0; i < count; ++i) {
         Fiber* fiber = m_fibers[i].get();
         if (fiber->entering)
@@ -135,7 +141,14 @@ void Fibers::round()
         t_current = nullptr;
         if (fiber->failure && !failure)
             failure = std::exchange(fiber->failure, nullptr);
+        if (!fiber->wait)
+            everyOneWaits = false;
+        else if (!wait)
+            wait = fiber->wait;
     }
+    // Nobody can go on before something happens: one wait for it, not one for each.
+    if (everyOneWaits && wait && m_fibers.size() == count)
+        (*wait)();
     std::erase_if(m_fibers, [](const std::unique_ptr<Fiber>& fiber) { return fiber->done; });
     if (failure)
         std::rethrow_exception(failure);
@@ -146,10 +159,29 @@ bool Fibers::yieldToOthers()
     Fiber* fiber = t_current;
     if (!fiber)
         return false;
-    startSwitch(&fiber->fakeStack, fiber->callerBottom, fiber->callerSize);
-    ::swapcontext(&fiber->context, &fiber->caller);
-    finishSwitch(fiber->fakeStack, &fiber->callerBottom, &fiber->callerSize);
+    if (std::exchange(fiber->backFromWaiting, false))
+        return true;
+    switchToRound(*fiber);
     return true;
+}
+
+bool Fibers::yieldUntilActivity(const std::function<void()>& wait)
+{
+    Fiber* fiber = t_current;
+    if (!fiber)
+        return false;
+    fiber->wait = &wait;
+    switchToRound(*fiber);
+    fiber->wait = nullptr;
+    fiber->backFromWaiting = true;
+    return true;
+}
+
+void Fibers::switchToRound(Fiber& fiber)
+{
+    startSwitch(&fiber.fakeStack, fiber.callerBottom, fiber.callerSize);
+    ::swapcontext(&fiber.context, &fiber.caller);
+    finishSwitch(fiber.fakeStack, &fiber.callerBottom, &fiber.callerSize);
 }
 
 bool Fibers::insideOne()

@@ -35,13 +35,23 @@ public:
     std::size_t running() const { return m_fibers.size(); }
 
     // Inside a piece of work: goes back to the round, and returns when the next round
-    // resumes it. Outside any: false at once, and the caller waits its own way.
+    // resumes it; right after a wait for activity (below) it returns at once, as the round
+    // has just let the others go on. Outside any: false at once, and the caller waits its
+    // own way.
     static bool yieldToOthers();
+    // Inside a piece of work that has nothing to do until something outside happens (its
+    // network answers): goes back to the round as yieldToOthers does. A round in which every
+    // piece of work went back so ends with the wait of the first of them, called once; so
+    // pieces waiting on one network do not each wait their turn while the answers of the
+    // others arrive. Outside any: false at once, and the caller waits its own way.
+    static bool yieldUntilActivity(const std::function<void()>& wait);
     static bool insideOne();
 
 private:
     struct Fiber;
     static void entry();
+    // From inside fiber back to the round; returns when a round resumes it.
+    static void switchToRound(Fiber& fiber);
     // The piece of work running now on this thread; null outside any.
     static thread_local Fiber* t_current;
 

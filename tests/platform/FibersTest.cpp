@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -112,10 +113,68 @@ TEST(Fibers, WorkHasTheStackOfAThread)
     EXPECT_EQ(sum, 4000);
 }
 
+// Work that waits for its network the way a request waits: as many times as it is told.
+void waitForActivity(int times, const std::function<void()>& wait)
+{
+    MessagePump pump(1h, 1000000);
+    for (int i = 0; i < times; ++i) {
+        Fibers::yieldUntilActivity(wait);
+        // The wait loop's own pass of the events, right after.
+        pump.passNow();
+    }
+}
+
+TEST(Fibers, ARoundInWhichEveryPieceWaitsForActivityWaitsOnceForAll)
+{
+    Fibers fibers;
+    std::vector<std::string> waits;
+    const std::function<void()> waitA = [&] { waits.push_back("a"); };
+    const std::function<void()> waitB = [&] { waits.push_back("b"); };
+    ASSERT_TRUE(fibers.start([&] { waitForActivity(3, waitA); }));
+    ASSERT_TRUE(fibers.start([&] { waitForActivity(3, waitB); }));
+
+    std::vector<std::size_t> waitsAfterRound;
+    for (int round = 0; round < 4; ++round) {
+        fibers.round();
+        waitsAfterRound.push_back(waits.size());
+    }
+
+    // One wait a round, the first piece's; the pass right after a wait goes back to no round,
+    // and the round in which both end waits for nothing.
+    EXPECT_EQ(waits, (std::vector<std::string> { "a", "a", "a" }));
+    EXPECT_EQ(waitsAfterRound, (std::vector<std::size_t> { 1, 2, 3, 3 }));
+    EXPECT_EQ(fibers.running(), 0u);
+}
+
+TEST(Fibers, ARoundInWhichOnePieceWorksDoesNotWait)
+{
+    Fibers fibers;
+    int waits = 0;
+    const std::function<void()> wait = [&] { ++waits; };
+    ASSERT_TRUE(fibers.start([&] { waitForActivity(6, wait); }));
+    ASSERT_TRUE(fibers.start([] {
+        MessagePump pump(1h, 1000000);
+        for (int i = 0; i < 3; ++i)
+            pump.passNow();
+    }));
+
+    // Three passes, and the round in which the working piece ends.
+    for (int round = 0; round < 4; ++round)
+        fibers.round();
+    EXPECT_EQ(waits, 0);
+    // The waiting piece alone now.
+    fibers.round();
+    EXPECT_EQ(waits, 1);
+    driveToTheEnd(fibers);
+}
+
 TEST(Fibers, OutsideAnyWorkThereIsNothingToYieldTo)
 {
     EXPECT_FALSE(Fibers::insideOne());
     EXPECT_FALSE(Fibers::yieldToOthers());
+    bool waited = false;
+    EXPECT_FALSE(Fibers::yieldUntilActivity([&] { waited = true; }));
+    EXPECT_FALSE(waited);
 }
 
 } // namespace

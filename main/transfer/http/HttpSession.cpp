@@ -1,8 +1,11 @@
 #include "transfer/http/HttpSession.h"
 
+#include "platform/Fibers.h"
 #include "transfer/http/HttpConnectionPool.h"
 #include "transfer/http/HttpTransfer.h"
 #include "transfer/http/RequestHeaders.h"
+
+#include <functional>
 
 namespace {
 
@@ -134,5 +137,8 @@ bool HttpSession::inLine(CURL* handle) const
 
 void HttpSession::poll(std::chrono::milliseconds maxWait)
 {
-    m_pool->poll(maxWait);
+    // Beside other downloads the wait is the round's, made once for all that wait.
+    const std::function<void()> wait = [this, maxWait] { m_pool->poll(maxWait); };
+    if (!Fibers::yieldUntilActivity(wait))
+        wait();
 }

@@ -7,6 +7,7 @@
 
 #include "tests/support/LoopbackServer.h"
 #include "transfer/http/HttpConnectionPool.h"
+#include "transfer/http/HttpRequest.h"
 #include "transfer/http/HttpSession.h"
 #include "transfer/ranges/RangeFetch.h"
 #include "transfer/ranges/SegmentedTransfer.h"
@@ -328,4 +329,75 @@ TEST(ServerConnectionsOnLoopback, RequestsReachTheServerInTheOrderTheyAsked)
         order.push_back(request.target);
     EXPECT_EQ(order, (std::vector<std::string> { "/c", "/a", "/b" }));
     EXPECT_EQ(server.peakBusyConnections(), 1);
+}
+
+TEST(ServerConnectionsOnLoopback, ARedirectedTransferCountsWithTheServerItReaches)
+{
+    // The files are on one server; the first two are asked for at another, which sends each
+    // there. Each transfer would take two connections alone.
+    Fixture files(3, 512 * 1024, 600'000);
+    LoopbackServer sender;
+    std::vector<std::string> asked;
+    for (std::size_t i = 0; i < files.transfers.size(); ++i) {
+        if (i < 2) {
+            const std::string target = "/sent" + std::to_string(i);
+            sender.route("*", target, ScriptedResponse::redirect(files.transfers[i].url));
+            files.transfers[i].url = sender.url(target);
+        }
+        asked.push_back(files.transfers[i].url);
+    }
+    const auto servers = std::make_shared<ServerConnections>(2);
+
+    files.runAll(servers, quickTuning(2));
+
+    files.expectEveryFileExact();
+    EXPECT_LE(files.server.peakBusyConnections(), 2) << "the server the bytes came from";
+    EXPECT_LE(sender.peakBusyConnections(), 2);
+    for (const std::string& url : asked)
+        EXPECT_EQ(servers->busy(url), 0) << url;
+}
+
+// Sent on to a server whose connections are all busy, a request waits in that server's line
+// and is then asked there anew, without what it carried for the first server alone.
+TEST(ServerConnectionsOnLoopback, ARequestSentOnToAFullServerWaitsForItsTurnThere)
+{
+    LoopbackServer first;
+    LoopbackServer second;
+    second.route("GET", "/v.mp4", ScriptedResponse::ok("the video", "video/mp4"));
+    first.route("GET", "/v.mp4", ScriptedResponse::redirect(second.url("/v.mp4")));
+    const auto servers = std::make_shared<ServerConnections>(1);
+    const auto pool = HttpConnectionPool::create();
+    ASSERT_TRUE(pool);
+    pool->setServerConnections(servers);
+    const auto session = HttpSession::open(pool, "tarvik-test", 5s, 300ms);
+    ServerConnections::Place busy = servers->join(second.url("/"));
+    ASSERT_TRUE(busy.admitted());
+
+    HttpRequest request(*session);
+    const std::string user = "someone";
+    const std::string password = "secret";
+    request.setCredentials(&user, &password);
+    // Longer than the stall limit in line: no stall of the server.
+    const auto freedAt = std::chrono::steady_clock::now() + 600ms;
+    bool waited = false;
+    const HttpRequest::Outcome opened = request.open(first.url("/v.mp4"), [&] {
+        if (busy.holds() && std::chrono::steady_clock::now() >= freedAt) {
+            waited = second.requests().empty();
+            busy = {};
+        }
+        return false;
+    });
+
+    ASSERT_EQ(opened, HttpRequest::Outcome::Ok) << request.failureText();
+    EXPECT_TRUE(waited) << "the second server was asked while it had no connection free";
+    const HttpRequest::Read body = request.read(1024, {});
+    EXPECT_EQ(body.data, "the video");
+    EXPECT_EQ(request.effectiveUrl(), second.url("/v.mp4"));
+    ASSERT_EQ(first.requests().size(), 1u);
+    EXPECT_NE(first.requests()[0].header("Authorization"), "");
+    ASSERT_EQ(second.requests().size(), 1u);
+    EXPECT_EQ(second.requests()[0].header("Authorization"), "");
+    request.read(1024, {});
+    EXPECT_EQ(servers->busy(second.url("/")), 0);
+    EXPECT_EQ(servers->busy(first.url("/")), 0);
 }

@@ -88,4 +88,26 @@ TEST(WebAddress, ThePathOfAnAddressIsWhatStandsBetweenItsHostAndItsQuery)
     }
 }
 
+TEST(WebAddress, ARedirectionLeadsWhereItsLocationReadFromTheAnswersAddressSays)
+{
+    struct Case {
+        std::string location;
+        std::string expected;
+    } cases[] = {
+        { "http://other.example:8080/v.mp4", "http://other.example:8080/v.mp4" },
+        { "/cdn/v.mp4?s=1", "https://h.example/cdn/v.mp4?s=1" },
+        { "w.mp4", "https://h.example/a/w.mp4" },
+        { "../w.mp4", "https://h.example/w.mp4" },
+        { "//cdn.example/v.mp4", "https://cdn.example/v.mp4" },
+        { "?page=2", "https://h.example/a/b.html?page=2" },
+        { "/a file.mp4", "https://h.example/a%20file.mp4" },
+        // libcurl follows no other scheme.
+        { "ftp://h.example/v.mp4", "" },
+        { "file:///etc/passwd", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(webaddress::followed("https://h.example/a/b.html?q=1", c.location), c.expected)
+            << c.location;
+}
+
 } // namespace

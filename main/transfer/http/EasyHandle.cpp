@@ -6,13 +6,14 @@
 
 EasyHandle::EasyHandle(HttpSession& session, HttpTransfer& request)
     : m_session(session)
+    , m_request(request)
     , m_handle(session.newHandle())
 {
     if (!m_handle)
         return;
     curl_easy_setopt(m_handle, CURLOPT_PRIVATE, &request);
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &EasyHandle::onHeader);
-    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &request);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &EasyHandle::onBody);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &request);
 }
@@ -76,9 +77,30 @@ std::string EasyHandle::effectiveUrl() const
     return {};
 }
 
-std::size_t EasyHandle::onHeader(char* data, std::size_t size, std::size_t count, void* request)
+std::size_t EasyHandle::onHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
-    return static_cast<HttpTransfer*>(request)->takeHeaderLine(std::string_view(data, size * count));
+    EasyHandle& handle = *static_cast<EasyHandle*>(self);
+    const std::string_view line(data, size * count);
+    const std::size_t taken = handle.m_request.takeHeaderLine(line);
+    if (taken != line.size() || (line != "\r\n" && line != "\n"))
+        return taken;
+    // A short count ends this transfer: the session begins it again at the target in its turn.
+    if (const std::string target = handle.redirectTarget();
+        !target.empty() && !handle.m_session.redirected(handle.m_handle, target))
+        return 0;
+    return taken;
+}
+
+std::string EasyHandle::redirectTarget() const
+{
+    // libcurl follows a Location of any redirection but a 304, the answer to a condition.
+    const long status = statusCode();
+    if (status < 300 || status > 399 || status == 304)
+        return {};
+    curl_header* location = nullptr;
+    if (curl_easy_header(m_handle, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK || !location)
+        return {};
+    return webaddress::followed(effectiveUrl(), location->value);
 }
 
 std::size_t EasyHandle::onBody(char* data, std::size_t size, std::size_t count, void* request)

@@ -3,7 +3,9 @@
 // The libcurl easy handle of one request on the session's shared connections:
 // made with the session's settings, its private pointer naming the request, the
 // answer's head lines and body bytes handed to the request, and taken off the
-// connections and freed with it. The session outlives it.
+// connections and freed with it. At the end of a head that redirects it, the
+// session hears where it goes, so that its connection counts with that server.
+// The session outlives it.
 
 #include <curl/curl.h>
 #include <string>
@@ -42,10 +44,14 @@ public:
     std::string effectiveUrl() const;
 
 private:
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* request);
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* request);
+    // Where the answer whose head has just ended sends the request, when libcurl follows it
+    // there; "" when it does not redirect.
+    std::string redirectTarget() const;
 
     HttpSession& m_session;
+    HttpTransfer& m_request;
     CURL* m_handle = nullptr;
     curl_slist* m_headers = nullptr;
     bool m_hasUrl = false;

@@ -7,6 +7,9 @@
 
 namespace {
 
+// As many as libcurl follows in one transfer (HttpSession's limit).
+constexpr int mostMoves = 20;
+
 void initLibcurlOnce()
 {
     // Never cleaned up: a pool may outlive static destruction, and the
@@ -78,12 +81,30 @@ void HttpConnectionPool::remove(CURL* handle)
     std::erase_if(m_waiting, [handle](const auto& waiting) { return waiting.first == handle; });
     std::erase(m_admitted, handle);
     m_held.erase(handle);
+    m_moving.erase(handle);
+    m_moves.erase(handle);
     curl_multi_remove_handle(m_multi, handle);
 }
 
 bool HttpConnectionPool::inLine(CURL* handle) const
 {
     return std::ranges::any_of(m_waiting, [handle](const auto& waiting) { return waiting.first == handle; });
+}
+
+bool HttpConnectionPool::redirected(CURL* handle, const std::string& url)
+{
+    const auto held = m_held.find(handle);
+    if (!m_servers || held == m_held.end() || ServerConnections::serverOf(url) == held->second.server())
+        return true;
+    ServerConnections::Place place = m_servers->join(url);
+    if (place.admitted()) {
+        held->second = std::move(place);
+        return true;
+    }
+    if (++m_moves[handle] > mostMoves)
+        return true;
+    m_moving.insert_or_assign(handle, Moving { url, std::move(place) });
+    return false;
 }
 
 void HttpConnectionPool::setServerConnections(std::shared_ptr<ServerConnections> servers)
@@ -140,11 +161,22 @@ std::vector<HttpConnectionPool::Finished> HttpConnectionPool::perform()
     curl_multi_perform(m_multi, &running);
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg == CURLMSG_DONE) {
-            finished.emplace_back(message->easy_handle, message->data.result);
-            // Its connection carries nothing now: another request may have its turn.
-            m_held.erase(message->easy_handle);
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* handle = message->easy_handle;
+        // Its connection carries nothing now: another request may have its turn.
+        m_held.erase(handle);
+        if (const auto moving = m_moving.find(handle); moving != m_moving.end()) {
+            curl_multi_remove_handle(m_multi, handle);
+            curl_easy_setopt(handle, CURLOPT_URL, moving->second.url.c_str());
+            // Credentials were for the first server; libcurl gives them to no other either.
+            curl_easy_setopt(handle, CURLOPT_USERNAME, nullptr);
+            curl_easy_setopt(handle, CURLOPT_PASSWORD, nullptr);
+            m_waiting.emplace_back(handle, std::move(moving->second.place));
+            m_moving.erase(moving);
+            continue;
         }
+        finished.emplace_back(handle, message->data.result);
     }
     return finished;
 }

@@ -48,6 +48,11 @@ public:
     std::vector<CURL*> takeAdmitted() { return std::exchange(m_admitted, {}); }
     // Whether handle waits in line for its server: its silence is no stall.
     bool inLine(CURL* handle) const;
+    // handle's answer redirects it to url. Its connection counts with the server it talks
+    // to: the place moves to url's server when one is free there now (true: libcurl follows).
+    // Else false, and the caller ends the transfer; perform() then keeps it in that server's
+    // line and begins it again at url in its turn, instead of passing it back as ended.
+    bool redirected(CURL* handle, const std::string& url);
 
     // The table that counts this pool's requests to each server with those of other pools,
     // so that together they keep to its limit; none when null. Given before the first request.
@@ -78,5 +83,14 @@ private:
     // that carry a request.
     std::vector<std::pair<CURL*, ServerConnections::Place>> m_waiting;
     std::unordered_map<CURL*, ServerConnections::Place> m_held;
+    // Handles ended at a redirection, with where they go and their place in its server's line.
+    struct Moving {
+        std::string url;
+        ServerConnections::Place place;
+    };
+    std::unordered_map<CURL*, Moving> m_moving;
+    // How often each handle was begun again elsewhere: a chain that goes round between servers
+    // is then left to libcurl, which ends it at its limit of redirections.
+    std::unordered_map<CURL*, int> m_moves;
     std::vector<CURL*> m_admitted;
 };

@@ -135,6 +135,11 @@ bool HttpSession::inLine(CURL* handle) const
     return m_pool->inLine(handle);
 }
 
+bool HttpSession::redirected(CURL* handle, const std::string& url)
+{
+    return m_pool->redirected(handle, url);
+}
+
 void HttpSession::poll(std::chrono::milliseconds maxWait)
 {
     // Beside other downloads the wait is the round's, made once for all that wait.

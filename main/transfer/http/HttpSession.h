@@ -53,6 +53,9 @@ public:
     int room(const std::string& url) const;
     // Whether handle's request waits in line for its server, so that its silence is no stall.
     bool inLine(CURL* handle) const;
+    // handle's answer redirects it to url; false when its transfer must end here and begin
+    // again at url once that server has a connection free (see HttpConnectionPool).
+    bool redirected(CURL* handle, const std::string& url);
 
     // How long a request may wait without receiving anything.
     std::chrono::milliseconds stallLimit() const { return m_stallLimit; }

@@ -5,7 +5,9 @@
 // downloading at once, each over connections of its own, a server is never
 // asked by more of them together than the limit. What counts is a connection
 // that carries a request, as a server that limits the connections of one
-// address counts them; a kept connection that waits idle does not.
+// address counts them; a kept connection that waits idle does not. A request
+// redirected to another server counts with the server it goes on to, where it
+// waits in line as any other (HttpConnectionPool::redirected).
 //
 // A request waits in line for its server until one of its connections is free.
 // The line is first come, first served: of the requests waiting, only as many

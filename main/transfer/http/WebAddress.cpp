@@ -48,6 +48,13 @@ std::string ParsedUrl::part(CURLUPart which, unsigned int flags) const
     return text.text;
 }
 
+bool ParsedUrl::moveTo(std::string_view reference, unsigned int flags)
+{
+    if (reference.find('\0') != std::string_view::npos)
+        return false;
+    return curl_url_set(m_url.get(), CURLUPART_URL, std::string(reference).c_str(), flags) == CURLUE_OK;
+}
+
 namespace webaddress {
 
 std::string forRequest(std::string_view url)
@@ -80,6 +87,17 @@ std::string pathOf(std::string_view url)
         return std::string(url.substr(0, url.find_first_of("?#")));
     const std::optional<ParsedUrl> parsed = readForRequest(url, CURLU_NON_SUPPORT_SCHEME);
     return parsed ? parsed->part(CURLUPART_PATH) : std::string();
+}
+
+std::string followed(std::string_view from, std::string_view location)
+{
+    std::optional<ParsedUrl> parsed = ParsedUrl::read(from, CURLU_URLENCODE);
+    if (!parsed || !parsed->moveTo(trimmedOfControls(location), CURLU_URLENCODE))
+        return {};
+    const std::string scheme = lowered(parsed->part(CURLUPART_SCHEME));
+    if (scheme != "http" && scheme != "https")
+        return {};
+    return parsed->part(CURLUPART_URL);
 }
 
 } // namespace webaddress

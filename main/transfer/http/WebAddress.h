@@ -18,6 +18,9 @@ public:
     // One part of it (CURLUPART_...), read with flags (CURLU_DEFAULT_PORT...); "" when the
     // address has none.
     std::string part(CURLUPart which, unsigned int flags = 0) const;
+    // Becomes reference, read relative to the address held (as a redirection's Location is);
+    // false, and unchanged, when it cannot.
+    bool moveTo(std::string_view reference, unsigned int flags = 0);
 
 private:
     struct Cleanup {
@@ -44,5 +47,8 @@ bool namesHost(std::string_view url, std::string_view host);
 // or cannot be read. A text without a scheme is a path already: all of it before
 // any "?" or "#".
 std::string pathOf(std::string_view url);
+// The address that a redirection from "from" to location leads to, as libcurl follows it;
+// "" when it is not an http or https address.
+std::string followed(std::string_view from, std::string_view location);
 
 } // namespace webaddress

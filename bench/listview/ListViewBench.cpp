@@ -50,7 +50,7 @@ public:
     {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
-    bool confirm(const std::string&) override { return true; }
+    void ask(const std::string&, Answered answered) override { answered(true); }
     void explainFailure(const std::string& reason) override
     {
         std::fprintf(stderr, "failed: %s\n", reason.c_str());

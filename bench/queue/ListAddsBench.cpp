@@ -25,7 +25,7 @@ public:
     void showRunState(RunState) override { }
     void showStartRefused() override { }
     void warn(const std::string&, const std::string&, Icon) override { }
-    bool confirm(const std::string&) override { return true; }
+    void ask(const std::string&, Answered answered) override { answered(true); }
 };
 
 double secondsToAdd(ListCommands& commands, const std::string& prefix, int count)

@@ -309,9 +309,11 @@ void TerminalScreen::warn(const std::string& text, const std::string& title, Ico
     std::fflush(m_out);
 }
 
-bool TerminalScreen::confirm(const std::string&)
+void TerminalScreen::ask(const std::string&, Answered answered)
 {
-    return true;
+    // Only a signal asks, and the signal is the user's answer already; no run waits meanwhile.
+    if (answered)
+        answered(true);
 }
 
 void TerminalScreen::explainFailure(const std::string& reason)

@@ -36,7 +36,7 @@ public:
     void showRunState(RunState state) override;
     void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
-    bool confirm(const std::string& text) override;
+    void ask(const std::string& text, Answered answered) override;
     void explainFailure(const std::string& reason) override;
 
 private:

@@ -447,9 +447,22 @@ void DownloadListController::RemoveSelected()
 {
     const auto released = qScopeGuard([this] { m_adapter->releaseSelection(); });
     m_adapter->holdSelection();
-    ListCommands::RemoveSelected(m_list, *m_adapter,
-        { m_holdsUnfinished, [this](const std::string& question) { return m_prompt.confirm(question); },
-            m_removedItem });
+    // While the question waits, the window takes no second removal.
+    if (m_askingRemoval)
+        return;
+    const auto ask = [this](const std::string& question, std::function<void(bool)> answered) {
+        m_askingRemoval = true;
+        m_prompt.ask(question, Prompt::Asker::Command,
+            [this, alive = QPointer<DownloadListController>(this), answered = std::move(answered)](bool yes) {
+                if (!alive)
+                    return;
+                m_askingRemoval = false;
+                m_adapter->holdSelection();
+                answered(yes);
+                m_adapter->releaseSelection();
+            });
+    };
+    ListCommands::RemoveSelected(m_list, *m_adapter, { m_holdsUnfinished, ask, m_removedItem });
 }
 
 void DownloadListController::SelectAll()

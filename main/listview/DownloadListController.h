@@ -87,7 +87,8 @@ public:
     {
         m_removedItem = std::move(handler);
     }
-    // Whether an item holds an unfinished download: removing such items asks first.
+    // Whether an item holds an unfinished download: removing such items asks first, and while
+    // the question waits no second removal is taken.
     void setUnfinishedCheck(std::function<bool(const DownloadItem&)> check)
     {
         m_holdsUnfinished = std::move(check);
@@ -134,6 +135,8 @@ private:
     std::function<void(const DownloadItem&)> m_removedItem;
     std::function<bool(int position)> m_videoAddressKnown;
     std::function<bool(const DownloadItem&)> m_holdsUnfinished;
+    // The question before a removal waits for its answer.
+    bool m_askingRemoval = false;
 
     void bind(DownloadListModel* model);
     void LayoutReady();

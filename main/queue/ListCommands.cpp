@@ -163,15 +163,28 @@ void ListCommands::RemoveSelected(DownloadList& list, ListGrid& grid, const Remo
         return;
     // The items of every row with a cell selected; a row selected as a row has all its cells so.
     std::vector<ItemId> going = itemsOfRows(grid, grid.selectedCells());
-    if (removal.holdsUnfinished && removal.confirm) {
+    if (removal.holdsUnfinished && removal.ask) {
         const int unfinished = static_cast<int>(std::count_if(going.begin(), going.end(), [&](ItemId id) {
             const DownloadItem* item = list.findItem(id);
             return item && removal.holdsUnfinished(*item);
         }));
-        if (unfinished > 0 && !removal.confirm(removalQuestion(static_cast<int>(going.size()), unfinished)))
+        if (unfinished > 0) {
+            const std::string question = removalQuestion(static_cast<int>(going.size()), unfinished);
+            removal.ask(
+                question, [&list, &grid, going = std::move(going), removed = removal.removed](bool yes) {
+                    if (yes)
+                        removeItems(list, grid, going, removed);
+                });
             return;
+        }
     }
-    list.removeItems(going, removal.removed);
+    removeItems(list, grid, going, removal.removed);
+}
+
+void ListCommands::removeItems(DownloadList& list, ListGrid& grid, const std::vector<ItemId>& going,
+    const std::function<void(const DownloadItem&)>& removed)
+{
+    list.removeItems(going, removed);
     finishRemoval(list, grid);
 }
 

@@ -2,11 +2,12 @@
 
 // The user's operations on the download list.
 
+#include "queue/DownloadItem.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
-struct DownloadItem;
 class DownloadList;
 class ListGrid;
 class QueueRunner;
@@ -56,14 +57,17 @@ public:
     struct Removal {
         // Whether an item holds an unfinished download (a part with data in it).
         std::function<bool(const DownloadItem&)> holdsUnfinished;
-        // Asks the user; true to go on.
-        std::function<bool(const std::string& question)> confirm;
+        // Asks the user, who answers now or later: true to go on. An answer that comes after
+        // the list or the grid has gone must not be passed on.
+        std::function<void(const std::string& question, std::function<void(bool yes)> answered)> ask;
         // Sees each item just before it goes.
         std::function<void(const DownloadItem&)> removed;
     };
     // Removes every item of which the grid shows a cell or the row selected. When any of
     // them holds an unfinished download, the user is asked once first, and a No removes
-    // nothing; waiting, complete and failed items go without a question.
+    // nothing; waiting, complete and failed items go without a question. A Yes removes the
+    // items of the selection asked about that are still in the list then, wherever they
+    // have moved and whatever they have come to.
     static void RemoveSelected(DownloadList& list, ListGrid& grid, const Removal& removal = {});
     // The question before removing items, unfinished of which hold an unfinished download.
     static std::string removalQuestion(int items, int unfinished);
@@ -74,6 +78,10 @@ public:
     static void MoveSelectedDown(DownloadList& list, ListGrid& grid);
 
 private:
+    // The items of these ids that are in the list still go, and the grid follows.
+    static void removeItems(DownloadList& list, ListGrid& grid, const std::vector<ItemId>& going,
+        const std::function<void(const DownloadItem&)>& removed);
+
     DownloadList& m_list;
     QueueScreen& m_screen;
     QueueRunner& m_runner;

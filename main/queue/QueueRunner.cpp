@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
@@ -140,14 +141,7 @@ void QueueRunner::ToggleDownloading()
             return;
         }
         if (m_runState == RunState::Running) {
-            if (!m_screen.confirm("Are you sure that you want to cancel downloading?"))
-                return;
-            m_cancelRequested = true;
-            // A transfer that waits on a silent server stops now, not at its next piece.
-            if (m_downloading)
-                cancelTransfers();
-            // The run stops at its next look at the request.
-            setRunState(m_downloading ? RunState::Cancelling : RunState::Idle);
+            askToCancel();
             return;
         }
         // A cancelled run still winding down is never joined by a second one.
@@ -166,6 +160,35 @@ void QueueRunner::ToggleDownloading()
         // The toggle ends where it failed.
         logPassedOver("The start/stop toggle");
     }
+}
+
+void QueueRunner::askToCancel(std::function<void(bool yes)> answered)
+{
+    if (answered)
+        m_cancelWaiters.push_back(std::move(answered));
+    if (std::exchange(m_askingToCancel, true))
+        return;
+    m_screen.ask("Are you sure that you want to cancel downloading?",
+        [this, alive = QPointer<QueueRunner>(this), run = m_runNumber](bool yes) {
+            if (!alive)
+                return;
+            m_askingToCancel = false;
+            // The run asked about may have ended while the question waited, and another begun.
+            if (yes && run == m_runNumber && m_runState == RunState::Running)
+                cancelRun();
+            for (const auto& waiter : std::exchange(m_cancelWaiters, {}))
+                waiter(yes);
+        });
+}
+
+void QueueRunner::cancelRun()
+{
+    m_cancelRequested = true;
+    // A transfer that waits on a silent server stops now, not at its next piece.
+    if (m_downloading)
+        cancelTransfers();
+    // The run stops at its next look at the request.
+    setRunState(m_downloading ? RunState::Cancelling : RunState::Idle);
 }
 
 bool QueueRunner::goRoundAgain(int& i, int& bound)
@@ -253,6 +276,7 @@ void QueueRunner::StartDownloading()
     m_cancelRequested = false;
     m_takeAgain = false;
     m_downloading = true;
+    ++m_runNumber;
     m_meter.startRun();
     emit runStarted();
     // Whatever happens below, the run ends with Downloading clear.

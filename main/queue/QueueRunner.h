@@ -45,6 +45,10 @@ public:
 
     // Starts a run when idle, asks to cancel it when running.
     void ToggleDownloading();
+    // Asks whether to cancel the run; a Yes cancels it, if it still goes then. The run goes on
+    // while the question waits. answered, when given, hears the answer after the run acted on
+    // it. A question already waiting is not asked again: its answer answers this one too.
+    void askToCancel(std::function<void(bool yes)> answered = {});
     // The run; called by the toggle only.
     void StartDownloading();
     // Resolves the item at position and asks the server for the file's name and size; the
@@ -139,6 +143,8 @@ private:
     bool goRoundAgain(int& i, int& bound);
 
     void setRunState(RunState state);
+    // A confirmed cancel: the run stops at its next look at the request.
+    void cancelRun();
     // status: the server's last answer to the item; the page's when 0.
     void explainFailure(const std::string& reason, long status = 0);
     // Removes the part of an item removed while it was worked on, once nothing writes to it.
@@ -222,6 +228,11 @@ private:
     bool m_cancelRequested = false;
     // Items were put back to "Waiting" during the run, possibly behind it.
     bool m_takeAgain = false;
+    // Counts the runs: an answer to the cancel question is for the run it asked about.
+    unsigned m_runNumber = 0;
+    // The cancel question waits for its answer, which these hear too.
+    bool m_askingToCancel = false;
+    std::vector<std::function<void(bool yes)>> m_cancelWaiters;
     const DownloadFolderSetting* m_downloadFolder = nullptr;
     bool m_continueParts = true;
     bool m_anySite = false;

@@ -7,11 +7,14 @@
 #include "queue/RunProgress.h"
 #include "queue/RunState.h"
 
+#include <functional>
 #include <string>
 
 class QueueScreen {
 public:
     enum class Icon { Information, Warning, Question, Critical };
+    // Hears the answer to a question: true for Yes.
+    using Answered = std::function<void(bool yes)>;
 
     virtual ~QueueScreen() = default;
 
@@ -27,8 +30,10 @@ public:
     virtual void showStartRefused() = 0;
     // A message with an OK button; an empty title means the program's own.
     virtual void warn(const std::string& text, const std::string& title, Icon icon) = 0;
-    // A question with Yes and No buttons and no title of its own; true for Yes.
-    virtual bool confirm(const std::string& text) = 0;
+    // A question with Yes and No buttons and no title of its own. answered hears the answer
+    // once it is given, which may be before ask returns (a screen that needs nobody to answer);
+    // a screen that shows the question keeps the run going meanwhile.
+    virtual void ask(const std::string& text, Answered answered) = 0;
     // Where the run is: at each item, and now and then during its transfer.
     virtual void showRunProgress(const RunProgress& progress) { (void)progress; }
     // What the run did, when it has ended.

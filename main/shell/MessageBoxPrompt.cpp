@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
@@ -89,36 +90,40 @@ QString MessageBoxPrompt::answerText(
     return {};
 }
 
-MessageBoxPrompt::MessageBoxPrompt(QWidget* parent, QString title)
-    : m_parent(parent)
+MessageBoxPrompt::MessageBoxPrompt(QWidget* window, QString title)
+    : m_window(window)
     , m_title(std::move(title))
 {
+}
+
+MessageBoxPrompt::~MessageBoxPrompt()
+{
+    for (const QPointer<QMessageBox>& box : m_open) {
+        if (box) {
+            // Its answer would reach parts of the program that are gone.
+            QObject::disconnect(box, nullptr, nullptr, nullptr);
+            delete box.data();
+        }
+    }
 }
 
 void MessageBoxPrompt::warn(const std::string& text, const std::string& title, Icon icon)
 {
     const QString ownTitle = title.empty() ? m_title : QString::fromStdString(title);
-    ask({ QString::fromStdString(text), ownTitle, boxIcon(icon), QMessageBox::Ok }, QMessageBox::Ok);
+    open({ QString::fromStdString(text), ownTitle, boxIcon(icon), QMessageBox::Ok }, QMessageBox::Ok, {});
 }
 
-bool MessageBoxPrompt::confirm(const std::string& text)
-{
-    return askYesOrNo(text, false);
-}
-
-bool MessageBoxPrompt::confirmAtClose(const std::string& text)
-{
-    return askYesOrNo(text, true);
-}
-
-bool MessageBoxPrompt::askYesOrNo(const std::string& text, bool atClose)
+void MessageBoxPrompt::ask(const std::string& text, Asker asker, Answered answered)
 {
     const QString question = QString::fromStdString(text);
-    const QMessageBox::StandardButton answer = ask(
+    const bool atClose = asker == Asker::Close;
+    open(
         { question, m_title, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, atClose,
             answerText(question, QMessageBox::Yes, atClose), answerText(question, QMessageBox::No, atClose) },
-        QMessageBox::No);
-    return answer == QMessageBox::Yes;
+        QMessageBox::No, [answered = std::move(answered)](QMessageBox::StandardButton button) {
+            if (answered)
+                answered(button == QMessageBox::Yes);
+        });
 }
 
 void MessageBoxPrompt::setNextAnswer(QMessageBox::StandardButton button)
@@ -131,32 +136,56 @@ void MessageBoxPrompt::setShowing(bool showing)
     m_showing = showing;
 }
 
-QMessageBox::StandardButton MessageBoxPrompt::ask(const Asked& box, QMessageBox::StandardButton defaultButton)
+void MessageBoxPrompt::open(const Asked& box, QMessageBox::StandardButton defaultButton, Pressed pressed)
 {
     m_asked.push_back(box);
     if (!m_answers.empty()) {
         const QMessageBox::StandardButton answer = m_answers.front();
         m_answers.pop_front();
-        return answer;
+        if (pressed)
+            pressed(answer);
+        return;
     }
     if (!m_showing) {
         qCInfo(lcShell) << "Box not shown, answered by default:" << box.text;
-        return defaultButton;
+        if (pressed)
+            pressed(defaultButton);
+        return;
     }
-    QMessageBox message(box.icon, box.title, box.text, box.buttons, m_parent);
-    message.setTextFormat(Qt::PlainText);
-    QFont font = message.font();
+    QMessageBox* message = makeBox(box, defaultButton);
+    m_open.emplace_back(message);
+    QObject::connect(message, &QDialog::finished, message,
+        [this, message, defaultButton, pressed = std::move(pressed)](int) {
+            std::erase_if(
+                m_open, [message](const QPointer<QMessageBox>& open) { return !open || open == message; });
+            QAbstractButton* clicked = message->clickedButton();
+            const QMessageBox::StandardButton answer
+                = clicked ? message->standardButton(clicked) : defaultButton;
+            message->deleteLater();
+            if (pressed)
+                pressed(answer);
+        });
+    // Modal to its window only where it has one; never a loop of its own.
+    message->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    message->show();
+}
+
+QMessageBox* MessageBoxPrompt::makeBox(const Asked& box, QMessageBox::StandardButton defaultButton) const
+{
+    auto* message = new QMessageBox(box.icon, box.title, box.text, box.buttons, m_window);
+    message->setTextFormat(Qt::PlainText);
+    QFont font = message->font();
     // The face's typeface where it is installed.
     font.setFamilies({ QStringLiteral("Inter"), font.family() });
-    message.setFont(font);
-    message.setStyleSheet(boxStyle());
-    const qreal ratio = m_parent ? m_parent->devicePixelRatioF() : message.devicePixelRatioF();
-    message.setIconPixmap(BoxIcon::pixmap(box.icon, ratio));
-    for (QAbstractButton* button : message.buttons()) {
+    message->setFont(font);
+    message->setStyleSheet(boxStyle());
+    const qreal ratio = m_window ? m_window->devicePixelRatioF() : message->devicePixelRatioF();
+    message->setIconPixmap(BoxIcon::pixmap(box.icon, ratio));
+    for (QAbstractButton* button : message->buttons()) {
         // Some styles give Yes and No pictures of their own: coloured balls that say
         // nothing once the buttons are named.
         button->setIcon(QIcon());
-        const QMessageBox::StandardButton which = message.standardButton(button);
+        const QMessageBox::StandardButton which = message->standardButton(button);
         const QString named = which == QMessageBox::Yes ? box.yesText
             : which == QMessageBox::No                  ? box.noText
                                                         : QString();
@@ -168,15 +197,32 @@ QMessageBox::StandardButton MessageBoxPrompt::ask(const Asked& box, QMessageBox:
         // The box sizes its buttons for the standard captions; a named one needs its own width.
         button->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(button->text()) + 40);
     }
-    message.setDefaultButton(defaultButton);
-    m_open = &message;
-    const auto answer = static_cast<QMessageBox::StandardButton>(message.exec());
-    m_open = nullptr;
-    return answer;
+    message->setDefaultButton(defaultButton);
+    return message;
 }
 
 void MessageBoxPrompt::dismiss()
 {
-    if (m_open)
-        m_open->defaultButton()->click();
+    for (QMessageBox* box : openBoxes()) {
+        if (QPushButton* chosen = box->defaultButton())
+            chosen->click();
+        else
+            box->reject();
+    }
+}
+
+void MessageBoxPrompt::waitForAnswers()
+{
+    while (!openBoxes().empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+std::vector<QMessageBox*> MessageBoxPrompt::openBoxes() const
+{
+    std::vector<QMessageBox*> boxes;
+    for (const QPointer<QMessageBox>& box : m_open) {
+        if (box && box->isVisible())
+            boxes.push_back(box);
+    }
+    return boxes;
 }

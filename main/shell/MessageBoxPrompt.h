@@ -1,16 +1,20 @@
 #pragma once
 
 // The message boxes as QMessageBox shows them, in the face's colours, with the
-// buttons of a known question named for what they do. A test queues the answers of
-// the next boxes and reads back what was asked: a box with a queued answer is
-// never shown, and with showing switched off no box is ever shown, so that a
-// test cannot block on a box that nobody answers.
+// buttons of a known question named for what they do. A box is opened modal to the
+// program's window and left to the event loop: no loop of its own runs while it
+// waits, so whatever the loop drives (a run's transfers) goes on. A test queues the
+// answers of the next boxes and reads back what was asked: a box with a queued
+// answer is never shown, and with showing switched off no box is ever shown; either
+// way the answer is given before the call returns.
 
 #include "listview/Prompt.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -29,13 +33,25 @@ public:
         QString noText = {};
     };
 
-    // title: the program's own, for boxes that have none of their own.
-    MessageBoxPrompt(QWidget* parent, QString title);
+    // window: the one the boxes are modal to; without one they hold up the whole program
+    // (but not its event loop). title: the program's own, for boxes that have none of their own.
+    MessageBoxPrompt(QWidget* window, QString title);
+    // The boxes still open go unanswered.
+    ~MessageBoxPrompt() override;
+    MessageBoxPrompt(const MessageBoxPrompt&) = delete;
+    MessageBoxPrompt& operator=(const MessageBoxPrompt&) = delete;
 
     void warn(const std::string& text, const std::string& title, Icon icon) override;
-    bool confirm(const std::string& text) override;
-    bool confirmAtClose(const std::string& text) override;
+    void ask(const std::string& text, Asker asker, Answered answered) override;
     void dismiss() override;
+
+    // The window the next boxes are modal to.
+    void setWindow(QWidget* window) { m_window = window; }
+    // Returns once no box is open any more, running the event loop meanwhile: for a message
+    // that must be read before the program ends.
+    void waitForAnswers();
+    // The boxes on screen, waiting for their answers, oldest first.
+    std::vector<QMessageBox*> openBoxes() const;
 
     // The next box is answered with button without being shown.
     void setNextAnswer(QMessageBox::StandardButton button);
@@ -51,14 +67,17 @@ public:
         const QString& question, QMessageBox::StandardButton button, bool atClose = false);
 
 private:
-    QMessageBox::StandardButton ask(const Asked& box, QMessageBox::StandardButton defaultButton);
-    bool askYesOrNo(const std::string& text, bool atClose);
+    using Pressed = std::function<void(QMessageBox::StandardButton)>;
+    // Records the box, and answers it from the queue or by default, or shows it; pressed hears
+    // the button chosen.
+    void open(const Asked& box, QMessageBox::StandardButton defaultButton, Pressed pressed);
+    QMessageBox* makeBox(const Asked& box, QMessageBox::StandardButton defaultButton) const;
 
-    QWidget* m_parent;
+    QPointer<QWidget> m_window;
     QString m_title;
     std::deque<QMessageBox::StandardButton> m_answers;
     std::vector<Asked> m_asked;
     bool m_showing = true;
-    // The box on screen, while its answer is awaited.
-    QMessageBox* m_open = nullptr;
+    // The boxes on screen, while their answers are awaited; a box goes with its window.
+    std::vector<QPointer<QMessageBox>> m_open;
 };

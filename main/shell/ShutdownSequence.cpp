@@ -29,17 +29,26 @@ void ShutdownSequence::shutDown(bool askAboutTheRun)
         return;
     }
     QueueRunner& runner = m_parts.runner;
-    if (askAboutTheRun && runner.Downloading()) {
+    if (askAboutTheRun && runner.Downloading() && runner.runState() == RunState::Running) {
         m_stage = Stage::AskingAboutRun;
         m_parts.screen.setClosing(true);
-        runner.ToggleDownloading();
+        runner.askToCancel([this](bool yes) { answeredAboutRun(yes); });
         m_parts.screen.setClosing(false);
-        // No: the user wants the run, and with it the program, to go on.
-        if (m_stage != Stage::AskingButEnding && runner.runState() == RunState::Running) {
-            m_stage = Stage::Open;
-            return;
-        }
+        return;
     }
+    m_stage = Stage::Ended;
+    close();
+}
+
+void ShutdownSequence::answeredAboutRun(bool yes)
+{
+    // No: the user wants the run, and with it the program, to go on.
+    if (!yes && m_stage == Stage::AskingAboutRun) {
+        m_stage = Stage::Open;
+        return;
+    }
+    if (m_stage == Stage::Ended)
+        return;
     m_stage = Stage::Ended;
     close();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window's orderly shutdown, in its order: a run under way is asked about first
-// (and a No keeps the program going), then the hooks go, the window's size is kept,
-// the clipboard agent is told to exit, the menu goes, the list is saved and the event
+// (and a No keeps the program going; the run goes on while the question waits), then the hooks go, the
+// window's size is kept, the clipboard agent is told to exit, the menu goes, the list is saved and the event
 // loop ends. From its first step on, nothing more is taken (no command, tray click,
 // second start or second shutdown), also while the question about the run waits; an
 // end asked by the system meanwhile takes the question away and ends regardless.
@@ -61,6 +61,8 @@ private:
         Ended,
     };
 
+    // The answer to the question about the run, which the run has acted on.
+    void answeredAboutRun(bool yes);
     void close();
 
     Parts m_parts;

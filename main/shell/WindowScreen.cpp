@@ -79,9 +79,9 @@ void WindowScreen::warn(const std::string& text, const std::string& title, Icon 
     m_prompt.warn(text, title, icon);
 }
 
-bool WindowScreen::confirm(const std::string& text)
+void WindowScreen::ask(const std::string& text, Answered answered)
 {
-    return m_closing ? m_prompt.confirmAtClose(text) : m_prompt.confirm(text);
+    m_prompt.ask(text, m_closing ? Prompt::Asker::Close : Prompt::Asker::Command, std::move(answered));
 }
 
 void WindowScreen::explainFailure(const std::string& reason)

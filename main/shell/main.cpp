@@ -109,8 +109,11 @@ int main(int argc, char** argv)
     QString error;
     if (!window.Load(error)) {
         prompt.warn(error.toStdString(), "Tarvik", Prompt::Icon::Critical);
+        prompt.waitForAnswers();
         return 1;
     }
+    // From now on a box holds up the window only, never the run behind it.
+    prompt.setWindow(&window);
     const auto add = [&window](const QStringList& list) { window.addAddresses(list); };
     QObject::connect(
         &channel, &InstanceChannel::addressesArrived, &window, [&window, add](const QStringList& list) {

@@ -301,7 +301,8 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(path));
         box->button(QMessageBox::No)->click();
     });
-    asking.confirm("Are you sure that you want to cancel downloading?");
+    asking.ask("Are you sure that you want to cancel downloading?", Prompt::Asker::Command, {});
+    asking.waitForAnswers();
 
     window.hide();
     QSettings::setPath(

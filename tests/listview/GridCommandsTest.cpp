@@ -1,6 +1,7 @@
 #include "queue/ListGrid.h"
 #include "tests/listview/ViewFixture.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <set>
@@ -300,6 +301,45 @@ TEST_F(GridCommandsTest, RemovingUnfinishedDownloadsAsksOnceFirst)
         else
             EXPECT_TRUE(asked.empty());
     }
+}
+
+// The question stays on screen while the list goes on changing (the run moves, ends and
+// removes items meanwhile); a Yes removes the items asked about where they are then, and
+// only those that are left. No second removal is taken while it waits.
+TEST_F(GridCommandsTest, AYesToTheRemovalQuestionRemovesTheItemsAskedAboutWhereverTheyAreThen)
+{
+    fillWith({ "Waiting", "Cancelled", "Waiting", "Cancelled", "ERROR" });
+    m_view.setUnfinishedCheck(
+        [](const DownloadItem& item) { return item.state.phase == ItemPhase::Cancelled; });
+    std::vector<std::string> removed;
+    m_view.setRemovedItemHandler([&](const DownloadItem& item) { removed.push_back(item.Video_URL); });
+    m_prompt.setShowing(true);
+    click(1, Column::StatusColumn);
+    click(2, Column::StatusColumn, Qt::ControlModifier);
+    const ItemId b = m_list.at(1).id;
+    const ItemId c = m_list.at(2).id;
+
+    m_view.RemoveSelected();
+    ASSERT_EQ(m_prompt.openBoxes().size(), 1u);
+    EXPECT_EQ(m_prompt.openBoxes().back()->text(),
+        QStringLiteral("Remove 2 items and the unfinished download of one of them?"));
+    EXPECT_EQ(listLetters(), "abcde");
+    // Meanwhile b moves down and ends, c goes, and a new item comes.
+    m_list.MoveItemDown(2);
+    m_list.setState(b, ItemState::complete());
+    m_list.removeItems({ c });
+    m_list.AddItem("http://www.putfile.com/f", "f.flv", "Waiting", "1 KB");
+    m_view.refreshList();
+    m_view.RemoveSelected();
+    EXPECT_EQ(m_prompt.openBoxes().size(), 1u);
+
+    m_prompt.openBoxes().back()->button(QMessageBox::Yes)->click();
+
+    EXPECT_EQ(listLetters(), "adef");
+    EXPECT_EQ(gridLetters(), "adef");
+    EXPECT_EQ(removed, std::vector<std::string> { "http://www.putfile.com/b" });
+    EXPECT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_TRUE(m_prompt.openBoxes().empty());
 }
 
 TEST_F(GridCommandsTest, HeldSelectionWritesKeepTheirOrderAndReadBack)

@@ -45,7 +45,7 @@ public:
     void showRunState(RunState) override { }
     void showStartRefused() override { }
     void warn(const std::string&, const std::string&, Icon) override { }
-    bool confirm(const std::string&) override { return true; }
+    void ask(const std::string&, Answered answered) override { answered(true); }
     void explainFailure(const std::string& reason) override { m_view.explainFailure(reason); }
 
     std::function<void(const std::string&)> onStatus;

@@ -525,6 +525,44 @@ TEST_F(QueueRunnerTest, DecliningTheCancelLetsTheRunGoOn)
     EXPECT_EQ(item(0).statusText(), "Complete");
 }
 
+// The run does not wait for the answer; a second press while the question waits asks nothing
+// more, and a Yes that comes after the run asked about has ended cancels no later run.
+TEST_F(QueueRunnerTest, TheCancelQuestionIsAskedOnceAndAnswersOnlyTheRunItAskedAbout)
+{
+    add(videoItem("first.flv", videoBytes(50000)));
+    m_screen.holdAnswers = true;
+    atFirstTransferProgress([this] {
+        m_runner.ToggleDownloading();
+        m_runner.ToggleDownloading();
+    });
+
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(m_screen.questions.size(), 1u);
+    EXPECT_EQ(item(0).statusText(), "Complete");
+    EXPECT_EQ(m_runner.runState(), RunState::Idle);
+    ASSERT_EQ(m_screen.waiting.size(), 1u);
+
+    add(videoItem("second.flv", videoBytes(50000)));
+    atFirstTransferProgress([this] { m_screen.answerWaiting(true); });
+    m_runner.ToggleDownloading();
+
+    EXPECT_EQ(item(1).statusText(), "Complete");
+    EXPECT_EQ(m_screen.questions.size(), 1u);
+    EXPECT_THAT(m_screen.runStates,
+        ElementsAre(RunState::Running, RunState::Idle, RunState::Running, RunState::Idle));
+
+    // Asked again during a run, a Yes cancels it as before.
+    add(videoItem("third.flv", videoBytes(200000)));
+    atFirstTransferProgress([this] {
+        m_runner.ToggleDownloading();
+        m_screen.answerWaiting(true);
+    });
+    m_runner.ToggleDownloading();
+    EXPECT_EQ(m_screen.questions.size(), 2u);
+    EXPECT_EQ(item(2).statusText(), "Cancelled");
+}
+
 TEST_F(QueueRunnerTest, CancellingDuringAPageFetchEndsTheRunAtOnce)
 {
     // A page of many pieces, so that the fetch is still running when the user cancels.

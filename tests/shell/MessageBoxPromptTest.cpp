@@ -7,11 +7,19 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
+
+const std::string CancelQuestion = "Are you sure that you want to cancel downloading?";
+
+// The box that the prompt shows now, the newest of those open.
+QMessageBox* shownBox(const MessageBoxPrompt& prompt)
+{
+    const std::vector<QMessageBox*> open = prompt.openBoxes();
+    return open.empty() ? nullptr : open.back();
+}
 
 TEST(MessageBoxPrompt, QueuedAnswersAreGivenInOrderAndEveryBoxIsRecorded)
 {
@@ -20,13 +28,17 @@ TEST(MessageBoxPrompt, QueuedAnswersAreGivenInOrderAndEveryBoxIsRecorded)
     prompt.setNextAnswer(QMessageBox::No);
     prompt.setNextAnswer(QMessageBox::Ok);
 
-    EXPECT_TRUE(prompt.confirm("Are you sure that you want to cancel downloading?"));
-    EXPECT_FALSE(prompt.confirm("Again?"));
+    std::vector<bool> answers;
+    prompt.ask(CancelQuestion, Prompt::Asker::Command, [&](bool yes) { answers.push_back(yes); });
+    prompt.ask("Again?", Prompt::Asker::Command, [&](bool yes) { answers.push_back(yes); });
     prompt.warn("Please add video URL's first.", "Empty List", Prompt::Icon::Warning);
 
+    // Answered before each call returned, and nothing was shown.
+    EXPECT_EQ(answers, (std::vector<bool> { true, false }));
+    EXPECT_TRUE(prompt.openBoxes().empty());
     ASSERT_EQ(prompt.asked().size(), 3u);
     const MessageBoxPrompt::Asked& question = prompt.asked()[0];
-    EXPECT_EQ(question.text, QStringLiteral("Are you sure that you want to cancel downloading?"));
+    EXPECT_EQ(question.text, QString::fromStdString(CancelQuestion));
     EXPECT_EQ(question.title, QStringLiteral("Tarvik"));
     EXPECT_EQ(question.icon, QMessageBox::Question);
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -57,24 +69,78 @@ TEST(MessageBoxPrompt, WithoutShowingAQuestionIsAnsweredNo)
 {
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
-    EXPECT_FALSE(prompt.confirm("Are you sure that you want to cancel downloading?"));
+    std::vector<bool> answers;
+    prompt.ask(CancelQuestion, Prompt::Asker::Command, [&](bool yes) { answers.push_back(yes); });
+    EXPECT_EQ(answers, std::vector<bool> { false });
     EXPECT_EQ(prompt.asked().size(), 1u);
 }
 
-TEST(MessageBoxPrompt, AShownBoxTakesTheButtonThatThePersonPresses)
+// The question is on screen when ask returns, and its answer comes when the person
+// presses a button, from the event loop that the program runs anyway.
+TEST(MessageBoxPrompt, AShownQuestionWaitsOnScreenForTheButtonThatThePersonPresses)
+{
+    QWidget window;
+    window.show();
+    MessageBoxPrompt prompt(&window, QStringLiteral("Tarvik"));
+    for (const bool pressYes : { true, false }) {
+        SCOPED_TRACE(pressYes ? "Yes" : "No");
+        std::vector<bool> answers;
+        prompt.ask("Cancel?", Prompt::Asker::Command, [&](bool yes) { answers.push_back(yes); });
+
+        QMessageBox* box = shownBox(prompt);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("Cancel?"));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Tarvik"));
+        // Modal to the program's window, which it holds up, and not to the whole program.
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->parentWidget(), &window);
+        EXPECT_TRUE(answers.empty());
+
+        box->button(pressYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        EXPECT_EQ(answers, std::vector<bool> { pressYes });
+        EXPECT_TRUE(prompt.openBoxes().empty());
+    }
+}
+
+// The end of a session closes whatever waits, each box answered with its default; a box
+// that outlives the prompt's caller is never answered into it.
+TEST(MessageBoxPrompt, DismissAnswersEveryOpenBoxWithItsDefault)
 {
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
-    QString shownText;
-    const QObject scope; // the timer fires within this case only
-    QTimer::singleShot(0, &scope, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shownText = box->text();
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Tarvik"));
-        box->button(QMessageBox::Yes)->click();
-    });
-    EXPECT_TRUE(prompt.confirm("Cancel?"));
-    EXPECT_EQ(shownText, QStringLiteral("Cancel?"));
+    std::vector<bool> answers;
+    prompt.warn("Something to say.", "", Prompt::Icon::Warning);
+    prompt.ask(CancelQuestion, Prompt::Asker::Close, [&](bool yes) { answers.push_back(yes); });
+    prompt.ask("Remove 1 item and its unfinished download?", Prompt::Asker::Command,
+        [&](bool yes) { answers.push_back(yes); });
+    ASSERT_EQ(prompt.openBoxes().size(), 3u);
+
+    prompt.dismiss();
+
+    EXPECT_EQ(answers, (std::vector<bool> { false, false }));
+    EXPECT_TRUE(prompt.openBoxes().empty());
+    prompt.dismiss();
+    EXPECT_EQ(answers.size(), 2u);
+}
+
+TEST(MessageBoxPrompt, ABoxThatGoesUnansweredCallsNobody)
+{
+    int answers = 0;
+    {
+        QWidget window;
+        MessageBoxPrompt prompt(&window, QStringLiteral("Tarvik"));
+        prompt.ask(CancelQuestion, Prompt::Asker::Command, [&](bool) { ++answers; });
+        {
+            // Its window goes first, and the box with it.
+            QWidget second;
+            prompt.setWindow(&second);
+            prompt.ask(CancelQuestion, Prompt::Asker::Command, [&](bool) { ++answers; });
+            ASSERT_EQ(prompt.openBoxes().size(), 2u);
+        }
+        EXPECT_EQ(prompt.openBoxes().size(), 1u);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 0);
 }
 
 // The cancel question keeps its words; its buttons say what each answer does, and
@@ -82,48 +148,44 @@ TEST(MessageBoxPrompt, AShownBoxTakesTheButtonThatThePersonPresses)
 TEST(MessageBoxPrompt, TheCancelQuestionsButtonsAreNamedForWhatTheyDo)
 {
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
-    const QString question = QStringLiteral("Are you sure that you want to cancel downloading?");
+    const QString question = QString::fromStdString(CancelQuestion);
     struct Case {
-        bool atClose;
+        Prompt::Asker asker;
         bool yes;
         const char* yesText;
     };
     const Case cases[] = {
-        { false, true, "Stop downloading" },
-        { false, false, "Stop downloading" },
-        { true, true, "Quit and cancel" },
-        { true, false, "Quit and cancel" },
+        { Prompt::Asker::Command, true, "Stop downloading" },
+        { Prompt::Asker::Command, false, "Stop downloading" },
+        { Prompt::Asker::Close, true, "Quit and cancel" },
+        { Prompt::Asker::Close, false, "Quit and cancel" },
     };
     for (const Case& c : cases) {
+        const bool atClose = c.asker == Prompt::Asker::Close;
         SCOPED_TRACE(
-            testing::Message() << (c.atClose ? "at the close, " : "at a stop, ") << (c.yes ? "yes" : "no"));
+            testing::Message() << (atClose ? "at the close, " : "at a stop, ") << (c.yes ? "yes" : "no"));
+        std::vector<bool> answers;
+        prompt.ask(CancelQuestion, c.asker, [&](bool yes) { answers.push_back(yes); });
+        QMessageBox* box = shownBox(prompt);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), question);
+        box->adjustSize();
         QStringList captions;
-        QString shownText;
-        QString defaultCaption;
-        const QObject scope; // the timer fires within this case only
-        QTimer::singleShot(0, &scope, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            shownText = box->text();
-            box->adjustSize();
-            for (QAbstractButton* button : box->buttons()) {
-                captions.append(button->text());
-                // The whole caption shows.
-                EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
-            }
-            defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
-            box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        const std::string text = question.toStdString();
-        EXPECT_EQ(c.atClose ? prompt.confirmAtClose(text) : prompt.confirm(text), c.yes);
-        EXPECT_EQ(shownText, question);
+        for (QAbstractButton* button : box->buttons()) {
+            captions.append(button->text());
+            // The whole caption shows.
+            EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+        }
         captions.sort();
         EXPECT_EQ(
             captions, (QStringList { QStringLiteral("Keep downloading"), QString::fromLatin1(c.yesText) }));
-        EXPECT_EQ(defaultCaption, QStringLiteral("Keep downloading"));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Keep downloading"));
+        box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        EXPECT_EQ(answers, std::vector<bool> { c.yes });
         // What was asked is recorded with its buttons' names.
         EXPECT_EQ(prompt.asked().back().yesText, QString::fromLatin1(c.yesText));
-        EXPECT_EQ(prompt.asked().back().atClose, c.atClose);
+        EXPECT_EQ(prompt.asked().back().atClose, atClose);
     }
     // Any other question keeps Yes and No.
     EXPECT_EQ(MessageBoxPrompt::answerText(QStringLiteral("Cancel?"), QMessageBox::Yes), QString());
@@ -164,20 +226,17 @@ TEST(MessageBoxPrompt, TheBoxesPicturesAreTheFacesOwn)
         QPixmap picture;
         QList<QIcon> icons;
         qreal ratio = 0;
-        const QObject scope; // the timer fires within this case only
-        QTimer::singleShot(0, &scope, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            picture = box->iconPixmap();
-            ratio = box->devicePixelRatioF();
-            for (QAbstractButton* button : box->buttons())
-                icons.append(button->icon());
-            box->buttons().first()->click();
-        });
         if (c.icon == Prompt::Icon::Question)
-            prompt.confirm("Are you sure that you want to cancel downloading?");
+            prompt.ask(CancelQuestion, Prompt::Asker::Command, {});
         else
             prompt.warn("Something to say.", "", c.icon);
+        QMessageBox* box = shownBox(prompt);
+        ASSERT_NE(box, nullptr);
+        picture = box->iconPixmap();
+        ratio = box->devicePixelRatioF();
+        for (QAbstractButton* button : box->buttons())
+            icons.append(button->icon());
+        box->buttons().first()->click();
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.devicePixelRatio(), ratio);
         const QImage image = picture.toImage();
@@ -200,15 +259,11 @@ TEST(MessageBoxPrompt, ABoxIsReadableUnderADarkPalette)
     dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
     QApplication::setPalette(dark);
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
-    QImage shot;
-    const QObject scope; // the timer fires within this case only
-    QTimer::singleShot(0, &scope, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shot = box->grab().toImage();
-        box->button(QMessageBox::Ok)->click();
-    });
     prompt.warn("Please add video URL's first.", "Empty List", Prompt::Icon::Warning);
+    QMessageBox* box = shownBox(prompt);
+    ASSERT_NE(box, nullptr);
+    const QImage shot = box->grab().toImage();
+    box->button(QMessageBox::Ok)->click();
     QApplication::setPalette(previous);
     ASSERT_FALSE(shot.isNull());
     // The corner is the face's light surface, and the text is drawn dark on it.

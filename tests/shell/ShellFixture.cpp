@@ -72,6 +72,8 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         m_bus ? *m_bus : QDBusConnection(QStringLiteral("tarvik-test-no-bus")),
     });
     m_monitor.window = window.get();
+    // As the program's own boxes are, modal to the window.
+    m_prompt.setWindow(window.get());
     return window;
 }
 

@@ -54,10 +54,23 @@ public:
     {
         messages.push_back({ text, title, icon });
     }
-    bool confirm(const std::string& text) override
+    void ask(const std::string& text, Answered answered) override
     {
         questions.push_back(text);
-        return answer;
+        if (holdAnswers)
+            waiting.push_back(std::move(answered));
+        else if (answered)
+            answered(answer);
+    }
+    // Answers the oldest question still waiting, as a user would later.
+    void answerWaiting(bool yes)
+    {
+        if (waiting.empty())
+            return;
+        const Answered answered = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        if (answered)
+            answered(yes);
     }
     void explainFailure(const std::string& reason) override { failures.push_back(reason); }
     void showNotice(const std::string& text) override { notices.push_back(text); }
@@ -85,6 +98,9 @@ public:
     }
 
     bool answer = true;
+    // Questions wait for answerWaiting instead of being answered at once.
+    bool holdAnswers = false;
+    std::vector<Answered> waiting;
     // The items that the run said it works on, None between them.
     std::vector<ItemId> currentItems;
     std::vector<std::vector<std::string>> refreshes;

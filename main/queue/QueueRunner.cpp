@@ -513,6 +513,9 @@ bool QueueRunner::transferStream(const std::string& link)
         m_lane->handOff.prepareAfter(m_list, m_lane->item.current.position());
     m_meter.startTransfer();
     m_lane->transferClock.start();
+    m_lane->streamFigures = {};
+    m_lane->item.transferring = true;
+    const auto transferEnded = qScopeGuard([this] { m_lane->item.transferring = false; });
     // Events pass between the pieces' steps, often enough for a window that never freezes.
     MessagePump pump(std::chrono::milliseconds(4), 1);
     StreamDownload download(
@@ -556,6 +559,7 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
 {
     if (!currentItem() || expected <= 0)
         return;
+    m_lane->streamFigures = { done, expected, fetched };
     try {
         if (m_meter.progressDue()) {
             // The size column shows the expected total until the pieces tell the real one.
@@ -663,12 +667,17 @@ void QueueRunner::measureTogether(RunProgress& progress) const
         if (!lane->busy || !lane->item.transferring || !lane->transferClock.isValid())
             continue;
         ++progress.downloading;
+        // A stream's pieces come over connections of their own, not its transfer component's.
+        const bool stream = lane->item.stream.has_value();
+        const Lane::StreamFigures& pieces = lane->streamFigures;
         const std::int64_t elapsed = lane->transferClock.elapsed();
         if (elapsed > 0)
-            speed += double(lane->download.bytesThisRun()) * 1000.0 / double(elapsed);
-        const std::int64_t length = lane->download.announcedLength();
+            speed
+                += double(stream ? pieces.fetched : lane->download.bytesThisRun()) * 1000.0 / double(elapsed);
+        const std::int64_t length = stream ? pieces.expected : lane->download.announcedLength();
         if (length > 0)
-            missing += std::max<std::int64_t>(0, length - lane->download.bytesReceived());
+            missing += std::max<std::int64_t>(
+                0, length - (stream ? pieces.done : lane->download.bytesReceived()));
         else
             allKnown = false;
     }

@@ -205,6 +205,13 @@ private:
         bool busy = false;
         // Since its item's transfer began.
         QElapsedTimer transferClock;
+        // A stream's pieces so far over their expected total (-1 while unknown), and of those
+        // the bytes fetched in this run: its transfer component does not carry them.
+        struct StreamFigures {
+            std::int64_t done = 0;
+            std::int64_t expected = -1;
+            std::int64_t fetched = 0;
+        } streamFigures;
     };
     // A lane for one more item at once: a component and a resolver of its own over the
     // queue's setup.

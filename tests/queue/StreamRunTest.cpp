@@ -88,6 +88,27 @@ TEST_F(StreamRunTest, TwoStreamsOfOneNameBecomeTwoFiles)
     EXPECT_EQ(folderEntries(folder()), (std::vector<std::string> { "index (2).mp4", "index.mp4" }));
 }
 
+TEST_F(StreamRunTest, WithSeveralAtOnceAStreamCountsAmongTheDownloadsWithItsSpeed)
+{
+    ASSERT_TRUE(madestreams::make(made(),
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' '))));
+    madestreams::serve(m_server, made(), "/s", 48 * 1024);
+    ServedFile video;
+    video.body = std::string(200'000, 'v');
+    video.bytesPerSecond = 100'000;
+    m_server.serveFile("/v/clip.mp4", video);
+    m_runner.setSimultaneousDownloads(2);
+    m_commands.AddUrlToList(m_server.url("/s/index.m3u8"));
+    m_commands.AddUrlToList(m_server.url("/v/clip.mp4"));
+    m_runner.ToggleDownloading();
+
+    ASSERT_EQ(item(0).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    ASSERT_EQ(item(1).statusText(), itemtexts::Complete) << testing::PrintToString(m_screen.failures);
+    EXPECT_TRUE(std::ranges::any_of(m_screen.progresses, [](const RunProgress& p) {
+        return p.downloading == 2 && p.bytesPerSecond > 0 && p.secondsLeft >= 0;
+    })) << "the stream was not counted with the video";
+}
+
 TEST_F(StreamRunTest, APieceThatFailsForAWhileCountsItsRetryDownAsAnyTransferDoes)
 {
     ASSERT_TRUE(madestreams::make(made(),

@@ -33,6 +33,7 @@ void TarvikGet::configure(const QueueConfig& config)
     m_userAgent = config.userAgent;
     m_folder = config.folder;
     m_queue.configure(config);
+    m_screen->setSeveralAtOnce(config.simultaneous > 1);
 }
 
 void TarvikGet::onSignal(int signalNumber)

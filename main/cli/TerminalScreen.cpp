@@ -5,6 +5,7 @@
 #include "queue/DownloadList.h"
 #include "queue/ItemState.h"
 #include "queue/ItemTexts.h"
+#include "queue/ProgressTexts.h"
 #include "transfer/Download.h"
 
 #include <QList>
@@ -21,17 +22,6 @@ namespace {
 constexpr qint64 RedrawIntervalMs = 100;
 constexpr int BarWidth = 24;
 const std::string Transferring = "Downloading";
-
-std::string timeText(qint64 seconds)
-{
-    char text[32];
-    if (seconds >= 3600)
-        std::snprintf(
-            text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
-    return text;
-}
 
 // The columns of the terminal that out shows, 0 when it is none or cannot tell.
 int terminalColumns(std::FILE* out)
@@ -159,10 +149,27 @@ void TerminalScreen::itemChanged(int position, Field field)
         return;
     }
     report(position);
-    if (m_live && m_reported[static_cast<std::size_t>(position)] == Transferring)
+    if (!m_live)
+        return;
+    if (m_severalAtOnce)
+        drawRun();
+    else if (m_reported[static_cast<std::size_t>(position)] == Transferring)
         drawBar(item);
-    else if (m_live)
+    else
         drawText(item);
+}
+
+void TerminalScreen::showRunProgress(const RunProgress& progress)
+{
+    m_progress = progress;
+    if (!m_live || !m_severalAtOnce)
+        return;
+    // Between items nothing comes: the line would stand still.
+    if (progress.downloading == 0)
+        clearBar();
+    else
+        m_sinceDraw.invalidate();
+    drawRun();
 }
 
 void TerminalScreen::reportPending()
@@ -210,11 +217,29 @@ void TerminalScreen::printLine(int position, const std::string& phase)
     std::fflush(m_out);
 }
 
+bool TerminalScreen::redrawDue()
+{
+    if (m_barShown && m_sinceDraw.isValid() && m_sinceDraw.elapsed() < RedrawIntervalMs)
+        return false;
+    m_sinceDraw.start();
+    return true;
+}
+
+void TerminalScreen::drawRun()
+{
+    if (m_progress.downloading == 0 || !redrawDue())
+        return;
+    const std::string line = progresstexts::runProgress(m_progress);
+    const int columns = terminalColumns(m_out) - 1;
+    std::fprintf(m_out, "\r\033[K%s", (columns > 0 ? cutToColumns(line, columns) : line).c_str());
+    std::fflush(m_out);
+    m_barShown = true;
+}
+
 void TerminalScreen::drawBar(const DownloadItem& item)
 {
-    if (m_sinceDraw.isValid() && m_sinceDraw.elapsed() < RedrawIntervalMs)
+    if (!redrawDue())
         return;
-    m_sinceDraw.start();
 
     const double total = m_download.FileSize() > 0 && item.FileSize != "0" ? m_download.FileSize() : -1;
     // The transfer's own count: the bytes go into a temporary file, not into LocalFile.
@@ -247,7 +272,8 @@ void TerminalScreen::drawBar(const DownloadItem& item)
         figures += " of " + FormatSize(static_cast<float>(total));
     figures += " " + FormatSize(static_cast<float>(speed)) + "/s";
     if (total > 0 && speed > 0)
-        figures += " " + timeText(static_cast<qint64>(std::ceil((total - done) / speed))) + " left";
+        figures += " " + progresstexts::duration(static_cast<qint64>(std::ceil((total - done) / speed)))
+            + " left";
 
     std::string line = head + name + graph + figures;
     // A bar wider than the terminal would wrap, and each redraw would clear only

@@ -2,8 +2,10 @@
 
 // The download list on a terminal: on standard error, one line for each
 // change of an item's status, and on a terminal a live progress bar for the
-// transfer under way. Messages go there too; the cancel question is never
-// asked, because the terminal asks to cancel only when the user has.
+// transfer under way, or with several items at once a live line of the whole
+// run, in the window's status line's words. Messages go there too; the cancel
+// question is never asked, because the terminal asks to cancel only when the
+// user has.
 
 #include "queue/DownloadListObserver.h"
 #include "queue/ItemState.h"
@@ -28,6 +30,8 @@ public:
     void beginRun();
     // Ends a progress bar that is still on screen, and the reports.
     void endRun();
+    // Whether runs download several items at once: the live line then tells the whole run.
+    void setSeveralAtOnce(bool several) { m_severalAtOnce = several; }
 
     // Nothing: a run's changes are reported as the list tells of them.
     void refreshList() override { }
@@ -38,6 +42,7 @@ public:
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     void ask(const std::string& text, Answered answered) override;
     void explainFailure(const std::string& reason) override;
+    void showRunProgress(const RunProgress& progress) override;
 
 private:
     void itemsInserted(int first, int last) override;
@@ -56,6 +61,10 @@ private:
     void drawBar(const DownloadItem& item);
     // The status itself as the live line, for a wait before a retry.
     void drawText(const DownloadItem& item);
+    // The run's own line, as the window's status line says it, while items transfer.
+    void drawRun();
+    // Whether a live line is due again: at once when none is shown, else after a while.
+    bool redrawDue();
     void clearBar();
 
     DownloadList& m_list;
@@ -63,6 +72,9 @@ private:
     std::FILE* m_out;
     bool m_live;
     bool m_running = false;
+    bool m_severalAtOnce = false;
+    // Where the run was when it last said so.
+    RunProgress m_progress;
     ItemId m_current = ItemId::None;
     // A status change not said yet: the item, and its phase then.
     struct Pending {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct RunProgress;
+
 namespace progresstexts {
 // "Preparing (n%)" up to 100, "Preparing..." beyond (a fetch that reports bytes).
 std::string preparing(std::int64_t progress);
@@ -17,4 +19,10 @@ std::string transferred(std::int64_t progress);
 std::string bytesSoFar(std::int64_t bytes);
 // "Retrying in 4 s (2 of 5)": the wait before retry of retries.
 std::string retrying(std::int64_t seconds, int retry, int retries);
+
+// Where a run is, as the window's status line and the terminal's live line say it:
+// "Item 2 of 5 · 1.2 MB/s · 0:42 left", with several at once "3 downloading · 4.2 MB/s · 1:10 left".
+std::string runProgress(const RunProgress& progress);
+// A time to go: "0:42", "12:05", "1:02:09".
+std::string duration(std::int64_t seconds);
 } // namespace progresstexts

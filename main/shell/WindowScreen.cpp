@@ -1,9 +1,9 @@
 #include "shell/WindowScreen.h"
 
-#include "format/FormatSize.h"
 #include "listview/DownloadListController.h"
 #include "listview/Prompt.h"
 #include "queue/ItemTexts.h"
+#include "queue/ProgressTexts.h"
 #include "settings/FaceVariables.h"
 #include "shell/FlashHost.h"
 #include "shell/ToggleCaption.h"
@@ -140,31 +140,6 @@ void WindowScreen::showStatusLine()
     m_flash.SetVariable(StatusText, shownStatus());
 }
 
-namespace {
-
-// 0:42, 12:05, 1:02:09.
-std::string duration(std::int64_t seconds)
-{
-    const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-    if (seconds >= 3600)
-        return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
-    return std::to_string(seconds / 60) + ":" + two(seconds % 60);
-}
-
-} // namespace
-
-std::string WindowScreen::progressText(const RunProgress& progress)
-{
-    std::string text = progress.downloading > 1
-        ? std::to_string(progress.downloading) + " downloading"
-        : "Item " + std::to_string(progress.item) + " of " + std::to_string(progress.items);
-    if (progress.bytesPerSecond >= 0)
-        text += " \u00b7 " + FormatSize(static_cast<float>(progress.bytesPerSecond)) + "/s";
-    if (progress.secondsLeft >= 0)
-        text += " \u00b7 " + duration(progress.secondsLeft) + " left";
-    return text;
-}
-
 std::string WindowScreen::summaryText(const RunSummary& summary)
 {
     std::string text
@@ -177,7 +152,7 @@ std::string WindowScreen::summaryText(const RunSummary& summary)
 
 void WindowScreen::showRunProgress(const RunProgress& progress)
 {
-    setStatusText(progressText(progress));
+    setStatusText(progresstexts::runProgress(progress));
     if (m_setTrayTip)
         m_setTrayTip("Tarvik: " + m_statusText);
 }

@@ -39,8 +39,7 @@ public:
     void showRunSummary(const RunSummary& summary) override;
     // The tray icon's tooltip follows the run.
     void setTrayTip(std::function<void(const std::string&)> setTip) { m_setTrayTip = std::move(setTip); }
-    // The texts of the status line for a run.
-    static std::string progressText(const RunProgress& progress);
+    // The status line's text at a run's end.
     static std::string summaryText(const RunSummary& summary);
 
     // In the status line for a few seconds.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <chrono>
@@ -48,6 +49,22 @@ std::vector<std::string> lines(const std::string& text)
     for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         result.push_back(line.toStdString());
     return result;
+}
+
+// The terminal's live lines: what is drawn after a clear of the row and not ended by a line break.
+const QByteArray clearRow = "\r\x1b[K";
+std::vector<QByteArray> liveLines(const std::string& terminal)
+{
+    const QByteArray screen = QByteArray::fromStdString(terminal);
+    std::vector<QByteArray> live;
+    for (qsizetype at = screen.indexOf(clearRow); at >= 0;) {
+        const qsizetype from = at + clearRow.size();
+        at = screen.indexOf(clearRow, from);
+        const QByteArray piece = screen.mid(from, at < 0 ? -1 : at - from);
+        if (!piece.isEmpty() && !piece.contains('\n'))
+            live.push_back(piece);
+    }
+    return live;
 }
 
 class TarvikGetTest : public ::testing::Test {
@@ -544,22 +561,74 @@ TEST_F(TarvikGetTest, OnATerminalTheBarKeepsToOneRowAndServerTextsStayText)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // The escape is left out of the file's name, and of everything shown.
     EXPECT_TRUE(QFile::exists(out() + u'/' + q(name.substr(1))));
-    // The bar is what is drawn after a clear and not ended by a line break.
-    const QByteArray screen = QByteArray::fromStdString(r.err);
-    const QByteArray clear = "\r\x1b[K";
-    int bars = 0;
-    for (qsizetype at = screen.indexOf(clear); at >= 0;) {
-        const qsizetype from = at + clear.size();
-        at = screen.indexOf(clear, from);
-        const QByteArray piece = screen.mid(from, at < 0 ? -1 : at - from);
-        if (piece.isEmpty() || piece.contains('\n'))
-            continue;
-        ++bars;
-        EXPECT_LT(piece.size(), Columns) << piece.toStdString();
-    }
-    EXPECT_GT(bars, 0) << r.err;
-    EXPECT_FALSE(QByteArray(screen).replace(clear, "").contains('\x1b')) << r.err;
+    const std::vector<QByteArray> bars = liveLines(r.err);
+    for (const QByteArray& bar : bars)
+        EXPECT_LT(bar.size(), Columns) << bar.toStdString();
+    EXPECT_FALSE(bars.empty()) << r.err;
+    EXPECT_FALSE(QByteArray::fromStdString(r.err).replace(clearRow, "").contains('\x1b')) << r.err;
     EXPECT_THAT(r.out, StartsWith("1\tComplete\t[2J" + std::string(60, 'n') + ".flv\t"));
+}
+
+// With several items at once the live line tells the whole run, in the window's status line's
+// words; each item's own lines stay as they are.
+TEST_F(TarvikGetTest, OnATerminalSeveralJobsShowOneLineOfTheWholeRun)
+{
+    const int count = 3;
+    const std::size_t rate = 300'000;
+    std::vector<std::string> pages;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = "clip" + std::to_string(i) + ".flv";
+        ScriptedResponse video = ScriptedResponse::ok(videoBytes(450'000), "video/x-flv");
+        video.bytesPerSecond = rate;
+        m_server.route("GET", "/v/" + name, video);
+        pages.push_back(page(name, "/v/" + name));
+    }
+    constexpr unsigned short Columns = 60;
+
+    const Result r
+        = runOnTerminal({ QStringLiteral("--jobs"), QString::number(count), QStringLiteral("--dir"), out(),
+                            q(pages[0]), q(pages[1]), q(pages[2]) },
+            Columns);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // "3 downloading · 878.9 KB/s · 0:01 left".
+    const QRegularExpression runLine(
+        QStringLiteral("^(\\d) downloading \u00b7 ([\\d.]+) (Bytes|KB|MB)/s( \u00b7 \\d+:\\d\\d left)?$"));
+    int most = 0;
+    double fastest = 0;
+    std::vector<std::string> others;
+    for (const QByteArray& piece : liveLines(r.err)) {
+        const QString line = QString::fromUtf8(piece);
+        EXPECT_LT(line.size(), Columns) << piece.toStdString();
+        const QRegularExpressionMatch match = runLine.match(line);
+        if (!match.hasMatch()) {
+            others.push_back(piece.toStdString());
+            continue;
+        }
+        most = std::max(most, match.captured(1).toInt());
+        const double unit = match.captured(3) == u"MB" ? 1024.0 * 1024.0
+            : match.captured(3) == u"KB"               ? 1024.0
+                                                       : 1.0;
+        fastest = std::max(fastest, match.captured(2).toDouble() * unit);
+    }
+    EXPECT_THAT(others, ::testing::IsEmpty()) << "only the run's line is live";
+    EXPECT_GE(most, 2) << r.err;
+    // The items' speeds together, beyond what any one of them comes at.
+    EXPECT_GT(fastest, 1.5 * double(rate)) << r.err;
+    // Each item's lines as with one at a time: what stays on each row of the terminal.
+    std::vector<std::string> said;
+    for (const QByteArray& row : QByteArray::fromStdString(r.err).split('\n')) {
+        const qsizetype lastClear = row.lastIndexOf(clearRow);
+        said.push_back(
+            row.mid(lastClear < 0 ? 0 : lastClear + clearRow.size()).replace("\r", "").toStdString());
+    }
+    for (int i = 1; i <= count; ++i) {
+        EXPECT_THAT(
+            said, Contains(QStringLiteral("[%1/3] Downloading clip%1.flv (439.5 KB)").arg(i).toStdString()))
+            << r.err;
+        EXPECT_THAT(said, Contains(QStringLiteral("[%1/3] Complete clip%1.flv").arg(i).toStdString()))
+            << r.err;
+    }
 }
 
 struct SignalCase {

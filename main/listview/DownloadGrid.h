@@ -40,6 +40,8 @@ public:
     void setGrowingColumn(int column) { m_growing = column; }
     // The public edit(index), beside the override below.
     using QTableView::edit;
+    // Whether a cell's editor is open.
+    bool isEditing() const { return state() == EditingState; }
     // Rows whose double click activates them (activated()) instead of editing the cell.
     void setActivatedByDoubleClick(std::function<bool(int row)> test)
     {

@@ -254,6 +254,9 @@ void DownloadListController::followCurrentRow()
         return;
     if (m_sinceUserScrolled.isValid() && m_sinceUserScrolled.elapsed() < m_followPause.count())
         return;
+    // A name being typed stays where the user types it.
+    if (m_grid->isEditing())
+        return;
     m_following = true;
     m_grid->scrollTo(m_model->index(row, ListGrid::UrlColumn));
     m_following = false;

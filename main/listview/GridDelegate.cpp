@@ -125,6 +125,13 @@ QWidget* GridDelegate::createEditor(
     return editor;
 }
 
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor); line && line->isModified())
+        return;
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
 bool GridDelegate::isElided(
     const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const
 {

@@ -27,6 +27,9 @@ public:
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // An open editor follows its cell's name until the user types into it: the run naming
+    // the item from its server then never overwrites what is being typed.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     // A cell too narrow for its text shows the whole text as its tooltip, where the
     // model gives none of its own.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

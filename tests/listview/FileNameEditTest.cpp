@@ -130,6 +130,60 @@ TEST_F(FileNameEditTest, TheNameIsTheOneCellThatEdits)
     EXPECT_EQ(m_list.at(0).statusText(), "Waiting");
 }
 
+// A run names a waiting item from its server while the user types a name for it.
+TEST_F(FileNameEditTest, TheRunNamingTheItemLeavesANameBeingTypedAlone)
+{
+    struct Case {
+        const char* typed; // nothing: the editor is opened and left untouched
+        const char* shown; // in the editor once the run has named the item
+        const char* kept;
+    };
+    const Case cases[] = {
+        { "", "server.flv", "server.flv" },
+        { "holiday", "holiday", "holiday.flv" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_list.setFileName(0, "Waiting (Auto Detect)");
+        QLineEdit* line = openWithF2();
+        ASSERT_NE(line, nullptr);
+        if (*c.typed) {
+            line->selectAll();
+            QTest::keyClicks(line, QString::fromUtf8(c.typed));
+        }
+        m_list.setFileName(0, "server.flv");
+        EXPECT_EQ(line->text().toStdString(), c.shown);
+        // The rest of the name comes after the run's change.
+        type(line, line->text() + (*c.typed ? QStringLiteral(".flv") : QString()));
+        EXPECT_EQ(m_list.at(0).FileName, c.kept);
+        EXPECT_EQ(text(0, Column::FileNameColumn), c.kept);
+    }
+}
+
+// While a name is typed, the list does not scroll away to follow the run.
+TEST_F(FileNameEditTest, TheListStaysOnANameBeingTyped)
+{
+    for (int i = 0; i < 40; ++i)
+        m_list.AddItem("http://www.putfile.com/more" + std::to_string(i), "more.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+    const auto inView = [&](int row) {
+        return grid().viewport()->rect().contains(grid().visualRect(cell(row, Column::FileNameColumn)));
+    };
+    QLineEdit* line = openWithF2();
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, QStringLiteral("half"));
+    m_view.followItem(m_list.idAt(35));
+    EXPECT_TRUE(inView(0)) << "the list scrolled away from the name being typed";
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("half"));
+
+    // Once the name is given, the list follows the run's next item again.
+    type(line, QStringLiteral("half.flv"));
+    EXPECT_EQ(m_list.at(0).FileName, "half.flv");
+    m_view.followItem(m_list.idAt(36));
+    EXPECT_TRUE(inView(36));
+}
+
 TEST_F(FileNameEditTest, ADoubleClickOnTheAddressEditsTheName)
 {
     QLineEdit* line = openWithDoubleClick(Column::UrlColumn);

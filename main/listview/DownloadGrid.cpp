@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <numeric>
 
 DownloadGrid::DownloadGrid(QWidget* parent)
     : QTableView(parent)
@@ -41,18 +42,25 @@ void DownloadGrid::bind(QAbstractItemModel* model)
 void DownloadGrid::setColumnLayout(const QList<Column>& columns, int designedWidth)
 {
     m_layout = columns;
-    // A window made larger before the list had rows: the growing column takes that width too.
-    if (m_growing >= 0 && m_growing < m_layout.size())
-        m_layout[m_growing].width
-            = std::max(MinimumGrowingWidth, m_layout[m_growing].width + width() - designedWidth);
+    m_growingWeights.clear();
+    m_growingBase.clear();
+    m_growingSet.clear();
+    for (const int column : std::as_const(m_growing)) {
+        const int width = column >= 0 && column < m_layout.size() ? m_layout[column].width : 0;
+        m_growingWeights.push_back(width);
+        m_growingBase.push_back(width);
+        m_growingSet.push_back(width);
+    }
+    // A window made larger before the list had rows: the growing columns take that width too.
     m_fittedWidth = width();
+    shareGain(width() - designedWidth, false);
     applyLayout();
 }
 
 void DownloadGrid::keepLayout()
 {
     // Widths that the user has dragged are part of the layout.
-    fitGrowingColumn();
+    fitGrowingColumns();
     QAbstractItemModel* current = model();
     if (!current || current->columnCount() != m_layout.size())
         return;
@@ -62,23 +70,47 @@ void DownloadGrid::keepLayout()
 
 void DownloadGrid::resizeEvent(QResizeEvent* event)
 {
-    fitGrowingColumn();
+    fitGrowingColumns();
     QTableView::resizeEvent(event);
 }
 
-void DownloadGrid::fitGrowingColumn()
+void DownloadGrid::fitGrowingColumns()
 {
     // From the width the columns were fitted to, whenever this runs: a hidden grid gets its
-    // resize events late. Without a binding the layout itself follows.
+    // resize events late.
     const int gained = width() - m_fittedWidth;
     m_fittedWidth = width();
-    if (m_growing < 0 || m_growing >= m_layout.size() || gained == 0)
+    if (gained != 0)
+        shareGain(m_gained + gained, true);
+}
+
+void DownloadGrid::shareGain(int gained, bool toView)
+{
+    m_gained = gained;
+    const qint64 weights = std::accumulate(m_growingWeights.cbegin(), m_growingWeights.cend(), qint64(0));
+    if (weights <= 0)
         return;
-    QAbstractItemModel* current = model();
-    if (current && current->columnCount() == m_layout.size())
-        setColumnWidth(m_growing, std::max(MinimumGrowingWidth, columnWidth(m_growing) + gained));
-    else
-        m_layout[m_growing].width = std::max(MinimumGrowingWidth, m_layout[m_growing].width + gained);
+    // Without a binding the layout itself follows.
+    const QAbstractItemModel* current = model();
+    const bool bound = toView && current && current->columnCount() == m_layout.size();
+    int handed = 0;
+    for (qsizetype i = m_growing.size() - 1; i >= 0; --i) {
+        const int column = m_growing[i];
+        if (column < 0 || column >= m_layout.size())
+            continue;
+        // The first column's share is what the others leave, so that the shares add up.
+        const int share
+            = i == 0 ? gained - handed : static_cast<int>(qint64(gained) * m_growingWeights[i] / weights);
+        handed += share;
+        // What the user dragged the column by since it was last fitted is the column's own.
+        const int now = bound ? columnWidth(column) : m_layout[column].width;
+        m_growingBase[i] += now - m_growingSet[i];
+        m_growingSet[i] = std::max(MinimumGrowingWidth, m_growingBase[i] + share);
+        if (bound)
+            setColumnWidth(column, m_growingSet[i]);
+        else
+            m_layout[column].width = m_growingSet[i];
+    }
 }
 
 void DownloadGrid::applyLayout()

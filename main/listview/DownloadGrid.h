@@ -35,9 +35,10 @@ public:
     // designedWidth: the growing column takes what the grid has more or less than that.
     void setColumnLayout(const QList<Column>& columns, int designedWidth);
     QList<Column> columnLayout() const { return m_layout; }
-    // The column that takes what the grid gains or loses in width, so that the columns
-    // keep filling it; -1 for none. Set before the layout that it is to fit.
-    void setGrowingColumn(int column) { m_growing = column; }
+    // The columns that take what the grid gains or loses in width, so that the columns keep
+    // filling it, each in proportion to its width in the layout (the first also takes what
+    // does not divide evenly); none by default. Set before the layout that they are to fit.
+    void setGrowingColumns(QList<int> columns) { m_growing = std::move(columns); }
     // The public edit(index), beside the override below.
     using QTableView::edit;
     // Whether a cell's editor is open.
@@ -73,13 +74,24 @@ private:
     void openRowMenuAtCurrentCell();
     void applyLayout();
     void keepLayout();
-    void fitGrowingColumn();
+    void fitGrowingColumns();
+    // Gives the growing columns their shares of a gain of gained pixels over the layout's
+    // widths: in the view's columns, or in the layout alone.
+    void shareGain(int gained, bool toView);
 
-    // The narrowest that the growing column becomes when the grid narrows.
+    // The narrowest that a growing column becomes when the grid narrows.
     static constexpr int MinimumGrowingWidth = 40;
 
     QList<Column> m_layout;
-    int m_growing = -1;
+    QList<int> m_growing;
+    // Each growing column's width in the layout, which weighs its share of the grid's gain;
+    // its width without a gain (the layout's, and what the user dragged it by); and the
+    // width it was last given. Shares of the whole gain: a window made larger and smaller
+    // again gives the columns back their widths to the pixel.
+    QList<int> m_growingWeights;
+    QList<int> m_growingBase;
+    QList<int> m_growingSet;
+    int m_gained = 0;
     std::function<bool(int row)> m_activatedByDoubleClick;
     // The grid's width that the columns' widths were last fitted to.
     int m_fittedWidth = 0;

@@ -401,8 +401,9 @@ void DownloadListController::applyFullFormat()
     m_grid->viewport()->setAutoFillBackground(true);
 
     bind(m_model);
-    // A wider window gives its width to the addresses.
-    m_grid->setGrowingColumn(ListGrid::UrlColumn);
+    // A wider window gives its width to the columns of texts that get cut short: the
+    // addresses, the names and the statuses.
+    m_grid->setGrowingColumns({ ListGrid::UrlColumn, ListGrid::FileNameColumn, ListGrid::StatusColumn });
     m_grid->setColumnLayout(fullLayout(*m_grid), DownloadGrid::DesignedWidth);
 }
 

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,34 @@ int columnsWidth(const DownloadGrid& grid)
     for (int column = 0; column < grid.model()->columnCount(); ++column)
         total += grid.columnWidth(column);
     return total;
+}
+
+// The width of each column, in order.
+std::vector<int> columnWidths(const DownloadGrid& grid)
+{
+    std::vector<int> widths;
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        widths.push_back(grid.columnWidth(column));
+    return widths;
+}
+
+// A grid gained width: the columns of texts that get cut short (addresses, names and statuses)
+// each took part of it, and together all of it; the number and size columns kept theirs.
+void expectTextColumnsGrew(const std::vector<int>& before, const std::vector<int>& after, int gained)
+{
+    ASSERT_EQ(after.size(), before.size());
+    int grown = 0;
+    for (std::size_t column = 0; column < before.size(); ++column) {
+        SCOPED_TRACE(column);
+        const int change = after[column] - before[column];
+        if (column == ListGrid::IdColumn || column == ListGrid::FileSizeColumn) {
+            EXPECT_EQ(change, 0);
+        } else {
+            EXPECT_GE(change, gained / 5);
+        }
+        grown += change;
+    }
+    EXPECT_EQ(grown, gained);
 }
 
 const QString Address = QStringLiteral("http://www.youtube.com/watch?v=abc");
@@ -85,7 +114,7 @@ TEST_F(WindowSizeTest, ALargerWindowGrowsTheListByAsMuchAndLaysTheFaceAroundIt)
         before[name] = placeOf(window, name);
         ASSERT_TRUE(before[name].isValid()) << name;
     }
-    const int addressBefore = grid.columnWidth(ListGrid::UrlColumn);
+    const std::vector<int> widthsBefore = columnWidths(grid);
     const int spareBefore = grid.width() - columnsWidth(grid);
 
     const QSize gained(170, 120);
@@ -93,8 +122,8 @@ TEST_F(WindowSizeTest, ALargerWindowGrowsTheListByAsMuchAndLaysTheFaceAroundIt)
 
     EXPECT_EQ(window.flash().geometry(), QRect(QPoint(0, 0), Default + gained));
     EXPECT_EQ(grid.geometry(), QRect(DefaultGrid.topLeft(), DefaultGrid.size() + gained));
-    // The addresses take the width; the columns still fill the grid as before.
-    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressBefore + gained.width());
+    // Addresses, names and statuses take the width; the columns still fill the grid as before.
+    expectTextColumnsGrew(widthsBefore, columnWidths(grid), gained.width());
     EXPECT_EQ(grid.width() - columnsWidth(grid), spareBefore);
     EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
     for (const char* name : Controls) {
@@ -113,34 +142,56 @@ TEST_F(WindowSizeTest, ALargerWindowGrowsTheListByAsMuchAndLaysTheFaceAroundIt)
     // And back: the default layout as it was.
     resizeTo(window, Default);
     EXPECT_EQ(grid.geometry(), DefaultGrid);
-    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressBefore);
+    EXPECT_EQ(columnWidths(grid), widthsBefore);
     for (const char* name : Controls)
         EXPECT_EQ(placeOf(window, name), before[name]) << name;
 }
 
+// A column that the user widened by its header's edge keeps that width through a larger
+// window and back, as the others keep theirs.
+TEST_F(WindowSizeTest, AColumnTheUserWidenedKeepsItsWidthThroughALargerWindowAndBack)
+{
+    frmMain& window = start();
+    window.addAddresses({ Address });
+    settle();
+    DownloadGrid& grid = *window.view().grid();
+    ASSERT_NE(grid.model(), nullptr);
+    grid.horizontalHeader()->resizeSection(
+        ListGrid::FileNameColumn, grid.columnWidth(ListGrid::FileNameColumn) + 30);
+    const std::vector<int> widened = columnWidths(grid);
+
+    resizeTo(window, Default + QSize(170, 0));
+    expectTextColumnsGrew(widened, columnWidths(grid), 170);
+    resizeTo(window, Default);
+    EXPECT_EQ(columnWidths(grid), widened);
+}
+
 // A list empty at the start gets its first rows in a window made larger before: the columns
-// fill the larger grid as they do the default one, the addresses taking the width.
+// fill the larger grid as they do a grid made larger with its rows.
 TEST_F(WindowSizeTest, AListEmptyAtTheStartFillsTheWidthOfAWindowMadeLargerBefore)
 {
     frmMain& atDefault = start();
     atDefault.addAddresses({ Address });
     settle();
     const DownloadGrid& defaultGrid = *atDefault.view().grid();
-    const int addressAtDefault = defaultGrid.columnWidth(ListGrid::UrlColumn);
+    const std::vector<int> widthsAtDefault = columnWidths(defaultGrid);
     const int spareAtDefault = defaultGrid.width() - columnsWidth(defaultGrid);
+    const QSize gained(170, 120);
+    resizeTo(atDefault, Default + gained);
+    const std::vector<int> widthsGrown = columnWidths(defaultGrid);
     m_window.reset();
     settle();
 
     QDir(m_home.filePath(QStringLiteral("data"))).removeRecursively();
     frmMain& window = start();
     ASSERT_TRUE(window.list().IsListEmpty());
-    const QSize gained(170, 120);
     resizeTo(window, Default + gained);
     window.addAddresses({ Address });
     settle();
     DownloadGrid& grid = *window.view().grid();
     ASSERT_NE(grid.model(), nullptr);
-    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressAtDefault + gained.width());
+    expectTextColumnsGrew(widthsAtDefault, columnWidths(grid), gained.width());
+    EXPECT_EQ(columnWidths(grid), widthsGrown);
     EXPECT_EQ(grid.width() - columnsWidth(grid), spareAtDefault);
     EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
 
@@ -151,7 +202,7 @@ TEST_F(WindowSizeTest, AListEmptyAtTheStartFillsTheWidthOfAWindowMadeLargerBefor
     resizeTo(window, Default);
     window.addAddresses({ Address });
     settle();
-    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressAtDefault);
+    EXPECT_EQ(columnWidths(grid), widthsAtDefault);
 }
 
 TEST_F(WindowSizeTest, ADoubleClickOnTheTitleRowMaximizesAndRestores)
@@ -183,9 +234,10 @@ TEST_F(WindowSizeTest, TheSizeAtTheShutdownIsTheSizeOfTheNextStart)
     frmMain& first = start();
     first.addAddresses({ Address });
     settle();
-    const int addressAtDefault = first.view().grid()->columnWidth(ListGrid::UrlColumn);
+    const std::vector<int> widthsAtDefault = columnWidths(*first.view().grid());
     const int spareAtDefault = first.view().grid()->width() - columnsWidth(*first.view().grid());
     resizeTo(first, QSize(700, 560));
+    const std::vector<int> widthsGrown = columnWidths(*first.view().grid());
     first.EndMe();
     EXPECT_EQ(storedSetting(QStringLiteral("Window Size")), QStringLiteral("700x560"));
 
@@ -195,7 +247,8 @@ TEST_F(WindowSizeTest, TheSizeAtTheShutdownIsTheSizeOfTheNextStart)
     EXPECT_EQ(again.size(), QSize(700, 560));
     EXPECT_EQ(grid.geometry(), QRect(23, 177, 572 + 70, 179 + 25));
     ASSERT_NE(grid.model(), nullptr);
-    EXPECT_EQ(grid.columnWidth(ListGrid::UrlColumn), addressAtDefault + 70);
+    expectTextColumnsGrew(widthsAtDefault, columnWidths(grid), 70);
+    EXPECT_EQ(columnWidths(grid), widthsGrown);
     EXPECT_EQ(grid.width() - columnsWidth(grid), spareAtDefault);
 }
 

@@ -6,13 +6,15 @@
 // a run against a loopback server in which one page held no video: with nothing
 // selected, the run's summary and the failure's reason in the status line; the failed
 // item's row current, its reason in the status line and its tooltip; and, where
-// the window can be made larger, the same list in a larger window.
+// the window can be made larger, the same list in a larger window. Last, the real window
+// in the middle of a run of three items at once, in the light face and the dark one.
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListController.h"
 #include "platform/MessagePump.h"
 #include "queue/DownloadList.h"
+#include "queue/DownloadListObserver.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
 #include "shell/MessageBoxPrompt.h"
@@ -35,6 +37,8 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -69,6 +73,145 @@ QImage withTooltip(QWidget& window)
     return image;
 }
 
+// Calls a function at every change of a field of the list's items.
+class ListChanges : public DownloadListObserver {
+public:
+    ListChanges(DownloadList& list, std::function<void()> changed)
+        : m_list(list)
+        , m_changed(std::move(changed))
+    {
+        list.addObserver(this);
+    }
+    ~ListChanges() override
+    {
+        if (observed())
+            m_list.removeObserver(this);
+    }
+    void itemChanged(int, Field) override { m_changed(); }
+
+private:
+    DownloadList& m_list;
+    std::function<void()> m_changed;
+};
+
+// The real window over the settings in home, shown; it ends the program when it cannot load.
+std::unique_ptr<frmMain> loadWindow(
+    const QString& home, const QString& programDir, MessageBoxPrompt& prompt, MonitorPort& agent)
+{
+    auto window = std::make_unique<frmMain>(frmMain::Desktop {
+        programDir,
+        prompt,
+        agent,
+        [](QWidget*, const QString&, const QString&) { return QString(); },
+        [](const QUrl&) { return false; },
+        [] { return true; },
+        QString(home + QStringLiteral("/Parse.qpx")).toStdString(),
+        nullptr,
+        [] {},
+        QString(home + QStringLiteral("/data")),
+    });
+    QString error;
+    if (!window->Load(error)) {
+        std::fprintf(stderr, "the window did not load: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    window->show();
+    QTest::qWait(100);
+    return window;
+}
+
+// Starts the window's run, as its Start button does.
+void startRun(frmMain& window)
+{
+    QTimer::singleShot(
+        0, &window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {}); });
+    QTest::qWait(50);
+}
+
+// The run begins on the start timer's tick and lets events through until it ends: the
+// end is when nothing is left waiting and the run is idle again.
+void waitForRunEnd(frmMain& window)
+{
+    const auto ended = [&] {
+        const DownloadList& list = window.list();
+        for (int i = 0; i < list.count(); ++i)
+            if (list.at(i).state.phase == ItemPhase::Waiting)
+                return false;
+        return window.runner().runState() == RunState::Idle;
+    };
+    if (!QTest::qWaitFor(ended, 30000)) {
+        std::fprintf(stderr, "the run did not end\n");
+        std::exit(1);
+    }
+}
+
+// The real window in the middle of a run of three items at once ("Simultaneous
+// Downloads" 3), in the light face or the dark one: three bars, one done, one failed and
+// one waiting, and the status line counting them.
+void shootSeveralAtOnce(
+    const QString& dir, const QString& suffix, const QString& home, const QString& programDir, bool dark)
+{
+    LoopbackServer server;
+    QStringList addresses;
+    const auto slowVideo = [&](const std::string& name, std::size_t bytes, std::size_t bytesPerSecond) {
+        ServedFile file;
+        file.body = videoBytes(bytes);
+        file.contentType = "video/x-flv";
+        file.bytesPerSecond = bytesPerSecond;
+        server.serveFile("/v/" + name, std::move(file));
+        addresses.append(QString::fromStdString(servePutFilePage(server, name, "/v/" + name)));
+    };
+    addresses.append(
+        QString::fromStdString(serveVideoPage(server, "harbour-lights.flv", videoBytes(200 * 1024))));
+    slowVideo("kite-festival-over-the-dunes.flv", 2 * 1024 * 1024, 400 * 1024);
+    // A page without a video in it: the item fails, and says why.
+    server.route("GET", "/www.putfile.com/skate-park", ScriptedResponse::ok("<html>Nothing to see</html>"));
+    addresses.append(QString::fromStdString(server.url("/www.putfile.com/skate-park")));
+    slowVideo("river-at-dawn.flv", 2 * 1024 * 1024, 250 * 1024);
+    slowVideo("holiday-at-the-lake.flv", 2 * 1024 * 1024, 300 * 1024);
+    addresses.append(
+        QString::fromStdString(serveVideoPage(server, "night-market.flv", videoBytes(300 * 1024))));
+
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillon Tarvik"),
+        QStringLiteral("Settings"));
+    settings.setValue(QStringLiteral("Simultaneous Downloads"), QStringLiteral("3"));
+    settings.setValue(QStringLiteral("Theme"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    settings.sync();
+    QDir(home + QStringLiteral("/data")).removeRecursively();
+
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    prompt.setShowing(false);
+    NoAgent agent;
+    const std::unique_ptr<frmMain> loaded = loadWindow(home, programDir, prompt, agent);
+    frmMain& window = *loaded;
+    window.addAddresses(addresses);
+    // The run lets the window's events through, but not its timers: the picture is taken as
+    // the list changes, once the first item is done, the page without a video failed and the
+    // three slow ones are under way.
+    const QString name = dark ? QStringLiteral("download-several-dark") : QStringLiteral("download-several");
+    bool taken = false;
+    ListChanges changes(window.list(), [&] {
+        const DownloadList& list = window.list();
+        int bars = 0;
+        for (const int slow : { 1, 3, 4 })
+            bars
+                += list.count() == 6 && list.at(slow).state.showsBar() && list.at(slow).state.percent() >= 20;
+        if (taken || bars < 3 || list.at(0).statusText() != "Complete" || list.at(2).statusText() != "ERROR")
+            return;
+        taken = true;
+        window.view().grid()->clearSelection();
+        save(window.grab().toImage(), QDir(dir).filePath(name + suffix + u".png"));
+    });
+    startRun(window);
+    waitForRunEnd(window);
+    if (!taken) {
+        std::fprintf(stderr, "the run of several at once was never seen under way\n");
+        std::exit(1);
+    }
+    settings.remove(QStringLiteral("Simultaneous Downloads"));
+    settings.remove(QStringLiteral("Theme"));
+}
+
 // The real window after a run in which one page held no video. home is an empty
 // folder that stands in for the user's home.
 void shootWindow(const QString& dir, const QString& suffix, const QString& home, const QString& programDir)
@@ -84,36 +227,14 @@ void shootWindow(const QString& dir, const QString& suffix, const QString& home,
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     NoAgent agent;
-    frmMain window(frmMain::Desktop {
-        programDir,
-        prompt,
-        agent,
-        [](QWidget*, const QString&, const QString&) { return QString(); },
-        [](const QUrl&) { return false; },
-        [] { return true; },
-        QString(home + QStringLiteral("/Parse.qpx")).toStdString(),
-        nullptr,
-        [] {},
-        QString(home + QStringLiteral("/data")),
-    });
-    QString error;
-    if (!window.Load(error)) {
-        std::fprintf(stderr, "the window did not load: %s\n", qPrintable(error));
-        std::exit(1);
-    }
-    window.show();
-    QTest::qWait(100);
+    const std::unique_ptr<frmMain> loaded = loadWindow(home, programDir, prompt, agent);
+    frmMain& window = *loaded;
     QStringList addresses;
     for (const std::string& address : { lake, kite, skate, river })
         addresses.append(QString::fromStdString(address));
     window.addAddresses(addresses);
-    QTimer::singleShot(
-        0, &window, [&] { window.Flash_FSCommand(QStringLiteral("IDC_FS_startDownload"), {}); });
-    QTest::qWait(50);
-    if (!QTest::qWaitFor([&] { return window.runner().runState() == RunState::Idle; }, 20000)) {
-        std::fprintf(stderr, "the run did not end\n");
-        std::exit(1);
-    }
+    startRun(window);
+    waitForRunEnd(window);
     // The list is filled once more after the run.
     QTest::qWait(1500);
 
@@ -309,5 +430,7 @@ int main(int argc, char** argv)
         QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
     shootWindow(dir, suffix, home.path(), QStringLiteral(TARVIK_FACE_DIR));
+    for (const bool dark : { false, true })
+        shootSeveralAtOnce(dir, suffix, home.path(), QStringLiteral(TARVIK_FACE_DIR), dark);
     return 0;
 }

@@ -1,7 +1,7 @@
 # tarvik_theme_colours(QML HEADER): writes HEADER, a C++ header holding every
 # colour of the face's Theme singleton QML that is written as a "#RRGGBB"
 # literal, as dark ? "#RRGGBB" : "#RRGGBB" (the dark face's, then the light
-# one's), or as the name of a colour declared above it: a struct theme::Colours
+# one's), as dark ? "#RRGGBB" : name, or as the name of a colour declared above it: a struct theme::Colours
 # of them all, its two values theme::light and theme::dark, and each light
 # colour as a constexpr QRgb of namespace theme. The program's grid paints from
 # it, so that the face and the grid have one palette in either face. Runs at
@@ -25,6 +25,13 @@ function(tarvik_theme_colours qml header)
       set(name ${CMAKE_MATCH_1})
       string(TOUPPER ${CMAKE_MATCH_2} dark_${name})
       string(TOUPPER ${CMAKE_MATCH_3} light_${name})
+    elseif(line MATCHES "property color ([A-Za-z0-9_]+): *dark \\? *\"#${hex}\" *: *([A-Za-z_][A-Za-z0-9_]*) *$")
+      set(name ${CMAKE_MATCH_1})
+      if(NOT CMAKE_MATCH_3 IN_LIST known)
+        message(FATAL_ERROR "${qml}: ${name} names ${CMAKE_MATCH_3}, which is no colour declared above it")
+      endif()
+      string(TOUPPER ${CMAKE_MATCH_2} dark_${name})
+      set(light_${name} ${light_${CMAKE_MATCH_3}})
     elseif(line MATCHES "property color ([A-Za-z0-9_]+): *([A-Za-z_][A-Za-z0-9_]*) *$")
       set(name ${CMAKE_MATCH_1})
       if(NOT CMAKE_MATCH_2 IN_LIST known)

@@ -25,6 +25,8 @@ public:
     // A question with Yes and No buttons under the program's own title. answered hears the
     // answer (true for Yes) once it is given, which may be before ask returns.
     virtual void ask(const std::string& text, Asker asker, Answered answered) = 0;
+    // The face's theme, which the boxes wear from now on, those on screen too.
+    virtual void setDarkFace(bool dark) = 0;
     // Closes every box that waits for its answer as if its default were chosen: for a
     // session that ends while a question is open. Nothing when no box is open.
     virtual void dismiss() = 0;

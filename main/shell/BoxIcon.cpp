@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-QPixmap BoxIcon::pixmap(QMessageBox::Icon icon, qreal ratio, int size)
+QPixmap BoxIcon::pixmap(QMessageBox::Icon icon, qreal ratio, const theme::Colours& colours, int size)
 {
     if (icon == QMessageBox::NoIcon)
         return {};
@@ -18,7 +18,7 @@ QPixmap BoxIcon::pixmap(QMessageBox::Icon icon, qreal ratio, int size)
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(1, 1, size - 2, size - 2);
-    QColor glyphColour(theme::chromeText);
+    QColor glyphColour(colours.chromeText);
     QRectF glyphArea = area;
     QPainterPath shape;
     if (icon == QMessageBox::Warning) {
@@ -29,14 +29,14 @@ QPixmap BoxIcon::pixmap(QMessageBox::Icon icon, qreal ratio, int size)
         shape.lineTo(area.right(), top + h);
         shape.lineTo(area.left(), top + h);
         shape.closeSubpath();
-        painter.setPen(QPen(QColor(theme::accentEdge), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(QColor(theme::accent));
-        glyphColour = QColor(theme::inkOnAccent);
+        painter.setPen(QPen(QColor(colours.accentEdge), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(QColor(colours.accent));
+        glyphColour = QColor(colours.inkOnAccent);
         glyphArea = QRectF(area.left(), top + h * 0.3, area.width(), h * 0.7);
     } else {
         shape.addEllipse(area);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(icon == QMessageBox::Critical ? theme::danger : theme::chrome));
+        painter.setBrush(QColor(icon == QMessageBox::Critical ? colours.danger : colours.chrome));
     }
     painter.drawPath(shape);
 

@@ -7,8 +7,13 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+namespace theme {
+struct Colours;
+}
+
 class BoxIcon {
 public:
-    // size in logical pixels; ratio the device pixel ratio of the box's screen.
-    static QPixmap pixmap(QMessageBox::Icon icon, qreal ratio, int size = 36);
+    // size in logical pixels; ratio the device pixel ratio of the box's screen; colours the
+    // face's that the box wears.
+    static QPixmap pixmap(QMessageBox::Icon icon, qreal ratio, const theme::Colours& colours, int size = 36);
 };

@@ -4,7 +4,9 @@
 // help document beside the program, so that no browser is needed. Its links into
 // the document are followed in place; links to the web go to the user's browser.
 // Escape and Ctrl+W close it. It opens over the program's window, inside the screen's
-// available area.
+// available area. It wears the face's colours, the light face's or the dark one's, as
+// the window does: the document's own style is for a web browser, which the text
+// view cannot read.
 
 #include <QRect>
 #include <QString>
@@ -24,6 +26,9 @@ public:
     bool showAt(const QString& fragment = {}, const QRect& over = {});
 
     QTextBrowser& browser() const { return *m_browser; }
+    // The face's theme, which the window wears from now on.
+    void setDarkFace(bool dark);
+    bool darkFace() const { return m_dark; }
 
 private:
     void follow(const QUrl& link);
@@ -32,4 +37,5 @@ private:
     std::function<bool(const QUrl&)> m_openUrl;
     QTextBrowser* m_browser;
     bool m_placed = false;
+    bool m_dark = false;
 };

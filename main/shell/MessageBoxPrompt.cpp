@@ -2,6 +2,7 @@
 
 #include "face/ThemeColours.h"
 #include "shell/BoxIcon.h"
+#include "shell/SheetColour.h"
 #include "shell/ShellLog.h"
 
 #include <QAbstractButton>
@@ -46,32 +47,25 @@ constexpr Answers NamedAnswers[] = {
         "Quit and cancel", "Keep downloading" },
 };
 
-QString colour(QRgb rgb)
-{
-    return QColor(rgb).name();
-}
-
 // The face's look: its surface, ink and buttons, whatever the desktop's palette, so that
-// a box is readable under a dark one too. The default button is filled, as the face's
+// a box reads as the window around it does. The default button is filled, as the face's
 // main action is.
-QString boxStyle()
+QString boxStyle(const theme::Colours& c)
 {
-    return QStringLiteral(
-        "QMessageBox { background: %1; }"
-        "QMessageBox QLabel { color: %2; font-size: 10pt; }"
-        "QMessageBox QPushButton { background: %3; color: %4; border: 1px solid %5; border-radius: 8px;"
-        " padding: 6px 16px; min-width: 72px; }"
-        "QMessageBox QPushButton:hover { background: %6; border-color: %7; }"
-        "QMessageBox QPushButton:pressed { background: %8; }"
-        "QMessageBox QPushButton:focus { border: 2px solid %9; }"
-        "QMessageBox QPushButton:default { background: %10; color: %11; border-color: %12; }"
-        "QMessageBox QPushButton:default:hover { background: %13; }"
-        "QMessageBox QPushButton:default:focus { border: 2px solid %9; }")
-        .arg(colour(theme::surface), colour(theme::ink), colour(theme::card), colour(theme::chromeDeep),
-            colour(theme::cardLine), colour(theme::tint), colour(theme::cardLineHover),
-            colour(theme::tintPressed), colour(theme::focusLight))
-        .arg(colour(theme::chrome), colour(theme::chromeText), colour(theme::chromeDeep),
-            colour(theme::chromeTop));
+    return sheetWith(
+        QStringLiteral(
+            "QMessageBox { background: %1; }"
+            "QMessageBox QLabel { color: %2; font-size: 10pt; }"
+            "QMessageBox QPushButton { background: %3; color: %4; border: 1px solid %5; border-radius: 8px;"
+            " padding: 6px 16px; min-width: 72px; }"
+            "QMessageBox QPushButton:hover { background: %6; border-color: %7; }"
+            "QMessageBox QPushButton:pressed { background: %8; }"
+            "QMessageBox QPushButton:focus { border: 2px solid %9; }"
+            "QMessageBox QPushButton:default { background: %10; color: %11; border-color: %12; }"
+            "QMessageBox QPushButton:default:hover { background: %13; }"
+            "QMessageBox QPushButton:default:focus { border: 2px solid %9; }"),
+        { c.surface, c.ink, c.card, c.buttonText, c.cardLine, c.tint, c.cardLineHover, c.tintPressed,
+            c.focusLight, c.chrome, c.chromeText, c.chromeDeep, c.chromeTop });
 }
 
 } // namespace
@@ -98,11 +92,11 @@ MessageBoxPrompt::MessageBoxPrompt(QWidget* window, QString title)
 
 MessageBoxPrompt::~MessageBoxPrompt()
 {
-    for (const QPointer<QMessageBox>& box : m_open) {
-        if (box) {
+    for (const Open& open : m_open) {
+        if (open.box) {
             // Its answer would reach parts of the program that are gone.
-            QObject::disconnect(box, nullptr, nullptr, nullptr);
-            delete box.data();
+            QObject::disconnect(open.box, nullptr, nullptr, nullptr);
+            delete open.box.data();
         }
     }
 }
@@ -153,11 +147,10 @@ void MessageBoxPrompt::open(const Asked& box, QMessageBox::StandardButton defaul
         return;
     }
     QMessageBox* message = makeBox(box, defaultButton);
-    m_open.emplace_back(message);
+    m_open.push_back({ message, box.icon });
     QObject::connect(message, &QDialog::finished, message,
         [this, message, defaultButton, pressed = std::move(pressed)](int) {
-            std::erase_if(
-                m_open, [message](const QPointer<QMessageBox>& open) { return !open || open == message; });
+            std::erase_if(m_open, [message](const Open& open) { return !open.box || open.box == message; });
             QAbstractButton* clicked = message->clickedButton();
             const QMessageBox::StandardButton answer
                 = clicked ? message->standardButton(clicked) : defaultButton;
@@ -178,9 +171,7 @@ QMessageBox* MessageBoxPrompt::makeBox(const Asked& box, QMessageBox::StandardBu
     // The face's typeface where it is installed.
     font.setFamilies({ QStringLiteral("Inter"), font.family() });
     message->setFont(font);
-    message->setStyleSheet(boxStyle());
-    const qreal ratio = m_window ? m_window->devicePixelRatioF() : message->devicePixelRatioF();
-    message->setIconPixmap(BoxIcon::pixmap(box.icon, ratio));
+    wearFace(*message, box.icon);
     for (QAbstractButton* button : message->buttons()) {
         // Some styles give Yes and No pictures of their own: coloured balls that say
         // nothing once the buttons are named.
@@ -199,6 +190,23 @@ QMessageBox* MessageBoxPrompt::makeBox(const Asked& box, QMessageBox::StandardBu
     }
     message->setDefaultButton(defaultButton);
     return message;
+}
+
+void MessageBoxPrompt::wearFace(QMessageBox& box, QMessageBox::Icon icon) const
+{
+    const theme::Colours& colours = m_dark ? theme::dark : theme::light;
+    box.setStyleSheet(boxStyle(colours));
+    const qreal ratio = m_window ? m_window->devicePixelRatioF() : box.devicePixelRatioF();
+    box.setIconPixmap(BoxIcon::pixmap(icon, ratio, colours));
+}
+
+void MessageBoxPrompt::setDarkFace(bool dark)
+{
+    m_dark = dark;
+    for (const Open& open : m_open) {
+        if (open.box)
+            wearFace(*open.box, open.icon);
+    }
 }
 
 void MessageBoxPrompt::dismiss()
@@ -220,9 +228,9 @@ void MessageBoxPrompt::waitForAnswers()
 std::vector<QMessageBox*> MessageBoxPrompt::openBoxes() const
 {
     std::vector<QMessageBox*> boxes;
-    for (const QPointer<QMessageBox>& box : m_open) {
-        if (box && box->isVisible())
-            boxes.push_back(box);
+    for (const Open& open : m_open) {
+        if (open.box && open.box->isVisible())
+            boxes.push_back(open.box);
     }
     return boxes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The message boxes as QMessageBox shows them, in the face's colours, with the
+// The message boxes as QMessageBox shows them, in the face's colours (the light
+// face's or the dark one's, as the window wears), with the
 // buttons of a known question named for what they do. A box is opened modal to the
 // program's window and left to the event loop: no loop of its own runs while it
 // waits, so whatever the loop drives (a run's transfers) goes on. A test queues the
@@ -43,6 +44,7 @@ public:
 
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     void ask(const std::string& text, Asker asker, Answered answered) override;
+    void setDarkFace(bool dark) override;
     void dismiss() override;
 
     // The window the next boxes are modal to.
@@ -72,12 +74,20 @@ private:
     // the button chosen.
     void open(const Asked& box, QMessageBox::StandardButton defaultButton, Pressed pressed);
     QMessageBox* makeBox(const Asked& box, QMessageBox::StandardButton defaultButton) const;
+    // The face's colours, and its picture of icon, as the theme has them now.
+    void wearFace(QMessageBox& box, QMessageBox::Icon icon) const;
 
     QPointer<QWidget> m_window;
     QString m_title;
     std::deque<QMessageBox::StandardButton> m_answers;
     std::vector<Asked> m_asked;
     bool m_showing = true;
+    bool m_dark = false;
     // The boxes on screen, while their answers are awaited; a box goes with its window.
-    std::vector<QPointer<QMessageBox>> m_open;
+    struct Open {
+        QPointer<QMessageBox> box;
+        // The box's own is gone once it shows the face's picture instead.
+        QMessageBox::Icon icon;
+    };
+    std::vector<Open> m_open;
 };

@@ -28,11 +28,19 @@ void ProgramHelp::showHelp(const QString& section)
     if (!m_help) {
         m_help = std::make_unique<HelpWindow>(QUrl::fromLocalFile(m_document), m_openUrl);
         m_help->setWindowIcon(m_window.windowIcon());
+        m_help->setDarkFace(m_dark);
     }
     if (!m_help->showAt(section, m_window.frameGeometry())) {
         qCWarning(lcShell) << "The help cannot be read:" << m_document;
         m_showNotice(tr("The help cannot be read: Help.html is missing beside the program").toStdString());
     }
+}
+
+void ProgramHelp::setDarkFace(bool dark)
+{
+    m_dark = dark;
+    if (m_help)
+        m_help->setDarkFace(dark);
 }
 
 void ProgramHelp::openWebSite()

@@ -26,6 +26,8 @@ public:
 
     void openHelp();
     void openWebSite();
+    // The face's theme, which the help window wears, now or when it opens.
+    void setDarkFace(bool dark);
     // The help window once it has been opened; null before.
     HelpWindow* window() const { return m_help.get(); }
 
@@ -38,4 +40,5 @@ private:
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<void(const std::string&)> m_showNotice;
     std::unique_ptr<HelpWindow> m_help;
+    bool m_dark = false;
 };

@@ -400,6 +400,8 @@ void frmMain::useProxy(const std::string& text)
 void frmMain::wearFace(bool dark)
 {
     m_view->setDarkFace(dark);
+    m_desktop.prompt.setDarkFace(dark);
+    m_help.setDarkFace(dark);
     SetMovieVariable(facevariables::ColourScheme, dark ? "dark" : "light");
 }
 

@@ -1,13 +1,14 @@
 // Draws the face as the window shows it, into PNG files, so that its look can be
 // judged without a desktop: the Download view idle and during a run, the list of
 // supported sites open, keyboard focus and a tooltip, a transfer at 20 %, and the About view, with
-// the program's own grid laid over it with a few rows; and the question asked
-// when a run is stopped. Then the real window, in an empty home of its own, after
-// a run against a loopback server in which one page held no video: with nothing
-// selected, the run's summary and the failure's reason in the status line; the failed
-// item's row current, its reason in the status line and its tooltip; and, where
-// the window can be made larger, the same list in a larger window. Last, the real window
-// in the middle of a run of three items at once, in the light face and the dark one.
+// the program's own grid laid over it with a few rows; the question asked when a
+// run is stopped and the help window, in the light face and the dark one. Then the
+// real window, in an empty home of its own, after a run against a loopback server in
+// which one page held no video: with nothing selected, the run's summary and the
+// failure's reason in the status line; the failed item's row current, its reason in
+// the status line and its tooltip; and, where the window can be made larger, the same
+// list in a larger window. Last, the real window in the middle of a run of three items
+// at once, in the light face and the dark one.
 //
 //   face_shots OUTDIR [SCALE]     SCALE 1 (default) or 2, the device pixel ratio
 #include "listview/DownloadGrid.h"
@@ -17,6 +18,7 @@
 #include "queue/DownloadListObserver.h"
 #include "queue/ListGrid.h"
 #include "shell/FlashHost.h"
+#include "shell/HelpWindow.h"
 #include "shell/MessageBoxPrompt.h"
 #include "shell/MonitorPort.h"
 #include "shell/frmMain.h"
@@ -406,24 +408,43 @@ int main(int argc, char** argv)
     root->setProperty("colourScheme", QStringLiteral("light"));
     view.setDarkFace(false);
 
-    // The question a stop during a run asks, as the program shows it.
+    // The question a stop during a run asks, as the program shows it, in either face.
     MessageBoxPrompt asking(&window, QStringLiteral("Tarvik"));
-    QTimer::singleShot(300, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            std::fprintf(stderr, "no question box\n");
-            std::exit(1);
+    for (const bool dark : { false, true }) {
+        const QString theme = dark ? QStringLiteral("-dark") : QString();
+        asking.setDarkFace(dark);
+        QTimer::singleShot(300, &window, [&] {
+            const std::vector<QMessageBox*> open = asking.openBoxes();
+            if (open.empty()) {
+                std::fprintf(stderr, "no question box\n");
+                std::exit(1);
+            }
+            save(open.back()->grab().toImage(),
+                QDir(dir).filePath(QStringLiteral("question") + theme + suffix + u".png"));
+            open.back()->button(QMessageBox::No)->click();
+        });
+        asking.ask("Are you sure that you want to cancel downloading?", Prompt::Asker::Command, {});
+        asking.waitForAnswers();
+    }
+
+    // The help window, at its top and at the download list's section, in either face.
+    HelpWindow help(
+        QUrl::fromLocalFile(QStringLiteral(TARVIK_FACE_DIR "/Help.html")), [](const QUrl&) { return false; });
+    for (const bool dark : { false, true }) {
+        const QString theme = dark ? QStringLiteral("-dark") : QString();
+        help.setDarkFace(dark);
+        for (const QString& section : { QString(), QStringLiteral("list") }) {
+            if (!help.showAt(section)) {
+                std::fprintf(stderr, "the help cannot be read\n");
+                std::exit(1);
+            }
+            QTest::qWait(120);
+            save(help.grab().toImage(),
+                QDir(dir).filePath(QStringLiteral("help") + (section.isEmpty() ? QString() : u"-" + section)
+                    + theme + suffix + u".png"));
         }
-        const QString path = QDir(dir).filePath(QStringLiteral("question") + suffix + QStringLiteral(".png"));
-        if (!box->grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            std::exit(1);
-        }
-        std::printf("%s\n", qPrintable(path));
-        box->button(QMessageBox::No)->click();
-    });
-    asking.ask("Are you sure that you want to cancel downloading?", Prompt::Asker::Command, {});
-    asking.waitForAnswers();
+    }
+    help.hide();
 
     window.hide();
     QSettings::setPath(

@@ -8,14 +8,17 @@
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListController.h"
 #include "shell/FlashHost.h"
+#include "shell/HelpWindow.h"
 #include "tests/shell/DesktopServices.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPalette>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,9 +143,9 @@ void PrintTo(const WindowFace& face, std::ostream* out)
 
 class WindowFaceTest : public ShellTest, public ::testing::WithParamInterface<WindowFace> { };
 
-// The window wears the face the setting names: the face's variable, the face's own colours
-// and the grid's.
-TEST_P(WindowFaceTest, TheThemeSettingDressesTheFaceAndTheGrid)
+// The window wears the face the setting names: the face's variable, the face's own colours,
+// the grid's, the message boxes' and the help window's.
+TEST_P(WindowFaceTest, TheThemeSettingDressesTheFaceTheGridTheBoxesAndTheHelp)
 {
     const WindowFace& c = GetParam();
     if (c.stored)
@@ -157,6 +160,17 @@ TEST_P(WindowFaceTest, TheThemeSettingDressesTheFaceAndTheGrid)
     EXPECT_EQ(grid.color(QPalette::Text), QColor(c.colours->gridText));
     EXPECT_EQ(grid.color(QPalette::Window), QColor(c.colours->gridBack));
     EXPECT_EQ(grid.color(QPalette::Highlight), QColor(c.colours->gridSelection));
+
+    // The message boxes and the help window wear it too.
+    m_prompt.setShowing(true);
+    m_prompt.warn("Something to say.", "", Prompt::Icon::Information);
+    ASSERT_EQ(m_prompt.openBoxes().size(), 1u);
+    QMessageBox* box = m_prompt.openBoxes().back();
+    EXPECT_EQ(QColor(box->grab().toImage().pixel(2, 2)), QColor(c.colours->surface));
+    box->button(QMessageBox::Ok)->click();
+    window.Flash_FSCommand(QStringLiteral("IDC_FS_Help"), {});
+    ASSERT_NE(window.help(), nullptr);
+    EXPECT_EQ(window.help()->browser().palette().color(QPalette::Base), QColor(c.colours->surface));
 }
 
 // Offscreen, the desktop's palette is light: without the setting nothing changes from before it.

@@ -1,14 +1,20 @@
 #include "shell/MessageBoxPrompt.h"
 
+#include "face/ThemeColours.h"
+#include "tests/support/Contrast.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -246,6 +252,99 @@ TEST(MessageBoxPrompt, TheBoxesPicturesAreTheFacesOwn)
             EXPECT_TRUE(icon.isNull());
     }
     QApplication::setStyle(styleName);
+}
+
+// The colour that most of the area shows.
+QColor commonest(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first);
+}
+
+// How far the area's most different pixel stands out from against: the full colour of
+// the text drawn there.
+double strongest(const QImage& image, const QRect& area, const QColor& against)
+{
+    double most = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            most = std::max(most, contrast(QColor(image.pixel(x, y)), against));
+    }
+    return most;
+}
+
+QRect within(const QWidget& widget, const QWidget& box)
+{
+    return QRect(widget.mapTo(&box, QPoint(0, 0)), widget.size());
+}
+
+// A box wears the face's theme: its surface, and every text on it at 4.5:1 from what it lies
+// on, the question, each button's caption, and a focused button's ring at 3:1 from the surface.
+TEST(MessageBoxPrompt, ABoxWearsTheFacesThemeWithEveryTextAndFocusReadable)
+{
+    const std::pair<const char*, const theme::Colours*> faces[]
+        = { { "light", &theme::light }, { "dark", &theme::dark } };
+    for (const auto& [name, colours] : faces) {
+        SCOPED_TRACE(name);
+        MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+        prompt.setDarkFace(colours == &theme::dark);
+        prompt.ask(CancelQuestion, Prompt::Asker::Command, {});
+        QMessageBox* box = shownBox(prompt);
+        ASSERT_NE(box, nullptr);
+        box->adjustSize();
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor surface = QColor(shot.pixel(2, 2));
+        EXPECT_EQ(surface, QColor(colours->surface));
+
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(strongest(shot, within(*label, *box), surface), 4.5) << "the question";
+        for (QAbstractButton* button : box->buttons()) {
+            SCOPED_TRACE(button->text().toStdString());
+            const QRect area = within(*button, *box).adjusted(4, 4, -4, -4);
+            const QColor fill = commonest(shot, area);
+            EXPECT_GE(strongest(shot, area, fill), 4.5) << "the caption";
+
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(button->hasFocus());
+            const QImage focused = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect edge = within(*button, *box);
+            // The left side's middle, clear of the rounded corners.
+            const QColor ring(focused.pixel(edge.left() + 1, edge.center().y()));
+            EXPECT_GE(contrast(ring, surface), 3.0) << "the focus ring " << ring.name().toStdString();
+        }
+        box->button(QMessageBox::No)->click();
+    }
+}
+
+// A box that waits while the window changes its theme follows it.
+TEST(MessageBoxPrompt, AnOpenBoxFollowsAChangeOfTheme)
+{
+    MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
+    prompt.warn("Please add video URL's first.", "Empty List", Prompt::Icon::Warning);
+    QMessageBox* box = shownBox(prompt);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(QColor(box->grab().toImage().pixel(2, 2)), QColor(theme::light.surface));
+    const QImage lightPicture = box->iconPixmap().toImage();
+
+    prompt.setDarkFace(true);
+
+    EXPECT_EQ(QColor(box->grab().toImage().pixel(2, 2)), QColor(theme::dark.surface));
+    EXPECT_FALSE(box->iconPixmap().isNull());
+    box->button(QMessageBox::Ok)->click();
+    // The next box too.
+    prompt.warn("Something to say.", "", Prompt::Icon::Information);
+    ASSERT_NE(shownBox(prompt), nullptr);
+    EXPECT_EQ(QColor(shownBox(prompt)->grab().toImage().pixel(2, 2)), QColor(theme::dark.surface));
+    shownBox(prompt)->button(QMessageBox::Ok)->click();
 }
 
 // Under a dark desktop palette the box keeps the face's dark ink on its light surface.

@@ -6,7 +6,8 @@
 //
 // The program's grid paints itself from this file too: every colour written
 // here as a "#RRGGBB" literal, as dark ? "#RRGGBB" : "#RRGGBB" (the dark face's,
-// then the light one's), or as the name of one written above it, becomes a
+// then the light one's), or as the name of one written above it (alone, or as the
+// light face's after a dark "#RRGGBB"), becomes a
 // constant of the C++ header face/ThemeColours.h when the build is configured
 // (cmake/ThemeColours.cmake), in both faces. Colours mixed with Qt.rgba stay the
 // face's own.

@@ -10,10 +10,11 @@
 //   mailbox_peer raw-listen PATH
 //       a bare socket at PATH that never answers: prints "listening", then
 //       "bytes N" with what one connection sent before it closed.
-//   mailbox_peer raw-send PATH TEXT
+//   mailbox_peer raw-send PATH TEXT [WAIT_MS]
 //       one framed text over a bare socket: 0 acknowledged, 1 no answer within
-//       2 s, 2 no connection, 3 closed by the receiver unanswered.
-//   mailbox_peer raw-send-header PATH SIZE BYTES
+//       WAIT_MS (without it, it waits for the answer or the close), 2 no
+//       connection, 3 closed by the receiver unanswered (before or after the text).
+//   mailbox_peer raw-send-header PATH SIZE BYTES [WAIT_MS]
 //       a header that announces SIZE bytes, then BYTES; exit status as raw-send.
 //
 // FOLDER "-" is the user's mailbox folder.
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <poll.h>
@@ -146,10 +148,16 @@ int rawSend(const QStringList& args, bool ownHeader)
     } else {
         frame = platform::mailboxframe::frame(args.value(1));
     }
-    if (::write(fd, frame.constData(), frame.size()) != frame.size())
-        return 1;
+    // The receiver may refuse the connection before the text is written: that is a close
+    // unanswered too, not a broken pipe that kills this process.
+    if (::send(fd, frame.constData(), std::size_t(frame.size()), MSG_NOSIGNAL) != frame.size()) {
+        const bool closed = errno == EPIPE || errno == ECONNRESET;
+        ::close(fd);
+        return closed ? 3 : 1;
+    }
+    const QString wait = args.value(ownHeader ? 3 : 2);
     pollfd waiting { fd, POLLIN, 0 };
-    if (::poll(&waiting, 1, 2000) <= 0) {
+    if (::poll(&waiting, 1, wait.isEmpty() ? -1 : wait.toInt()) <= 0) {
         ::close(fd);
         return 1;
     }

@@ -363,6 +363,9 @@ struct BrokenFrame {
     int exitStatus; // the peer's: 3 refused at once, 1 left waiting
 };
 
+// How long a sender left waiting waits before it takes the silence as the answer.
+constexpr auto LeftWaitingFor = 2s;
+
 TEST_F(MailboxTest, aBrokenOrOversizedTextIsDroppedAndTheMailboxGoesOn)
 {
     const BrokenFrame frames[] = {
@@ -381,8 +384,12 @@ TEST_F(MailboxTest, aBrokenOrOversizedTextIsDroppedAndTheMailboxGoesOn)
     for (const BrokenFrame& frame : frames) {
         SCOPED_TRACE(frame.name);
         auto sender = peer();
-        sender->start({ QStringLiteral("raw-send-header"), receiver.socketPath(),
-            QString::fromLatin1(frame.announced), QString::fromLatin1(frame.bytes) });
+        // A refusal is waited for until it comes; only silence needs a time.
+        QStringList arguments { QStringLiteral("raw-send-header"), receiver.socketPath(),
+            QString::fromLatin1(frame.announced), QString::fromLatin1(frame.bytes) };
+        if (frame.exitStatus == 1)
+            arguments << QString::number(std::chrono::milliseconds(LeftWaitingFor).count());
+        sender->start(arguments);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return sender->process().state() == QProcess::NotRunning; }, 10000));
         EXPECT_EQ(sender->waitForExit(), frame.exitStatus);

@@ -163,7 +163,7 @@ std::optional<ByteSpan> parseRange(std::string_view value, std::size_t size, boo
 
 // The answer to a Range request on a route that serves ranges: the scripted head's
 // lines but its status line and length, with the part of the body asked for.
-std::shared_ptr<const ScriptedResponse> partialAnswer(const ScriptedResponse& whole, std::string_view range)
+std::shared_ptr<ScriptedResponse> partialAnswer(const ScriptedResponse& whole, std::string_view range)
 {
     bool satisfiable = true;
     const auto span = parseRange(range, whole.body.size(), satisfiable);
@@ -475,13 +475,16 @@ void LoopbackServer::Impl::serve(int fd, int connection)
                 ScriptedResponse::status("HTTP/1.1 403 Forbidden", "who are you?"));
         const std::string range = request->header("Range");
         if (routed && request->method == "GET" && !range.empty()) {
+            std::shared_ptr<ScriptedResponse> ranged;
             if (!routed->rangeRefusal.empty()) {
-                auto refusal = std::make_shared<ScriptedResponse>();
-                refusal->head = routed->rangeRefusal;
-                routed = std::move(refusal);
+                ranged = std::make_shared<ScriptedResponse>();
+                ranged->head = routed->rangeRefusal;
             } else if (routed->servesRanges) {
-                if (auto partial = partialAnswer(*routed, range))
-                    routed = std::move(partial);
+                ranged = partialAnswer(*routed, range);
+            }
+            if (ranged) {
+                ranged->delay += routed->rangeDelay;
+                routed = std::move(ranged);
             }
         }
         const ScriptedResponse& response = routed ? *routed : notFound();

@@ -64,6 +64,9 @@ struct ScriptedResponse {
     // When not empty: a GET with a Range header gets this head (and no body) instead,
     // as a server that allows one connection per file answers a second one.
     std::string rangeRefusal;
+    // Every answer to a GET with a Range header (a range or its refusal) waits this long more
+    // before its head, as a server slow to answer a further connection does.
+    std::chrono::milliseconds rangeDelay { 0 };
     // When not empty ("name=value"): a request whose Cookie header does not hold this cookie
     // gets "403 Forbidden" instead, as a site answers a visitor it does not know.
     std::string requiredCookie;

@@ -135,6 +135,9 @@ TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
         std::optional<std::size_t> rangeBodyBytes;
         std::optional<std::size_t> rangeResetAfter;
         std::size_t mostAsked;
+        // How long the server takes to answer a range: the connection that works reaches
+        // the end of its piece long before that.
+        std::chrono::milliseconds rangeDelay = 0ms;
     } cases[] = {
         { "503 to a second connection", true, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n",
             {}, {}, 1 },
@@ -147,6 +150,9 @@ TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
         { "Content-Length: 0 on every range", true, "", 0, {}, 1 },
         { "a few bytes of every range, the length saying so", true, "", 1000, {}, 1 },
         { "every range reset after a few bytes", true, "", {}, 1000, 3 },
+        { "503 to a second connection, late", true,
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", {}, {}, 1, 300ms },
+        { "a range that does not fit, late", true, "", 1000, {}, 1, 300ms },
     };
     const std::string body = bodyOf(1024 * 1024);
     for (const auto& c : cases) {
@@ -157,6 +163,7 @@ TEST_F(SpreadTransferTest, AServerThatWillNotGiveARangeGetsNoFurtherConnection)
         answer.rangeRefusal = c.rangeRefusal;
         answer.rangeBodyBytes = c.rangeBodyBytes;
         answer.rangeResetAfterBodyBytes = c.rangeResetAfter;
+        answer.rangeDelay = c.rangeDelay;
         answer.bytesPerSecond = 2'000'000;
         server.route("GET", target, answer);
 

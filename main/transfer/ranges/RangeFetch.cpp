@@ -72,6 +72,16 @@ void RangeFetch::accept()
     }
 }
 
+void RangeFetch::resume()
+{
+    if (!m_held || ended())
+        return;
+    m_held = false;
+    m_lastActivity = std::chrono::steady_clock::now();
+    // libcurl hands over the held bytes again, maybe right here, through onBody.
+    curl_easy_pause(m_handle.curl(), CURLPAUSE_CONT);
+}
+
 void RangeFetch::stop()
 {
     if (ended())
@@ -89,8 +99,8 @@ std::string RangeFetch::effectiveUrl() const
 bool RangeFetch::stalled(std::chrono::steady_clock::time_point now, std::chrono::milliseconds limit) const
 {
     // A head waiting for the caller's verdict is the caller's time, not the server's.
-    return (m_state == State::Asking || m_state == State::Receiving) && now - m_lastActivity > limit
-        && !m_session.inLine(m_handle.curl());
+    return (m_state == State::Asking || (m_state == State::Receiving && !m_held))
+        && now - m_lastActivity > limit && !m_session.inLine(m_handle.curl());
 }
 
 void RangeFetch::finished(CURLcode result)
@@ -149,6 +159,9 @@ std::size_t RangeFetch::takeBody(const char* data, std::size_t size)
     case Taken::Continue:
         m_received += qint64(size);
         return size;
+    case Taken::Hold:
+        m_held = true;
+        return CURL_WRITEFUNC_PAUSE;
     case Taken::Enough:
         // libcurl ends the transfer with a write error, which is our stop.
         m_stopping = true;

@@ -23,10 +23,11 @@ class HttpSession;
 
 class RangeFetch : public HttpTransfer {
 public:
-    enum class Taken { Continue, Enough, Failed };
+    enum class Taken { Continue, Enough, Hold, Failed };
     // Bytes of the body at their offset in the file: Continue for more, Enough when the
-    // piece has what it needs (the bytes beyond it were not written), Failed when they
-    // could not be written.
+    // piece has what it needs (the bytes beyond it were not written), Hold when none of
+    // them is taken yet (they come again after resume()), Failed when they could not be
+    // written.
     using Sink = std::function<Taken(qint64 offset, std::string_view bytes)>;
 
     enum class State {
@@ -62,6 +63,10 @@ public:
     void accept();
     // Ends the request now; a connection cut in its body is not used again.
     void stop();
+    // The sink held the body: the connection waits, and is not taken for stalled.
+    bool held() const { return m_held; }
+    // The held bytes go to the sink again.
+    void resume();
 
     // The final answer's head as sent, each line ending in CR LF; valid from Answered on.
     const std::string& head() const { return m_head.final() ? *m_head.final() : m_noHead; }
@@ -96,6 +101,7 @@ private:
     qint64 m_to;
     Sink m_sink;
     bool m_paused = false;
+    bool m_held = false;
     bool m_stopping = false;
     // libcurl ended the transfer before the body began: there is none.
     bool m_bodyless = false;

@@ -95,6 +95,14 @@ bool SegmentedTransfer::flushAll()
 RangeFetch::Sink SegmentedTransfer::sinkFor(Worker& worker)
 {
     return [this, &worker](qint64 offset, std::string_view bytes) {
+        // The stream of the whole file is the one connection known to work: it is not cut at
+        // the end of its piece before the server has shown that it answers a range, so that
+        // a refusal leaves it going on.
+        if (m_spread && worker.whole && rangesUnproven()) {
+            const RangePlan::Piece* piece = m_plan.piece(worker.pieceId);
+            if (piece && piece->end - piece->next < qint64(bytes.size()))
+                return RangeFetch::Taken::Hold;
+        }
         qint64 within = qint64(bytes.size());
         if (m_spread)
             within = m_plan.advance(worker.pieceId, within);
@@ -114,6 +122,13 @@ RangeFetch::Sink SegmentedTransfer::sinkFor(Worker& worker)
         // Bytes beyond the piece belong to another connection now.
         return within < qint64(bytes.size()) ? RangeFetch::Taken::Enough : RangeFetch::Taken::Continue;
     };
+}
+
+bool SegmentedTransfer::rangesUnproven() const
+{
+    return !m_rangeTaken && std::ranges::any_of(m_workers, [](const auto& worker) {
+        return !worker->whole && !worker->judged && worker->live();
+    });
 }
 
 void SegmentedTransfer::startFetch(Worker& worker, const RangePlan::Piece& piece, bool whole)
@@ -247,6 +262,10 @@ bool SegmentedTransfer::look(Worker& worker)
     // Its rest was taken by a busier connection.
     if (m_spread && fetch.state() == RangeFetch::State::Receiving && m_plan.finished(worker.pieceId))
         fetch.stop();
+    // The range it waited for was answered: taken (its piece ends here) or refused (its
+    // piece reaches on).
+    if (fetch.held() && !rangesUnproven())
+        fetch.resume();
     if (fetch.state() == RangeFetch::State::Answered && !worker.judged) {
         worker.judged = true;
         if (worker.whole) {
@@ -260,6 +279,7 @@ bool SegmentedTransfer::look(Worker& worker)
         } else {
             switch (judgeRange(worker)) {
             case Verdict::Take:
+                m_rangeTaken = true;
                 m_plan.setReach(
                     worker.pieceId, rangeanswer::contentRange(RawHeaders(fetch.head()))->last + 1);
                 break;

@@ -113,6 +113,8 @@ private:
     bool flushAll();
     // Returns false when the transfer has to end (m_end says how).
     bool look(Worker& worker);
+    // A range was asked for and not yet judged, and none so far was taken.
+    bool rangesUnproven() const;
     bool judgeFirst(Worker& worker);
     // The verdict on a range answer's head.
     enum class Verdict { Take, Refused, Changed };
@@ -146,6 +148,8 @@ private:
     WrittenRanges m_written;
     int m_rangeFailures = 0;
     int m_rangeSuccesses = 0;
+    // A range answer was judged to fit: the server serves ranges.
+    bool m_rangeTaken = false;
     bool m_wholeFailed = false;
 
     End m_end = End::Complete;

@@ -1,7 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "settings/ConnectionsSetting.h"
-#include "settings/SimultaneousDownloadsSetting.h"
+#include "settings/CountSetting.h"
 #include "transfer/http/ProxyChoice.h"
 
 #include <QCommandLineParser>
@@ -86,15 +85,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         QStringLiteral("Open at most N connections to one file (1 to %1; 1 for one connection; default: the "
                        "Connections setting, else %2). More join only where the server offers ranges and "
                        "they raise the speed.")
-            .arg(connectionssetting::mostAllowed)
-            .arg(connectionssetting::defaultLimit),
+            .arg(countsetting::Connections.mostAllowed())
+            .arg(countsetting::Connections.defaultCount()),
         QStringLiteral("N"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
         QStringLiteral("Download N items at once (1 to %1; 1 for one after another; default: the "
                        "Simultaneous Downloads setting, else %2). A server is never asked by more of "
                        "them together than the connections allowed to one file.")
-            .arg(simultaneousdownloadssetting::mostAllowed)
-            .arg(simultaneousdownloadssetting::defaultCount),
+            .arg(countsetting::SimultaneousDownloads.mostAllowed())
+            .arg(countsetting::SimultaneousDownloads.defaultCount()),
         QStringLiteral("N"));
     const QCommandLineOption limitRate(QStringLiteral("limit-rate"),
         QStringLiteral("Receive at most RATE bytes a second over all transfers together (K, M or G after the "
@@ -189,23 +188,26 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             return line;
         }
     }
-    if (parser.isSet(connections)) {
-        const std::optional<int> limit = connectionssetting::parse(parser.value(connections));
-        if (!limit) {
-            line.error = "--connections needs a number from 1 to "
-                + std::to_string(connectionssetting::mostAllowed) + ".";
-            return line;
+    // A count option's value in its setting's bounds; else the error says them.
+    const auto count = [&](const QCommandLineOption& option, const CountSetting& setting) {
+        const std::optional<int> value = setting.parse(parser.value(option));
+        if (!value) {
+            line.error = "--" + option.names().constFirst().toStdString() + " needs a number from 1 to "
+                + std::to_string(setting.mostAllowed()) + ".";
         }
+        return value;
+    };
+    if (parser.isSet(connections)) {
+        const std::optional<int> limit = count(connections, countsetting::Connections);
+        if (!limit)
+            return line;
         line.connections = *limit;
     }
     if (parser.isSet(jobs)) {
-        const std::optional<int> count = simultaneousdownloadssetting::parse(parser.value(jobs));
-        if (!count) {
-            line.error = "--jobs needs a number from 1 to "
-                + std::to_string(simultaneousdownloadssetting::mostAllowed) + ".";
+        const std::optional<int> jobCount = count(jobs, countsetting::SimultaneousDownloads);
+        if (!jobCount)
             return line;
-        }
-        line.jobs = *count;
+        line.jobs = *jobCount;
     }
     if (parser.isSet(limitRate)) {
         const std::optional<std::int64_t> rate = parseRate(parser.value(limitRate));

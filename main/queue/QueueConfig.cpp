@@ -9,8 +9,8 @@
 QueueConfig QueueConfig::fromSettings(const CRegister& reg)
 {
     QueueConfig config;
-    config.connections = connectionssetting::load(reg);
-    config.simultaneous = simultaneousdownloadssetting::load(reg);
+    config.connections = countsetting::Connections.load(reg);
+    config.simultaneous = countsetting::SimultaneousDownloads.load(reg);
     config.speedLimit = std::make_shared<SpeedLimit>();
     config.speedLimit->setRate(speedlimitsetting::load(reg));
     config.streamHeightLimit = qualitysetting::load(reg);

@@ -3,8 +3,7 @@
 // How a download queue works, as one value that each front end hands to its queue: what the
 // settings say, over which the front end lays its own choices (the terminal's options).
 
-#include "settings/ConnectionsSetting.h"
-#include "settings/SimultaneousDownloadsSetting.h"
+#include "settings/CountSetting.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/http/ProxyChoice.h"
 
@@ -20,9 +19,9 @@ struct QueueConfig {
     // The download folder's owner, which the runner asks at every use; it outlives the queue.
     const DownloadFolderSetting* folder = nullptr;
     // Connections to one file at most; with several items at once, to one server of them all.
-    int connections = connectionssetting::defaultLimit;
+    int connections = countsetting::Connections.defaultCount();
     // How many items a run downloads at once.
-    int simultaneous = simultaneousdownloadssetting::defaultCount;
+    int simultaneous = countsetting::SimultaneousDownloads.defaultCount();
     // What all the queue's transfers draw from together; its rate is the speed limit (0: none).
     // Shared, so that a front end may switch it while the queue runs.
     std::shared_ptr<SpeedLimit> speedLimit;

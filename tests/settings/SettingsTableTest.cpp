@@ -2,10 +2,9 @@
 
 #include "settings/AnySiteSetting.h"
 #include "settings/CRegister.h"
-#include "settings/ConnectionsSetting.h"
+#include "settings/CountSetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "settings/QualitySetting.h"
-#include "settings/SimultaneousDownloadsSetting.h"
 #include "settings/SpeedLimitSetting.h"
 #include "settings/ThemeSetting.h"
 #include "settings/modSettings.h"
@@ -114,7 +113,7 @@ TEST(SettingsTable, AMissingValueReadsAsItsDefaultStored)
                 return on ? QString::number(*on) : QStringLiteral("none");
             } },
         { settingstable::Connections.name,
-            [](const CRegister& reg) { return QString::number(connectionssetting::load(reg)); } },
+            [](const CRegister& reg) { return QString::number(countsetting::Connections.load(reg)); } },
         { settingstable::Quality.name,
             [](const CRegister& reg) { return QString::number(qualitysetting::load(reg).value_or(-1)); } },
         { settingstable::AnySite.name,
@@ -124,7 +123,9 @@ TEST(SettingsTable, AMissingValueReadsAsItsDefaultStored)
         { settingstable::Theme.name,
             [](const CRegister& reg) { return QString::number(static_cast<int>(themesetting::load(reg))); } },
         { settingstable::SimultaneousDownloads.name,
-            [](const CRegister& reg) { return QString::number(simultaneousdownloadssetting::load(reg)); } },
+            [](const CRegister& reg) {
+                return QString::number(countsetting::SimultaneousDownloads.load(reg));
+            } },
     };
     for (const SettingEntry& setting : settingstable::All) {
         if (setting.defaultText.empty())

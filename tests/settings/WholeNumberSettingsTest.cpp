@@ -1,11 +1,9 @@
 // The settings that hold a whole number within bounds: what each reads from what is stored.
 
 #include "settings/CRegister.h"
-#include "settings/ConnectionsSetting.h"
-#include "settings/SimultaneousDownloadsSetting.h"
+#include "settings/CountSetting.h"
 #include "tests/support/SettingsHome.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -15,13 +13,13 @@ TEST(WholeNumberSettings, ReadAWholeNumberInRangeAndElseKeepTheDefault)
     ASSERT_TRUE(home.isValid());
     struct Setting {
         const char* name;
-        std::function<int(const CRegister&)> load;
+        const CountSetting& setting;
         int byDefault;
         int most;
     };
     const Setting settings[] = {
-        { "Connections", connectionssetting::load, 8, 16 },
-        { "Simultaneous Downloads", simultaneousdownloadssetting::load, 1, 8 },
+        { "Connections", countsetting::Connections, 8, 16 },
+        { "Simultaneous Downloads", countsetting::SimultaneousDownloads, 1, 8 },
     };
     for (const Setting& setting : settings) {
         struct Case {
@@ -44,7 +42,7 @@ TEST(WholeNumberSettings, ReadAWholeNumberInRangeAndElseKeepTheDefault)
             SCOPED_TRACE(std::string(setting.name) + ": " + c.stored);
             home.storeOnly(
                 QString::fromLatin1(setting.name), c.stored == "missing" ? nullptr : c.stored.c_str());
-            EXPECT_EQ(setting.load(CRegister()), c.value);
+            EXPECT_EQ(setting.setting.load(CRegister()), c.value);
         }
     }
 }

@@ -143,14 +143,12 @@ TEST_F(TarvikGetRobustnessTest, AddressesThatTheFullListLeavesOutAreCounted)
 
 TEST_F(TarvikGetRobustnessTest, AnotherUsersFileInAStickyFolderIsNeitherOverwrittenNorReportedComplete)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as two users";
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to act as two users";
     // The build and the test's folder may lie where the other user cannot go (root's home, a
     // private temporary folder): it runs a copy, in a folder that it can reach.
     QString why;
     const std::unique_ptr<QTemporaryDir> place = sharedplace::makeFolder(&why);
-    if (!place)
-        GTEST_SKIP() << "cannot run the program as another user: " << why.toStdString();
+    ASSERT_TRUE(place) << "cannot run the program as another user: " << why.toStdString();
     const QString program = sharedplace::copyProgram(QStringLiteral(TARVIK_GET_PATH), place->path(), &why);
     ASSERT_FALSE(program.isEmpty()) << why.toStdString();
     // Like /tmp: everyone may write into the folder, nobody may replace another's file. The

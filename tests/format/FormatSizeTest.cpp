@@ -98,8 +98,9 @@ TEST(FormatSize, oneArgumentFormTakesADecimalComma)
 {
     NumericLocale german;
     QTemporaryDir folder;
-    if (!useGermanNumbers(german, folder))
-        GTEST_SKIP() << "no German locale, and localedef could not make one";
+    ASSERT_TRUE(useGermanNumbers(german, folder))
+        << "no German locale, and localedef could not make one: scripts/install-deps installs the locales "
+           "package that has it";
     EXPECT_EQ(FormatSize(1536.0f), "1,5 KB");
     EXPECT_EQ(FormatSize(1023.0f), "1023 Bytes"); // and no thousands separator
 }

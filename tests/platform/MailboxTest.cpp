@@ -177,8 +177,7 @@ TEST_F(MailboxTest, anUnsafeFolderIsNotUsed)
 
 TEST_F(MailboxTest, aFolderOfAnotherUserIsNotUsed)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a folder away";
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to give a folder away";
     const QString theirs = m_runtime.filePath(QStringLiteral("theirs"));
     ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), NobodyId, NobodyId), 0);
@@ -403,22 +402,20 @@ TEST_F(MailboxTest, aBrokenOrOversizedTextIsDroppedAndTheMailboxGoesOn)
     EXPECT_THAT(received, ElementsAre(QStringLiteral("after them")));
 }
 
-// The peer is run as nobody. Where the test is not root it cannot be.
+// The peer is run as nobody, which needs root.
 class MailboxOtherUserTest : public MailboxTest {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to run a peer as another user";
+        ASSERT_EQ(::geteuid(), 0u) << "needs root to run a peer as another user";
         // The build may lie where nobody cannot go (root's home): nobody runs a copy.
         QString why;
         m_shared = sharedplace::makeFolder(&why);
-        if (!m_shared)
-            GTEST_SKIP() << "cannot run a peer as another user: " << why.toStdString();
+        ASSERT_TRUE(m_shared) << "cannot run a peer as another user: " << why.toStdString();
         m_peerCopy = sharedplace::copyProgram(QStringLiteral(TARVIK_MAILBOX_PEER), m_shared->path(), &why);
         ASSERT_FALSE(m_peerCopy.isEmpty()) << why.toStdString();
-        if (!sharedplace::reachableByOthers(QFileInfo(m_runtime.path()).path(), &why))
-            GTEST_SKIP() << "the test's runtime folder is out of another user's reach: " << why.toStdString();
+        ASSERT_TRUE(sharedplace::reachableByOthers(QFileInfo(m_runtime.path()).path(), &why))
+            << "the test's runtime folder is out of another user's reach: " << why.toStdString();
     }
     std::unique_ptr<PeerProcess> nobodyPeer()
     {

@@ -210,8 +210,7 @@ TEST_F(ListStoreTest, aLinkInTheListsPlaceIsNeitherReadNorWrittenThrough)
 
 TEST_F(ListStoreTest, aFileOfAnotherUsersIsNotRead)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(::geteuid(), 0u) << "giving a file to another user needs root";
     writeList({ { "http://planted", "p.flv", "Waiting", "????" } });
     QFile::remove(path("list.json.bak"));
     ASSERT_EQ(::chown(QFile::encodeName(path("list.json")).constData(), 65534, 65534), 0);
@@ -222,8 +221,7 @@ TEST_F(ListStoreTest, aFileOfAnotherUsersIsNotRead)
 
 TEST_F(ListStoreTest, aFolderOfAnotherUsersIsNeitherReadNorWritten)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a folder to another user needs root";
+    ASSERT_EQ(::geteuid(), 0u) << "giving a folder to another user needs root";
     writeList({ { "http://planted", "p.flv", "Waiting", "????" } });
     ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0);
     DownloadList list;

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -224,13 +226,16 @@ TEST_F(RunnerFilesTest, AnOldFileThatCannotBeReplacedEndsTheItemInError)
     int flags = 0;
     const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
         && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int why = errno;
     const auto unmark = qScopeGuard([&] {
         flags &= ~FS_IMMUTABLE_FL;
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
         ::close(fd);
     });
-    if (!marked)
-        GTEST_SKIP() << "cannot make a file immutable here";
+    ASSERT_TRUE(marked)
+        << "cannot make a file immutable here (it takes root, and a file system that keeps the "
+           "flag, such as ext4): "
+        << std::strerror(why);
     addVideo("/v/clip.flv", ScriptedResponse::ok("new", "video/x-flv"));
 
     m_runner.ToggleDownloading();

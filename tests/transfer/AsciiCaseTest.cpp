@@ -49,8 +49,9 @@ private:
 TEST(AsciiCase, FoldsOnlyAToZWhateverTheLocale)
 {
     TurkishCharacters locale;
-    if (!locale.activate())
-        GTEST_SKIP() << "no Turkish locale, and localedef could not make one";
+    ASSERT_TRUE(locale.activate())
+        << "no Turkish locale, and localedef could not make one: scripts/install-deps installs the locales "
+           "package that has it";
 
     struct Case {
         const char* text;

@@ -128,8 +128,8 @@ TEST(Fibers, ARoundInWhichEveryPieceWaitsForActivityWaitsOnceForAll)
 {
     Fibers fibers;
     std::vector<std::string> waits;
-    const std::function<void()> waitA = [&] { waits.push_back("a"); };
-    const std::function<void()> waitB = [&] { waits.push_back("b"); };
+    const std::function<void()> waitA = [&] { waits.emplace_back("a"); };
+    const std::function<void()> waitB = [&] { waits.emplace_back("b"); };
     ASSERT_TRUE(fibers.start([&] { waitForActivity(3, waitA); }));
     ASSERT_TRUE(fibers.start([&] { waitForActivity(3, waitB); }));
 

@@ -401,3 +401,39 @@ TEST(ServerConnectionsOnLoopback, ARequestSentOnToAFullServerWaitsForItsTurnTher
     EXPECT_EQ(servers->busy(second.url("/")), 0);
     EXPECT_EQ(servers->busy(first.url("/")), 0);
 }
+
+// Two servers that send a request back and forth, each full whenever it comes: the request is
+// begun again each time, and still ends after as many redirections as libcurl follows.
+TEST(ServerConnectionsOnLoopback, ARequestSentBackAndForthBetweenFullServersEnds)
+{
+    LoopbackServer one;
+    LoopbackServer two;
+    one.route("*", "/x", ScriptedResponse::redirect(two.url("/x")));
+    two.route("*", "/x", ScriptedResponse::redirect(one.url("/x")));
+    const auto servers = std::make_shared<ServerConnections>(1);
+    const auto pool = HttpConnectionPool::create();
+    ASSERT_TRUE(pool);
+    pool->setServerConnections(servers);
+    const auto session = HttpSession::open(pool, "tarvik-test", 5s, 5s);
+    ServerConnections::Place taken = servers->join(two.url("/"));
+    ASSERT_TRUE(taken.admitted());
+    std::string takenServer = two.url("/");
+    std::string otherServer = one.url("/");
+
+    HttpRequest request(*session);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const HttpRequest::Outcome opened = request.open(one.url("/x"), [&] {
+        // The request waits for the server taken here: that one is given up, the other taken.
+        if (servers->busy(otherServer) == 0) {
+            if (ServerConnections::Place next = servers->join(otherServer); next.admitted()) {
+                taken = std::move(next);
+                std::swap(takenServer, otherServer);
+            }
+        }
+        return std::chrono::steady_clock::now() > deadline;
+    });
+
+    EXPECT_EQ(opened, HttpRequest::Outcome::Failed);
+    EXPECT_EQ(request.failureText(), "too many redirects");
+    EXPECT_LE(one.requests().size() + two.requests().size(), 45u);
+}

@@ -7,7 +7,8 @@
 
 namespace {
 
-// As many as libcurl follows in one transfer (HttpSession's limit).
+// Redirections of one request that are followed by beginning it again elsewhere, at most: as
+// many as libcurl follows in one transfer (HttpSession's limit).
 constexpr int mostMoves = 20;
 
 void initLibcurlOnce()
@@ -101,7 +102,13 @@ bool HttpConnectionPool::redirected(CURL* handle, const std::string& url)
         held->second = std::move(place);
         return true;
     }
-    if (++m_moves[handle] > mostMoves)
+    // The redirections followed on the way count too: a chain between two servers stays as
+    // short as libcurl keeps one.
+    long followed = 0;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &followed);
+    int& moves = m_moves[handle];
+    moves += int(followed) + 1;
+    if (moves > mostMoves)
         return true;
     m_moving.insert_or_assign(handle, Moving { url, std::move(place) });
     return false;

@@ -89,8 +89,8 @@ private:
         ServerConnections::Place place;
     };
     std::unordered_map<CURL*, Moving> m_moving;
-    // How often each handle was begun again elsewhere: a chain that goes round between servers
-    // is then left to libcurl, which ends it at its limit of redirections.
+    // The redirections of each handle begun again elsewhere, and those followed before: beyond
+    // libcurl's limit of one transfer, a chain is left to libcurl, which ends it at that limit.
     std::unordered_map<CURL*, int> m_moves;
     std::vector<CURL*> m_admitted;
 };

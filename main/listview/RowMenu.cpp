@@ -7,8 +7,8 @@ RowMenu::RowMenu(QWidget* parent)
 {
     setObjectName(QStringLiteral("RowMenu"));
     // Enter is the list's key for Open, but only shown here: in the menu it chooses the entry
-    // highlighted.
-    m_open = addEntry(tr("Open") + u'\t' + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText),
+    // highlighted. Named as the key is labelled, where Qt calls the main one "Return".
+    m_open = addEntry(tr("Open") + u'\t' + QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText),
         "openAction", {});
     m_openFolder = addEntry(tr("Open folder"), "openFolderAction", {});
     addSeparator();

@@ -204,8 +204,7 @@ TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
     // Ctrl+R in the list retries as the entry does, which shows that key; Open shows Enter.
     RowMenu& menu = m_view.rowMenu();
     EXPECT_EQ(menu.retry()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-    EXPECT_TRUE(
-        menu.open()->text().endsWith(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(menu.open()->text().endsWith(QStringLiteral("\tEnter"))) << menu.open()->text().toStdString();
     click(3, Column::StatusColumn);
     asked.clear();
     QTest::keyClick(&grid(), Qt::Key_R, Qt::ControlModifier);

@@ -1,8 +1,11 @@
 // The real face, loaded as the program loads it (a QQuickWidget named "Flash"
 // sized to its root), driven through its own controls with the mouse and the
 // keyboard on the offscreen platform.
+#include "tests/support/Contrast.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QSignalSpy>
@@ -649,6 +652,49 @@ TEST_F(FaceTest, ALongStatusMessageShowsWholeInItsTip)
 }
 
 // A long download folder is cut in its middle and shows whole in the face's own tip.
+// The settings' fields read in either face: typed text, a hint and a selection each stand out
+// from what they lie on, and the focused field's frame from the card around it.
+TEST_F(FaceTest, TheSettingsFieldsReadInEitherFace)
+{
+    struct Field {
+        const char* button;
+        const char* popup;
+        const char* field;
+    };
+    const Field fields[] = {
+        { "speedLimitButton", "speedLimitPopup", "speedLimitField" },
+        { "proxyButton", "proxyPopup", "proxyField" },
+    };
+    for (const char* scheme : { "light", "dark" }) {
+        root->setProperty("colourScheme", QString::fromLatin1(scheme));
+        for (const Field& f : fields) {
+            SCOPED_TRACE(std::string(scheme) + " " + f.field);
+            click(f.button);
+            QObject* popup = root->findChild<QObject*>(QLatin1String(f.popup));
+            ASSERT_NE(popup, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2000));
+            QQuickItem* field = item(f.field);
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000));
+            auto* back = field->property("background").value<QQuickItem*>();
+            ASSERT_NE(back, nullptr);
+            const QColor ground = back->property("color").value<QColor>();
+            const auto colour = [&](const char* name) { return field->property(name).value<QColor>(); };
+            EXPECT_GE(contrast(colour("color"), ground), 4.5);
+            EXPECT_GE(contrast(colour("placeholderTextColor"), ground), 4.5);
+            EXPECT_GE(contrast(colour("selectedTextColor"), colour("selectionColor")), 4.5);
+            const QQuickItem* card = popup->property("background").value<QQuickItem*>();
+            ASSERT_NE(card, nullptr);
+            EXPECT_GE(contrast(QQmlProperty::read(back, QStringLiteral("border.color")).value<QColor>(),
+                          card->property("color").value<QColor>()),
+                3.0);
+            key(Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("opened").toBool(); }, 2000));
+        }
+    }
+    root->setProperty("colourScheme", QStringLiteral("light"));
+}
+
 TEST_F(FaceTest, ALongFolderShowsWholeInTheFacesTip)
 {
     auto* tip = root->findChild<QObject*>(QStringLiteral("folderTip"));

@@ -57,9 +57,19 @@ Popup {
                 color: Theme.ink
                 placeholderText: popup.placeholder
                 placeholderTextColor: Theme.inkFaint
+                selectionColor: Theme.accent
+                selectedTextColor: Theme.inkOnAccent
                 selectByMouse: true
                 Accessible.name: popup.title
                 onAccepted: popup.use()
+                // The face's own field, sunk into the card, in either face: the style's
+                // white one would take the dark face's light text.
+                background: Rectangle {
+                    radius: Theme.radiusControl
+                    color: Theme.surface
+                    border.width: field.activeFocus ? 2 : 1
+                    border.color: field.activeFocus ? Theme.focusLight : Theme.inkFaint
+                }
             }
             PlainButton {
                 id: useButton

@@ -48,8 +48,12 @@ void GridDelegate::setColours(const theme::Colours& colours)
     m_focusOnSelectionColour = QColor(colours.gridFocusSelected);
     m_idColour = QColor(colours.gridNumber);
     m_errorColour = QColor(colours.gridError);
-    m_editorColour = QColor(colours.gridEditor);
-    m_editorTextColour = QColor(colours.gridText);
+    // A sheet and not a palette: under the grid's own sheet, the editor's polish as it shows
+    // puts back the application's palette, a white field whatever the face.
+    m_editorSheet = QStringLiteral("QLineEdit { background: %1; color: %2; border: none;"
+                                   " selection-background-color: %3; selection-color: %4; }")
+                        .arg(QColor(colours.gridEditor).name(), QColor(colours.gridText).name(),
+                            QColor(colours.gridSelection).name(), QColor(colours.gridOnSelection).name());
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -114,15 +118,14 @@ void GridDelegate::paint(
 QWidget* GridDelegate::createEditor(
     QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Base, m_editorColour);
-        palette.setColor(QPalette::Text, m_editorTextColour);
-        line->setPalette(palette);
-        line->setFrame(false);
-    }
-    return editor;
+    // Names are text: a line edit that keeps to its cell and scrolls a long name, where Qt's
+    // own widens with the text over the next cells and leaves their words showing behind it.
+    if (index.data(Qt::EditRole).userType() != QMetaType::QString)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* line = new QLineEdit(parent);
+    line->setStyleSheet(m_editorSheet);
+    line->setFrame(false);
+    return line;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

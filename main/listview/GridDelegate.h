@@ -48,7 +48,6 @@ private:
     QColor m_focusOnSelectionColour;
     QColor m_idColour;
     QColor m_errorColour;
-    // The line edit of a file name.
-    QColor m_editorColour;
-    QColor m_editorTextColour;
+    // The line edit of a file name: its field, text and selection.
+    QString m_editorSheet;
 };

@@ -1,7 +1,11 @@
+#include "face/ThemeColours.h"
 #include "queue/ListGrid.h"
 #include "tests/listview/ViewFixture.h"
+#include "tests/support/Contrast.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
@@ -182,6 +186,57 @@ TEST_F(FileNameEditTest, TheListStaysOnANameBeingTyped)
     EXPECT_EQ(m_list.at(0).FileName, "half.flv");
     m_view.followItem(m_list.idAt(36));
     EXPECT_TRUE(inView(36));
+}
+
+// The name's editor wears the face's colours, the dark one's too: a field of the face's with
+// the name standing out from it, and a selection in the grid's amber.
+TEST_F(FileNameEditTest, TheEditorWearsTheFacesColours)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const theme::Colours& colours = dark ? theme::dark : theme::light;
+        m_view.setDarkFace(dark);
+        QLineEdit* line = openWithF2();
+        ASSERT_NE(line, nullptr);
+        line->setText(QStringLiteral("WWW"));
+        line->deselect();
+        QImage shown = line->grab().toImage();
+        const QColor field(colours.gridEditor);
+        EXPECT_EQ(shown.pixelColor(shown.width() - 3, shown.height() / 2).name().toStdString(),
+            field.name().toStdString());
+        double strongest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                strongest = std::max(strongest, contrast(shown.pixelColor(x, y), field));
+        EXPECT_GE(strongest, 4.5) << "the name does not stand out from its field";
+
+        line->selectAll();
+        shown = line->grab().toImage();
+        bool amber = false;
+        for (int y = 0; y < shown.height() && !amber; ++y)
+            for (int x = 0; x < shown.width() && !amber; ++x)
+                amber = shown.pixelColor(x, y) == QColor(colours.gridSelection);
+        EXPECT_TRUE(amber) << "the selection is not the grid's";
+        QTest::keyClick(line, Qt::Key_Escape);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    m_view.setDarkFace(false);
+}
+
+// A long name scrolls in its cell: the editor never spreads over the next cells, whose
+// words would show beside the name as if they were part of it.
+TEST_F(FileNameEditTest, TheEditorKeepsToItsCell)
+{
+    QLineEdit* line = openWithF2();
+    ASSERT_NE(line, nullptr);
+    const QRect place = grid().visualRect(cell(0, Column::FileNameColumn));
+    QTest::keyClick(line, Qt::Key_End);
+    QTest::keyClicks(line, QStringLiteral(" and a long tail to the name of the video"));
+    QApplication::processEvents();
+    EXPECT_EQ(line->geometry(), place);
+    type(line, line->text());
+    EXPECT_EQ(m_list.at(0).FileName, "old.flv and a long tail to the name of the video");
 }
 
 TEST_F(FileNameEditTest, ADoubleClickOnTheAddressEditsTheName)

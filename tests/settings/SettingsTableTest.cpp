@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -94,6 +95,39 @@ TEST(SettingsTable, TheReadmeTableNamesEverySettingWithItsKindAndDefault)
     for (const auto& [name, row] : readme)
         EXPECT_TRUE(program.contains(name))
             << name.toStdString() << " is in the README but the program reads no such setting";
+}
+
+// The help window's "Settings and files" table: the setting names of its first column.
+std::set<QString> helpTable()
+{
+    QFile file(QStringLiteral(TARVIK_SOURCE_DIR "/main/face/Help.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString help = QString::fromUtf8(file.readAll());
+    const qsizetype start = help.indexOf(QStringLiteral("<section id=\"settings\">"));
+    const qsizetype end = help.indexOf(QStringLiteral("</table>"), start);
+    if (start < 0 || end < 0)
+        return {};
+    static const QRegularExpression row(QStringLiteral("<tr><td><code>([^<]+)</code></td>"));
+    std::set<QString> names;
+    for (const QRegularExpressionMatch& match : row.globalMatch(help.mid(start, end - start)))
+        names.insert(match.captured(1).simplified());
+    return names;
+}
+
+// The help a user reads in the window tells of every setting the program reads, and of no other.
+TEST(SettingsTable, TheHelpTableNamesEverySetting)
+{
+    const std::set<QString> help = helpTable();
+    ASSERT_FALSE(help.empty()) << "no settings table in Help.html";
+    std::set<QString> program;
+    for (const SettingEntry& setting : settingstable::All)
+        program.insert(latin1(setting.name));
+    for (const QString& name : program)
+        EXPECT_TRUE(help.contains(name)) << name.toStdString() << " is missing from the help's table";
+    for (const QString& name : help)
+        EXPECT_TRUE(program.contains(name))
+            << name.toStdString() << " is in the help but the program reads no such setting";
 }
 
 // A missing value reads as its default written out: no reader keeps a default of its own that

@@ -49,7 +49,9 @@ int main(int argc, char** argv)
         prompt.setShowing(false);
         NoAgent agent;
         frmMain window(frmMain::Desktop { QString::fromLocal8Bit(TARVIK_PROGRAM_DIR), prompt, agent,
-            [](QWidget*, const QString&, const QString&) { return QString(); },
+            [](QWidget*, const QString&, const QString&, const std::function<void(const QString&)>& chosen) {
+                chosen({});
+            },
             [](const QUrl&) { return true; }, [] { return true; },
             home.filePath(QStringLiteral("Parse.qpx")).toStdString(), nullptr, [] {},
             home.filePath(QStringLiteral("data")) });

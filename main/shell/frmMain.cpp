@@ -36,11 +36,13 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTableView>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 // The icon beside the program: drawn as SVG, with plainer pictures for the small sizes of a
@@ -379,17 +381,28 @@ void frmMain::openWebSite()
 
 void frmMain::ChooseDownloadFolder()
 {
-    const QString path = m_desktop.browseForFolder(this,
+    // One chooser at a time; the window's own clicks cannot reach it while one is open.
+    if (std::exchange(m_choosingFolder, true))
+        return;
+    m_desktop.browseForFolder(this,
         QStringLiteral("Please select the desired Download directory then press Ok."),
-        m_settings.downloadFolder().path());
-    m_settings.ChooseDownloadFolder(path);
-    // Said now, not at the first download into it.
-    if (!path.isEmpty() && !FolderChooser::canWriteIn(path))
-        m_desktop.prompt.warn(tr("Tarvik cannot save videos in %1: files cannot be made in this folder. "
-                                 "Choose another folder, or allow writing in this one.")
-                                  .arg(QDir::toNativeSeparators(path))
-                                  .toStdString(),
-            "Tarvik", Prompt::Icon::Warning);
+        m_settings.downloadFolder().path(), [this, alive = QPointer<frmMain>(this)](const QString& path) {
+            // A choice that comes after the shutdown has begun is not kept.
+            if (!alive)
+                return;
+            m_choosingFolder = false;
+            if (ended())
+                return;
+            m_settings.ChooseDownloadFolder(path);
+            // Said now, not at the first download into it.
+            if (!path.isEmpty() && !FolderChooser::canWriteIn(path))
+                m_desktop.prompt.warn(
+                    tr("Tarvik cannot save videos in %1: files cannot be made in this folder. "
+                       "Choose another folder, or allow writing in this one.")
+                        .arg(QDir::toNativeSeparators(path))
+                        .toStdString(),
+                    "Tarvik", Prompt::Icon::Warning);
+        });
 }
 
 void frmMain::useProxy(const std::string& text)

@@ -55,8 +55,10 @@ public:
         QString programDir;
         Prompt& prompt;
         MonitorPort& monitor;
-        // The folder chooser, opened at startFolder: the chosen path, or empty when cancelled.
-        std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>
+        // Opens the folder chooser at startFolder; chosen hears the chosen path, or empty when
+        // cancelled, now or once the chooser closes.
+        std::function<void(QWidget* owner, const QString& title, const QString& startFolder,
+            std::function<void(const QString& folder)> chosen)>
             browseForFolder;
         // Opens a document or web address in the user's program for it.
         std::function<bool(const QUrl&)> openUrl;
@@ -180,6 +182,8 @@ private:
     std::unique_ptr<modhook> m_hooks;
     std::unique_ptr<MonitorIntake> m_intake;
     QTimer m_tmrend;
+    // The folder chooser is open.
+    bool m_choosingFolder = false;
     std::unique_ptr<ShutdownSequence> m_shutdown;
     std::unique_ptr<RunNotifications> m_runNotifications;
 };

@@ -104,7 +104,9 @@ std::unique_ptr<frmMain> loadWindow(
         programDir,
         prompt,
         agent,
-        [](QWidget*, const QString&, const QString&) { return QString(); },
+        [](QWidget*, const QString&, const QString&, const std::function<void(const QString&)>& chosen) {
+            chosen({});
+        },
         [](const QUrl&) { return false; },
         [] { return true; },
         QString(home + QStringLiteral("/Parse.qpx")).toStdString(),

@@ -1,5 +1,6 @@
-// The window's message boxes during a run against the loopback server, shown for real on the
-// offscreen platform: while a box waits for its answer, every transfer goes on.
+// The window's message boxes and its folder chooser during a run against the loopback server,
+// shown for real on the offscreen platform: while one waits for its answer, every transfer
+// goes on.
 
 #include "listview/DownloadGrid.h"
 #include "listview/DownloadListController.h"
@@ -12,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,8 +86,9 @@ struct BoxCase {
     int simultaneous;
     // Opens the box, as the user or the program would during the run.
     std::function<void(frmMain&, MessageBoxPrompt&)> open;
+    // The box's text, or the dialog's title.
     const char* text;
-    // The answer that lets the run go on.
+    // The answer that lets the run go on; Cancel for a dialog other than a box.
     QMessageBox::StandardButton keep;
 };
 
@@ -111,6 +115,11 @@ void removeFirstRow(frmMain& window, MessageBoxPrompt&)
     QTest::keyClick(grid, Qt::Key_Delete);
 }
 
+void browseForFolder(frmMain& window, MessageBoxPrompt&)
+{
+    window.Flash_FSCommand(QStringLiteral("ID_FS_downloadBrowse"), {});
+}
+
 void warnOfSomething(frmMain&, MessageBoxPrompt& prompt)
 {
     prompt.warn("Something went wrong beside the run.", "", Prompt::Icon::Warning);
@@ -125,6 +134,8 @@ const BoxCase BoxCases[] = {
     { "TheQuestionBeforeRemovingARunningItem", 2, removeFirstRow,
         "Remove 1 item and its unfinished download?", QMessageBox::No },
     { "AWarning", 1, warnOfSomething, "Something went wrong beside the run.", QMessageBox::Ok },
+    { "TheFolderChooser", 2, browseForFolder, "Please select the desired Download directory then press Ok.",
+        QMessageBox::Cancel },
 };
 
 class EveryBoxDuringARun : public QuestionDuringRunTest, public testing::WithParamInterface<BoxCase> { };
@@ -133,6 +144,7 @@ TEST_P(EveryBoxDuringARun, LetsEveryTransferGoOnWhileItWaits)
 {
     const BoxCase& c = GetParam();
     m_prompt.setShowing(true);
+    m_realChooser = true;
     std::vector<int> atOpen;
     std::vector<int> secondLater;
     QString shownText;
@@ -142,19 +154,27 @@ TEST_P(EveryBoxDuringARun, LetsEveryTransferGoOnWhileItWaits)
         // A second from now, whatever the box does meanwhile.
         QTimer::singleShot(1000, shown, [&] {
             secondLater = percents(*shown, c.simultaneous);
-            ASSERT_NE(button(c.keep), nullptr);
-            button(c.keep)->click();
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->button(c.keep)->click();
+            else
+                dialog->reject();
             runGoesOn = !shown->ended() && shown->runner().runState() == RunState::Running
-                && m_prompt.openBoxes().empty();
+                && QApplication::activeModalWidget() == nullptr;
             // Then the run is stopped, which ends the case.
             m_prompt.setNextAnswer(QMessageBox::Yes);
             shown->runner().ToggleDownloading();
         });
         atOpen = percents(*shown, c.simultaneous);
         c.open(*shown, m_prompt);
-        const std::vector<QMessageBox*> open = m_prompt.openBoxes();
-        ASSERT_EQ(open.size(), 1u) << "no box, or more than one";
-        shownText = open.back()->text();
+        EXPECT_LE(m_prompt.openBoxes().size(), 1u);
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "nothing waits for an answer";
+        // It holds up the window, and nothing else.
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        shownText = box ? box->text() : dialog->windowTitle();
     });
     shown = &window;
     QSignalSpy ended(&window.runner(), &QueueRunner::runEnded);

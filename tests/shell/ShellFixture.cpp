@@ -2,6 +2,7 @@
 
 #include "queue/DownloadList.h"
 #include "shell/FlashHost.h"
+#include "shell/FolderChooser.h"
 #include "shell/modhook.h"
 
 #include <QCoreApplication>
@@ -53,12 +54,17 @@ std::unique_ptr<frmMain> ShellTest::makeWindow(const QString& programDir)
         programDir.isEmpty() ? QStringLiteral(TARVIK_PROGRAM_DIR) : programDir,
         m_prompt,
         m_agent ? *m_agent : m_monitor,
-        [this](QWidget*, const QString& title, const QString& startFolder) {
+        [this](QWidget* owner, const QString& title, const QString& startFolder,
+            const std::function<void(const QString&)>& chosen) {
             m_browseStarts.push_back(startFolder);
             m_browseTitles.push_back(title);
+            if (m_realChooser) {
+                FolderChooser::choose(owner, title, startFolder, chosen);
+                return;
+            }
             if (m_onBrowse)
                 m_onBrowse();
-            return m_nextFolder;
+            chosen(m_nextFolder);
         },
         [this](const QUrl& url) {
             m_opened.push_back(url);

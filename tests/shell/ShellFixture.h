@@ -69,6 +69,8 @@ protected:
     QString m_nextFolder;
     // Runs while the folder chooser is open, as the user's other clicks would.
     std::function<void()> m_onBrowse;
+    // The program's own chooser is shown instead, for the test to answer.
+    bool m_realChooser = false;
     std::vector<QString> m_browseTitles;
     std::vector<QString> m_browseStarts;
     std::vector<QUrl> m_opened;

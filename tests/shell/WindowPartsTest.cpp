@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -75,7 +76,10 @@ TEST(FolderChooserTest, OpensAtTheFolderInUseAndItsAcceptButtonSaysOk)
             QTest::mouseClick(accept, Qt::LeftButton);
         });
         // Ok on the folder it opened at chooses that folder.
-        EXPECT_EQ(FolderChooser::choose(nullptr, title, start), videos);
+        std::optional<QString> chosen;
+        FolderChooser::choose(nullptr, title, start, [&](const QString& folder) { chosen = folder; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, 5000));
+        EXPECT_EQ(*chosen, videos);
         EXPECT_EQ(shownAt, videos);
         EXPECT_EQ(shownTitle, title);
         EXPECT_EQ(acceptText.remove(u'&'), QStringLiteral("Ok"));
@@ -252,8 +256,11 @@ TEST(WindowIntakeTest, ACopiedAddressLeavesWhatTheUserIsTypingAlone)
     MessageBoxPrompt prompt(nullptr, QStringLiteral("Tarvik"));
     prompt.setShowing(false);
     frmMain window(frmMain::Desktop { QStringLiteral(TARVIK_PROGRAM_DIR), prompt, monitor,
-        [](QWidget*, const QString&, const QString&) { return QString(); }, [](const QUrl&) { return true; },
-        [] { return false; }, home.filePath(QStringLiteral("Parse.qpx")).toStdString(), &txtMonitor, [] {} });
+        [](QWidget*, const QString&, const QString&, const std::function<void(const QString&)>& chosen) {
+            chosen({});
+        },
+        [](const QUrl&) { return true; }, [] { return false; },
+        home.filePath(QStringLiteral("Parse.qpx")).toStdString(), &txtMonitor, [] {} });
     QString error;
     ASSERT_TRUE(window.Load(error)) << error.toStdString();
     window.show();

@@ -28,6 +28,29 @@ QString removedCharacters()
     return characters.join(QLatin1Char(' '));
 }
 
+// A tooltip's line in lines of at most TipLineLength characters, broken after a separator of
+// an address or a name where one comes late enough: a tip of one long address would run off
+// the screen, which Qt wraps at spaces alone.
+constexpr qsizetype TipLineLength = 100;
+
+QString brokenForTip(QString text)
+{
+    QStringList lines;
+    while (text.size() > TipLineLength) {
+        qsizetype cut = TipLineLength;
+        for (qsizetype at = TipLineLength - 1; at >= TipLineLength * 3 / 5; --at) {
+            if (QStringView(u"/?&=-_. ").contains(text.at(at))) {
+                cut = at + 1;
+                break;
+            }
+        }
+        lines << text.left(cut);
+        text.remove(0, cut);
+    }
+    lines << text;
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The column that shows a field of the list; -1 for one that no column shows.
 int columnOf(DownloadListObserver::Field field)
 {
@@ -147,11 +170,11 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const
         const QString reason = failureShown(index.row());
         QStringList lines;
         if (index.column() == ListGrid::UrlColumn)
-            lines << fromBytes(item->Video_URL);
+            lines << brokenForTip(fromBytes(item->Video_URL));
         // Linux would take : and ? in a name; the list keeps names that every system takes,
         // and says so where a name is renamed.
         if (index.column() == ListGrid::FileNameColumn)
-            lines << fromBytes(item->FileName) << renamingNote();
+            lines << brokenForTip(fromBytes(item->FileName)) << renamingNote();
         // Where to look further: the explanation that tarvik-get gives of the address.
         if (!reason.isEmpty())
             lines << reason + QStringLiteral(" (tarvik-get --explain shows why)");

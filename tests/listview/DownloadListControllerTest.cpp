@@ -262,9 +262,57 @@ TEST_F(DownloadListControllerTest, ALongAddressShowsItsFirst219CharactersAndTheW
     m_view.FillDownloadGrid();
 
     EXPECT_EQ(text(0, Column::UrlColumn), address.substr(0, 219));
-    EXPECT_EQ(cell(0, Column::UrlColumn).data(Qt::ToolTipRole).toString().toStdString(), address);
+    EXPECT_EQ(
+        cell(0, Column::UrlColumn).data(Qt::ToolTipRole).toString().remove(u'\n').toStdString(), address);
     EXPECT_EQ(text(1, Column::UrlColumn), address.substr(0, 219));
     EXPECT_EQ(m_list.at(0).Video_URL, address);
+}
+
+// A long address or name comes in lines in its tooltip, broken after a separator where one
+// comes late enough in a line, and never runs off the screen as one line; a short one is one
+// line as it is.
+TEST_F(DownloadListControllerTest, ALongAddressOrNameComesInLinesInItsTooltip)
+{
+    std::string query = "http://www.putfile.com/watch.html?";
+    for (int i = 0; i < 40; ++i)
+        query += (i ? "&param" : "param") + std::to_string(i) + "=value" + std::to_string(i);
+    struct Case {
+        std::string text;
+        int column;
+        int lines; // in the tooltip's first part, the text itself
+    };
+    const Case cases[] = {
+        { "http://www.putfile.com/v/short", Column::UrlColumn, 1 },
+        { std::string(100, 'a'), Column::UrlColumn, 1 },
+        { "http://www.putfile.com/" + std::string(250, 'x'), Column::UrlColumn, 3 },
+        { query, Column::UrlColumn, 0 },
+        { std::string(150, 'n') + ".flv", Column::FileNameColumn, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        while (!m_list.IsListEmpty())
+            m_list.RemoveItem(1);
+        if (c.column == Column::UrlColumn)
+            m_list.AddItem(c.text, "x.flv", "Waiting", "????");
+        else
+            m_list.AddItem("http://www.putfile.com/a", c.text, "Waiting", "????");
+        m_view.FillDownloadGrid();
+        QStringList lines = cell(0, c.column).data(Qt::ToolTipRole).toString().split(u'\n');
+        // The name's tooltip goes on with a note of its own.
+        if (c.column == Column::FileNameColumn)
+            lines.removeLast();
+        if (c.lines > 0) {
+            EXPECT_EQ(lines.size(), c.lines);
+        }
+        EXPECT_EQ(lines.join(QString()).toStdString(), c.text);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), 100);
+            // An address's line ends at a separator where one is near its end.
+            if (c.text == query && i + 1 < lines.size()) {
+                EXPECT_TRUE(QStringLiteral("&=?/").contains(lines[i].back())) << lines[i].toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(DownloadListControllerTest, ACellTooNarrowForItsTextShowsItWholeAsItsTooltip)

@@ -483,6 +483,12 @@ bool QueueRunner::transferCurrent(const std::string& link)
         failure = transferverdict::failure(answer, item->FileSize);
     }
     if (failure.empty()) {
+        // A file replaced on the server during the transfer is saved as its new version, whose
+        // size the item shows.
+        if (std::string size
+            = transferverdict::sizeText(m_lane->download.FileSize(), m_lane->download.FileExists());
+            size != item->FileSize)
+            m_lane->item.current.setFileSize(std::move(size));
         try {
             m_lane->download.commitLocalFile();
             m_finishedFiles.insert_or_assign(path, address);

@@ -8,6 +8,7 @@
 #include "transfer/http/HttpRequest.h"
 #include "transfer/http/HttpSession.h"
 #include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/RangeAnswer.h"
 #include "transfer/ranges/SegmentedTransfer.h"
 #include "transfer/text/AsciiCase.h"
 #include "transfer/text/CutAtNul.h"
@@ -458,6 +459,7 @@ void Download::readFacts(const std::string& buffer, long statusCode)
     for (const std::string& units : headers.fieldValues("Accept-Ranges"))
         m_info.rangesOffered = m_info.rangesOffered || lowered(units).find("bytes") != std::string::npos;
     m_info.lastModified = headers.valueAfter("last-modified: ").value_or("Not Available");
+    m_info.validator = statusCode >= 400 ? std::string() : rangeanswer::validatorOf(headers);
     pump();
 
     if (const auto lengths = headers.fieldValues("Content-Length"); RawHeaders::lengthsDisagree(lengths))
@@ -510,11 +512,32 @@ void Download::applyFallback(long statusCode)
     m_info.exists = CutAtNul(buffer) == "200";
     m_info.rangesOffered = false;
     m_info.lastModified = "Not Available";
+    m_info.validator.clear();
     m_info.fileSize = -1;
     m_info.announcedLength = -1;
     m_info.remoteFileName.clear();
     m_info.remoteFileType.clear();
     m_info.contentType.clear();
+}
+
+void Download::followNewVersion(const RawHeaders& head)
+{
+    const std::string validator = rangeanswer::validatorOf(head);
+    if (m_factsUrl != m_Url || m_info.validator.empty() || validator.empty() || validator == m_info.validator)
+        return;
+    // The same kind of file, as stored, of one length: anything else is no new version of it.
+    const auto lengths = head.fieldValues("Content-Length");
+    const std::optional<qint64> length
+        = lengths.size() == 1 ? RawHeaders::toByteCount(lengths.front()) : std::nullopt;
+    if (!length || rangeanswer::isEncoded(head) || head.firstValue("Content-Type") != m_info.contentType)
+        return;
+    qCInfo(lcTransfer) << "the server replaced" << m_Url.c_str() << "by another version of" << *length
+                       << "bytes";
+    m_info.validator = validator;
+    m_info.announcedLength = *length;
+    m_info.fileSize = float(*length);
+    const std::string modified = head.firstValue("Last-Modified");
+    m_info.lastModified = modified.empty() ? "Not Available" : modified;
 }
 
 void Download::OpenInternet()

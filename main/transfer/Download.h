@@ -232,6 +232,11 @@ private:
     PartRecord freshRecord(const RawHeaders& head, std::optional<qint64> ownLength) const;
     void readFacts(const std::string& buffer, long statusCode);
     void applyFallback(long statusCode);
+    // The whole file in answer to a request for the rest of the version held: where it is
+    // another version than the facts describe, the server replaced the file during this
+    // transfer, and the facts become those of the new version (its length above all, which
+    // the owner holds the file to).
+    void followNewVersion(const RawHeaders& head);
     qint64 progressValue(qint64 counter) const;
 
     bool bCancel = false;

@@ -227,6 +227,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         return Attempt::ended(End::Completed);
     case SegmentedTransfer::End::Changed:
         // What the part holds is of another version: it goes, and the file starts over.
+        if (!spread.newVersionHead().empty())
+            followNewVersion(RawHeaders(spread.newVersionHead()));
         discard();
         return Attempt::ended(End::StartOver);
     case SegmentedTransfer::End::Incomplete: {

@@ -348,6 +348,8 @@ Download::Attempt Download::transferOnce(
             wholeLength = range->total;
         }
         // A 200 is the whole file again, maybe a new version: it starts over below.
+        if (m_result.statusCode == 200)
+            followNewVersion(head);
     }
     // The length of the whole file, as the owner compares it with what the server announced.
     m_result.bodyLength = wholeLength.value_or(-1);

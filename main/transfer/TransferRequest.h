@@ -108,4 +108,7 @@ struct FileInformation {
     long status = 0;
     qint64 announcedLength = -1;
     bool rangesOffered = false;
+    // Which version of the file the facts are of: its strong ETag, else its Last-Modified;
+    // "" when the answer named none.
+    std::string validator;
 };

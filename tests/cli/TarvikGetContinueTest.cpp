@@ -270,6 +270,69 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
         << "not the file of an unbroken run";
 }
 
+// A file replaced on the server while it comes in is saved as its new version, whatever its
+// length: what was said of the old one before the run (its length, its size in the table)
+// gives way to what the server says of the new one. On one connection the change shows when
+// the cut transfer is continued; on several, when the next piece is asked for.
+TEST_F(TarvikGetRunTest, AFileReplacedDuringTheRunIsSavedAsItsNewVersionWhateverItsLength)
+{
+    const auto bytesOf = [](std::size_t size, std::size_t seed) {
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            body[i] = static_cast<char>((i * 31 + i / 4093 + seed) % 251);
+        return body;
+    };
+    constexpr std::size_t size = 8 << 20;
+    struct Case {
+        const char* name;
+        const char* connections;
+        std::size_t newSize;
+        const char* sizeShown;
+    } cases[] = {
+        { "one connection, the same length", "1", size, "8 MB" },
+        { "one connection, shorter", "1", size / 2, "4 MB" },
+        { "one connection, longer", "1", size * 3 / 2, "12 MB" },
+        { "several connections, the same length", "8", size, "8 MB" },
+        { "several connections, shorter", "8", size / 2, "4 MB" },
+        { "several connections, longer", "8", size * 3 / 2, "12 MB" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = "/v/changing-" + std::to_string(&c - cases) + ".flv";
+        ServedFile before;
+        before.body = bytesOf(size, 0);
+        before.bytesPerSecond = std::string_view(c.connections) == "1" ? 4 << 20 : 512 << 10;
+        m_server.serveFile(target, before);
+        ServedFile after;
+        after.body = bytesOf(c.newSize, 7);
+        after.etag = "\"v2\"";
+        after.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
+        const std::string name = "changing-" + std::to_string(&c - cases);
+        const std::string address = servePutFilePage(m_server, name, target);
+        const std::size_t sentBefore = m_server.bodyBytesSent();
+
+        QProcess run;
+        const auto stop = qScopeGuard([&] {
+            run.kill();
+            run.waitForFinished();
+        });
+        ASSERT_TRUE(startAndWaitForBytes(run,
+            { QStringLiteral("--dir"), out(), QStringLiteral("--connections"),
+                QString::fromLatin1(c.connections), QString::fromStdString(address) },
+            double(sentBefore) + 0.25 * double(size)));
+        m_server.serveFile(target, after);
+        if (std::string_view(c.connections) == "1")
+            m_server.cutEveryConnection();
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const std::string table = run.readAllStandardOutput().toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        EXPECT_NE(table.find("\tComplete\t" + name + ".flv\t" + c.sizeShown + "\t"), std::string::npos)
+            << table;
+        EXPECT_TRUE(readFile(out() + QString::fromStdString("/" + name + ".flv")) == after.body)
+            << "the new version, whole";
+    }
+}
+
 // One connection writes in order; several write in pieces, and a stop keeps every piece
 // the record names. At half way the next run sends little more than the rest.
 INSTANTIATE_TEST_SUITE_P(Stops, TarvikGetContinueTest,

@@ -297,39 +297,53 @@ TEST_F(RealServerTest, ConnectionsStayWithinTheLimitAgainstARateLimitedServer)
 }
 
 // A file replaced on the server while its pieces come in is saved as one version: a range
-// asked with the old ETag gets the whole new file, which is then fetched whole.
+// asked with the old ETag gets the whole new file, which is then fetched whole, and what the
+// component says of the file (the length its owner holds it to) is the new version's.
 TEST_F(RealServerTest, AFileReplacedDuringADownloadIsSavedAsOneVersion)
 {
     const std::string v1 = bodyOf(16 * 1024 * 1024);
-    std::string v2 = v1;
-    for (char& byte : v2)
-        byte = char(~byte);
     const QString file = served.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(serveClip(v1, 2 << 20, false));
-
-    Download download;
-    download.setConnectionLimit(4);
-    DownloadEvents events(download);
-    bool replaced = false;
-    events.onProgress = [&](qint64 percent) {
-        if (!replaced && percent >= 10 && download.connectionsUsed() >= 1) {
-            replaced = true;
-            const QString beside = served.filePath(QStringLiteral("clip.new"));
-            ASSERT_TRUE(writeFile(beside, QByteArray::fromStdString(v2)));
-            // Another time, so that nginx's ETag changes even within the second.
-            const QDateTime later = QFileInfo(file).lastModified().addSecs(60);
-            QFile replacement(beside);
-            ASSERT_TRUE(replacement.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(replacement.setFileTime(later, QFileDevice::FileModificationTime));
-            replacement.close();
-            ASSERT_TRUE(QFile::remove(file));
-            ASSERT_TRUE(QFile::rename(beside, file));
-        }
+    struct Case {
+        const char* name;
+        std::size_t newSize;
+    } cases[] = {
+        { "the same length", v1.size() },
+        { "shorter", v1.size() / 2 + 333 },
+        { "longer", v1.size() + 4097 },
     };
-    EXPECT_TRUE(fetch(download, "/clip.mp4")) << download.failureDetail();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(file, QByteArray::fromStdString(v1)));
+        std::string v2 = bodyOf(c.newSize);
+        for (char& byte : v2)
+            byte = char(~byte);
+        Download download;
+        download.setConnectionLimit(4);
+        DownloadEvents events(download);
+        bool replaced = false;
+        events.onProgress = [&](qint64 percent) {
+            if (!replaced && percent >= 10 && download.connectionsUsed() >= 1) {
+                replaced = true;
+                const QString beside = served.filePath(QStringLiteral("clip.new"));
+                ASSERT_TRUE(writeFile(beside, QByteArray::fromStdString(v2)));
+                // Another time, so that nginx's ETag changes even within the second.
+                const QDateTime later = QFileInfo(file).lastModified().addSecs(60);
+                QFile replacement(beside);
+                ASSERT_TRUE(replacement.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(replacement.setFileTime(later, QFileDevice::FileModificationTime));
+                replacement.close();
+                ASSERT_TRUE(QFile::remove(file));
+                ASSERT_TRUE(QFile::rename(beside, file));
+            }
+        };
+        EXPECT_TRUE(fetch(download, "/clip.mp4")) << download.failureDetail();
 
-    EXPECT_TRUE(replaced);
-    const auto saved = readFile(localPath());
-    ASSERT_TRUE(saved);
-    EXPECT_TRUE(*saved == v2) << "one version, not a mix: the new one, fetched whole";
+        EXPECT_TRUE(replaced);
+        const auto saved = readFile(localPath());
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(*saved == v2) << "one version, not a mix: the new one, fetched whole";
+        EXPECT_EQ(download.announcedLength(), qint64(v2.size()));
+        EXPECT_EQ(download.bodyLength(), qint64(v2.size()));
+    }
 }

@@ -189,7 +189,7 @@ bool SegmentedTransfer::judgeFirst(Worker& worker)
     return !m_hooks.firstHead || m_hooks.firstHead(m_firstHead, m_status);
 }
 
-SegmentedTransfer::Verdict SegmentedTransfer::judgeRange(Worker& worker) const
+SegmentedTransfer::Verdict SegmentedTransfer::judgeRange(Worker& worker)
 {
     const RangeFetch& fetch = *worker.fetch;
     const RawHeaders head(fetch.head());
@@ -215,6 +215,7 @@ SegmentedTransfer::Verdict SegmentedTransfer::judgeRange(Worker& worker) const
     const std::string other = rangeanswer::validatorOf(head);
     if (status == 200 && !other.empty() && !rangeanswer::carries(head, m_validator)) {
         qCInfo(lcTransfer) << "the server's file has changed:" << other.c_str();
+        m_newVersionHead = fetch.head();
         return Verdict::Changed;
     }
     qCInfo(lcTransfer) << "no further connections: a range was answered with status" << status;

@@ -86,6 +86,9 @@ public:
     // The most connections that fetched at once, and how many requests were made in all.
     int peakConnections() const { return m_peak; }
     int requestsMade() const { return m_requests; }
+    // The head of the whole file of another version that a range was answered with (End::Changed);
+    // empty when none came.
+    const std::string& newVersionHead() const { return m_newVersionHead; }
     // Why the transfer failed, in a few words; empty when it did not.
     const std::string& failure() const { return m_failure; }
     // The bytes written into the file (kept ones included), for a later transfer that
@@ -118,7 +121,7 @@ private:
     bool judgeFirst(Worker& worker);
     // The verdict on a range answer's head.
     enum class Verdict { Take, Refused, Changed };
-    Verdict judgeRange(Worker& worker) const;
+    Verdict judgeRange(Worker& worker);
     // The first answer of a continued transfer; false when the transfer has to end.
     bool judgeContinued(Worker& worker);
     // The worker's connection is gone: its piece waits, and no more connections join.
@@ -163,6 +166,7 @@ private:
     // Why the connection lost last failed.
     std::string m_lastLoss;
     std::string m_firstHead;
+    std::string m_newVersionHead;
     qint64 m_received = 0;
     int m_peak = 0;
     std::chrono::steady_clock::time_point m_started;

@@ -254,8 +254,9 @@ void DownloadListController::followCurrentRow()
         return;
     if (m_sinceUserScrolled.isValid() && m_sinceUserScrolled.elapsed() < m_followPause.count())
         return;
-    // A name being typed stays where the user types it.
-    if (m_grid->isEditing())
+    // A name being typed stays where the user types it, and the rows that the open row menu
+    // acts on stay beside it.
+    if (m_grid->isEditing() || m_rowMenu->isVisible())
         return;
     m_following = true;
     m_grid->scrollTo(m_model->index(row, ListGrid::UrlColumn));

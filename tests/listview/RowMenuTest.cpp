@@ -211,4 +211,23 @@ TEST_F(RowMenuTest, TheEntriesOnItemsApplyWhereTheyCanAndAskForIt)
     EXPECT_THAT(asked, ::testing::ElementsAre("retry 3"));
 }
 
+// The list does not scroll away to follow the run from under the rows that the open menu
+// acts on.
+TEST_F(RowMenuTest, TheListStaysUnderTheOpenMenu)
+{
+    std::vector<std::string> statuses(40, "Waiting");
+    fillWith(statuses);
+    const auto inView = [&](int row) {
+        return grid().viewport()->rect().contains(grid().visualRect(cell(row, Column::UrlColumn)));
+    };
+    rightClick(1, Column::UrlColumn);
+    ASSERT_NE(openMenu(), nullptr);
+    m_view.followItem(m_list.idAt(35));
+    EXPECT_TRUE(inView(1)) << "the list scrolled away from under the menu";
+
+    m_view.rowMenu().hide();
+    m_view.followItem(m_list.idAt(36));
+    EXPECT_TRUE(inView(36));
+}
+
 } // namespace

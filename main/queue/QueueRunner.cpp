@@ -437,16 +437,27 @@ void QueueRunner::releaseTargets(const std::string& address)
 
 bool QueueRunner::transferCurrent(const std::string& link)
 {
-    bool gone = false;
-    const std::optional<std::string> target = currentTarget(gone);
-    if (!target)
-        return !gone;
-    const DownloadItem* item = currentItem();
-    const std::string& path = *target;
-    const std::string address = item->Video_URL;
+    const std::string address = currentItem()->Video_URL;
     const auto written = qScopeGuard([this, address] { releaseTargets(address); });
+    // The local path; where the answer's head is to name the file, empty until it has.
+    std::string path;
+    const bool byHead = m_lane->item.describedByHead.has_value();
+    if (!byHead || !itemtexts::namesNoFile(currentItem()->FileName)) {
+        bool gone = false;
+        const std::optional<std::string> target = currentTarget(gone);
+        if (!target)
+            return !gone;
+        path = *target;
+    }
     TransferRequest request = m_lane->item.request(link);
     request.localFile = path;
+    HeadEnd headEnd = HeadEnd::Taken;
+    if (byHead) {
+        request.describeByHead = [&](const FileInformation& facts) -> std::optional<std::string> {
+            headEnd = takeHead(link, facts, path);
+            return headEnd == HeadEnd::Taken ? std::optional(path) : std::nullopt;
+        };
+    }
     request.referer = m_lane->item.referer;
     // The transfer goes into a part file beside it; only an item that ends Complete puts it in
     // the place of whatever the folder held under that name, which otherwise stays. A cancel
@@ -473,9 +484,22 @@ bool QueueRunner::transferCurrent(const std::string& link)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    item = currentItem();
+    const DownloadItem* item = currentItem();
     if (m_cancelRequested || !item)
         return true;
+    switch (headEnd) {
+    case HeadEnd::Taken:
+        break;
+    case HeadEnd::NotThere:
+        explainNotThere(m_lane->download.informationStatus());
+        return true;
+    case HeadEnd::Stream:
+        return transferStream(link);
+    case HeadEnd::Ended:
+        return true;
+    case HeadEnd::Left:
+        return false;
+    }
     if (failure.empty()) {
         const transferverdict::Answer answer { m_lane->download.statusCode(),
             m_lane->download.announcedLength(), m_lane->download.bodyLength(),
@@ -703,6 +727,7 @@ std::string QueueRunner::ProcessItem(int position)
 {
     m_lane->item.referer.clear();
     m_lane->item.stream.reset();
+    m_lane->item.describedByHead.reset();
     if (!m_lane->item.current.following() || position != m_lane->item.current.position())
         m_lane->item.current.follow(position);
     if (!currentItem())
@@ -751,6 +776,12 @@ std::string QueueRunner::ProcessItem(int position)
         return "-1";
     }
 
+    // With several at once the video's own answer tells what the HEAD would, a round trip
+    // less for each item; a part to continue is asked about first, as it is one at a time.
+    if (m_simultaneous > 1 && !holdsUnfinishedDownload(*item)) {
+        m_lane->item.describedByHead = GetSiteId(item->Video_URL);
+        return link;
+    }
     const FileNameInfo info = GetFileNameAndSize(link, GetSiteId(item->Video_URL));
     item = currentItem();
     if (!item)
@@ -762,14 +793,46 @@ std::string QueueRunner::ProcessItem(int position)
     m_lane->item.current.setFileSize(info.SizeText);
     // The server said it has no such file: asking for it again would only fetch its error page.
     if (const long code = m_lane->download.informationStatus(); code == 404 || code == 410) {
-        explainFailure("The server says the video is not there (status " + std::to_string(code) + ")");
-        finishCurrent(Error);
+        explainNotThere(code);
         return "-1";
     }
     // A service's rule may well find a playlist: that is no video file either.
     if (const MediaAnswer answer = MediaAnswer::of(m_lane->download.contentType(), link); answer.isStream())
         m_lane->item.stream = answer;
     return link;
+}
+
+void QueueRunner::explainNotThere(long status)
+{
+    explainFailure("The server says the video is not there (status " + std::to_string(status) + ")");
+    finishCurrent(Error);
+}
+
+QueueRunner::HeadEnd QueueRunner::takeHead(
+    const std::string& link, const FileInformation& facts, std::string& path)
+{
+    const DownloadItem* item = currentItem();
+    if (!item)
+        return HeadEnd::Left;
+    // As the facts of a HEAD name and size the item.
+    if (itemtexts::namesNoFile(item->FileName))
+        m_lane->item.current.setFileName(
+            filenamerule::deriveFileName(link, facts.remoteFileName, *m_lane->item.describedByHead));
+    m_lane->item.current.setFileSize(transferverdict::sizeText(facts.fileSize, facts.exists));
+    if (facts.status == 404 || facts.status == 410)
+        return HeadEnd::NotThere;
+    if (const MediaAnswer answer = MediaAnswer::of(facts.contentType, link); answer.isStream()) {
+        m_lane->item.stream = answer;
+        return HeadEnd::Stream;
+    }
+    if (!path.empty())
+        return HeadEnd::Taken;
+    bool gone = false;
+    const std::optional<std::string> target = currentTarget(gone);
+    if (!target)
+        return gone ? HeadEnd::Left : HeadEnd::Ended;
+    path = *target;
+    return HeadEnd::Taken;
 }
 
 std::string QueueRunner::processAnySite(const std::string& address)

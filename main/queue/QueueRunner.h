@@ -157,6 +157,22 @@ private:
     // and returns true, as transferCurrent does.
     bool transferStream(const std::string& link);
     void onStreamProgress(qint64 done, qint64 expected, qint64 fetched);
+    // Ends the current item ERROR: the server said its video is not there (status 404 or 410).
+    void explainNotThere(long status);
+    // What the head of a video's answer made of its item, where no HEAD asked about it first.
+    enum class HeadEnd {
+        // Named and sized; path names its file (now, when it named none).
+        Taken,
+        // The server has no such file.
+        NotThere,
+        // The answer is a stream of many pieces, which the item goes on with instead.
+        Stream,
+        // Its name names no file in the download folder: it has ended ERROR.
+        Ended,
+        // It left the list.
+        Left,
+    };
+    HeadEnd takeHead(const std::string& link, const FileInformation& facts, std::string& path);
     // The current item's local path, its name kept clear of files this run finished for other
     // items and of those other items under way write; the files it writes are then taken for
     // it until releaseTargets. nullopt when the item left the list (gone) or its name names no

@@ -8,6 +8,7 @@ void RunningItem::begin(int position)
     referer.clear();
     stream.reset();
     prepared.reset();
+    describedByHead.reset();
     transferring = false;
     progressFailureLogged = false;
 }

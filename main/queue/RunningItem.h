@@ -8,6 +8,7 @@
 #include "queue/CurrentItem.h"
 #include "queue/NextItemPreparer.h"
 #include "resolve/MediaAnswer.h"
+#include "resolve/SiteTable.h"
 #include "transfer/TransferRequest.h"
 
 #include <memory>
@@ -43,6 +44,9 @@ struct RunningItem {
     // The page and HEAD prepared for it while the item before it transferred, while its
     // link is resolved.
     std::optional<NextItemPreparer::Prepared> prepared;
+    // Its video is not asked about before its transfer: the head of the transfer's answer
+    // names its file and tells its size. The SiteId of its address, for the name.
+    std::optional<SiteId> describedByHead;
     // Its part, when the item was removed from the list while it was worked on: it goes when
     // the transfer has let go of it.
     std::string droppedPart;

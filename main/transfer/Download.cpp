@@ -275,8 +275,9 @@ TransferResult Download::StartDownload(const TransferRequest& request)
     carryRequest();
     pump();
     bCloseInternetAfterInfo = false;
-    // As designed, the component asks about a file by itself only before its first transfer ever.
-    if (!bInfoRequested)
+    // As designed, the component asks about a file by itself only before its first transfer
+    // ever; a transfer that learns of its file from its answer's head asks nothing before.
+    if (!bInfoRequested && !request.describeByHead)
         RequestInformation(request);
     bCloseInternetAfterInfo = true;
     pump();
@@ -439,6 +440,20 @@ FileInformation Download::useAnswerHead(const TransferRequest& request, const st
     bInfoRequested = true;
     takeFacts(block, status);
     return m_info;
+}
+
+bool Download::describeFromHead(const std::string& block, long status)
+{
+    // Once: the answers of later attempts are judged by these facts.
+    const TransferRequest::HeadDescription describe = std::exchange(m_request.describeByHead, nullptr);
+    bInfoRequested = true;
+    takeFacts(block, status);
+    const std::optional<std::string> local = describe(m_info);
+    if (!local)
+        return false;
+    if (!local->empty())
+        m_LocalFile = *local;
+    return true;
 }
 
 void Download::takeFacts(const std::string& block, long status)

@@ -171,6 +171,10 @@ private:
         HttpSession& session, const std::function<bool()>& waiter);
     // The facts of a header block and its status.
     void takeFacts(const std::string& block, long status);
+    // For a transfer asked to learn of its file from its answer: takes the facts of the head of
+    // the answer taken, and the owner's word on it (the local file may change). False when the
+    // owner turned the answer down.
+    bool describeFromHead(const std::string& block, long status);
     void CloseInternet();
     void pump(int times = 1);
     // StartDownload after its information request: steps from opening the address on,

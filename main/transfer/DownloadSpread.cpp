@@ -34,6 +34,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     qint64 seen = -1;
     // The part's record, written once the part is worth continuing.
     std::optional<PendingPartRecord> pending;
+    // A transfer that learns of its file from its first answer learns its length there too.
+    const bool lengthUnknown = !part && m_request.describeByHead;
 
     SegmentedTransfer::Hooks hooks;
     hooks.firstHead = [&](const std::string& block, long status) {
@@ -61,6 +63,11 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             rejectionMayPass = true;
             if (const auto after = head.fieldValues("Retry-After"); !after.empty())
                 retryAfter = RetryPolicy::parseRetryAfter(after.front());
+            return false;
+        }
+        if (m_request.describeByHead && !describeFromHead(block, status)) {
+            rejection = "Could not read URL";
+            m_result.failureDetail = "the answer was not taken";
             return false;
         }
         pump();
@@ -154,8 +161,9 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         start.kept = part->kept;
         start.validator = part->record.validator;
     }
-    SegmentedTransfer spread(session, m_Url, part ? part->record.length : m_info.announcedLength,
-        m_setup->connectionTuning, session.stallLimit(), std::move(hooks), std::move(start));
+    const qint64 length = part ? part->record.length : lengthUnknown ? -1 : m_info.announcedLength;
+    SegmentedTransfer spread(session, m_Url, length, m_setup->connectionTuning, session.stallLimit(),
+        std::move(hooks), std::move(start));
     running = &spread;
     SegmentedTransfer::End end;
     try {

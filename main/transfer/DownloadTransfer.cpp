@@ -104,8 +104,11 @@ bool Download::transfer()
     for (int retry = 0;;) {
         const bool manyConnections = m_setup->connectionTuning.limit > 1 && !m_request.acceptCompressed
             && !m_request.answerCheck && !alone;
+        // A transfer that is yet to learn of its file from its answer has no part to continue:
+        // a range answer could not tell of the whole file.
+        const bool describing = bool(m_request.describeByHead);
         std::optional<KeptPart> part;
-        if (m_request.keepParts && mayContinue)
+        if (m_request.keepParts && mayContinue && !describing)
             part = continuablePart();
         // A part in pieces goes on in pieces; one in order does so where connections may
         // join, as a fresh transfer would.
@@ -113,8 +116,8 @@ bool Download::transfer()
             && (manyConnections || (!part->record.sequential && !m_request.answerCheck));
         // Only a file the server has just described: a page fetched after a video's
         // information request must not be taken for that video.
-        const bool spreadFresh = !part && manyConnections && m_info.rangesOffered && m_factsUrl == m_Url
-            && m_info.announcedLength > 0;
+        const bool spreadFresh = !part && manyConnections
+            && (describing || (m_info.rangesOffered && m_factsUrl == m_Url && m_info.announcedLength > 0));
         const bool retriesLeft = retry < m_setup->retry.retries();
         // As heldPartBytes() tells it, without looking at the part again.
         const qint64 heldBefore = !m_request.keepParts ? 0
@@ -323,6 +326,9 @@ Download::Attempt Download::transferOnce(
 
     if (m_request.answerCheck
         && !m_request.answerCheck(url->headerBlock().value_or(std::string()), m_result.statusCode))
+        return failed("Could not read URL", "the answer was not taken", false);
+    if (m_request.describeByHead
+        && !describeFromHead(url->headerBlock().value_or(std::string()), m_result.statusCode))
         return failed("Could not read URL", "the answer was not taken", false);
 
     // A range is appended only when it is the rest of the very file the part began.

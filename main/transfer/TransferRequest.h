@@ -8,8 +8,10 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+struct FileInformation;
 struct RequestHeaders;
 
 struct TransferRequest {
@@ -18,6 +20,11 @@ struct TransferRequest {
     // transfer at once, before the local file is opened or anything is retried:
     // DownloadError("Could not read URL") with the detail "the answer was not taken".
     using AnswerCheck = std::function<bool(const std::string& headerBlock, long status)>;
+    // Tells the owner what the head of the transfer's answer says of the file, before anything
+    // of it is written: the local file from then on (empty: localFile as asked), or nullopt to
+    // turn the answer down, which ends the transfer as an answer that an AnswerCheck does not
+    // take ends it.
+    using HeadDescription = std::function<std::optional<std::string>(const FileInformation& facts)>;
 
     // A request for url into localFile, with nothing else asked.
     static TransferRequest of(std::string url, std::string localFile = {})
@@ -47,6 +54,13 @@ struct TransferRequest {
     qint64 sizeLimit = 0;
     std::string sizeLimitText;
     AnswerCheck answerCheck;
+    // Instead of an information request before the transfer (which StartDownload would make
+    // on a component that never made one), the facts are read from the head of the first
+    // answer that the transfer takes, as RequestInformation reads a HEAD's, and the
+    // information properties hold them from then on; that answer's head goes to
+    // describeByHead. localFile may be empty then: the description names it. The answers
+    // of later attempts are judged by those facts, as after an information request.
+    HeadDescription describeByHead;
 
     // The transfer writes into a hidden part file beside localFile that stays when it is
     // cancelled, cut or the process ends, with a record of what it holds; a later transfer

@@ -6,6 +6,7 @@
 #include "transfer/http/HttpSession.h"
 #include "transfer/http/RawHeaders.h"
 #include "transfer/ranges/RangeAnswer.h"
+#include "transfer/text/AsciiCase.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -177,6 +178,8 @@ bool SegmentedTransfer::judgeFirst(Worker& worker)
     m_firstHead = fetch.head();
     m_address = fetch.effectiveUrl();
     const RawHeaders head(m_firstHead);
+    if (m_length < 0)
+        learnLength(worker, head);
     const std::vector<std::string> lengths = head.fieldValues("Content-Length");
     // Anything but the announced file as stored is taken as one stream, as it comes.
     m_spread = m_status == 200 && !rangeanswer::isEncoded(head) && lengths.size() == 1
@@ -187,6 +190,22 @@ bool SegmentedTransfer::judgeFirst(Worker& worker)
     if (!m_spread || m_validator.empty())
         m_governor.refused();
     return !m_hooks.firstHead || m_hooks.firstHead(m_firstHead, m_status);
+}
+
+void SegmentedTransfer::learnLength(Worker& worker, const RawHeaders& head)
+{
+    const std::vector<std::string> lengths = head.fieldValues("Content-Length");
+    const std::optional<qint64> length
+        = lengths.size() == 1 ? RawHeaders::toByteCount(lengths.front()) : std::nullopt;
+    bool offered = false;
+    for (const std::string& units : head.fieldValues("Accept-Ranges"))
+        offered = offered || lowered(units).find("bytes") != std::string::npos;
+    if (m_status != 200 || !length || *length <= 0 || !offered)
+        return;
+    m_length = *length;
+    m_plan = RangePlan(m_length);
+    if (const std::optional<RangePlan::Piece> all = m_plan.take(m_governor.tuning().minPiece))
+        worker.pieceId = all->id;
 }
 
 SegmentedTransfer::Verdict SegmentedTransfer::judgeRange(Worker& worker)
@@ -394,7 +413,8 @@ void SegmentedTransfer::takeWork(Worker& worker)
 
 void SegmentedTransfer::addConnections()
 {
-    if (!m_spread || !m_governor.adding())
+    // A file whose length is yet to come gets no pieces before its first answer.
+    if (!m_spread || m_length < 0 || !m_governor.adding())
         return;
     const auto now = std::chrono::steady_clock::now();
     if (!m_answerTimed && !m_workers.empty() && m_workers.front()->fetch
@@ -479,7 +499,8 @@ SegmentedTransfer::End SegmentedTransfer::steps()
             if (!look(*m_workers[i]))
                 return m_end;
         }
-        const bool done = m_spread ? m_plan.complete() : m_ended;
+        // A file of a length yet to come is not done before its first answer.
+        const bool done = m_spread ? m_length >= 0 && m_plan.complete() : m_ended;
         if (m_received != reported) {
             reported = m_received;
             if (m_hooks.progress)

@@ -29,6 +29,7 @@
 #include <vector>
 
 class HttpSession;
+class RawHeaders;
 
 class SegmentedTransfer {
 public:
@@ -69,6 +70,9 @@ public:
         Rejected,
     };
 
+    // length: the file's; -1 for a fresh transfer of a file that only its first answer
+    // describes, which goes in pieces when that answer gives the whole file with one length
+    // and offers ranges of it, and is taken as one stream otherwise.
     SegmentedTransfer(HttpSession& session, std::string url, qint64 length, ConnectionTuning tuning,
         std::chrono::milliseconds stallLimit, Hooks hooks, Start start = {});
     ~SegmentedTransfer();
@@ -119,6 +123,9 @@ private:
     // A range was asked for and not yet judged, and none so far was taken.
     bool rangesUnproven() const;
     bool judgeFirst(Worker& worker);
+    // For a file of no known length: takes the one that the first answer gives, where the
+    // file can go in pieces, and the first worker fetches all of it.
+    void learnLength(Worker& worker, const RawHeaders& head);
     // The verdict on a range answer's head.
     enum class Verdict { Take, Refused, Changed };
     Verdict judgeRange(Worker& worker);

@@ -57,6 +57,8 @@ bool LinkResolver::fetchPage(const std::string& address, const TransferRequest& 
     TransferRequest request = item;
     request.url = address;
     request.localFile = m_parseFilePath;
+    // Pages fetched side by side may each find the one before in its place.
+    request.programsOwnFile = true;
     request.sizeLimit = MaxPageBytes;
     request.sizeLimitText = "The page is larger than 32 MiB";
     // Pages are often sent compressed; a video never is asked to be.

@@ -70,7 +70,7 @@ void Download::completeFile(std::unique_ptr<LocalFileWriter>& file, bool isPart)
         m_heldRequest = m_request;
         return;
     }
-    if (!file->commit(m_setup->trashReplaced))
+    if (!file->commit(m_setup->trashReplaced && !m_request.programsOwnFile))
         throw failure("Cannot replace");
     // The part has the file's name now: only a record beside it may be left over.
     if (isPart)
@@ -82,7 +82,7 @@ void Download::commitLocalFile()
     if (!m_heldFile)
         throw DownloadFailure("No completed transfer waits for " + m_LocalFile);
     std::unique_ptr<LocalFileWriter> file = std::move(m_heldFile);
-    const bool committed = file->commit(m_setup->trashReplaced);
+    const bool committed = file->commit(m_setup->trashReplaced && !m_heldRequest.programsOwnFile);
     const std::string why = file->errorString().toStdString();
     // Either way the part is done with: in place, or failed for good.
     file.reset();

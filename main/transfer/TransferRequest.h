@@ -72,6 +72,9 @@ struct TransferRequest {
     std::string sourceAddress;
     // The transfer starts over, whatever part lies there.
     bool startOver = false;
+    // localFile is the program's own (the page fetched last): a file there is replaced, and
+    // never goes to the desktop's trash as a video that a transfer replaces may.
+    bool programsOwnFile = false;
     // A completed transfer waits for the owner, who has the last word on whether the
     // answer was the file: Download::commitLocalFile() or discardLocalFile().
     bool holdCompletedFile = false;

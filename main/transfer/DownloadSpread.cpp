@@ -132,6 +132,9 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
             qCWarning(lcTransfer) << "cannot write the record of" << m_LocalFile.c_str();
     };
     hooks.progress = [&](qint64 received) {
+        // Nothing to tell of a file that its answer has yet to describe.
+        if (m_request.describeByHead)
+            return;
         // The first record once the part is worth continuing, then every second.
         if (pending
             && (pending->saved() ? std::chrono::steady_clock::now() - lastSave >= std::chrono::seconds(1)

@@ -40,10 +40,12 @@ ConnectionTuning quickTuning(int limit)
     return tuning;
 }
 
-// What the owner was told of the file, and what the folder held at that moment.
+// What the owner was told of the file, and what the folder held and the events had said at
+// that moment.
 struct Told {
     FileInformation facts;
     QStringList folderThen;
+    std::vector<std::string> eventsThen;
 };
 
 class FileToldByItsAnswerTest : public ::testing::Test {
@@ -71,8 +73,12 @@ protected:
         TransferRequest request = TransferRequest::of(server.url(target));
         request.keepParts = true;
         request.holdCompletedFile = true;
-        request.describeByHead = [this, accept](const FileInformation& facts) -> std::optional<std::string> {
-            told.push_back({ facts, entries() });
+        const std::size_t before = events.lines().size();
+        request.describeByHead
+            = [this, accept, before](const FileInformation& facts) -> std::optional<std::string> {
+            told.push_back({ facts, entries(),
+                std::vector<std::string>(
+                    events.lines().begin() + std::ptrdiff_t(before), events.lines().end()) });
             if (!accept)
                 return std::nullopt;
             return path(facts.remoteFileName.empty() ? "unnamed.flv" : facts.remoteFileName);
@@ -134,6 +140,8 @@ TEST_F(FileToldByItsAnswerTest, TheAnswersHeadTellsOfTheFileBeforeAnythingIsWrit
             answer.head = c.head;
             answer.body = body;
             answer.chunked = c.chunked;
+            // The transfer waits a while for its head.
+            answer.delay = 30ms;
             server.route("GET", target, answer);
 
             const TransferResult result = fetch(target);
@@ -147,6 +155,7 @@ TEST_F(FileToldByItsAnswerTest, TheAnswersHeadTellsOfTheFileBeforeAnythingIsWrit
             EXPECT_TRUE(told[0].facts.exists);
             EXPECT_EQ(told[0].facts.status, 200);
             EXPECT_THAT(told[0].folderThen, IsEmpty()) << "nothing written before the owner's word";
+            EXPECT_THAT(told[0].eventsThen, IsEmpty()) << "no progress of a file not yet told of";
             const std::string name = c.remoteName.empty() ? "unnamed.flv" : c.remoteName;
             EXPECT_EQ(readFile(path(name)), body);
             EXPECT_EQ(download.LocalFile(), path(name));

@@ -241,9 +241,15 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     if (!redrawDue())
         return;
 
-    const double total = m_download.FileSize() > 0 && item.FileSize != "0" ? m_download.FileSize() : -1;
+    // The run's figures of this item where it has them (a stream's pieces come beside the
+    // transfer component); the component's own before.
+    const bool ofItem = m_progress.item == item.ID;
+    const double known = ofItem && m_progress.bytesTotal > 0 ? static_cast<double>(m_progress.bytesTotal)
+                                                             : m_download.FileSize();
+    const double total = known > 0 && item.FileSize != "0" ? known : -1;
     // The transfer's own count: the bytes go into a temporary file, not into LocalFile.
-    double done = static_cast<double>(m_download.bytesReceived());
+    double done = static_cast<double>(
+        ofItem && m_progress.bytesDone >= 0 ? m_progress.bytesDone : m_download.bytesReceived());
     int percent = -1;
     if (item.state.showsBar()) {
         if (total > 0) {
@@ -255,7 +261,9 @@ void TerminalScreen::drawBar(const DownloadItem& item)
     }
     const double seconds = std::max(0.001, static_cast<double>(m_sinceStart.elapsed()) / 1000.0);
     // Bytes a part held before this run did not come in this run.
-    const double speed = static_cast<double>(m_download.bytesThisRun()) / seconds;
+    const double speed = ofItem && m_progress.bytesPerSecond >= 0
+        ? static_cast<double>(m_progress.bytesPerSecond)
+        : static_cast<double>(m_download.bytesThisRun()) / seconds;
 
     const std::string head = "[" + std::to_string(item.ID) + "/" + std::to_string(m_list.count()) + "] ";
     std::string name = printableText(item.FileName, '?');

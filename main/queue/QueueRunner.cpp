@@ -589,9 +589,11 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
 {
     if (!currentItem() || expected <= 0)
         return;
+    // The first figures are shown at once: until then the item's size is the playlist's.
+    const bool first = m_lane->streamFigures.expected < 0;
     m_lane->streamFigures = { done, expected, fetched };
     try {
-        if (m_meter.progressDue()) {
+        if (first || m_meter.progressDue()) {
             // The size column shows the expected total until the pieces tell the real one.
             if (std::string size = FormatSize(float(expected)); size != currentItem()->FileSize) {
                 m_lane->item.current.setFileSize(std::move(size));

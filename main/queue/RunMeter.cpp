@@ -18,6 +18,8 @@ RunProgress RunMeter::progress(
     RunProgress progress;
     progress.item = item;
     progress.items = items;
+    progress.bytesDone = bytesDone;
+    progress.bytesTotal = total;
     if (m_transfer.isValid())
         measure(progress, bytesReceived, bytesDone, total, m_transfer.elapsed());
     m_sinceShown.start();

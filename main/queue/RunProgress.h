@@ -16,6 +16,9 @@ struct RunProgress {
     // With several items at once: how many transfer now. The speed is then theirs together,
     // and the time left the time their rests take at it.
     int downloading = 0;
+    // Bytes of the current file so far, and its whole size; -1 while unknown.
+    std::int64_t bytesDone = -1;
+    std::int64_t bytesTotal = -1;
 };
 
 struct RunSummary {

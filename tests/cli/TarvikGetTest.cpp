@@ -67,6 +67,13 @@ std::vector<QByteArray> liveLines(const std::string& terminal)
     return live;
 }
 
+// The bytes of a size as the program writes it: "878.9 KB", "2 MB", "225 Bytes".
+double bytesOfSize(const QString& number, const QString& unit)
+{
+    const double scale = unit == u"MB" ? 1024.0 * 1024.0 : unit == u"KB" ? 1024.0 : 1.0;
+    return number.toDouble() * scale;
+}
+
 class TarvikGetTest : public ::testing::Test {
 protected:
     QString home() const { return m_tmp.filePath(QStringLiteral("home")); }
@@ -591,9 +598,10 @@ TEST_F(TarvikGetTest, OnATerminalSeveralJobsShowOneLineOfTheWholeRun)
             Columns);
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // "3 downloading · 878.9 KB/s · 0:01 left".
-    const QRegularExpression runLine(
-        QStringLiteral("^(\\d) downloading \u00b7 ([\\d.]+) (Bytes|KB|MB)/s( \u00b7 \\d+:\\d\\d left)?$"));
+    // "3 downloading · 878.9 KB/s · 0:01 left", or while only one of them transfers
+    // "Item 3 of 3 · 0 Bytes/s", as the window's status line says it.
+    const QRegularExpression runLine(QStringLiteral(
+        "^(?:(\\d) downloading|Item \\d of 3) \u00b7 ([\\d.]+) (Bytes|KB|MB)/s( \u00b7 \\d+:\\d\\d left)?$"));
     int most = 0;
     double fastest = 0;
     std::vector<std::string> others;
@@ -606,10 +614,7 @@ TEST_F(TarvikGetTest, OnATerminalSeveralJobsShowOneLineOfTheWholeRun)
             continue;
         }
         most = std::max(most, match.captured(1).toInt());
-        const double unit = match.captured(3) == u"MB" ? 1024.0 * 1024.0
-            : match.captured(3) == u"KB"               ? 1024.0
-                                                       : 1.0;
-        fastest = std::max(fastest, match.captured(2).toDouble() * unit);
+        fastest = std::max(fastest, bytesOfSize(match.captured(2), match.captured(3)));
     }
     EXPECT_THAT(others, ::testing::IsEmpty()) << "only the run's line is live";
     EXPECT_GE(most, 2) << r.err;
@@ -629,6 +634,46 @@ TEST_F(TarvikGetTest, OnATerminalSeveralJobsShowOneLineOfTheWholeRun)
         EXPECT_THAT(said, Contains(QStringLiteral("[%1/3] Complete clip%1.flv").arg(i).toStdString()))
             << r.err;
     }
+}
+
+// A stream's pieces come beside the transfer of its playlist: its bar counts them, not the
+// playlist's bytes.
+TEST_F(TarvikGetTest, OnATerminalAStreamsBarCountsItsPieces)
+{
+    const QString made = m_tmp.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(madestreams::make(made,
+        QString::fromLatin1("-f hls -hls_time 1 -hls_playlist_type vod index.m3u8").split(QLatin1Char(' ')),
+        4));
+    const double pieces = double(madestreams::bytesOf(made, { QStringLiteral(".ts") }));
+    madestreams::serve(m_server, made, "/s", 24 * 1024);
+
+    const Result r = runOnTerminal(
+        { QStringLiteral("--any-site"), QStringLiteral("--dir"), out(), q(m_server.url("/s/index.m3u8")) },
+        100);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // "[1/1] index.m3u8 [=====     ] 23% 36 KB of 156.4 KB 48.2 KB/s 0:02 left"
+    const QRegularExpression bar(QStringLiteral(" of ([\\d.]+) (Bytes|KB|MB) ([\\d.]+) (Bytes|KB|MB)/s"));
+    int bars = 0;
+    double fastest = 0;
+    for (const QByteArray& piece : liveLines(r.err)) {
+        const QRegularExpressionMatch match = bar.match(QString::fromUtf8(piece));
+        if (!match.hasMatch())
+            continue;
+        ++bars;
+        const double total = bytesOfSize(match.captured(1), match.captured(2));
+        EXPECT_GT(total, 0.5 * pieces) << piece.toStdString();
+        EXPECT_LT(total, 2 * pieces) << piece.toStdString();
+        fastest = std::max(fastest, bytesOfSize(match.captured(3), match.captured(4)));
+    }
+    EXPECT_GT(bars, 0) << r.err;
+    EXPECT_GT(fastest, 0) << r.err;
+    // The line at the first figure names the pieces' size too.
+    const QRegularExpression downloading(
+        QStringLiteral("\\[1/1\\] Downloading index.m3u8 \\(([\\d.]+) (Bytes|KB|MB)\\)"));
+    const QRegularExpressionMatch named = downloading.match(QString::fromStdString(r.err));
+    ASSERT_TRUE(named.hasMatch()) << r.err;
+    EXPECT_GT(bytesOfSize(named.captured(1), named.captured(2)), 0.5 * pieces) << r.err;
 }
 
 struct SignalCase {

@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QQuickItem>
@@ -286,6 +287,24 @@ int main(int argc, char** argv)
         qputenv(name, home.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // The offscreen platform's screen is 800 by 800 device pixels, too small for the window at
+    // a scale of 2, which it fits to the screen: one of 1600 by 1200 at any scale.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString config = QDir(home.path()).filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        const double ratio = scale.toDouble() > 0 ? scale.toDouble() : 1.0;
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(QStringLiteral("{ \"screens\": [ { \"name\": \"shots\", \"x\": 0, \"y\": 0, "
+                                         "\"width\": %1, \"height\": %2 } ] }")
+                              .arg(qRound(1600 * ratio))
+                              .arg(qRound(1200 * ratio))
+                              .toUtf8())
+                < 0)
+            return 1;
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    }
     QApplication app(argc, argv);
 
     QWidget window;

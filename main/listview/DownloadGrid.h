@@ -32,7 +32,7 @@ public:
     // Binds the grid to model, or to nothing; the layout carries over.
     void bind(QAbstractItemModel* model);
     // The layout for this binding and the following ones, its widths made for a grid of
-    // designedWidth: the growing column takes what the grid has more or less than that.
+    // designedWidth: the growing columns take what the grid has more or less than that.
     void setColumnLayout(const QList<Column>& columns, int designedWidth);
     QList<Column> columnLayout() const { return m_layout; }
     // The columns that take what the grid gains or loses in width, so that the columns keep

@@ -5,7 +5,7 @@
 #   untimed   a command to run before each timed run, outside the time.
 # nginx_server_extra, when set, is written into nginx's server block (a limit_rate, a location).
 # It leaves: $work (with www/ served, out/ for copies), $base (the server's
-# address) and the functions `timed` and `compare`.
+# address) and the functions `timed`, `compare` and `video_page`.
 
 [ -x "$program" ] || { echo "no $program: build first (scripts/build)" >&2; exit 1; }
 
@@ -80,6 +80,17 @@ timed() {
   sync
   times=$({ time "$@" > /dev/null 2>&1; } 2>&1) || { echo "$* failed" >&2; return 1; }
   awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<< "$times"
+}
+
+# video_page NAME VIDEO [SERVER]: a video page in the simplest service's form (the first
+# ".flv" and the "http" before it), www/www.putfile.com/NAME.html, that links to
+# SERVER/VIDEO (SERVER: $base unless given); prints the page's address on SERVER.
+video_page() {
+  local server=${3:-$base}
+  mkdir -p "$work/www/www.putfile.com"
+  printf '<html><body><a href="%s/%s">watch</a></body></html>\n' "$server" "$2" \
+    > "$work/www/www.putfile.com/$1.html"
+  echo "$server/www.putfile.com/$1.html"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

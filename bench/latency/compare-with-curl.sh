@@ -27,19 +27,16 @@ ours_label=tarvik-get
 source "$root/bench/lib.sh"
 source "$root/bench/latency/delay-proxy.sh"
 
-mkdir -p "$work/www/www.putfile.com" "$work/www/v"
+mkdir -p "$work/www/v"
 echo "making $items pages and files of 100 KiB behind a ${delay_ms} ms delay each way..."
 : > "$work/list"
 : > "$work/curl-config"
 for i in $(seq -w 1 "$items"); do
   head -c $((100 * 1024)) /dev/urandom > "$work/www/v/far$i.flv"
-  # The simplest service's form: the first ".flv" and the "http" before it.
-  printf '<html><body><a href="%s/v/far%s.flv">watch</a></body></html>\n' "$far" "$i" \
-    > "$work/www/www.putfile.com/far$i.html"
-  echo "$far/www.putfile.com/far$i.html" >> "$work/list"
+  page=$(video_page "far$i" "v/far$i.flv" "$far")
+  echo "$page" >> "$work/list"
   printf 'url = "%s"\noutput = "%s"\nurl = "%s"\noutput = "%s"\n' \
-    "$far/www.putfile.com/far$i.html" "$work/out/page$i.html" \
-    "$far/v/far$i.flv" "$work/out/far$i.flv" >> "$work/curl-config"
+    "$page" "$work/out/page$i.html" "$far/v/far$i.flv" "$work/out/far$i.flv" >> "$work/curl-config"
 done
 chmod -R a+rX "$work/www"
 

@@ -36,25 +36,20 @@ nginx_server_extra='location /big/ { limit_rate 1m; }'
 source "$root/bench/lib.sh"
 source "$root/bench/latency/delay-proxy.sh"
 
-mkdir -p "$work/www/www.putfile.com" "$work/www/v" "$work/www/big"
+mkdir -p "$work/www/v" "$work/www/big"
 echo "making $items pages and files of 100 KiB, and 4 of $big_mib MiB, behind a ${delay_ms} ms delay each way..."
 : > "$work/list"
 : > "$work/aria2-input"
 for i in $(seq -w 1 "$items"); do
   head -c $((100 * 1024)) /dev/urandom > "$work/www/v/far$i.flv"
-  # The simplest service's form: the first ".flv" and the "http" before it.
-  printf '<html><body><a href="%s/v/far%s.flv">watch</a></body></html>\n' "$far" "$i" \
-    > "$work/www/www.putfile.com/far$i.html"
-  echo "$far/www.putfile.com/far$i.html" >> "$work/list"
-  printf '%s\n  out=page%s.html\n%s\n  out=far%s.flv\n' \
-    "$far/www.putfile.com/far$i.html" "$i" "$far/v/far$i.flv" "$i" >> "$work/aria2-input"
+  page=$(video_page "far$i" "v/far$i.flv" "$far")
+  echo "$page" >> "$work/list"
+  printf '%s\n  out=page%s.html\n%s\n  out=far%s.flv\n' "$page" "$i" "$far/v/far$i.flv" "$i" >> "$work/aria2-input"
 done
 : > "$work/big-list"
 for i in 1 2 3 4; do
   head -c $((big_mib * 1024 * 1024)) /dev/urandom > "$work/www/big/big$i.flv"
-  printf '<html><body><a href="%s/big/big%s.flv">watch</a></body></html>\n' "$far" "$i" \
-    > "$work/www/www.putfile.com/big$i.html"
-  echo "$far/www.putfile.com/big$i.html" >> "$work/big-list"
+  video_page "big$i" "big/big$i.flv" "$far" >> "$work/big-list"
 done
 chmod -R a+rX "$work/www"
 

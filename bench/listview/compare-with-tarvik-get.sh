@@ -26,11 +26,10 @@ QT_QPA_PLATFORM=offscreen "$program" adds "${COUNT:-1000}" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$program" fill "${COUNT:-32767}" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$program" remove "${COUNT:-8000}" 2>/dev/null
 
-mkdir -p "$work/www/www.putfile.com" "$work/www/v"
+mkdir -p "$work/www/v"
 echo "making a $size_mib MiB file..."
 head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/v/large.flv"
-printf '<html><body><a href="%s/v/large.flv">watch</a></body></html>\n' "$base" > "$work/www/www.putfile.com/large.html"
-page="$base/www.putfile.com/large.html"
+page=$(video_page large v/large.flv)
 
 run_grid() { "$program" transfer "$page" "$work/out"; }
 run_tarvik_get() { "$tarvik_get" --dir "$work/out" "$page"; }

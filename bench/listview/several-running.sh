@@ -15,13 +15,11 @@ program=$build/bin/tarvik-bench-listview
 nginx_server_extra='location /v/ { limit_rate 256k; max_ranges 0; }'
 source "$root/bench/lib.sh"
 
-mkdir -p "$work/www/www.putfile.com" "$work/www/v"
+mkdir -p "$work/www/v"
 pages=()
 for i in 1 2 3 4; do
   head -c $((64 * 1024 * 1024)) /dev/zero > "$work/www/v/running$i.flv"
-  printf '<html><body><a href="%s/v/running%s.flv">watch</a></body></html>\n' "$base" "$i" \
-    > "$work/www/www.putfile.com/running$i.html"
-  pages+=("$base/www.putfile.com/running$i.html")
+  pages+=("$(video_page "running$i" "v/running$i.flv")")
 done
 chmod -R a+rX "$work/www"
 

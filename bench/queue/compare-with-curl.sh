@@ -22,26 +22,22 @@ program=$build/bin/tarvik-get
 ours_label=tarvik-get
 source "$root/bench/lib.sh"
 
-mkdir -p "$work/www/www.putfile.com" "$work/www/v"
-
-# A video page in the simplest service's form: the first ".flv" and the "http" before it.
-page() { printf '<html><body><a href="%s/v/%s">watch</a></body></html>\n' "$base" "$2" > "$work/www/www.putfile.com/$1.html"; }
+mkdir -p "$work/www/v"
 
 echo "making a $size_mib MiB file and $items files of 100 KiB..."
 head -c $((size_mib * 1024 * 1024)) /dev/urandom > "$work/www/v/large.flv"
-page large large.flv
+large_page=$(video_page large v/large.flv)
 : > "$work/small-list"
 : > "$work/small-curl"
 for i in $(seq -w 1 "$items"); do
   head -c $((100 * 1024)) /dev/urandom > "$work/www/v/small$i.flv"
-  page "small$i" "small$i.flv"
-  echo "$base/www.putfile.com/small$i.html" >> "$work/small-list"
-  printf 'url = "%s"\noutput = "%s"\nurl = "%s"\noutput = "%s"\n' \
-    "$base/www.putfile.com/small$i.html" "$work/out/page$i.html" \
+  page=$(video_page "small$i" "v/small$i.flv")
+  echo "$page" >> "$work/small-list"
+  printf 'url = "%s"\noutput = "%s"\nurl = "%s"\noutput = "%s"\n' "$page" "$work/out/page$i.html" \
     "$base/v/small$i.flv" "$work/out/small$i.flv" >> "$work/small-curl"
 done
 
-run_large_tarvik() { "$program" --dir "$work/out" "$base/www.putfile.com/large.html"; }
+run_large_tarvik() { "$program" --dir "$work/out" "$large_page"; }
 run_large_curl() { curl -s -o "$work/out/large.flv" "$base/v/large.flv"; }
 run_small_tarvik() { rm -f "$work"/out/small*.flv; "$program" --dir "$work/out" -a "$work/small-list"; }
 run_small_curl() { rm -f "$work"/out/small*.flv; curl -s -K "$work/small-curl"; }
@@ -68,7 +64,7 @@ if [ ! -x /usr/bin/time ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
 fi
 peak() { /usr/bin/time -f %M -o "$work/peak" "$@" > /dev/null 2>&1; cat "$work/peak"; }
-tarvik_peak=$(peak "$program" --dir "$work/out" "$base/www.putfile.com/large.html")
+tarvik_peak=$(peak "$program" --dir "$work/out" "$large_page")
 curl_peak=$(peak curl -s -o "$work/out/large.flv" "$base/v/large.flv")
 awk -v t="$tarvik_peak" -v c="$curl_peak" -v n="$size_mib" 'BEGIN {
   printf "peak resident memory during %d MiB: tarvik-get %.1f MB (goal <= 32), curl %.1f MB\n", n, t * 1.024 / 1000, c * 1.024 / 1000

@@ -18,18 +18,17 @@ program=$build/bin/tarvik-get
 ours_label=tarvik-get
 source "$root/bench/lib.sh"
 
-mkdir -p "$work/www/www.putfile.com" "$work/www/v"
+mkdir -p "$work/www/v"
 echo "making $count pages of 512-byte videos..."
 head -c 512 /dev/urandom > "$work/video"
 : > "$work/list"
 : > "$work/curl-config"
 for i in $(seq -w 1 "$count"); do
   cp "$work/video" "$work/www/v/tiny$i.flv"
-  printf '<html><body><a href="%s/v/tiny%s.flv">watch</a></body></html>\n' "$base" "$i" \
-    > "$work/www/www.putfile.com/tiny$i.html"
-  echo "$base/www.putfile.com/tiny$i.html" >> "$work/list"
-  printf 'url = "%s/www.putfile.com/tiny%s.html"\noutput = "%s/out/page%s.html"\nurl = "%s/v/tiny%s.flv"\noutput = "%s/out/tiny%s.flv"\n' \
-    "$base" "$i" "$work" "$i" "$base" "$i" "$work" "$i" >> "$work/curl-config"
+  page=$(video_page "tiny$i" "v/tiny$i.flv")
+  echo "$page" >> "$work/list"
+  printf 'url = "%s"\noutput = "%s/out/page%s.html"\nurl = "%s/v/tiny%s.flv"\noutput = "%s/out/tiny%s.flv"\n' \
+    "$page" "$work" "$i" "$base" "$i" "$work" "$i" >> "$work/curl-config"
 done
 
 clear_out() { rm -rf "$work/out"; mkdir -p "$work/out"; }

@@ -28,26 +28,11 @@ piece_s=${PIECE_S:-4}
 delay_ms=${DELAY_MS:-25}
 check_goal=${CHECK_GOAL:-1}
 program=$build/bin/tarvik-get
-proxy=$build/bin/tarvik-bench-delay-proxy
-[ -x "$proxy" ] || { echo "no $proxy: build first (scripts/build)" >&2; exit 1; }
 for tool in ffmpeg ffprobe yt-dlp /usr/bin/time; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing: run scripts/install-deps" >&2; exit 1; }
 done
 source "$root/bench/lib.sh"
-
-proxy_pid=
-stop_proxy() {
-  if [ -n "$proxy_pid" ]; then
-    kill "$proxy_pid" 2>/dev/null || true
-    wait "$proxy_pid" 2>/dev/null || true
-  fi
-  cleanup
-}
-trap stop_proxy EXIT
-coproc PROXY { exec "$proxy" "$port" "$delay_ms"; }
-proxy_pid=$PROXY_PID
-read -r -t 10 proxy_port <&"${PROXY[0]}" || { echo "the delay proxy did not start" >&2; exit 1; }
-far="http://127.0.0.1:$proxy_port"
+source "$root/bench/latency/delay-proxy.sh"
 
 seconds=$(awk -v m="$minutes" 'BEGIN { printf "%d", m * 60 }')
 echo "making a stream of $seconds s in pieces of $piece_s s behind a ${delay_ms} ms delay each way..."

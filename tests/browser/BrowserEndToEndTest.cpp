@@ -213,6 +213,51 @@ protected:
         return holding;
     }
 
+    // xdotool with its arguments on display; false when it did not end in time.
+    static bool xdotool(const XvfbDisplay& display, const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.display());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(10000);
+    }
+    // The extension's shortcut, typed into the focused browser window.
+    static bool pressShortcut(const XvfbDisplay& display)
+    {
+        return xdotool(display,
+            { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
+    }
+
+    // The page sent first, once the windows that the host started have closed as a desktop
+    // closes them: downloaded whole, the cookie that gated it kept nowhere.
+    void expectTheGatedVideoAndNoCookieKept()
+    {
+        EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
+            << ::testing::PrintToString(listed());
+        EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
+        for (const pid_t pid : windows())
+            ::kill(pid, SIGTERM);
+        ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
+        EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+    }
+
+    // The page, the other page and the video element's file, all taken by the window
+    // started first and downloaded; once it has closed the cookie is kept nowhere.
+    void expectTheRunningWindowTookAllThree()
+    {
+        EXPECT_TRUE(waitFor(
+            [&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
+            << ::testing::PrintToString(listed());
+        EXPECT_EQ(listed().size(), 3u);
+        EXPECT_EQ(windows().size(), 1u) << "the running window took them";
+        EXPECT_TRUE(readFile(home("videos/other.flv")) == videoBytes(7000));
+        m_window.terminate();
+        ASSERT_TRUE(m_window.waitForFinished(20000));
+        EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+    }
+
     QTemporaryDir m_home;
     QTemporaryDir m_runtime;
     LoopbackServer m_server;
@@ -333,7 +378,6 @@ TEST_F(ChromiumTest, APageSentWithNoWindowRunningStartsOneAndItsCookieGatedVideo
     EXPECT_EQ(windows().size(), 1u) << "the host started the window";
     EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
         << ::testing::PrintToString(listed());
-    EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
     EXPECT_EQ(evaluate(QStringLiteral("chrome.action.getBadgeText({})")).toString(), QString())
         << "per tab only";
     EXPECT_EQ(
@@ -342,11 +386,8 @@ TEST_F(ChromiumTest, APageSentWithNoWindowRunningStartsOneAndItsCookieGatedVideo
                 "chrome.tabs.query({active: true}).then(([tab]) => chrome.action.getTitle({tabId: tab.id}))"))
             .toString(),
         QStringLiteral("Tarvik: Added"));
+    ASSERT_NO_FATAL_FAILURE(expectTheGatedVideoAndNoCookieKept());
     // What the list keeps is on disk at the latest when the window ends.
-    for (const pid_t pid : windows())
-        ::kill(pid, SIGTERM);
-    ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
-    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
     EXPECT_THAT(readFile(home(".local/share/Quillon Tarvik/list.json")).value_or(""),
         ::testing::HasSubstr("\"fromBrowser\":true"));
 }
@@ -361,13 +402,7 @@ TEST_F(ChromiumTest, ItsShortcutTypedIntoTheBrowsersWindowSendsThePage)
 
     const bool taken = waitFor(
         [&] {
-            QProcess xdotool;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("DISPLAY"), display.display());
-            xdotool.setProcessEnvironment(env);
-            xdotool.start(QStringLiteral("xdotool"),
-                { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
-            xdotool.waitForFinished(10000);
+            pressShortcut(display);
             return waitFor([&] { return listed().count(m_page) == 1; }, 3s);
         },
         30s);
@@ -401,15 +436,7 @@ TEST_F(ChromiumTest, ALinkAndAVideoElementReachTheRunningWindowsList)
 
     EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s))
         << "the video element's address is listed";
-    EXPECT_TRUE(
-        waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
-        << ::testing::PrintToString(listed());
-    EXPECT_EQ(listed().size(), 3u);
-    EXPECT_EQ(windows().size(), 1u) << "the running window took them";
-    EXPECT_TRUE(readFile(home("videos/other.flv")) == videoBytes(7000));
-    m_window.terminate();
-    ASSERT_TRUE(m_window.waitForFinished(20000));
-    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+    expectTheRunningWindowTookAllThree();
 }
 
 class FirefoxTest : public BrowserEndToEndTest {
@@ -464,18 +491,6 @@ protected:
             << readFile(home("firefox.log")).value_or("");
     }
 
-    // The extension's shortcut, typed into the focused browser window.
-    void pressShortcut()
-    {
-        QProcess xdotool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display.display());
-        xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"),
-            { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+shift+y") });
-        ASSERT_TRUE(xdotool.waitForFinished(10000));
-    }
-
     // Chooses "Download with Tarvik", the last entry of the context menu, at x, y of the page.
     void chooseFromContextMenu(int x, int y)
     {
@@ -485,20 +500,12 @@ protected:
         const QRect frame = m_display.geometry(*browserWindow);
         // Below the tab strip and the address bar.
         const QPoint at = frame.topLeft() + QPoint(x, 85 + y);
-        xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-            QStringLiteral("click"), QStringLiteral("3") });
+        ASSERT_TRUE(xdotool(m_display,
+            { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("click"), QStringLiteral("3") }));
         QThread::msleep(700);
-        xdotool({ QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return") });
-    }
-
-    void xdotool(const QStringList& arguments)
-    {
-        QProcess xdotool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display.display());
-        xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_TRUE(
+            xdotool(m_display, { QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return") }));
     }
 
     // Presses the shortcut until the add-on, which may still be starting, has sent the page.
@@ -506,7 +513,7 @@ protected:
     {
         return waitFor(
             [&] {
-                pressShortcut();
+                pressShortcut(m_display);
                 return waitFor([&] { return listed().count(m_page) == 1; }, 3s);
             },
             40s);
@@ -522,13 +529,7 @@ TEST_F(FirefoxTest, ThePageSentByTheShortcutStartsTheWindowAndItsCookieGatedVide
 
     ASSERT_TRUE(sendPageByShortcut()) << readFile(home("firefox.log")).value_or("");
     EXPECT_EQ(windows().size(), 1u) << "the host started the window";
-    EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
-        << ::testing::PrintToString(listed());
-    EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
-    for (const pid_t pid : windows())
-        ::kill(pid, SIGTERM);
-    ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
-    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+    expectTheGatedVideoAndNoCookieKept();
 }
 
 TEST_F(FirefoxTest, ALinkAndAVideoElementChosenFromTheContextMenuReachTheRunningWindowsList)
@@ -544,14 +545,7 @@ TEST_F(FirefoxTest, ALinkAndAVideoElementChosenFromTheContextMenuReachTheRunning
 
     EXPECT_TRUE(waitFor([&] { return listed().count(m_media) == 1; }, 10s))
         << "the video element's file is listed";
-    EXPECT_TRUE(
-        waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
-        << ::testing::PrintToString(listed());
-    EXPECT_EQ(listed().size(), 3u);
-    EXPECT_EQ(windows().size(), 1u) << "the running window took them";
-    m_window.terminate();
-    ASSERT_TRUE(m_window.waitForFinished(20000));
-    EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
+    expectTheRunningWindowTookAllThree();
 }
 
 } // namespace

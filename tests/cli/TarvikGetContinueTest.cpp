@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -239,6 +240,7 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
     const QStringList arguments { QStringLiteral("--any-site"), QStringLiteral("--dir"), out(),
         QStringLiteral("--connections"), QStringLiteral("8"),
         QString::fromStdString(m_server.url("/s/index.m3u8")) };
+    const QString parts = out() + QStringLiteral("/.index.m3u8.parts");
     {
         QProcess first;
         const auto stop = qScopeGuard([&] {
@@ -248,11 +250,31 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
         ASSERT_TRUE(startAndWaitForBytes(first, arguments, 0.5 * streamBytes));
         ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
         ASSERT_TRUE(first.waitForFinished(20000));
-        EXPECT_TRUE(QFileInfo::exists(out() + QStringLiteral("/.index.m3u8.parts/record")));
+        EXPECT_TRUE(QFileInfo::exists(parts + QStringLiteral("/record")));
     }
+    // The server's answers to the killed run end as it finds their connections gone.
+    QElapsedTimer ending;
+    ending.start();
+    while (m_server.answersUnderWay() > 0 && ending.elapsed() < 20000)
+        QThread::msleep(10);
+    ASSERT_EQ(m_server.answersUnderWay(), 0);
+    // What the kill left: the pieces done and the bytes of those begun. What the server had
+    // sent that had not reached them yet is lost with the process, more of it the slower
+    // the machine: the next run is judged by what it asks for.
+    const double kept
+        = double(madestreams::bytesOf(parts, { QStringLiteral(".piece"), QStringLiteral(".partial") }));
+    ASSERT_GT(kept, 0);
+    const double sentBefore = double(m_server.bodyBytesSent());
     madestreams::serve(m_server, made, "/s");
     EXPECT_EQ(run(arguments), 0);
-    EXPECT_LE(double(m_server.bodyBytesSent()), 1.05 * streamBytes);
+    // The playlist again, and the bytes missing; a piece more at most, one done as the kill
+    // came, before the record named it.
+    double largestPiece = 0;
+    for (const QFileInfo& piece : QDir(made).entryInfoList({ QStringLiteral("*.ts") }, QDir::Files))
+        largestPiece = std::max(largestPiece, double(piece.size()));
+    const double playlist = double(madestreams::bytesOf(made, { QStringLiteral(".m3u8") }));
+    EXPECT_LE(double(m_server.bodyBytesSent()) - sentBefore, playlist + streamBytes - kept + largestPiece)
+        << "of " << streamBytes << " bytes, " << kept << " kept";
     EXPECT_THAT(QDir(out()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
         ElementsAre(QStringLiteral("index.mp4")));
     const auto probe = ffmpegmedia::probe(out() + QStringLiteral("/index.mp4"));

@@ -575,6 +575,12 @@ std::size_t LoopbackServer::bodyBytesSent() const
     return m_impl->bodyBytes;
 }
 
+int LoopbackServer::answersUnderWay() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return int(m_impl->answering.size());
+}
+
 int LoopbackServer::peakBusyConnections() const
 {
     std::lock_guard lock(m_impl->mutex);

@@ -157,6 +157,10 @@ public:
     // Body bytes sent in all answers so far (of the body itself, without chunk framing).
     std::size_t bodyBytesSent() const;
 
+    // Answers going out now: each ends when its last byte is sent or its client has gone
+    // (after that bodyBytesSent() counts none of its bytes more).
+    int answersUnderWay() const;
+
     // The most connections that carried a request at once (from its head to the end of its
     // answer), as a server that limits the connections of one address counts them.
     int peakBusyConnections() const;

@@ -785,22 +785,11 @@ std::string QueueRunner::ProcessItem(int position)
         return link;
     }
     const FileNameInfo info = GetFileNameAndSize(link, GetSiteId(item->Video_URL));
-    item = currentItem();
-    if (!item)
-        return link;
-    // The name comes from the link whatever the server said of it; a name that the user
-    // typed meanwhile stays.
-    if (itemtexts::namesNoFile(item->FileName))
-        m_lane->item.current.setFileName(info.FileName);
-    m_lane->item.current.setFileSize(info.SizeText);
-    // The server said it has no such file: asking for it again would only fetch its error page.
-    if (const long code = m_lane->download.informationStatus(); code == 404 || code == 410) {
-        explainNotThere(code);
+    if (m_lane->item.takeVideoFacts(info, m_lane->download.information(), link)
+        == RunningItem::Video::NotThere) {
+        explainNotThere(m_lane->download.informationStatus());
         return "-1";
     }
-    // A service's rule may well find a playlist: that is no video file either.
-    if (const MediaAnswer answer = MediaAnswer::of(m_lane->download.contentType(), link); answer.isStream())
-        m_lane->item.stream = answer;
     return link;
 }
 
@@ -813,20 +802,14 @@ void QueueRunner::explainNotThere(long status)
 QueueRunner::HeadEnd QueueRunner::takeHead(
     const std::string& link, const FileInformation& facts, std::string& path)
 {
-    const DownloadItem* item = currentItem();
-    if (!item)
+    const std::optional<RunningItem::Video> video
+        = m_lane->item.takeVideoFacts(nameAndSize(link, facts, *m_lane->item.describedByHead), facts, link);
+    if (!video)
         return HeadEnd::Left;
-    // As the facts of a HEAD name and size the item.
-    if (itemtexts::namesNoFile(item->FileName))
-        m_lane->item.current.setFileName(
-            filenamerule::deriveFileName(link, facts.remoteFileName, *m_lane->item.describedByHead));
-    m_lane->item.current.setFileSize(transferverdict::sizeText(facts.fileSize, facts.exists));
-    if (facts.status == 404 || facts.status == 410)
+    if (*video == RunningItem::Video::NotThere)
         return HeadEnd::NotThere;
-    if (const MediaAnswer answer = MediaAnswer::of(facts.contentType, link); answer.isStream()) {
-        m_lane->item.stream = answer;
+    if (*video == RunningItem::Video::Stream)
         return HeadEnd::Stream;
-    }
     if (!path.empty())
         return HeadEnd::Taken;
     bool gone = false;
@@ -877,9 +860,16 @@ FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId sit
 {
     m_lane->handOff.describe(m_lane->download, m_lane->item, link);
 
+    return nameAndSize(link, m_lane->download.information(), siteId);
+}
+
+FileNameInfo QueueRunner::nameAndSize(const std::string& link, const FileInformation& facts, SiteId siteId)
+{
+    // The name comes from the link whatever the server said of it where the link ends in a
+    // video's extension.
     FileNameInfo info;
-    info.SizeText = transferverdict::sizeText(m_lane->download.FileSize(), m_lane->download.FileExists());
-    info.FileName = filenamerule::deriveFileName(link, m_lane->download.RemoteFileName(), siteId);
+    info.SizeText = transferverdict::sizeText(facts.fileSize, facts.exists);
+    info.FileName = filenamerule::deriveFileName(link, facts.remoteFileName, siteId);
     return info;
 }
 

@@ -58,6 +58,8 @@ public:
     // Asks the server about link: the local file name and the size text. Throws DownloadFailure
     // when the answer cannot be read.
     FileNameInfo GetFileNameAndSize(const std::string& link, SiteId siteId);
+    // What facts of the answer about link make of the local file name and the size text.
+    static FileNameInfo nameAndSize(const std::string& link, const FileInformation& facts, SiteId siteId);
     // The current item's row: where its id is in the list now; -1 when none is current or it
     // has left the list.
     int FindCurrentRow();

@@ -6,6 +6,7 @@
 // the item's turn and lets it go when the item has ended.
 
 #include "queue/CurrentItem.h"
+#include "queue/FileNameInfo.h"
 #include "queue/NextItemPreparer.h"
 #include "resolve/MediaAnswer.h"
 #include "resolve/SiteTable.h"
@@ -31,6 +32,12 @@ struct RunningItem {
     void begin(int position);
     // A request for url that carries what the item's requests carry.
     TransferRequest request(const std::string& url) const;
+    // What the answer about its video at link (a HEAD's, or its transfer's own) makes of it.
+    enum class Video { File, NotThere, Stream };
+    // Names it info's name where it names no file yet and gives it info's size, whatever facts
+    // (that answer's) say of the file then; nullopt when the item has left the list.
+    std::optional<Video> takeVideoFacts(
+        const FileNameInfo& info, const FileInformation& facts, const std::string& link);
 
     CurrentItem current;
     Download& download;

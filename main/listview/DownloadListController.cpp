@@ -162,10 +162,8 @@ DownloadListController::DownloadListController(
     m_rowMenu->setFont(font);
 
     connect(m_grid, &DownloadGrid::layoutReady, this, &DownloadListController::LayoutReady);
-    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_following && !m_isFilling)
-            m_sinceUserScrolled.start();
-    });
+    connect(
+        m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &DownloadListController::userLooked);
     connect(m_grid, &DownloadGrid::selectAllRequested, this, &DownloadListController::SelectAll);
     connect(m_grid, &DownloadGrid::removeSelectedRequested, this, &DownloadListController::RemoveSelected);
     connect(m_grid, &DownloadGrid::moveUpRequested, this, &DownloadListController::MoveSelectedUp);
@@ -247,12 +245,18 @@ void DownloadListController::followItem(ItemId id)
         followCurrentRow();
 }
 
+void DownloadListController::userLooked()
+{
+    if (!m_following && !m_isFilling)
+        m_sinceUserLooked.start();
+}
+
 void DownloadListController::followCurrentRow()
 {
     const int row = m_model->rowOf(m_currentItem);
     if (!m_grid || m_grid->model() != m_model || row < 0)
         return;
-    if (m_sinceUserScrolled.isValid() && m_sinceUserScrolled.elapsed() < m_followPause.count())
+    if (m_sinceUserLooked.isValid() && m_sinceUserLooked.elapsed() < m_followPause.count())
         return;
     // A name being typed stays where the user types it, and the rows that the open row menu
     // acts on stay beside it.
@@ -423,6 +427,9 @@ void DownloadListController::LayoutReady()
             &DownloadListController::updateFailuresShown, Qt::UniqueConnection);
         connect(selection, &QItemSelectionModel::selectionChanged, this,
             &DownloadListController::updateFailuresShown, Qt::UniqueConnection);
+        // A row the user chose is looked at, as a row scrolled to is.
+        connect(selection, &QItemSelectionModel::currentChanged, this, &DownloadListController::userLooked,
+            Qt::UniqueConnection);
     }
     updateFailuresShown();
 }

@@ -58,7 +58,8 @@ public:
     bool findCurrentRow(int id);
     // The same for the item of id; None forgets the runner's item.
     void followItem(ItemId id);
-    // How long a scroll of the user's keeps the list from following the run.
+    // How long a scroll of the user's, or a row the user chose, keeps the list from following
+    // the run.
     void setFollowPause(std::chrono::milliseconds pause) { m_followPause = pause; }
     void forgetCurrentRow();
     // Nothing: the status cell follows the list's own change, which repaints that cell only.
@@ -145,8 +146,10 @@ private:
     void applyColours();
     void fillFailed(int number, const QString& description);
     void onFileNameEdited(int id, const QString& name);
-    // The run's row into view, unless the user scrolled a moment ago.
+    // The run's row into view, unless the user scrolled or chose a row a moment ago.
     void followCurrentRow();
+    // The user scrolled the list or moved its current cell: the run's row waits a moment.
+    void userLooked();
     // Moves the first selected row one step (-1 up, +1 down), which stays selected and in view.
     void moveSelected(int step);
     // Tells the failures to show after a change of the selection, the rows or a failure.
@@ -177,7 +180,8 @@ private:
     // Set while the view scrolls by itself, so that it is not taken for the user's scroll.
     bool m_following = false;
     std::chrono::milliseconds m_followPause { 4000 };
-    QElapsedTimer m_sinceUserScrolled;
+    // Since the user last scrolled the list or moved its current cell.
+    QElapsedTimer m_sinceUserLooked;
     bool m_gridFormatted = false;
     // The runner's item, None for none.
     ItemId m_currentItem = ItemId::None;

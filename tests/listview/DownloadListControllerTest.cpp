@@ -254,6 +254,28 @@ TEST_F(DownloadListControllerTest, AListEmptiedByACommandIsLaidOutAfreshWhenItGe
     EXPECT_EQ(grid().model()->headerData(Column::IdColumn, Qt::Horizontal).toString(), QStringLiteral(" "));
 }
 
+// A row the user has just chosen stays in view while the run starts items further down; a
+// moment later the list follows the run again.
+TEST_F(DownloadListControllerTest, ARowTheUserJustChoseKeepsTheListFromFollowingTheRun)
+{
+    for (int i = 0; i < 40; ++i)
+        m_list.AddItem("http://www.putfile.com/v" + std::to_string(i), "v.flv", "Waiting", "????");
+    m_view.FillDownloadGrid();
+    m_view.setFollowPause(std::chrono::milliseconds(300));
+    const auto inView = [&](int row) {
+        return grid().viewport()->rect().contains(grid().visualRect(cell(row, Column::UrlColumn)));
+    };
+    ASSERT_TRUE(inView(2));
+    QTest::mouseClick(
+        grid().viewport(), Qt::LeftButton, {}, grid().visualRect(cell(2, Column::UrlColumn)).center());
+    m_view.followItem(m_list.idAt(30));
+    EXPECT_TRUE(inView(2)) << "the list jumped away from the row just chosen";
+
+    QTest::qWait(400);
+    m_view.followItem(m_list.idAt(31));
+    EXPECT_TRUE(inView(31));
+}
+
 TEST_F(DownloadListControllerTest, ALongAddressShowsItsFirst219CharactersAndTheWholeInItsTooltip)
 {
     const std::string address = "http://www.putfile.com/" + std::string(250, 'x');

@@ -170,6 +170,8 @@ TEST_F(FileNameEditTest, TheListStaysOnANameBeingTyped)
     for (int i = 0; i < 40; ++i)
         m_list.AddItem("http://www.putfile.com/more" + std::to_string(i), "more.flv", "Waiting", "????");
     m_view.FillDownloadGrid();
+    // The editor alone holds the list: not the pause after the click that chose the row.
+    m_view.setFollowPause(std::chrono::milliseconds(0));
     const auto inView = [&](int row) {
         return grid().viewport()->rect().contains(grid().visualRect(cell(row, Column::FileNameColumn)));
     };

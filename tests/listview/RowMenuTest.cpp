@@ -217,6 +217,8 @@ TEST_F(RowMenuTest, TheListStaysUnderTheOpenMenu)
 {
     std::vector<std::string> statuses(40, "Waiting");
     fillWith(statuses);
+    // The menu alone holds the list: not the pause after the click that chose the row.
+    m_view.setFollowPause(std::chrono::milliseconds(0));
     const auto inView = [&](int row) {
         return grid().viewport()->rect().contains(grid().visualRect(cell(row, Column::UrlColumn)));
     };

@@ -30,4 +30,8 @@ public:
     // Closes every box that waits for its answer as if its default were chosen: for a
     // session that ends while a question is open. Nothing when no box is open.
     virtual void dismiss() = 0;
+    // Closes the questions that wait for their answer as if their default were chosen, and
+    // leaves the messages for the user to read: for a question that what it asked about,
+    // ending meanwhile, has made moot.
+    virtual void withdrawQuestions() = 0;
 };

@@ -289,6 +289,10 @@ void QueueRunner::StartDownloading()
         // A cancelled run has wound down; the toggle showed the cancel already.
         if (m_runState == RunState::Cancelling)
             setRunState(RunState::Idle);
+        // A Stop question still open asks about a run that has ended; a close that waits on
+        // its answer keeps it, as the answer still says whether the program ends.
+        if (m_askingToCancel && m_cancelWaiters.empty())
+            m_screen.withdrawQuestion();
         m_screen.showRunSummary(runSummary());
         emit runEnded();
     });

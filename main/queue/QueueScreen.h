@@ -34,6 +34,9 @@ public:
     // once it is given, which may be before ask returns (a screen that needs nobody to answer);
     // a screen that shows the question keeps the run going meanwhile.
     virtual void ask(const std::string& text, Answered answered) = 0;
+    // What the question on screen asked about has ended: a screen that shows it closes it, as
+    // if its default (No) were chosen.
+    virtual void withdrawQuestion() { }
     // Where the run is: at each item, and now and then during its transfer.
     virtual void showRunProgress(const RunProgress& progress) { (void)progress; }
     // What the run did, when it has ended.

@@ -219,6 +219,16 @@ void MessageBoxPrompt::dismiss()
     }
 }
 
+void MessageBoxPrompt::withdrawQuestions()
+{
+    // A click answers at once, and the answer takes its box off the list: walk a copy.
+    const std::vector<Open> open = m_open;
+    for (const Open& waiting : open) {
+        if (waiting.box && waiting.box->isVisible() && waiting.icon == QMessageBox::Question)
+            waiting.box->defaultButton()->click();
+    }
+}
+
 void MessageBoxPrompt::waitForAnswers()
 {
     while (!openBoxes().empty())

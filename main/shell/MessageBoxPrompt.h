@@ -46,6 +46,7 @@ public:
     void ask(const std::string& text, Asker asker, Answered answered) override;
     void setDarkFace(bool dark) override;
     void dismiss() override;
+    void withdrawQuestions() override;
 
     // The window the next boxes are modal to.
     void setWindow(QWidget* window) { m_window = window; }

@@ -84,6 +84,11 @@ void WindowScreen::ask(const std::string& text, Answered answered)
     m_prompt.ask(text, m_closing ? Prompt::Asker::Close : Prompt::Asker::Command, std::move(answered));
 }
 
+void WindowScreen::withdrawQuestion()
+{
+    m_prompt.withdrawQuestions();
+}
+
 void WindowScreen::explainFailure(const std::string& reason)
 {
     m_failureToTell = reason;

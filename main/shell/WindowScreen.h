@@ -27,6 +27,7 @@ public:
     void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     void ask(const std::string& text, Answered answered) override;
+    void withdrawQuestion() override;
     // While the close asks about the run, its question's buttons say that the answer quits.
     void setClosing(bool closing) { m_closing = closing; }
     void explainFailure(const std::string& reason) override;

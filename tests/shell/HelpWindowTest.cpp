@@ -5,7 +5,9 @@
 #include "face/ThemeColours.h"
 #include "tests/support/Contrast.h"
 
+#include <QCoreApplication>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -84,6 +86,21 @@ TEST(HelpWindow, EveryTextOfTheHelpIsReadableInEitherFace)
         EXPECT_GT(pieces, 100) << "the help document did not load";
         EXPECT_EQ(weak.str(), "");
     }
+}
+
+// At its own size the help reads from top to bottom: no line is wider than the window, so
+// nothing needs a scroll to the side.
+TEST(HelpWindow, NothingIsWiderThanTheWindow)
+{
+    HelpWindow help(QUrl::fromLocalFile(QStringLiteral(TARVIK_PROGRAM_DIR "/Help.html")),
+        [](const QUrl&) { return false; });
+    ASSERT_TRUE(help.showAt());
+    QTextBrowser& browser = help.browser();
+    browser.document()->adjustSize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser.horizontalScrollBar()->maximum(), 0)
+        << "the widest line needs " << browser.document()->idealWidth() << " px of "
+        << browser.viewport()->width();
 }
 
 } // namespace

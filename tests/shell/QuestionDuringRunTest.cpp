@@ -40,7 +40,7 @@ protected:
         for (int i = 1; i <= items; ++i) {
             const std::string name = "steady" + std::to_string(i) + ".flv";
             ScriptedResponse steady = ScriptedResponse::ok(std::string(VideoBytes, 'v'), "video/x-flv");
-            steady.bytesPerSecond = 40000;
+            steady.bytesPerSecond = m_bytesPerSecond;
             m_server.route("GET", "/v/" + name, steady);
             pages << QString::fromStdString(servePutFilePage(m_server, name, "/v/" + name));
         }
@@ -79,6 +79,8 @@ protected:
     }
 
     LoopbackServer m_server;
+    // Ten seconds a video unless a test wants it sooner.
+    std::size_t m_bytesPerSecond = 40000;
 };
 
 struct BoxCase {
@@ -233,5 +235,55 @@ TEST_F(QuestionDuringRunTest, TheTrayWhileTheStopQuestionWaitsAsksNothingMore)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(window.list().at(i).statusText(), "Cancelled") << i;
 }
+
+struct OutlivedCase {
+    const char* name;
+    std::function<void(frmMain&, MessageBoxPrompt&)> open;
+    // The box is still there when the run has ended.
+    bool stays;
+};
+
+void PrintTo(const OutlivedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const OutlivedCase OutlivedCases[] = {
+    // It would ask to cancel a run that is no more.
+    { "TheStopQuestionGoesWithTheRun", pressStop, false },
+    // Its answer still says whether the program ends.
+    { "TheClosesQuestionStays", closeWindow, true },
+};
+
+class AQuestionTheRunOutlives : public QuestionDuringRunTest,
+                                public testing::WithParamInterface<OutlivedCase> { };
+
+TEST_P(AQuestionTheRunOutlives, IsTakenOffTheScreenUnlessItsAnswerStillMatters)
+{
+    const OutlivedCase& c = GetParam();
+    m_prompt.setShowing(true);
+    // A second for the video: it ends while the question waits.
+    m_bytesPerSecond = 400000;
+    frmMain* shown = nullptr;
+    frmMain& window = runUntilAllTransfer(1, 1, [&] { c.open(*shown, m_prompt); });
+    shown = &window;
+    QSignalSpy ended(&window.runner(), &QueueRunner::runEnded);
+    ASSERT_TRUE(ended.wait(20000));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(m_prompt.asked().size(), 1u);
+    EXPECT_EQ(window.list().at(0).statusText(), "Complete");
+    EXPECT_EQ(m_prompt.openBoxes().size(), c.stays ? 1u : 0u);
+    EXPECT_EQ(window.runner().runState(), RunState::Idle);
+    EXPECT_EQ(faceVariable("startDownload"), "1");
+    EXPECT_EQ(m_quits, 0);
+    if (c.stays) {
+        button(QMessageBox::Yes)->click();
+        EXPECT_EQ(m_quits, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuestionDuringRunTest, AQuestionTheRunOutlives, testing::ValuesIn(OutlivedCases),
+    [](const testing::TestParamInfo<OutlivedCase>& param) { return std::string(param.param.name); });
 
 } // namespace

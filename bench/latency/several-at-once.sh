@@ -18,10 +18,12 @@
 #
 # With several at once an item costs its page and one GET of its video (whose answer's
 # head names and sizes it: no HEAD before), over at most five connections to the relay,
-# as aria2c's five. Measured here (medians of 5 runs, on a machine busy with other work):
-#  1. 4.80 s against aria2c's 8.10 s: 0.59 (CPU 1.04); it was 1.75 with a HEAD before
-#     each video and each download waiting for the network in its own turn;
-#  2. 1.12 s at once against 3.56 s in turn: 0.31.
+# as aria2c's five; each download's page fetcher asks one HEAD at its first use. Measured
+# here (three sets of 5 runs, medians, on a machine busy with other work):
+#  1. 4.80-4.93 s against aria2c's 8.10-9.32 s: 0.53-0.59 (CPU 0.43-1.04); it was 1.75
+#     with a HEAD before each video and each download waiting for the network in its own
+#     turn;
+#  2. 1.10-1.12 s at once against 3.54-3.56 s in turn: 0.31.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)

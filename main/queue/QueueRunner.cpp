@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -718,8 +719,9 @@ void QueueRunner::measureTogether(RunProgress& progress) const
             allKnown = false;
     }
     progress.bytesPerSecond = progress.downloading > 0 ? std::int64_t(speed) : -1;
-    progress.secondsLeft
-        = progress.downloading > 0 && allKnown && speed > 0 ? std::int64_t(double(missing) / speed) : -1;
+    progress.secondsLeft = progress.downloading > 0 && allKnown && speed > 0
+        ? std::int64_t(std::ceil(double(missing) / speed))
+        : -1;
 }
 
 void QueueRunner::endCurrentCancelled()

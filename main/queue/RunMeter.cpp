@@ -8,8 +8,11 @@ void RunMeter::measure(RunProgress& progress, std::int64_t bytesReceived, std::i
     if (elapsedMs <= 0 || bytesReceived < 0)
         return;
     progress.bytesPerSecond = bytesReceived * 1000 / elapsedMs;
-    if (total > 0 && bytesDone >= 0 && progress.bytesPerSecond > 0)
-        progress.secondsLeft = std::max<std::int64_t>(0, total - bytesDone) / progress.bytesPerSecond;
+    if (total > 0 && bytesDone >= 0 && progress.bytesPerSecond > 0) {
+        // Rounded up: "0:00 left" only when nothing is.
+        const std::int64_t rest = std::max<std::int64_t>(0, total - bytesDone);
+        progress.secondsLeft = (rest + progress.bytesPerSecond - 1) / progress.bytesPerSecond;
+    }
 }
 
 RunProgress RunMeter::progress(

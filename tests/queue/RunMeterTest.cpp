@@ -22,6 +22,8 @@ const MeterCase meterCases[] = {
     { "nothing yet", 0, 0, 1000, 500, 0, -1 },
     { "no time gone", 100, 100, 1000, 0, -1, -1 },
     { "more than announced", 2000, 2000, 1000, 1000, 2000, 0 },
+    { "half a second to go reads a second", 1000, 9500, 10000, 1000, 1000, 1 },
+    { "a second and a byte to go reads two", 1000, 8999, 10000, 1000, 1000, 2 },
 };
 
 class Meters : public ::testing::TestWithParam<MeterCase> { };

@@ -372,6 +372,7 @@ std::optional<std::pair<std::string, long>> Download::headOfGet(
     // Its body is not waited for: the request ends with the head.
     HttpRequest probe(session);
     probe.setAcceptCompressed(false);
+    probe.setMayEndEarly();
     const bool withUser = !m_SiteUser.empty();
     probe.setCredentials(withUser ? &m_SiteUser : nullptr, withUser ? &m_SitePassword : nullptr);
     if (!probe.isValid() || probe.open(m_Url, waiter) != HttpRequest::Outcome::Ok || !probe.headerBlock()

@@ -277,6 +277,9 @@ Download::Attempt Download::transferOnce(
 
     auto url = std::make_unique<HttpRequest>(session);
     url->setAcceptCompressed(m_request.acceptCompressed);
+    // A check of the answer's head may end it there.
+    if (m_request.answerCheck)
+        url->setMayEndEarly();
     // One connection appends to a part in order; one in pieces is continued in pieces.
     const KeptPart* part = kept && kept->record.sequential ? &*kept : nullptr;
     if (part)

@@ -14,9 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -345,5 +348,48 @@ TEST_F(RealServerTest, AFileReplacedDuringADownloadIsSavedAsOneVersion)
         EXPECT_TRUE(*saved == v2) << "one version, not a mix: the new one, fetched whole";
         EXPECT_EQ(download.announcedLength(), qint64(v2.size()));
         EXPECT_EQ(download.bodyLength(), qint64(v2.size()));
+    }
+}
+
+// An answer left after its head, as the check of a page that turns out to be the video itself
+// leaves it, ends at the server at once, over HTTP/2 as over HTTP/1.1: the server sends no
+// more of the file than fits on its way, and holds none of its connections for it, while the
+// program's other connections to it go on.
+TEST_F(RealServerTest, AnAnswerLeftAfterItsHeadEndsAtTheServer)
+{
+    const std::string body = bodyOf(64 * 1024 * 1024);
+    struct Case {
+        const char* name;
+        bool tls;
+    } cases[] = {
+        { "HTTP/2 over TLS", true },
+        { "HTTP/1.1", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NginxServer* running = serveClip(body, 8 << 20, c.tls);
+        ASSERT_TRUE(running);
+        NginxServer& nginx = *running;
+
+        Download download;
+        download.setConnectionLimit(1);
+        TransferRequest request = TransferRequest::of(server->url("/clip.mp4"), localPath());
+        request.answerCheck = [](const std::string&, long) { return false; };
+        EXPECT_FALSE(download.StartDownload(request).completed());
+
+        // The file takes 8 s whole; the answer left must be over long before that.
+        const auto ended = [&]() -> std::optional<NginxRequest> {
+            for (const NginxRequest& logged : nginx.requests()) {
+                if (logged.method == "GET")
+                    return logged;
+            }
+            return std::nullopt;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!ended() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto left = ended();
+        ASSERT_TRUE(left) << "the server still sends the answer that was left";
+        EXPECT_LT(left->bodyBytes, 8 << 20);
     }
 }

@@ -56,6 +56,12 @@ void HttpRequest::setAcceptCompressed(bool accept)
         curl_easy_setopt(m_handle.curl(), CURLOPT_BUFFERSIZE, 16L * 1024);
 }
 
+void HttpRequest::setMayEndEarly()
+{
+    if (m_handle)
+        curl_easy_setopt(m_handle.curl(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+}
+
 void HttpRequest::setRange(std::int64_t offset, const std::string& validator)
 {
     if (!m_handle)

@@ -46,6 +46,13 @@ public:
     // handed on encoded. Set before open().
     void setAcceptCompressed(bool accept);
 
+    // The request may be ended before its body is through (its head may be all that is
+    // wanted): it goes over HTTP/1.1, on a connection of its own, which ending it closes at
+    // once. Over HTTP/2 this libcurl (7.88) resets the stream of a request taken off mid-way
+    // only when it next drives that connection, which may be never: the server goes on
+    // sending, and counts the request among those it answers. Set before open().
+    void setMayEndEarly();
+
     // Asks for the body from offset on, and for all of it should the file no longer be the one
     // validator names (Range with If-Range). Set before open().
     void setRange(std::int64_t offset, const std::string& validator);

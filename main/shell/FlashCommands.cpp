@@ -1,6 +1,7 @@
 #include "shell/FlashCommands.h"
 
 #include "listview/DownloadListController.h"
+#include "queue/ItemTexts.h"
 #include "queue/ListCommands.h"
 #include "queue/QueueRunner.h"
 #include "settings/AnySiteSetting.h"
@@ -92,6 +93,9 @@ void FlashCommands::addDownloadUrl()
 void FlashCommands::switchAnySite(bool on)
 {
     m_parts.runner.setAnySite(on);
+    // The hint to turn it on is done with once it is on.
+    if (on)
+        m_parts.screen.withdrawNotice(itemtexts::NotSupportedHint);
     CRegister reg;
     if (!anysitesetting::store(reg, on))
         m_parts.screen.showNotice("The Any Site setting could not be stored");

@@ -108,6 +108,14 @@ void WindowScreen::showNotice(const std::string& text)
     showStatusLine();
 }
 
+void WindowScreen::withdrawNotice(const std::string& text)
+{
+    if (!m_noticeTimer.isActive() || m_notice != text)
+        return;
+    m_noticeTimer.stop();
+    showStatusLine();
+}
+
 void WindowScreen::setStatusText(std::string text)
 {
     if (text == m_statusText)

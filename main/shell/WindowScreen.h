@@ -45,6 +45,8 @@ public:
 
     // In the status line for a few seconds.
     void showNotice(const std::string& text) override;
+    // The notice of text, while it shows, goes before its time: what it said no longer holds.
+    void withdrawNotice(const std::string& text);
     // The status line's text when no notice is shown; empty for the line's own.
     void setStatusText(std::string text);
     // Why the selected row's item failed: said instead of the status text; empty for none.

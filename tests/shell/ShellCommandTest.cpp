@@ -220,6 +220,9 @@ TEST_F(ShellCommandTest, TheAnySiteSwitchShowsTheSettingTakesOtherSitesAndStores
 
     clickFace(window, "anySiteCheck");
     EXPECT_EQ(storedSetting(QStringLiteral("Any Site")), QStringLiteral("True"));
+    // Once on, the line no longer tells the user to turn it on.
+    EXPECT_EQ(faceVariable("statusText").find("Find videos on other sites"), std::string::npos)
+        << faceVariable("statusText");
     window.commands().AddUrlToList("http://video.example.org/watch/2");
     EXPECT_EQ(window.list().at(1).statusText(), "Waiting");
 }

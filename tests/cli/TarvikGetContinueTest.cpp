@@ -355,6 +355,139 @@ TEST_F(TarvikGetRunTest, AFileReplacedDuringTheRunIsSavedAsItsNewVersionWhatever
     }
 }
 
+// Killed again and again, each time further on, on one connection and on several: each run
+// continues what the last left, the last one completes it, and the file is the server's to
+// the byte with little asked for twice.
+TEST_F(TarvikGetRunTest, ARunKilledAgainAndAgainIsContinuedEachTime)
+{
+    for (const char* connections : { "1", "8" }) {
+        SCOPED_TRACE(connections);
+        const std::string name = std::string("killed-") + connections;
+        const std::string target = "/v/" + name + ".flv";
+        ServedFile file;
+        file.body.resize(16 << 20);
+        for (std::size_t i = 0; i < file.body.size(); ++i)
+            file.body[i] = static_cast<char>((i * 29 + i / 8191) % 253);
+        file.bytesPerSecond = std::string_view(connections) == "1" ? 2 << 20 : 256 << 10;
+        m_server.serveFile(target, file);
+        const QStringList arguments { QStringLiteral("--dir"), out(), QStringLiteral("--connections"),
+            QString::fromLatin1(connections),
+            QString::fromStdString(servePutFilePage(m_server, name, target)) };
+        const double sentBefore = double(m_server.bodyBytesSent());
+        for (const double share : { 0.2, 0.45, 0.7 }) {
+            SCOPED_TRACE(share);
+            QProcess killed;
+            const auto stop = qScopeGuard([&] {
+                killed.kill();
+                killed.waitForFinished();
+            });
+            ASSERT_TRUE(
+                startAndWaitForBytes(killed, arguments, sentBefore + share * double(file.body.size())));
+            ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+            ASSERT_TRUE(killed.waitForFinished(20000));
+        }
+        file.bytesPerSecond = 0;
+        m_server.serveFile(target, file);
+        EXPECT_EQ(run(arguments), 0);
+
+        EXPECT_TRUE(readFile(out() + QString::fromStdString("/" + name + ".flv")) == file.body)
+            << "byte-exact";
+        const double sent = (double(m_server.bodyBytesSent()) - sentBefore) / double(file.body.size());
+        EXPECT_LE(sent, 1.25) << "bytes sent per byte of the file";
+    }
+}
+
+// Killed part way, then the file changes before the next run: replaced on the server, or its
+// address now sent on to another server. The next run continues the part only where it is
+// still the same version, else it starts over, and the file is one version: the one served now.
+TEST_F(TarvikGetRunTest, AFileChangedBetweenRunsIsContinuedOnlyWhereItIsTheSameVersion)
+{
+    const auto bytesOf = [](std::size_t size, std::size_t seed) {
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            body[i] = static_cast<char>((i * 31 + i / 4093 + seed) % 251);
+        return body;
+    };
+    constexpr std::size_t size = 8 << 20;
+    enum class Change { Replaced, SentOnUnchanged, SentOnReplaced };
+    struct Case {
+        const char* name;
+        const char* connections;
+        Change change;
+        std::size_t newSize;
+    } cases[] = {
+        { "one connection, replaced by one of the same length", "1", Change::Replaced, size },
+        { "one connection, sent on to another server that has the same file", "1", Change::SentOnUnchanged,
+            size },
+        { "several connections, replaced by one of the same length", "8", Change::Replaced, size },
+        { "several connections, replaced by a shorter one", "8", Change::Replaced, size / 2 },
+        { "several connections, replaced by a longer one", "8", Change::Replaced, size * 3 / 2 },
+        { "several connections, sent on to another server that has the same file", "8",
+            Change::SentOnUnchanged, size },
+        { "several connections, sent on to another server that has another version", "8",
+            Change::SentOnReplaced, size },
+        { "several connections, sent on to another server that has a shorter version", "8",
+            Change::SentOnReplaced, size / 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "between-" + std::to_string(&c - cases);
+        const std::string target = "/v/" + name + ".flv";
+        ServedFile before;
+        before.body = bytesOf(size, 0);
+        before.bytesPerSecond = std::string_view(c.connections) == "1" ? 2 << 20 : 512 << 10;
+        m_server.serveFile(target, before);
+        ServedFile after;
+        after.body = bytesOf(c.newSize, 7);
+        after.etag = "\"v2\"";
+        after.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
+        const QStringList arguments { QStringLiteral("--dir"), out(), QStringLiteral("--connections"),
+            QString::fromLatin1(c.connections),
+            QString::fromStdString(servePutFilePage(m_server, name, target)) };
+        {
+            QProcess first;
+            const auto stop = qScopeGuard([&] {
+                first.kill();
+                first.waitForFinished();
+            });
+            ASSERT_TRUE(startAndWaitForBytes(
+                first, arguments, double(m_server.bodyBytesSent()) + 0.4 * double(size)));
+            ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+            ASSERT_TRUE(first.waitForFinished(20000));
+        }
+        ASSERT_TRUE(QFileInfo::exists(out() + QString::fromStdString("/." + name + ".flv.part")));
+
+        LoopbackServer other;
+        const std::string* expected = &after.body;
+        switch (c.change) {
+        case Change::Replaced:
+            m_server.serveFile(target, after);
+            break;
+        case Change::SentOnUnchanged:
+            before.bytesPerSecond = 0;
+            other.serveFile(target, before);
+            expected = &before.body;
+            break;
+        case Change::SentOnReplaced:
+            other.serveFile(target, after);
+            break;
+        }
+        if (c.change != Change::Replaced) {
+            m_server.stopServing(target);
+            m_server.route("*", target, ScriptedResponse::redirect(other.url(target)));
+        }
+        QProcess second;
+        start(second, arguments);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_TRUE(readFile(out() + QString::fromStdString("/" + name + ".flv")) == *expected)
+            << "one version, whole";
+        if (c.change == Change::SentOnUnchanged) {
+            EXPECT_LT(double(other.bodyBytesSent()), 0.7 * double(size)) << "the part continued";
+        }
+    }
+}
+
 // One connection writes in order; several write in pieces, and a stop keeps every piece
 // the record names. At half way the next run sends little more than the rest.
 INSTANTIATE_TEST_SUITE_P(Stops, TarvikGetContinueTest,

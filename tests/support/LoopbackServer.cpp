@@ -555,6 +555,12 @@ void LoopbackServer::serveFile(std::string_view target, ServedFile file)
     m_impl->files.insert_or_assign(std::string(target), std::move(file));
 }
 
+void LoopbackServer::stopServing(std::string_view target)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->files.erase(std::string(target));
+}
+
 void LoopbackServer::routeInTurn(
     std::string_view method, std::string_view target, std::vector<ScriptedResponse> responses)
 {

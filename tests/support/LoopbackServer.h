@@ -144,7 +144,10 @@ public:
     void route(std::string_view method, std::string_view target, ScriptedResponse response);
 
     // Serves file at target (GET and HEAD); a later call replaces the file, as a new version.
+    // A file served goes before a route of the same target.
     void serveFile(std::string_view target, ServedFile file);
+    // The file at target is no longer served: a route of the target answers from now on.
+    void stopServing(std::string_view target);
     // Answers the requests for target with the responses in order, then with the last one
     // again and again.
     void routeInTurn(

@@ -8,6 +8,7 @@
 //   titleArea        press drags the window           IDC_FS_Drag
 //   downloadTab      Download view                    IDC_FS_Download
 //   aboutTab         About view                       IDC_FS_About
+//   settingsTab      Settings view                    IDC_FS_Settings
 //   helpButton       help document                    IDC_FS_Help
 //   webSiteButton    web site                         ID_FS_webSite
 //   minimizeButton   minimize                         IDC_FS_Minimize
@@ -30,7 +31,10 @@
 //   proxyButton      the Proxy setting (proxyPopup, its proxyField; the text in proxy)   ID_FS_proxy
 //   speedLimitButton the Speed Limit setting (speedLimitPopup, its speedLimitField; KB/s in speedLimit)   ID_FS_speedLimit
 //   aboutHelpButton, aboutWebSiteButton (About view)  IDC_FS_Help, ID_FS_webSite
-// Views: downloadView, aboutView; the supported sites list: sitesPopup.
+//   simultaneousDownloadsBox, connectionsBox, themeSystem/themeLight/themeDark, qualityBox
+//                    (Settings view; the value in the root property of the same name)
+//                    ID_FS_simultaneousDownloads, ID_FS_connections, ID_FS_theme, ID_FS_quality
+// Views: downloadView, aboutView, settingsView; the supported sites list: sitesPopup.
 //
 // Download_CB and Convert_CB are written by the program too, always "1". QML
 // cannot declare a property whose name begins with a capital, so those writes
@@ -72,6 +76,11 @@ Control {
     property string speedLimit: "0"
     // The face the program chose: "light" or "dark".
     property string colourScheme: "light"
+    // The Settings view's choices as the program holds them, and as the view gives them back.
+    property string simultaneousDownloads: ""
+    property string connections: ""
+    property string theme: ""
+    property string quality: ""
     Binding {
         target: Theme
         property: "dark"
@@ -82,7 +91,7 @@ Control {
     // Download view keeps this rectangle free of controls.
     readonly property rect gridPlace: Qt.rect(23, 177, width - 58, height - 356)
 
-    // "Download" or "About": the view the face shows and last reported.
+    // "Download", "About" or "Settings": the view the face shows and last reported.
     property string shownView: "Download"
     readonly property bool running: startDownload === "0"
     readonly property var aboutLines: aboutTxt.split(/\r?\n/)
@@ -98,7 +107,7 @@ Control {
 
     function showView(name) {
         shownView = name;
-        raise(name === "About" ? "IDC_FS_About" : "IDC_FS_Download");
+        raise(name === "About" ? "IDC_FS_About" : name === "Settings" ? "IDC_FS_Settings" : "IDC_FS_Download");
     }
 
     // A view's command, with what the face itself does about it.
@@ -109,6 +118,9 @@ Control {
             return;
         case "IDC_FS_About":
             showView("About");
+            return;
+        case "IDC_FS_Settings":
+            showView("Settings");
             return;
         case "ID_FS_autoDownloadCheck":
             autoToDownloadList_CB = "1";
@@ -262,6 +274,21 @@ Control {
         description: root.aboutLines.slice(1).join("\n")
         settingsFile: root.settingsFile
         onCommand: name => root.relay(name)
+    }
+
+    SettingsView {
+        objectName: "settingsView"
+        width: root.width
+        height: root.height
+        visible: root.shownView === "Settings"
+        simultaneousDownloads: root.simultaneousDownloads
+        connections: root.connections
+        theme: root.theme
+        quality: root.quality
+        onChosen: (name, value) => {
+            root[name] = value;
+            root.raise("ID_FS_" + name);
+        }
     }
 
     StatusLine {

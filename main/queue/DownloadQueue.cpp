@@ -12,6 +12,10 @@ DownloadQueue::DownloadQueue(
     , m_runner(m_list, m_download, m_resolver, m_screen, std::move(isConnected))
     , m_commands(m_list, m_screen, m_runner)
 {
+    QObject::connect(&m_runner, &QueueRunner::runEnded, &m_runner, [this] {
+        if (std::exchange(m_serverLimitChanged, false))
+            holdServerLimit();
+    });
 }
 
 void DownloadQueue::configure(const QueueConfig& config)
@@ -28,7 +32,32 @@ void DownloadQueue::configure(const QueueConfig& config)
     m_download.setRetryPolicy(config.retry);
     m_download.setTrashReplaced(config.trashReplaced);
     m_runner.setSimultaneousDownloads(config.simultaneous);
-    // With several items at once, a server's connections are counted over all of them; one
-    // item at a time keeps to its file's own limit.
-    m_download.setup()->setServerLimit(config.simultaneous > 1 ? config.connections : 0);
+    holdServerLimit();
+}
+
+void DownloadQueue::setConnections(int connections)
+{
+    m_download.setConnectionLimit(connections);
+    holdServerLimitSoon();
+}
+
+void DownloadQueue::setSimultaneousDownloads(int count)
+{
+    m_runner.setSimultaneousDownloads(count);
+    holdServerLimitSoon();
+}
+
+void DownloadQueue::holdServerLimitSoon()
+{
+    // A run under way keeps the table that its requests are counted in, to its end.
+    if (m_runner.Downloading())
+        m_serverLimitChanged = true;
+    else
+        holdServerLimit();
+}
+
+void DownloadQueue::holdServerLimit()
+{
+    m_download.setup()->setServerLimit(
+        m_runner.simultaneousDownloads() > 1 ? m_download.connectionLimit() : 0);
 }

@@ -33,6 +33,10 @@ public:
 
     // Sets the runner and the transfer up as config says; before a run.
     void configure(const QueueConfig& config);
+    // Connections to one file at most, from the next transfer on.
+    void setConnections(int connections);
+    // How many items a run downloads at once, from the next run on.
+    void setSimultaneousDownloads(int count);
 
     DownloadList& list() { return m_list; }
     const DownloadList& list() const { return m_list; }
@@ -43,6 +47,12 @@ public:
     ListCommands& commands() { return m_commands; }
 
 private:
+    // With several items at once, a server's connections are counted over all of them; one
+    // item at a time keeps to its file's own limit.
+    void holdServerLimit();
+    // Now between runs, at the end of the run under way.
+    void holdServerLimitSoon();
+
     // In the order they are built.
     DownloadList m_list;
     Download m_download;
@@ -50,4 +60,6 @@ private:
     QueueScreen& m_screen;
     QueueRunner m_runner;
     ListCommands m_commands;
+    // A change of the server limit waits for the run under way to end.
+    bool m_serverLimitChanged = false;
 };

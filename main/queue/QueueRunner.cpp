@@ -13,6 +13,7 @@
 #include "queue/SeveralAtOnce.h"
 #include "queue/TransferVerdict.h"
 #include "resolve/LinkResolver.h"
+#include "settings/CountSetting.h"
 #include "settings/DownloadFolderSetting.h"
 #include "streams/StreamDownload.h"
 #include "transfer/Download.h"
@@ -269,6 +270,14 @@ void QueueRunner::removeDroppedPart()
     m_lane->item.droppedPart.clear();
 }
 
+void QueueRunner::setSimultaneousDownloads(int count)
+{
+    m_nextSimultaneous = std::clamp(count, 1, countsetting::SimultaneousDownloads.mostAllowed());
+    // The run's walk and its lanes are laid out for its own count.
+    if (!m_downloading)
+        m_simultaneous = m_nextSimultaneous;
+}
+
 void QueueRunner::StartDownloading()
 {
     if (m_downloadFolder)
@@ -276,6 +285,7 @@ void QueueRunner::StartDownloading()
 
     m_cancelRequested = false;
     m_takeAgain = false;
+    m_simultaneous = m_nextSimultaneous;
     m_downloading = true;
     ++m_runNumber;
     m_meter.startRun();
@@ -287,6 +297,7 @@ void QueueRunner::StartDownloading()
         m_lane->item.current.stop();
         m_screen.showCurrentItem(ItemId::None);
         m_downloading = false;
+        m_simultaneous = m_nextSimultaneous;
         // A cancelled run has wound down; the toggle showed the cancel already.
         if (m_runState == RunState::Cancelling)
             setRunState(RunState::Idle);

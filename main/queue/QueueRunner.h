@@ -97,7 +97,10 @@ public:
     // The download folder's owner, asked for the folder at every use; it outlives the runner.
     void setDownloadFolder(const DownloadFolderSetting& folder) { m_downloadFolder = &folder; }
     // How many items a run keeps under way at once (1 to 8): one after another by default.
-    void setSimultaneousDownloads(int count) { m_simultaneous = std::clamp(count, 1, 8); }
+    // A run takes the count as it begins and keeps it to its end; a change during a run holds
+    // from the next one.
+    void setSimultaneousDownloads(int count);
+    // The count of the run under way; between runs, the count the next one takes.
     int simultaneousDownloads() const { return m_simultaneous; }
     // Whether a video's transfer continues the part that an earlier one left (the default),
     // or starts over.
@@ -266,8 +269,9 @@ private:
     ItemRequestHeaders m_requestHeaders;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     Lane* m_lane = nullptr;
-    // How many items a run keeps under way at once.
+    // How many items the run keeps under way at once, and how many the next run will.
     int m_simultaneous = 1;
+    int m_nextSimultaneous = 1;
     // The local paths that items under way write, with their items' addresses: two items of
     // one name never write into one file.
     std::unordered_map<std::string, std::string> m_targetsUnderWay;

@@ -21,8 +21,11 @@ public:
     constexpr int mostAllowed() const { return m_mostAllowed; }
     // A whole number from 1 to mostAllowed(), blanks around it allowed; nullopt for anything else.
     std::optional<int> parse(const QString& text) const;
-    // The stored count; defaultCount() when it is missing or no such number.
+    // The stored count; a whole number beyond the bounds holds as the nearest of them (0 as 1,
+    // 20 as the most), and defaultCount() stands for one that is missing or no whole number.
     int load(const CRegister& reg) const;
+    // Stores a count that parse took; true when it was written.
+    bool store(CRegister& reg, int count) const;
 
 private:
     SettingEntry m_entry;

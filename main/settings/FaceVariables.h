@@ -31,8 +31,16 @@ inline constexpr char Proxy[] = "_root.proxy";
 inline constexpr char SpeedLimit[] = "_root.speedLimit";
 // The face the window wears: "light" or "dark".
 inline constexpr char ColourScheme[] = "_root.colourScheme";
+// The settings view's choices as the program holds them, and as the view gives them back with
+// its commands: "Simultaneous Downloads" ("1" to "8", ID_FS_simultaneousDownloads),
+// "Connections" ("1" to "16", ID_FS_connections), "Theme" ("system", "light", "dark",
+// ID_FS_theme) and "Quality" ("best" or a height, ID_FS_quality).
+inline constexpr char SimultaneousDownloads[] = "_root.simultaneousDownloads";
+inline constexpr char Connections[] = "_root.connections";
+inline constexpr char Theme[] = "_root.theme";
+inline constexpr char Quality[] = "_root.quality";
 
 inline constexpr const char* All[] = { VideoUrl, DownloadDir, AutoToDownloadList, DownloadCheck, ConvertCheck,
     AboutText, StartDownload, DownloadButton, DownloadTab, DownloadButtonTab, StatusText, SettingsFile,
-    AnySite, Proxy, SpeedLimit, ColourScheme };
+    AnySite, Proxy, SpeedLimit, ColourScheme, SimultaneousDownloads, Connections, Theme, Quality };
 } // namespace facevariables

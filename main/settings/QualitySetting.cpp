@@ -7,12 +7,17 @@
 
 namespace qualitysetting {
 
+namespace {
+// The word for the highest bandwidth.
+constexpr QLatin1StringView Best("best");
+} // namespace
+
 std::optional<int> parse(const QString& text, bool* ok)
 {
     QString value = text.trimmed().toLower();
     if (ok)
         *ok = true;
-    if (value.isEmpty() || value == QLatin1String("best"))
+    if (value.isEmpty() || value == Best)
         return std::nullopt;
     if (value.endsWith(QLatin1Char('p')))
         value.chop(1);
@@ -34,6 +39,16 @@ std::optional<int> load(const CRegister& reg)
     if (!ok)
         qCWarning(lcSettings) << "The Quality setting is neither \"best\" nor a height:" << text;
     return limit;
+}
+
+QString text(std::optional<int> limit)
+{
+    return limit ? QString::number(*limit) : QString(Best);
+}
+
+bool store(CRegister& reg, std::optional<int> limit)
+{
+    return settingstable::store(reg, settingstable::Quality, text(limit));
 }
 
 } // namespace qualitysetting

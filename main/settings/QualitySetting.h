@@ -15,4 +15,8 @@ namespace qualitysetting {
 std::optional<int> parse(const QString& text, bool* ok = nullptr);
 // The "Quality" setting; the best when it is missing or unreadable.
 std::optional<int> load(const CRegister& reg);
+// The text that parse reads as limit: "best", or the height's digits.
+QString text(std::optional<int> limit);
+// Stores a limit as its text; true when it was written.
+bool store(CRegister& reg, std::optional<int> limit);
 } // namespace qualitysetting

@@ -9,14 +9,30 @@ namespace themesetting {
 
 std::optional<Choice> parse(const QString& text)
 {
-    const QString word = text.trimmed().toLower();
-    if (word == QLatin1String("system"))
-        return Choice::System;
-    if (word == QLatin1String("light"))
-        return Choice::Light;
-    if (word == QLatin1String("dark"))
-        return Choice::Dark;
+    const QString given = text.trimmed().toLower();
+    for (const Choice choice : { Choice::System, Choice::Light, Choice::Dark }) {
+        if (given == word(choice))
+            return choice;
+    }
     return std::nullopt;
+}
+
+QString word(Choice choice)
+{
+    switch (choice) {
+    case Choice::Light:
+        return QStringLiteral("light");
+    case Choice::Dark:
+        return QStringLiteral("dark");
+    case Choice::System:
+        break;
+    }
+    return QStringLiteral("system");
+}
+
+bool store(CRegister& reg, Choice choice)
+{
+    return settingstable::store(reg, settingstable::Theme, word(choice));
 }
 
 Choice load(const CRegister& reg)

@@ -14,4 +14,8 @@ enum class Choice { System, Light, Dark };
 std::optional<Choice> parse(const QString& text);
 // The setting; System when it is missing or no such word.
 Choice load(const CRegister& reg);
+// The word that names a choice: "system", "light" or "dark".
+QString word(Choice choice);
+// Stores a choice as its word; true when it was written.
+bool store(CRegister& reg, Choice choice);
 } // namespace themesetting

@@ -5,6 +5,7 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QPalette>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,21 @@ ColourScheme::ColourScheme(QDBusConnection bus, themesetting::Choice choice, QOb
     , m_choice(choice)
 {
     decide();
-    if (m_choice != themesetting::Choice::System || !m_bus.isConnected())
+    if (m_choice == themesetting::Choice::System)
+        listenToPortal();
+}
+
+void ColourScheme::setChoice(themesetting::Choice choice)
+{
+    m_choice = choice;
+    if (m_choice == themesetting::Choice::System)
+        listenToPortal();
+    decide();
+}
+
+void ColourScheme::listenToPortal()
+{
+    if (std::exchange(m_listening, true) || !m_bus.isConnected())
         return;
     m_bus.connect(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
         QString::fromLatin1(PortalSettings), QStringLiteral("SettingChanged"), this,

@@ -22,6 +22,8 @@ public:
     ColourScheme(QDBusConnection bus, themesetting::Choice choice, QObject* parent = nullptr);
 
     bool dark() const { return m_dark; }
+    // The Theme setting changed: the face follows at once.
+    void setChoice(themesetting::Choice choice);
 
 signals:
     void darkChanged(bool dark);
@@ -35,9 +37,12 @@ private:
     // The portal's answer: 1 prefers dark, 2 light, 0 (or none) states no preference.
     void takePortalValue(const QVariant& value);
     void decide();
+    // Asks the portal, and hears of its changes from now on; once.
+    void listenToPortal();
 
     QDBusConnection m_bus;
     themesetting::Choice m_choice;
     std::optional<uint> m_portalScheme;
+    bool m_listening = false;
     bool m_dark = false;
 };

@@ -38,6 +38,11 @@ FlashCommands::FlashCommands(Parts parts)
                 window.hideDownloadGrid();
                 screen.setCurrentView("About");
             } },
+        { "IDC_FS_Settings",
+            [&window, &screen] {
+                window.hideDownloadGrid();
+                screen.setCurrentView("Settings");
+            } },
         { "IDC_FS_Help", [&window] { window.openHelp(); } },
         { "ID_FS_webSite", [&window] { window.openWebSite(); } },
         // The face gets its answer before the run begins, from the timer's tick.
@@ -62,6 +67,16 @@ FlashCommands::FlashCommands(Parts parts)
         { "ID_FS_proxy", [this] { m_parts.window.useProxy(m_parts.GetVariable(facevariables::Proxy)); } },
         { "ID_FS_speedLimit",
             [this] { m_parts.window.useSpeedLimit(m_parts.GetVariable(facevariables::SpeedLimit)); } },
+        { "ID_FS_simultaneousDownloads",
+            [this] {
+                m_parts.window.useSimultaneousDownloads(
+                    m_parts.GetVariable(facevariables::SimultaneousDownloads));
+            } },
+        { "ID_FS_connections",
+            [this] { m_parts.window.useConnections(m_parts.GetVariable(facevariables::Connections)); } },
+        { "ID_FS_theme", [this] { m_parts.window.useTheme(m_parts.GetVariable(facevariables::Theme)); } },
+        { "ID_FS_quality",
+            [this] { m_parts.window.useQuality(m_parts.GetVariable(facevariables::Quality)); } },
         { "ID_FS_autoDownloadCheck", [this] { switchMonitoring(true); } },
         { "ID_FS_autoDownloadUncheck", [this] { switchMonitoring(false); } },
         { "ID_FS_anySiteCheck", [this] { switchAnySite(true); } },

@@ -28,4 +28,9 @@ public:
     virtual void useProxy(const std::string& text) = 0;
     // Takes text as the Speed Limit setting in KB/s, as the face's field gave it, and saves it.
     virtual void useSpeedLimit(const std::string& text) = 0;
+    // The settings view's choices, as its controls gave them, each saved.
+    virtual void useSimultaneousDownloads(const std::string& text) = 0;
+    virtual void useConnections(const std::string& text) = 0;
+    virtual void useTheme(const std::string& text) = 0;
+    virtual void useQuality(const std::string& text) = 0;
 };

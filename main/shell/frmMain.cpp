@@ -84,7 +84,7 @@ frmMain::frmMain(Desktop desktop)
           },
           m_desktop.isConnected)
     , m_settingsFields(
-          m_queue.download(), m_speedLimit,
+          m_queue, m_speedLimit,
           [this](const std::string& name, const std::string& value) { SetMovieVariable(name, value); },
           [this](const std::string& text) { m_screen->showNotice(text); })
     , m_store(m_queue.list(), m_desktop.listFolder)
@@ -214,9 +214,11 @@ bool frmMain::Load(QString& error)
     m_speedLimit.setConfigured(config.speedLimit->rate());
     config.speedLimit = m_speedLimit.limit();
     m_settingsFields.showSpeedLimit();
-    m_colourScheme = new ColourScheme(busOf(m_desktop), themesetting::load(CRegister()), this);
+    const themesetting::Choice theme = themesetting::load(CRegister());
+    m_colourScheme = new ColourScheme(busOf(m_desktop), theme, this);
     connect(m_colourScheme, &ColourScheme::darkChanged, this, &frmMain::wearFace);
     wearFace(m_colourScheme->dark());
+    m_settingsFields.showChoices(config, *m_colourScheme, theme);
     if (!config.proxySettingRead)
         qCWarning(lcShell) << "The Proxy setting is no proxy's address; connecting directly";
     m_settingsFields.setProxy(config.proxy);
@@ -421,6 +423,26 @@ void frmMain::wearFace(bool dark)
 void frmMain::useSpeedLimit(const std::string& text)
 {
     m_settingsFields.useSpeedLimit(text);
+}
+
+void frmMain::useSimultaneousDownloads(const std::string& text)
+{
+    m_settingsFields.useSimultaneousDownloads(text);
+}
+
+void frmMain::useConnections(const std::string& text)
+{
+    m_settingsFields.useConnections(text);
+}
+
+void frmMain::useTheme(const std::string& text)
+{
+    m_settingsFields.useTheme(text);
+}
+
+void frmMain::useQuality(const std::string& text)
+{
+    m_settingsFields.useQuality(text);
 }
 
 void frmMain::Monitor(bool bState)

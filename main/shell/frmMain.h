@@ -139,6 +139,10 @@ private:
     void ChooseDownloadFolder() override;
     void useProxy(const std::string& text) override;
     void useSpeedLimit(const std::string& text) override;
+    void useSimultaneousDownloads(const std::string& text) override;
+    void useConnections(const std::string& text) override;
+    void useTheme(const std::string& text) override;
+    void useQuality(const std::string& text) override;
 
     void onTrayRightButton();
     // Shows the window when hidden or minimized, hides it to the tray when shown.

@@ -32,3 +32,17 @@ TEST(QualitySetting, ReadsBestOrAHeightAndElseTakesTheBest)
         EXPECT_EQ(qualitysetting::load(CRegister()), c.limit);
     }
 }
+
+TEST(QualitySetting, AStoredLimitReadsBackAsStored)
+{
+    const SettingsHome home;
+    ASSERT_TRUE(home.isValid());
+    for (const std::optional<int> limit :
+        { std::optional<int>(), std::optional<int>(720), std::optional<int>(2160) }) {
+        SCOPED_TRACE(qualitysetting::text(limit).toStdString());
+        CRegister reg;
+        ASSERT_TRUE(qualitysetting::store(reg, limit));
+        EXPECT_EQ(home.stored(QStringLiteral("Quality")), qualitysetting::text(limit));
+        EXPECT_EQ(qualitysetting::load(CRegister()), limit);
+    }
+}

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 TEST(ThemeSetting, ReadsTheFaceAndElseFollowsTheDesktop)
 {
@@ -37,5 +38,22 @@ TEST(ThemeSetting, ReadsTheFaceAndElseFollowsTheDesktop)
                 raw.setValue(QStringLiteral("Theme"), QString::fromLatin1(c.stored));
         }
         EXPECT_EQ(themesetting::load(CRegister()), c.choice);
+    }
+}
+
+TEST(ThemeSetting, AStoredChoiceReadsBackAsItsWord)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    using Choice = themesetting::Choice;
+    for (const auto& [choice, word] : { std::pair(Choice::Dark, "dark"), std::pair(Choice::Light, "light"),
+             std::pair(Choice::System, "system") }) {
+        SCOPED_TRACE(word);
+        CRegister reg;
+        ASSERT_TRUE(themesetting::store(reg, choice));
+        EXPECT_EQ(themesetting::word(choice), QLatin1String(word));
+        EXPECT_EQ(themesetting::load(CRegister()), choice);
     }
 }

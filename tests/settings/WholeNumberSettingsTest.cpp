@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-TEST(WholeNumberSettings, ReadAWholeNumberInRangeAndElseKeepTheDefault)
+TEST(WholeNumberSettings, ReadAWholeNumberHeldToTheBoundsAndElseKeepTheDefault)
 {
     const SettingsHome home;
     ASSERT_TRUE(home.isValid());
@@ -31,9 +31,11 @@ TEST(WholeNumberSettings, ReadAWholeNumberInRangeAndElseKeepTheDefault)
             { "1", 1 },
             { " 4 ", 4 },
             { std::to_string(setting.most), setting.most },
-            { std::to_string(setting.most + 1), setting.byDefault },
-            { "0", setting.byDefault },
-            { "-2", setting.byDefault },
+            // A whole number beyond the bounds holds as the nearest of them.
+            { std::to_string(setting.most + 1), setting.most },
+            { " 999999 ", setting.most },
+            { "0", 1 },
+            { "-2", 1 },
             { "2.5", setting.byDefault },
             { "many", setting.byDefault },
             { "", setting.byDefault },
@@ -43,6 +45,19 @@ TEST(WholeNumberSettings, ReadAWholeNumberInRangeAndElseKeepTheDefault)
             home.storeOnly(
                 QString::fromLatin1(setting.name), c.stored == "missing" ? nullptr : c.stored.c_str());
             EXPECT_EQ(setting.setting.load(CRegister()), c.value);
+        }
+    }
+}
+
+TEST(WholeNumberSettings, AStoredCountReadsBackAsStored)
+{
+    const SettingsHome home;
+    ASSERT_TRUE(home.isValid());
+    for (const CountSetting* setting : { &countsetting::Connections, &countsetting::SimultaneousDownloads }) {
+        for (const int count : { 1, 3, setting->mostAllowed() }) {
+            CRegister reg;
+            ASSERT_TRUE(setting->store(reg, count));
+            EXPECT_EQ(setting->load(CRegister()), count);
         }
     }
 }

@@ -8,9 +8,10 @@ import "../controls"
 Item {
     id: bar
 
-    // "Download" or "About".
+    // "Download", "About" or "Settings".
     required property string shownView
-    // During a run the view stays as it is.
+    // During a run the view stays as it is; from the Settings view, which a run leaves open,
+    // the way back to the Download view stays open too.
     required property bool viewsLocked
 
     signal command(string name)
@@ -58,7 +59,7 @@ Item {
                 objectName: "downloadTab"
                 text: "Download"
                 current: bar.shownView === "Download"
-                enabled: !bar.viewsLocked
+                enabled: !bar.viewsLocked || bar.shownView === "Settings"
                 onClicked: bar.command("IDC_FS_Download")
             }
             ViewTab {
@@ -67,6 +68,12 @@ Item {
                 current: bar.shownView === "About"
                 enabled: !bar.viewsLocked
                 onClicked: bar.command("IDC_FS_About")
+            }
+            ViewTab {
+                objectName: "settingsTab"
+                text: "Settings"
+                current: bar.shownView === "Settings"
+                onClicked: bar.command("IDC_FS_Settings")
             }
         }
     }

@@ -567,9 +567,9 @@ TEST_F(FaceTest, TabVisitsEveryControlInReadingOrderAndComesRound)
         QStringLiteral("clearCompleteButton"), QStringLiteral("retryFailedButton"),
         QStringLiteral("speedLimitButton"), QStringLiteral("proxyButton"), QStringLiteral("browseButton"),
         QStringLiteral("monitorCheck"), QStringLiteral("anySiteCheck"), QStringLiteral("downloadTab"),
-        QStringLiteral("aboutTab"), QStringLiteral("helpButton"), QStringLiteral("webSiteButton"),
-        QStringLiteral("minimizeButton"), QStringLiteral("trayButton"), QStringLiteral("closeButton"),
-        QStringLiteral("addressField") };
+        QStringLiteral("aboutTab"), QStringLiteral("settingsTab"), QStringLiteral("helpButton"),
+        QStringLiteral("webSiteButton"), QStringLiteral("minimizeButton"), QStringLiteral("trayButton"),
+        QStringLiteral("closeButton"), QStringLiteral("addressField") };
     ASSERT_EQ(focusName(), QStringLiteral("addressField"));
     QStringList visited;
     for (qsizetype i = 0; i < order.size(); ++i) {

@@ -107,6 +107,35 @@ TEST_F(ColourSchemeTest, ALightOrDarkChoiceHoldsWhateverTheDesktopSays)
     EXPECT_EQ(m_portal.reads, 0) << "a fixed choice asks the desktop nothing";
 }
 
+// The Theme setting changed while the window is open: a fixed choice holds at once, and
+// System asks the desktop from then on.
+TEST_F(ColourSchemeTest, AChangedChoiceHoldsAtOnceAndSystemFollowsTheDesktopFromThenOn)
+{
+    servePortal(1);
+    ColourScheme scheme(window(), Choice::Light);
+    settle();
+    EXPECT_FALSE(scheme.dark());
+
+    scheme.setChoice(Choice::System);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheme.dark(); }, 5000)) << "the portal prefers dark";
+    EXPECT_EQ(m_portal.reads, 1);
+
+    scheme.setChoice(Choice::Light);
+    EXPECT_FALSE(scheme.dark()) << "at once";
+    m_portal.change(1);
+    settle();
+    EXPECT_FALSE(scheme.dark()) << "the desktop's change does not reach a fixed choice";
+
+    scheme.setChoice(Choice::System);
+    EXPECT_TRUE(scheme.dark()) << "what the portal said last, at once";
+    m_portal.change(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scheme.dark(); }, 5000));
+    EXPECT_EQ(m_portal.reads, 1) << "asked once, heard since";
+
+    scheme.setChoice(Choice::Dark);
+    EXPECT_TRUE(scheme.dark());
+}
+
 TEST_F(ColourSchemeTest, WithoutAPortalThePalettesWindowColourDecides)
 {
     {

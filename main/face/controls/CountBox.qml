@@ -13,6 +13,7 @@ SpinBox {
     rightPadding: 34
     editable: false
     wheelEnabled: true
+    focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     font.pixelSize: Theme.fontField
     font.weight: Font.DemiBold
@@ -26,6 +27,10 @@ SpinBox {
             event.accepted = true;
         }
     }
+
+    // The spin box puts its content in the tab chain, for a field to type in; this one
+    // shows the figure only, and Tab goes on to the next control.
+    Component.onCompleted: contentItem.activeFocusOnTab = false
 
     contentItem: Label {
         text: box.displayText

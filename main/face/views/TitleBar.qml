@@ -55,8 +55,10 @@ Item {
             x: 3
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
+            // Narrower than a tab's own width: three leave the row room to be gripped.
             ViewTab {
                 objectName: "downloadTab"
+                implicitWidth: 84
                 text: "Download"
                 current: bar.shownView === "Download"
                 enabled: !bar.viewsLocked || bar.shownView === "Settings"
@@ -64,6 +66,7 @@ Item {
             }
             ViewTab {
                 objectName: "aboutTab"
+                implicitWidth: 84
                 text: "About"
                 current: bar.shownView === "About"
                 enabled: !bar.viewsLocked
@@ -71,6 +74,7 @@ Item {
             }
             ViewTab {
                 objectName: "settingsTab"
+                implicitWidth: 84
                 text: "Settings"
                 current: bar.shownView === "Settings"
                 onClicked: bar.command("IDC_FS_Settings")

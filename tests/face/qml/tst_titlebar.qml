@@ -27,6 +27,7 @@ Item {
 
         function init() {
             bar.viewsLocked = false;
+            bar.shownView = "Download";
             commands.clear();
         }
 
@@ -38,7 +39,8 @@ Item {
                 { tag: "tray", control: "trayButton", command: "IDC_FS_Tray" },
                 { tag: "close", control: "closeButton", command: "IDC_FS_Close" },
                 { tag: "about", control: "aboutTab", command: "IDC_FS_About" },
-                { tag: "download", control: "downloadTab", command: "IDC_FS_Download" }
+                { tag: "download", control: "downloadTab", command: "IDC_FS_Download" },
+                { tag: "settings", control: "settingsTab", command: "IDC_FS_Settings" }
             ];
         }
 
@@ -56,6 +58,20 @@ Item {
             // The press falls through to the title row, which may start a drag, and no further.
             for (let i = 0; i < commands.count; ++i)
                 verify(commands.signalArguments[i][0] === "IDC_FS_Drag", commands.signalArguments[i][0]);
+        }
+
+        // A run leaves the Settings view open, and the way back to the list with it.
+        function test_aRunLeavesTheSettingsOpenAndTheWayBack() {
+            bar.viewsLocked = true;
+            bar.shownView = "Settings";
+            verify(findChild(bar, "settingsTab").enabled);
+            verify(findChild(bar, "downloadTab").enabled);
+            verify(!findChild(bar, "aboutTab").enabled);
+            mouseClick(findChild(bar, "downloadTab"));
+            compare(commands.signalArguments[commands.count - 1][0], "IDC_FS_Download");
+            bar.shownView = "Download";
+            verify(!findChild(bar, "downloadTab").enabled);
+            verify(findChild(bar, "settingsTab").enabled);
         }
     }
 }

@@ -439,6 +439,37 @@ TEST_F(ChromiumTest, ALinkAndAVideoElementReachTheRunningWindowsList)
     expectTheRunningWindowTookAllThree();
 }
 
+// Three sent at once while no window runs, as a user who clicks through a page before Tarvik
+// is up: each host starts a window or finds the one another started, one window stays, and
+// each address is listed once.
+TEST_F(ChromiumTest, ThreeSentAtOnceWithNoWindowRunningStartOneWindowAndArriveOnceEach)
+{
+    ASSERT_NO_FATAL_FAILURE(startChromium());
+    ASSERT_TRUE(windows().empty());
+
+    const QJsonValue replies
+        = evaluate(QStringLiteral(
+            "chrome.tabs.query({active: true}).then(([tab]) => Promise.all([sendTab(tab), "
+            "onMenuClicked({menuItemId: 'tarvik-download', pageUrl: tab.url, linkUrl: '%1'}, tab), "
+            "onMenuClicked({menuItemId: 'tarvik-download', pageUrl: tab.url, srcUrl: '%2', "
+            "mediaType: 'video'}, tab)]))")
+                       .arg(QString::fromStdString(m_otherPage), QString::fromStdString(m_media)));
+
+    ASSERT_TRUE(replies.isArray()) << replies.toVariant().toString().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answerOf(replies[i]), QStringLiteral("Added"));
+    }
+    EXPECT_TRUE(
+        waitFor([&] { return isListedAs(m_otherPage, "Complete") && isListedAs(m_page, "Complete"); }, 60s))
+        << ::testing::PrintToString(listed());
+    EXPECT_EQ(windows().size(), 1u);
+    QFile list(home(".local/share/Quillon Tarvik/list.json"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(list.readAll()).object().value(u"items").toArray().size(), 3)
+        << "each address once";
+}
+
 class FirefoxTest : public BrowserEndToEndTest {
 protected:
     void SetUp() override

@@ -19,17 +19,13 @@ int remainingMs(const QDeadlineTimer& deadline)
     return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
 }
 
-} // namespace
-
-bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout,
+// Connects socket to the receiver at address, of this user only.
+bool connectToOwn(QLocalSocket& socket, const MailboxAddress& address, const QDeadlineTimer& deadline,
     const QString& folder)
 {
-    const QDeadlineTimer deadline(timeout);
     const std::optional<QString> checked = folder.isEmpty() ? userMailboxFolder() : privateFolder(folder);
     if (!checked)
         return false;
-
-    QLocalSocket socket;
     socket.connectToServer(QDir(*checked).filePath(address.fileName()));
     if (!socket.waitForConnected(remainingMs(deadline)))
         return false;
@@ -38,6 +34,28 @@ bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chro
         qCWarning(lcMailbox) << "not sending to" << socket.fullServerName() << ": it belongs to another user";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool mailboxIsListening(
+    const MailboxAddress& address, std::chrono::milliseconds timeout, const QString& folder)
+{
+    QLocalSocket socket;
+    if (!connectToOwn(socket, address, QDeadlineTimer(timeout), folder))
+        return false;
+    socket.abort();
+    return true;
+}
+
+bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout,
+    const QString& folder)
+{
+    const QDeadlineTimer deadline(timeout);
+    QLocalSocket socket;
+    if (!connectToOwn(socket, address, deadline, folder))
+        return false;
     socket.write(mailboxframe::frame(text));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(remainingMs(deadline)))

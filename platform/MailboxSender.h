@@ -18,4 +18,9 @@ namespace platform {
 bool sendToMailbox(const MailboxAddress& address, const QString& text, std::chrono::milliseconds timeout,
     const QString& folder = {});
 
+// True when a receiver of this user listens there, whether or not it is free to answer now:
+// the connection is taken for it before its events run.
+bool mailboxIsListening(
+    const MailboxAddress& address, std::chrono::milliseconds timeout, const QString& folder = {});
+
 } // namespace platform

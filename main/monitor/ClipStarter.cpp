@@ -59,8 +59,9 @@ void ClipStarter::awaitLastStart()
         // Ended: it handed its handle over, or could not run.
         if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)
             return;
-        // An agent answers on its name (the empty text changes nothing).
-        if (platform::sendToMailbox(agent, QString(), 100ms))
+        // Up once it listens on its name. Not asked for an answer: it may be sending its first
+        // notice to this window, which cannot take it while it waits here.
+        if (platform::mailboxIsListening(agent, 100ms))
             return;
         QThread::msleep(20);
     }

@@ -4,7 +4,6 @@
 #include "platform/MailboxFrame.h"
 #include "shell/InstanceChannel.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -25,9 +24,8 @@ protected:
     }
 
     // The program as a person starts it, on this test's mailbox folder and no display.
-    int startProgram(const QStringList& arguments)
+    void start(QProcess& program, const QStringList& arguments) const
     {
-        QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -35,11 +33,24 @@ protected:
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), arguments);
+    }
+    int startProgram(const QStringList& arguments) const
+    {
+        QProcess program;
+        start(program, arguments);
         EXPECT_TRUE(program.waitForStarted());
         // The running window answers from this test's event loop.
         QSignalSpy finished(&program, &QProcess::finished);
         EXPECT_TRUE(finished.wait(20000)) << "the second start did not end";
         return program.exitCode();
+    }
+
+    static QStringList manyAddresses(int count)
+    {
+        QStringList addresses;
+        for (int i = 0; i < count; ++i)
+            addresses << QStringLiteral("http://www.youtube.com/watch?v=%1").arg(i);
+        return addresses;
     }
 
     QTemporaryDir m_runtime;
@@ -64,6 +75,27 @@ TEST_F(SecondStartTest, HandsItsAddressesToTheRunningWindowAndEnds)
     EXPECT_EQ(startProgram({}), 0);
     ASSERT_EQ(arrived.size(), 2);
     EXPECT_TRUE(arrived[1][0].toStringList().isEmpty());
+}
+
+// Answered once its addresses are taken: the window lists them after that, and however long
+// it takes, the second start has ended by then.
+TEST_F(SecondStartTest, EndsOnceItsAddressesAreTakenBeforeTheyAreListed)
+{
+    InstanceChannel running(m_folder);
+    ASSERT_EQ(running.claim({}), InstanceChannel::Role::First);
+    QProcess program;
+    bool endedBeforeListing = false;
+    QObject::connect(&running, &InstanceChannel::addressesArrived, &running, [&] {
+        // Listing holds the window's events: no answer could go out from here on.
+        endedBeforeListing = program.waitForFinished(30000);
+    });
+    QSignalSpy arrived(&running, &InstanceChannel::addressesArrived);
+
+    start(program, manyAddresses(3000));
+    ASSERT_TRUE(arrived.wait(30000));
+    EXPECT_EQ(arrived[0][0].toStringList().size(), 3000);
+    EXPECT_TRUE(endedBeforeListing) << "the second start waited for the listing";
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST_F(SecondStartTest, ATerminatedProgramShutsDownAsItsCloseButtonDoes)
@@ -148,25 +180,13 @@ protected:
         EXPECT_EQ(m_window.exitCode(), 0);
     }
 
-    static QStringList manyAddresses(int count)
-    {
-        QStringList addresses;
-        for (int i = 0; i < count; ++i)
-            addresses << QStringLiteral("http://www.youtube.com/watch?v=%1").arg(i);
-        return addresses;
-    }
-
     QTemporaryDir m_home;
     QProcess m_window;
 };
 
-TEST_F(RunningWindowTest, ThousandsOfAddressesHandedOverAreTakenWithoutKeepingTheSecondStartWaiting)
+TEST_F(RunningWindowTest, ThousandsOfAddressesHandedOverAreTakenAndTheWindowGoesOn)
 {
-    QElapsedTimer handOver;
-    handOver.start();
     EXPECT_EQ(secondStart(manyAddresses(3000)), 0);
-    // Taken, not yet listed: the second start does not wait for the adding.
-    EXPECT_LT(handOver.elapsed(), 5000);
     // Still the one window: a start with nothing to add is answered by it.
     EXPECT_EQ(secondStart({}), 0);
     expectOrderlyEnd();

@@ -2,8 +2,11 @@
 // runs, through the user's mailbox, and ends.
 
 #include "platform/MailboxFrame.h"
+#include "platform/MailboxNames.h"
+#include "platform/MailboxSender.h"
 #include "shell/InstanceChannel.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -43,6 +46,20 @@ protected:
         QSignalSpy finished(&program, &QProcess::finished);
         EXPECT_TRUE(finished.wait(20000)) << "the second start did not end";
         return program.exitCode();
+    }
+
+    // Up once the window answers on its channel, as it does when its events run: a start with
+    // nothing to add only brings it forward. Its channel is there before it has loaded.
+    bool windowAnswers() const
+    {
+        const auto window = platform::MailboxAddress::fromName(QLatin1String(platform::mailboxnames::Window));
+        QDeadlineTimer deadline(60000);
+        while (!platform::sendToMailbox(window, QString(), std::chrono::seconds(1), m_folder)) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(25);
+        }
+        return true;
     }
 
     static QStringList manyAddresses(int count)
@@ -111,11 +128,7 @@ TEST_F(SecondStartTest, ATerminatedProgramShutsDownAsItsCloseButtonDoes)
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), {});
     ASSERT_TRUE(program.waitForStarted());
-    // Up once it holds the window's mailbox.
-    const QString channel = m_folder + QStringLiteral("/name-Tarvik");
-    for (int i = 0; i < 200 && !QFile::exists(channel); ++i)
-        QTest::qWait(25);
-    ASSERT_TRUE(QFile::exists(channel));
+    ASSERT_TRUE(windowAnswers());
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -144,9 +157,7 @@ protected:
         m_window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_window.start(QStringLiteral(TARVIK_PROGRAM_DIR "/tarvik"), {});
         ASSERT_TRUE(m_window.waitForStarted());
-        for (int i = 0; i < 400 && !QFile::exists(channelPath()); ++i)
-            QTest::qWait(25);
-        ASSERT_TRUE(QFile::exists(channelPath()));
+        ASSERT_TRUE(windowAnswers());
     }
 
     void TearDown() override

@@ -947,15 +947,7 @@ void QueueRunner::onPageProgress(qint64 lProgress)
     if (m_cancelRequested)
         m_lane->resolver.pageFetcher().CancelDownload();
     try {
-        const DownloadItem* item = currentItem();
-        if (!item)
-            return;
-        // An unchanged text is not written again.
-        std::string status = progresstexts::preparing(lProgress);
-        if (status == item->statusText())
-            return;
-        showCurrentStatus(status);
-        // During the short page fetch the whole view follows.
+        m_lane->item.showPreparing(lProgress);
     } catch (...) {
         // Progress is shown where it can be; a failure that every piece repeats is said once an item.
         if (!m_lane->item.progressFailureLogged)
@@ -969,12 +961,8 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
     if (m_cancelRequested)
         m_lane->download.CancelDownload();
     try {
-        const DownloadItem* item = currentItem();
-        if (!item)
+        if (!currentItem())
             return;
-        std::string status = item->FileSize == itemtexts::SizeNotGiven
-            ? progresstexts::bytesSoFar(lProgress)
-            : progresstexts::transferred(lProgress);
         // Speed and time left, twice a second at most.
         if (m_meter.progressDue()) {
             // The component reports a percentage when it knows the size, else the bytes.
@@ -982,9 +970,7 @@ void QueueRunner::onDownloadProgress(qint64 lProgress)
             const std::int64_t total = percentage ? m_lane->download.announcedLength() : -1;
             showProgress(percentage ? (total > 0 ? lProgress * total / 100 : -1) : lProgress, total);
         }
-        // An unchanged text is not written again; a transfer writes its cell only.
-        if (status != item->statusText())
-            showCurrentStatus(status);
+        m_lane->item.showTransferred(lProgress);
     } catch (...) {
         if (!m_lane->item.progressFailureLogged)
             logPassedOver("Showing progress");

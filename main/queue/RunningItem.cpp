@@ -2,6 +2,7 @@
 
 #include "queue/DownloadItem.h"
 #include "queue/ItemTexts.h"
+#include "queue/ProgressTexts.h"
 
 void RunningItem::begin(int position)
 {
@@ -44,4 +45,24 @@ std::optional<RunningItem::Video> RunningItem::takeVideoFacts(
         return Video::Stream;
     }
     return Video::File;
+}
+
+void RunningItem::showPreparing(qint64 lProgress)
+{
+    const DownloadItem* item = current.item();
+    if (!item)
+        return;
+    if (std::string status = progresstexts::preparing(lProgress); status != item->statusText())
+        current.setStatus(status);
+}
+
+void RunningItem::showTransferred(qint64 lProgress)
+{
+    const DownloadItem* item = current.item();
+    if (!item)
+        return;
+    std::string status = item->FileSize == itemtexts::SizeNotGiven ? progresstexts::bytesSoFar(lProgress)
+                                                                   : progresstexts::transferred(lProgress);
+    if (status != item->statusText())
+        current.setStatus(status);
 }

@@ -12,6 +12,7 @@
 #include "resolve/SiteTable.h"
 #include "transfer/TransferRequest.h"
 
+#include <QtGlobal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ struct RunningItem {
     // (that answer's) say of the file then; nullopt when the item has left the list.
     std::optional<Video> takeVideoFacts(
         const FileNameInfo& info, const FileInformation& facts, const std::string& link);
+    // Its status while its page comes ("Preparing (n%)", "Preparing..."), and while its video
+    // comes: the percentage done, or the bytes so far where the server gave no size. An
+    // unchanged text is not written again.
+    void showPreparing(qint64 lProgress);
+    void showTransferred(qint64 lProgress);
 
     CurrentItem current;
     Download& download;

@@ -10,6 +10,7 @@
 #include "transfer/ranges/RangeFetch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -25,6 +26,36 @@ constexpr std::size_t writeBatch = 64 * 1024;
 std::string pieceFailure(const std::string& reason)
 {
     return "A piece of the stream could not be downloaded: " + reason;
+}
+
+// Content networks answer a piece that is gone with an error page and "200 OK"; joined, it
+// would leave a hole in a file that looks whole.
+constexpr char pageInstead[] = "the server answered with a page instead of the piece";
+
+bool isPageType(const RawHeaders& head)
+{
+    const std::vector<std::string> types = head.fieldValues("Content-Type");
+    if (types.empty())
+        return false;
+    std::string type = types.front().substr(0, types.front().find(';'));
+    std::erase_if(type, [](char c) { return c == ' ' || c == '\t'; });
+    std::ranges::transform(type, type.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return type == "text/html" || type == "application/xhtml+xml";
+}
+
+// No piece of media begins with markup: a transport stream begins with its sync byte, an
+// MP4 piece with a box's size, ADTS and MP3 with their sync bits or an ID3 tag.
+bool beginsWithMarkup(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char head[64];
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    const std::string_view bytes(head, std::size_t(std::max<ssize_t>(0, got)));
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n\xef\xbb\xbf");
+    return first != std::string_view::npos && bytes[first] == '<';
 }
 
 } // namespace
@@ -243,6 +274,8 @@ bool PieceFetcher::judge(Slot& slot)
         return retryOrFail(slot, "HTTP " + std::to_string(status), RetryPolicy::statusMayPass(status),
             after.empty() ? std::nullopt : RetryPolicy::parseRetryAfter(after.front()));
     }
+    if (isPageType(head))
+        return retryOrFail(slot, pageInstead, false);
     // A coded body holds no bytes of the piece as stored.
     if (rangeanswer::isEncoded(head))
         return retryOrFail(slot, "the server sent the piece coded", false);
@@ -287,11 +320,18 @@ bool PieceFetcher::complete(Slot& slot)
         m_end = End::Failed;
         return false;
     }
+    const std::string partial = m_store.partialPath(job.track, job.index);
+    // Only a piece's first bytes tell (a page asked for a later part of a file comes whole,
+    // and is refused as such); an encrypted piece's bytes are noise until decrypted, which a
+    // page does not survive.
+    if (!piece.key && piece.from <= 0 && beginsWithMarkup(partial)) {
+        ::unlink(partial.c_str());
+        return retryOrFail(slot, pageInstead, false);
+    }
     const qint64 length = slot.kept + slot.written;
     const qint64 learned = m_lengths[std::size_t(job.track)][std::size_t(job.index)];
     if ((piece.statedLength() >= 0 && length != piece.statedLength()) || (learned >= 0 && length != learned))
         return retryOrFail(slot, "the piece arrived short", true);
-    const std::string partial = m_store.partialPath(job.track, job.index);
     const std::string done = m_store.donePath(job.track, job.index);
     qint64 stored = length;
     if (piece.key) {

@@ -315,6 +315,38 @@ TEST_F(StreamDownloadTest, APieceThatFailsForGoodFailsTheStreamWithItsReason)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("video.mp4"))));
 }
 
+// Content networks answer a piece that is gone with an error page and "200 OK"; joined, it
+// leaves a hole in the picture of a file that plays on and looks whole.
+TEST_F(StreamDownloadTest, APieceAnsweredWithAPageFailsTheStreamRatherThanLeavingAHole)
+{
+    const std::string page = "\n<!DOCTYPE html><html><body><h1>Not Found</h1></body></html>\n";
+    struct Case {
+        const char* kind;
+        const char* piece;
+        const char* type;
+    };
+    int tries = 0;
+    for (const Case& c : {
+             Case { "HlsTs", "index2.ts", "text/html; charset=utf-8" },
+             Case { "HlsTs", "index2.ts", "video/mp2t" },
+             Case { "HlsFmp4", "index1.m4s", "video/iso.segment" },
+             Case { "HlsAes128", "index2.ts", "text/html" },
+         }) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.type);
+        makeAndServe(kindNamed(c.kind));
+        const std::string piece = std::string("/") + c.kind + "/" + c.piece;
+        server.route("GET", piece, ScriptedResponse::ok(page, c.type));
+        const std::string target = path(QStringLiteral("video-%1").arg(++tries)).toStdString();
+        const StreamDownload::Result result = run(request(target + ".m3u8"));
+        EXPECT_EQ(result.end, StreamDownload::Result::End::Failed);
+        EXPECT_EQ(result.failure,
+            "A piece of the stream could not be downloaded: the server answered with a page instead of the "
+            "piece ("
+                + server.url(piece) + ")");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target + ".mp4")));
+    }
+}
+
 TEST_F(StreamDownloadTest, APieceThatFailsForAWhileIsAskedAgain)
 {
     makeAndServe(kindNamed("HlsTs"));

@@ -8,6 +8,7 @@
 #include "transfer/files/PartFile.h"
 #include "transfer/http/HttpSession.h"
 #include "transfer/http/RawHeaders.h"
+#include "transfer/ranges/RangeAnswer.h"
 #include "transfer/ranges/SegmentedTransfer.h"
 #include "transfer/text/AsciiCase.h"
 
@@ -31,6 +32,7 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
     bool partLost = false;
     const qint64 kept = part ? part->keptBytes : 0;
     bool tooLarge = false;
+    bool coded = false;
     qint64 seen = -1;
     // The part's record, written once the part is worth continuing.
     std::optional<PendingPartRecord> pending;
@@ -51,7 +53,10 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
         for (const std::string& coding : head.fieldValues("Transfer-Encoding"))
             chunked = chunked || lowered(coding).find("chunked") != std::string::npos;
         m_result.bodyHadOwnLength = !lengths.empty() || chunked;
-        m_result.bodyLength = lengths.empty() ? -1 : RawHeaders::toByteCount(lengths.front()).value_or(-1);
+        // The length of a coded body is not the file's: what it decodes to is known at its end.
+        coded = rangeanswer::isEncoded(head);
+        m_result.bodyLength
+            = lengths.empty() || coded ? -1 : RawHeaders::toByteCount(lengths.front()).value_or(-1);
         // A range answer continues the part, whose record knows the whole length.
         if (part && status == 206)
             m_result.bodyLength = part->record.length;
@@ -212,6 +217,8 @@ Download::Attempt Download::spreadOnce(HttpSession& session, bool retriesLeft, c
 
     switch (end) {
     case SegmentedTransfer::End::Complete:
+        if (coded)
+            m_result.bodyLength = m_result.bytesReceived;
         // As a plain transfer ends: the last value once more, for the empty read.
         emit DownloadProgress(progressValue(m_result.bytesReceived));
         pump();

@@ -336,7 +336,9 @@ Download::Attempt Download::transferOnce(
 
     // A range is appended only when it is the rest of the very file the part began.
     qint64 offset = 0;
-    std::optional<qint64> wholeLength = ownLength;
+    // The length of a coded body is not the file's: what it decodes to is known at its end.
+    const bool coded = rangeanswer::isEncoded(head);
+    std::optional<qint64> wholeLength = coded ? std::nullopt : ownLength;
     if (part) {
         if (m_result.statusCode == 416)
             return Attempt::ended(End::StartOver);
@@ -480,6 +482,8 @@ Download::Attempt Download::transferOnce(
             pump();
             if (last) {
                 url.reset();
+                if (coded)
+                    m_result.bodyLength = counter;
                 // A part takes the file's name only when it is the whole file.
                 if (isPart && m_result.bodyLength >= 0 && counter != m_result.bodyLength) {
                     keepOrDiscard();

@@ -117,6 +117,41 @@ TEST_F(AnswersFromServersTest, AnEncodedAnswerIsDecodedOrFails)
     }
 }
 
+// The same, as a video's transfer is asked for: after a HEAD that describes the file as stored,
+// into a part, on one connection or several. The coded body's length is not the file's: the
+// file is the decoded bytes, whose length is the one the HEAD announced, and no attempt is
+// taken for one that ended short.
+TEST_F(AnswersFromServersTest, AVideoCompressedAgainstItsHeadIsSavedDecoded)
+{
+    const std::string video = patterned(600000);
+    ScriptedResponse head;
+    head.head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nETag: \"c1\"\r\n"
+                "Content-Length: "
+        + std::to_string(video.size()) + "\r\n\r\n";
+    ScriptedResponse answer = encoded("gzip", gzipOf(video));
+    answer.head.insert(answer.head.find("\r\n") + 2, "Accept-Ranges: bytes\r\nETag: \"c1\"\r\n");
+    server.route("HEAD", "/v", head);
+    server.route("GET", "/v", answer);
+    for (const int connections : { 1, 8 }) {
+        SCOPED_TRACE(connections);
+        QFile::remove(QString::fromStdString(path()));
+        download.setConnectionLimit(connections);
+        download.RequestInformation(TransferRequest::of(server.url("/v")));
+        TransferRequest asked = TransferRequest::of(server.url("/v"), path());
+        asked.keepParts = true;
+        asked.sourceAddress = "http://videos.example/watch?v=1";
+        const std::size_t before = server.requests().size();
+
+        EXPECT_TRUE(download.StartDownload(asked).completed()) << download.failureDetail();
+
+        EXPECT_TRUE(readFile(path()) == video) << "the decoded bytes";
+        EXPECT_EQ(download.bodyLength(), qint64(video.size()));
+        EXPECT_EQ(download.announcedLength(), qint64(video.size()));
+        EXPECT_EQ(server.requests().size(), before + 1) << "one GET";
+        EXPECT_THAT(entries(), ElementsAre("video.mp4"));
+    }
+}
+
 // A small compressed answer that decodes to more than the limit is cut off by it.
 TEST_F(AnswersFromServersTest, APageThatInflatesPastTheSizeLimitFails)
 {

@@ -3,7 +3,6 @@
 #include "queue/DownloadQueue.h"
 #include "queue/QueueConfig.h"
 #include "settings/CRegister.h"
-#include "settings/CountSetting.h"
 #include "settings/FaceVariables.h"
 #include "settings/ProxySetting.h"
 #include "settings/QualitySetting.h"

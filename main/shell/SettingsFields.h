@@ -6,6 +6,7 @@
 // takes as soon as it can and saves it, and gives the field back what holds now. A proxy's
 // password is used until the program ends, shown as ***, and never saved.
 
+#include "settings/CountSetting.h"
 #include "settings/ThemeSetting.h"
 #include "transfer/http/ProxyChoice.h"
 
@@ -62,8 +63,8 @@ private:
     // The Proxy setting in use; its password, if any, only here.
     ProxyChoice m_proxy;
     // What the settings view shows: what holds now, or from the next run.
-    int m_simultaneous = 1;
-    int m_connections = 1;
+    int m_simultaneous = countsetting::SimultaneousDownloads.defaultCount();
+    int m_connections = countsetting::Connections.defaultCount();
     themesetting::Choice m_theme = themesetting::Choice::System;
     std::optional<int> m_quality;
     ColourScheme* m_colourScheme = nullptr;

@@ -179,3 +179,21 @@ TEST(WrittenRanges, TheFileIsWholeOnlyWhenItsBytesWereWrittenExactlyOnce)
         EXPECT_EQ(written.ranges(), c.ranges);
     }
 }
+
+// Pieces of the chosen size, and the last one takes a rest smaller than the smallest piece
+// asked for instead of leaving it to a request of its own.
+TEST(RangePlan, NoPieceIsLeftSmallerThanTheSmallestAskedFor)
+{
+    RangePlan plan(1007);
+    const auto whole = plan.take(10);
+    ASSERT_TRUE(whole);
+    plan.setPieceSize(200);
+    std::vector<std::pair<qint64, qint64>> pieces;
+    for (int i = 0; i < 4; ++i) {
+        const auto piece = plan.take(10);
+        ASSERT_TRUE(piece);
+        pieces.emplace_back(piece->next, piece->end);
+    }
+    EXPECT_EQ(pieces,
+        (std::vector<std::pair<qint64, qint64>> { { 200, 400 }, { 400, 600 }, { 600, 800 }, { 800, 1007 } }));
+}

@@ -79,7 +79,9 @@ std::optional<RangePlan::Piece> RangePlan::take(qint64 minSize, const std::funct
     if (lowest) {
         const std::size_t i = *lowest;
         Piece& waiting = m_pieces[i];
-        if (m_pieceSize > 0 && waiting.end - waiting.next > m_pieceSize)
+        // A rest smaller than the smallest piece goes with the piece before it: a request of
+        // its own for a few bytes would cost a round trip for nothing.
+        if (m_pieceSize > 0 && waiting.end - waiting.next >= m_pieceSize + std::max<qint64>(minSize, 1))
             cut(i, waiting.next + m_pieceSize, false);
         Piece& taken = m_pieces[i];
         taken.owned = true;

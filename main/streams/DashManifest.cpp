@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -164,6 +165,38 @@ QString kindOf(const Element& set)
         }
     }
     return type;
+}
+
+bool hasProperty(const Element& element, const char* kind, const QString& scheme, const QString& value = {})
+{
+    for (const Element* property : element.all(kind)) {
+        if (property->attribute("schemeIdUri") == scheme
+            && (value.isEmpty() || property->attribute("value") == value))
+            return true;
+    }
+    return false;
+}
+
+// The adaptation sets of a kind ("video", "audio") that a file can be made of: not a set of
+// key frames only, which a player offers for seeking fast.
+std::vector<const Element*> setsOf(const Element& period, QLatin1String kind)
+{
+    static const QString trickMode = QStringLiteral("http://dashif.org/guidelines/trickmode");
+    std::vector<const Element*> sets;
+    for (const Element* set : period.all("AdaptationSet")) {
+        if (kindOf(*set) == kind && !hasProperty(*set, "EssentialProperty", trickMode))
+            sets.push_back(set);
+    }
+    return sets;
+}
+
+// The set whose role is "main", else the first; nullptr when there is none.
+const Element* mainSet(const std::vector<const Element*>& sets)
+{
+    static const QString roles = QStringLiteral("urn:mpeg:dash:role:2011");
+    const auto main = std::ranges::find_if(
+        sets, [](const Element* set) { return hasProperty(*set, "Role", roles, QStringLiteral("main")); });
+    return main != sets.end() ? *main : sets.empty() ? nullptr : sets.front();
 }
 
 bool isProtected(const Element& set)
@@ -392,28 +425,28 @@ std::vector<StreamTrack> dashmanifest::parse(
         const std::string periodBase = baseOf(period, mpdBase);
 
         for (StreamTrack* track : { &video, &audio }) {
-            const QLatin1String wanted(track == &video ? "video" : "audio");
-            const Element* set = nullptr;
-            for (const Element* candidate : period.all("AdaptationSet")) {
-                if (kindOf(*candidate) == wanted) {
-                    set = candidate;
-                    break;
+            const std::vector<const Element*> sets
+                = setsOf(period, QLatin1String(track == &video ? "video" : "audio"));
+            // The picture: the best of every set (each may hold other codecs); the sound: the
+            // main set's, which commentaries and other languages are not.
+            std::vector<std::pair<const Element*, const Element*>> representations;
+            std::vector<QualityCandidate> candidates;
+            for (const Element* set : sets) {
+                if (track == &audio && set != mainSet(sets))
+                    continue;
+                for (const Element* representation : set->all("Representation")) {
+                    representations.emplace_back(set, representation);
+                    candidates.push_back({ numberOf(representation->attribute("bandwidth"), 0),
+                        int(numberOf(representation->attribute("height"), 0)) });
                 }
             }
-            if (!set)
-                continue;
-            if (isProtected(*set))
-                throw StreamError(streamtexts::Protected);
-            const std::vector<const Element*> representations = set->all("Representation");
-            std::vector<QualityCandidate> candidates;
-            candidates.reserve(representations.size());
-            for (const Element* representation : representations)
-                candidates.push_back({ numberOf(representation->attribute("bandwidth"), 0),
-                    int(numberOf(representation->attribute("height"), 0)) });
             const int chosen = chooseQuality(candidates, track == &video ? heightLimit : std::nullopt);
             if (chosen < 0)
                 continue;
-            const Element& representation = *representations[std::size_t(chosen)];
+            const auto [set, representationPointer] = representations[std::size_t(chosen)];
+            if (isProtected(*set))
+                throw StreamError(streamtexts::Protected);
+            const Element& representation = *representationPointer;
             SegmentRules rules;
             mergeRules(rules, period);
             mergeRules(rules, *set);

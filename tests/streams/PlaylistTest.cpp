@@ -221,6 +221,40 @@ TEST(DashManifest, EachPeriodIsAGroupOfItsOwnWithItsOwnInitialisation)
     EXPECT_DOUBLE_EQ(tracks[0].duration(), 7.0);
 }
 
+// A manifest of today offers a picture in more than one set (other codecs, a set of key
+// frames only for seeking) and its sound in several languages and roles.
+TEST(DashManifest, ThePictureIsTheBestOfEverySetButKeyFramesOnlyAndTheSoundTheMainOne)
+{
+    const std::string sets
+        = "<AdaptationSet contentType=\"video\"><EssentialProperty "
+          "schemeIdUri=\"http://dashif.org/guidelines/trickmode\" value=\"1\"/>"
+          "<SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"2\"/>"
+          "<Representation id=\"trick\" bandwidth=\"9000000\" height=\"1080\"/></AdaptationSet>"
+          "<AdaptationSet contentType=\"video\"><SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" "
+          "duration=\"2\"/><Representation id=\"avc360\" bandwidth=\"400000\" height=\"360\"/>"
+          "<Representation id=\"avc720\" bandwidth=\"1500000\" height=\"720\"/></AdaptationSet>"
+          "<AdaptationSet contentType=\"video\"><SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" "
+          "duration=\"2\"/><Representation id=\"hevc1080\" bandwidth=\"3000000\" height=\"1080\"/>"
+          "</AdaptationSet>"
+          "<AdaptationSet contentType=\"audio\" lang=\"de\"><Role schemeIdUri=\"urn:mpeg:dash:role:2011\" "
+          "value=\"alternate\"/><SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"2\"/>"
+          "<Representation id=\"de\" bandwidth=\"128000\"/></AdaptationSet>"
+          "<AdaptationSet contentType=\"audio\" lang=\"en\"><Role schemeIdUri=\"urn:mpeg:dash:role:2011\" "
+          "value=\"main\"/><SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"2\"/>"
+          "<Representation id=\"en\" bandwidth=\"96000\"/></AdaptationSet>";
+    const std::vector<std::pair<std::optional<int>, std::string>> cases {
+        { std::nullopt, "x/hevc1080-1.m4s" },
+        { 720, "x/avc720-1.m4s" },
+        { 240, "x/avc360-1.m4s" },
+    };
+    for (const auto& [limit, picture] : cases) {
+        const auto tracks = dashmanifest::parse(mpd(sets, "PT4S"), "https://cdn.example/m.mpd", limit);
+        ASSERT_EQ(tracks.size(), 2u);
+        EXPECT_EQ(urlsOf(tracks[0]).front(), picture) << limit.value_or(0);
+        EXPECT_EQ(urlsOf(tracks[1]), (std::vector<std::string> { "x/en-1.m4s", "x/en-2.m4s" }));
+    }
+}
+
 TEST(DashManifest, WhatIsNotAManifestOrHasNoBoundsIsRefused)
 {
     const std::vector<std::pair<std::string, const char*>> cases {

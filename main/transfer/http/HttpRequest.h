@@ -50,7 +50,10 @@ public:
     // wanted): it goes over HTTP/1.1, on a connection of its own, which ending it closes at
     // once. Over HTTP/2 this libcurl (7.88) resets the stream of a request taken off mid-way
     // only when it next drives that connection, which may be never: the server goes on
-    // sending, and counts the request among those it answers. Set before open().
+    // sending, and counts the request among those it answers. (Closing the HTTP/2 connection
+    // on the way out instead, by CURLOPT_FORBID_REUSE, closed it under the other streams it
+    // carried, and a transfer on another connection then lost a block now and then.) Set
+    // before open().
     void setMayEndEarly();
 
     // Asks for the body from offset on, and for all of it should the file no longer be the one

@@ -34,6 +34,7 @@ constexpr TypeEntry TypeExtensions[] = {
     { "audio/mpegurl", ".m3u8" },
     { "audio/x-mpegurl", ".m3u8" },
     { "application/dash+xml", ".mpd" },
+    { "video/vnd.mpeg.dash.mpd", ".mpd" },
 };
 
 constexpr std::string_view MediaExtensions[] = { ".mp4", ".m4v", ".webm", ".mkv", ".mov", ".flv", ".ts",
@@ -53,14 +54,16 @@ MediaAnswer::StreamFormat streamFormatOf(std::string_view type, std::string_view
     if (type == "application/vnd.apple.mpegurl" || type == "application/x-mpegurl" || type == "audio/mpegurl"
         || type == "audio/x-mpegurl")
         return MediaAnswer::StreamFormat::Hls;
-    if (type == "application/dash+xml")
+    if (type == "application/dash+xml" || type == "video/vnd.mpeg.dash.mpd")
         return MediaAnswer::StreamFormat::Dash;
-    if (type.empty() || type == "application/octet-stream" || type == "binary/octet-stream") {
-        if (extension == ".m3u8")
-            return MediaAnswer::StreamFormat::Hls;
-        if (extension == ".mpd")
-            return MediaAnswer::StreamFormat::Dash;
-    }
+    const bool saysNothing
+        = type.empty() || type == "application/octet-stream" || type == "binary/octet-stream";
+    // A playlist is text and a manifest XML: servers that know neither send them as such.
+    if (extension == ".m3u8" && (saysNothing || type == "text/plain"))
+        return MediaAnswer::StreamFormat::Hls;
+    if (extension == ".mpd"
+        && (saysNothing || type == "text/plain" || type == "application/xml" || type == "text/xml"))
+        return MediaAnswer::StreamFormat::Dash;
     return MediaAnswer::StreamFormat::None;
 }
 

@@ -49,6 +49,16 @@ INSTANTIATE_TEST_SUITE_P(Answers, MediaAnswerTest,
         Case { "", "http://a.example/v/clip.webm", Kind::File, Format::None, ".webm" },
         Case { "application/octet-stream", "http://a.example/v/clip.ts", Kind::File, Format::None, ".ts" },
         Case { "application/octet-stream", "http://a.example/file.bin", Kind::NotMedia, Format::None, "" },
+        // A playlist is text and a manifest XML: servers that know neither send them as such.
+        Case { "text/plain; charset=UTF-8", "https://a.example/hls/index.m3u8", Kind::Stream, Format::Hls,
+            ".m3u8" },
+        Case { "text/plain", "https://a.example/dash/manifest.mpd", Kind::Stream, Format::Dash, ".mpd" },
+        Case { "application/xml", "https://a.example/dash/manifest.mpd", Kind::Stream, Format::Dash, ".mpd" },
+        Case { "text/xml", "https://a.example/dash/manifest.mpd?s=1", Kind::Stream, Format::Dash, ".mpd" },
+        Case { "text/plain", "http://a.example/v/clip.mp4", Kind::NotMedia, Format::None, "" },
+        Case { "application/xml", "http://a.example/hls/index.m3u8", Kind::NotMedia, Format::None, "" },
+        // A manifest's type of a video kind is still a manifest, never saved as the video.
+        Case { "video/vnd.mpeg.dash.mpd", "http://a.example/manifest", Kind::Stream, Format::Dash, ".mpd" },
         // The extension belongs to the path: not to the host, the query or a folder.
         Case { "", "http://clip.mp4/", Kind::NotMedia, Format::None, "" },
         Case { "", "http://a.example/get?file=clip.mp4", Kind::NotMedia, Format::None, "" },

@@ -83,7 +83,7 @@ protected:
                 return std::nullopt;
             return path(facts.remoteFileName.empty() ? "unnamed.flv" : facts.remoteFileName);
         };
-        const TransferResult result = download.StartDownload(request);
+        TransferResult result = download.StartDownload(request);
         if (result.completed())
             download.commitLocalFile();
         return result;

@@ -33,6 +33,50 @@ constexpr std::size_t MaxScriptString = 8 * 1024;
 constexpr std::array<std::string_view, 4> VideoMetaNames { "og:video:secure_url", "og:video:url", "og:video",
     "twitter:player:stream" };
 
+// JSON-LD as page templates write it, made JSON: the CDATA section or comment it is wrapped
+// in taken off, line breaks and tabs inside strings made spaces, a comma before a closing
+// bracket dropped.
+std::string tidiedJson(std::string_view text)
+{
+    const auto strip = [&text](std::string_view mark, bool atStart) {
+        const std::size_t at = atStart ? text.find_first_not_of(" \t\r\n") : text.find_last_not_of(" \t\r\n");
+        if (at == std::string_view::npos)
+            return;
+        if (atStart && text.substr(at).starts_with(mark))
+            text.remove_prefix(at + mark.size());
+        else if (!atStart && text.substr(0, at + 1).ends_with(mark))
+            text.remove_suffix(text.size() - (at + 1) + mark.size());
+    };
+    for (const std::string_view start : { "//<![CDATA[", "<![CDATA[", "<!--" })
+        strip(start, true);
+    for (const std::string_view end : { "//]]>", "]]>", "-->" })
+        strip(end, false);
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\' && i + 1 < text.size()) {
+                out += c;
+                out += text[++i];
+                continue;
+            }
+            inString = c != '"';
+            out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+            continue;
+        }
+        if (c == ',') {
+            const std::size_t next = text.find_first_not_of(" \t\r\n", i + 1);
+            if (next != std::string_view::npos && (text[next] == '}' || text[next] == ']'))
+                continue;
+        }
+        inString = c == '"';
+        out += c;
+    }
+    return out;
+}
+
 // As found in the page, before it is resolved against the page's address.
 struct Found {
     Kind kind;
@@ -382,10 +426,15 @@ void Reader::endScript()
 void Reader::readJsonLd()
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(
+    QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromRawData(m_script.data(), qsizetype(m_script.size())), &error);
-    if (error.error != QJsonParseError::NoError)
-        return;
+    if (error.error != QJsonParseError::NoError) {
+        const std::string tidied = tidiedJson(m_script);
+        document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(tidied.data(), qsizetype(tidied.size())), &error);
+        if (error.error != QJsonParseError::NoError)
+            return;
+    }
     readJson(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), 0);
 }
 

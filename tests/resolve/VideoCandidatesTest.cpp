@@ -81,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(Pages, VideoCandidatesTest,
             R"({"@type":"VideoObject","embedUrl":"https:\/\/e.example\/embed\/9","contentUrl":["\u002Fa.mp4","/b.mp4"]}]}}])"
             R"(</script>)",
             { "http://site.example/a.mp4", "http://site.example/b.mp4", "https://e.example/embed/9" } },
+        // JSON-LD as templates write it: inside a CDATA section or a comment, a line break
+        // inside a string, a comma before the end.
+        Case { "JsonLdAsTemplatesWriteIt",
+            "<script type=\"application/ld+json\">//<![CDATA[\n{\"@type\":\"VideoObject\",\"contentUrl\":"
+            "\"/c.mp4\"}\n//]]></script>"
+            "<script type=\"application/ld+json\"><!--\n{\"@type\":\"VideoObject\",\"contentUrl\":\"/h.mp4\"}"
+            "\n--></script>"
+            "<script type=\"application/ld+json\">{\"@type\":\"VideoObject\",\"description\":\"one\n\ttwo, "
+            "\\\"]\\\" }\",\"contentUrl\":[\"/l.mp4\",],}</script>"
+            "<script "
+            "type=\"application/ld+json\">{\"@type\":\"VideoObject\",\"contentUrl\":\"/x.mp4\"</script>",
+            { "http://site.example/c.mp4", "http://site.example/h.mp4", "http://site.example/l.mp4" } },
         Case { "ScriptStringsOnlyWhole",
             R"(<script>var a = 'https:\/\/s.example\/hls\/master.m3u8?t=1'; var b = "see x.m3u8 here";)"
             "\nvar c = `//s.example/dash/manifest.mpd`; // don't 'take' this.m3u8\n"

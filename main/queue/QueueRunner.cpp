@@ -88,6 +88,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     , m_list(list)
     , m_screen(screen)
     , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityCheck(&platform::IsConnected))
+    , m_files(list, [this](const std::string& fileName) { return localPath(fileName); })
 {
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
@@ -424,7 +425,9 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
     gone = false;
     const DownloadItem* item = currentItem();
     // A file that this run finished for another item is never replaced by this one.
-    if (std::string name = nameFreeOfOtherItems(item->FileName, item->Video_URL); name != item->FileName) {
+    const bool stream = m_lane->item.stream.has_value();
+    if (std::string name = m_files.nameFreeOfOtherItems(item->FileName, item->Video_URL, stream);
+        name != item->FileName) {
         m_lane->item.current.setFileName(std::move(name));
         item = currentItem();
         if (!item) {
@@ -441,20 +444,14 @@ std::optional<std::string> QueueRunner::currentTarget(bool& gone)
     }
     // Taken in the same step as the name was found free, so that no other item under way
     // comes to it meanwhile.
-    for (std::string& file : filesWrittenUnder(item->FileName))
-        m_targetsUnderWay.insert_or_assign(std::move(file), item->Video_URL);
+    m_files.take(item->FileName, item->Video_URL, stream);
     return localPath(item->FileName);
-}
-
-void QueueRunner::releaseTargets(const std::string& address)
-{
-    std::erase_if(m_targetsUnderWay, [&address](const auto& taken) { return taken.second == address; });
 }
 
 bool QueueRunner::transferCurrent(const std::string& link)
 {
     const std::string address = currentItem()->Video_URL;
-    const auto written = qScopeGuard([this, address] { releaseTargets(address); });
+    const auto written = qScopeGuard([this, address] { m_files.release(address); });
     // The local path; where the answer's head is to name the file, empty until it has.
     std::string path;
     const bool byHead = m_lane->item.describedByHead.has_value();
@@ -531,7 +528,7 @@ bool QueueRunner::transferCurrent(const std::string& link)
             m_lane->item.current.setFileSize(std::move(size));
         try {
             m_lane->download.commitLocalFile();
-            m_finishedFiles.insert_or_assign(path, address);
+            m_files.finished(path, address);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -549,7 +546,7 @@ bool QueueRunner::transferStream(const std::string& link)
     if (!target)
         return !gone;
     const std::string address = currentItem()->Video_URL;
-    const auto written = qScopeGuard([this, address] { releaseTargets(address); });
+    const auto written = qScopeGuard([this, address] { m_files.release(address); });
     // The stream's pieces carry what the item's other requests carry.
     std::shared_ptr<HttpSession> session
         = m_lane->download.sideSession(m_lane->item.agent, m_requestHeaders.of(address));
@@ -593,7 +590,7 @@ bool QueueRunner::transferStream(const std::string& link)
         m_lane->item.current.setFileName(result.file.substr(result.file.rfind('/') + 1));
         m_lane->item.current.setFileSize(
             FormatSize(float(QFileInfo(QString::fromStdString(result.file)).size())));
-        m_finishedFiles.insert_or_assign(result.file, address);
+        m_files.finished(result.file, address);
     } else {
         explainFailure(result.failure);
     }
@@ -624,44 +621,6 @@ void QueueRunner::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             logPassedOver("Showing progress");
         m_lane->item.progressFailureLogged = true;
     }
-}
-
-std::vector<std::string> QueueRunner::filesWrittenUnder(const std::string& name) const
-{
-    if (m_lane->item.stream)
-        return StreamDownload::filesFor(localPath(name));
-    return { localPath(name) };
-}
-
-std::string QueueRunner::nameFreeOfOtherItems(const std::string& name, const std::string& address) const
-{
-    const auto taken = [&](const std::string& candidate) {
-        return std::ranges::any_of(filesWrittenUnder(candidate),
-            [&](const std::string& file) { return fileOfAnotherItem(file, address); });
-    };
-    std::string candidate = name;
-    for (int number = 2; taken(candidate); ++number)
-        candidate = filenamerule::numberedName(name, number);
-    return candidate;
-}
-
-bool QueueRunner::fileOfAnotherItem(const std::string& path, const std::string& address) const
-{
-    for (const auto* files : { &m_finishedFiles, &m_targetsUnderWay }) {
-        const auto found = files->find(path);
-        if (found != files->end() && found->second != address)
-            return true;
-    }
-    // A listed item's file is only in the way where a file is there at all; one look at the
-    // folder spares a walk over a long list for every new name.
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        return false;
-    for (int position = 0; position < m_list.count(); ++position) {
-        const DownloadItem& listed = m_list.at(position);
-        if (listed.state.opensFile() && listed.Video_URL != address && localPath(listed.FileName) == path)
-            return true;
-    }
-    return false;
 }
 
 void QueueRunner::explainFailure(const std::string& reason, long status)

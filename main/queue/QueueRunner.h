@@ -8,6 +8,7 @@
 #include "queue/FileNameInfo.h"
 #include "queue/ItemRequestHeaders.h"
 #include "queue/PreparedHandOff.h"
+#include "queue/RunFiles.h"
 #include "queue/RunMeter.h"
 #include "queue/RunState.h"
 #include "queue/RunningItem.h"
@@ -180,22 +181,11 @@ private:
     HeadEnd takeHead(const std::string& link, const FileInformation& facts, std::string& path);
     // The current item's local path, its name kept clear of files this run finished for other
     // items and of those other items under way write; the files it writes are then taken for
-    // it until releaseTargets. nullopt when the item left the list (gone) or its name names no
+    // it until the item's transfer ends. nullopt when the item left the list (gone) or its name names no
     // file in the download folder (the item has ended ERROR).
     std::optional<std::string> currentTarget(bool& gone);
-    void releaseTargets(const std::string& address);
-    // The files the current item writes under name: the name's own, or for a stream of many
-    // pieces each file that its pieces may become.
-    std::vector<std::string> filesWrittenUnder(const std::string& name) const;
     // ProcessItem for an address of no known service, with Any Site on.
     std::string processAnySite(const std::string& address);
-    // name, or name numbered " (2)", " (3)"... when a file written under that name in the folder
-    // is another item's (see fileOfAnotherItem).
-    std::string nameFreeOfOtherItems(const std::string& name, const std::string& address) const;
-    // Whether path is a file that this program finished or is writing for an item other than the
-    // one at address, or the file of a complete item of the list (one kept from an earlier run too).
-    bool fileOfAnotherItem(const std::string& path, const std::string& address) const;
-
     // The current item, looked up again (the row too when it moved); null when it left the list.
     const DownloadItem* currentItem();
     // The item's new status, which every screen of the list hears of from the list.
@@ -272,12 +262,7 @@ private:
     // How many items the run keeps under way at once, and how many the next run will.
     int m_simultaneous = 1;
     int m_nextSimultaneous = 1;
-    // The local paths that items under way write, with their items' addresses: two items of
-    // one name never write into one file.
-    std::unordered_map<std::string, std::string> m_targetsUnderWay;
-
-    // Local path of every file that a run finished, with the address of its item.
-    std::unordered_map<std::string, std::string> m_finishedFiles;
+    RunFiles m_files;
     // The video file's address found for each item's address.
     std::unordered_map<std::string, std::string> m_videoAddresses;
     RunMeter m_meter;

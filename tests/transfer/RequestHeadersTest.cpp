@@ -81,6 +81,26 @@ TEST_F(RequestHeadersTest, ACookieIsNotSentToTheHostARedirectionLeadsTo)
     EXPECT_THAT(cookies, ::testing::ElementsAre("127.0.0.1 session=abc123", "localhost "));
 }
 
+// A site that sees a visitor first sets a cookie and sends it back to the same address, as
+// a browser follows; a client that drops the cookie goes round until its redirection limit.
+TEST_F(RequestHeadersTest, ACookieSetOnARedirectionGoesWithItButNotToTheNextTransfer)
+{
+    server.route("*", "/go",
+        ScriptedResponse::status(
+            "HTTP/1.1 302 Found", {}, { "Set-Cookie: seen=1; Path=/", "Location: /video.mp4" }));
+    ServedFile video;
+    video.body = "the video";
+    video.requiredCookie = "seen=1";
+    server.serveFile("/video.mp4", video);
+
+    ASSERT_TRUE(fetch(server.url("/go")));
+    EXPECT_EQ(download.statusCode(), 200);
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("video.mp4")).toStdString()), "the video");
+    // The cookie was the site's answer to that transfer, not to the program.
+    fetch(server.url("/video.mp4"));
+    EXPECT_EQ(download.statusCode(), 403);
+}
+
 // (A secure cookie is kept from plain http by libcurl's cookie engine, as by a browser, except
 // on the loopback host, which counts as a secure place: that case cannot be shown here.)
 TEST_F(RequestHeadersTest, CookiesGoOnlyWhereTheyBelong)

@@ -72,6 +72,10 @@ CURL* HttpSession::newHandle() const
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectLimit.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeed.bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_lowSpeed.over.count()));
+    // Cookies a server sets are kept for the rest of this transfer alone, its redirections
+    // included, as a site that sets one and sends the visitor back to the same address
+    // expects; read from no file and written to none.
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     item.applyCookiesTo(handle);
     return handle;
 }

@@ -41,7 +41,7 @@ void RequestHeaders::applyCookiesTo(CURL* handle) const
 {
     if (cookies.empty())
         return;
-    // The cookie engine of this handle alone, read from no file and written to none.
+    // Into the cookie engine of this handle alone, read from no file and written to none.
     curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     for (const Cookie& cookie : cookies) {
         if (cookie.host.empty() || !fitsCookie(cookie.host) || cookie.name.empty() || !fitsCookie(cookie.name)

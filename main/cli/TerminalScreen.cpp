@@ -350,13 +350,13 @@ void TerminalScreen::ask(const std::string&, Answered answered)
         answered(true);
 }
 
-void TerminalScreen::explainFailure(const std::string& reason)
+void TerminalScreen::explainFailure(ItemId id, const std::string& reason)
 {
     // The status the item failed in comes before its reason.
     reportPending();
     clearBar();
     std::string line = "tarvik-get: ";
-    if (const int row = m_list.rowOf(m_current); row >= 0)
+    if (const int row = m_list.rowOf(id); row >= 0)
         line += "[" + std::to_string(row + 1) + "/" + std::to_string(m_list.count()) + "] ";
     // The reason may quote what a server sent.
     std::fprintf(m_out, "%s\n", printableText(line + reason, '?').c_str());

@@ -35,13 +35,11 @@ public:
 
     // Nothing: a run's changes are reported as the list tells of them.
     void refreshList() override { }
-    // The item that failures are said of.
-    void showCurrentItem(ItemId id) override { m_current = id; }
     void showRunState(RunState state) override;
     void showStartRefused() override;
     void warn(const std::string& text, const std::string& title, Icon icon) override;
     void ask(const std::string& text, Answered answered) override;
-    void explainFailure(const std::string& reason) override;
+    void explainFailure(ItemId id, const std::string& reason) override;
     void showRunProgress(const RunProgress& progress) override;
 
 private:
@@ -75,7 +73,6 @@ private:
     bool m_severalAtOnce = false;
     // Where the run was when it last said so.
     RunProgress m_progress;
-    ItemId m_current = ItemId::None;
     // A status change not said yet: the item, and its phase then.
     struct Pending {
         ItemId id = ItemId::None;

@@ -632,7 +632,8 @@ void QueueRunner::explainFailure(const std::string& reason, long status)
             status = m_lane->resolver.pageFetcher().statusCode();
         status = PreparedHandOff::pageStatus(m_lane->item, status);
         const DownloadItem* item = currentItem();
-        m_screen.explainFailure(item ? m_requestHeaders.explained(*item, status, reason) : reason);
+        m_screen.explainFailure(item ? item->id : ItemId::None,
+            item ? m_requestHeaders.explained(*item, status, reason) : reason);
     } catch (...) {
         // The item's status says enough.
         logPassedOver("Explaining a failure");

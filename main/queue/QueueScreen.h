@@ -47,7 +47,11 @@ public:
     // Addresses were just listed as "Link is not supported"; a screen with a status line names
     // the switch that would try them (itemtexts::NotSupportedHint).
     virtual void showNotSupported(int count) { (void)count; }
-    // Why the current item is about to end "ERROR", for a screen that has room to say so;
-    // the list itself shows only the status.
-    virtual void explainFailure(const std::string& reason) { (void)reason; }
+    // Why the item of id (with several at once not always the one the run took last) is about
+    // to end "ERROR", for a screen that has room to say so; the list itself shows only the status.
+    virtual void explainFailure(ItemId id, const std::string& reason)
+    {
+        (void)id;
+        (void)reason;
+    }
 };

@@ -89,7 +89,7 @@ void WindowScreen::withdrawQuestion()
     m_prompt.withdrawQuestions();
 }
 
-void WindowScreen::explainFailure(const std::string& reason)
+void WindowScreen::explainFailure(ItemId, const std::string& reason)
 {
     m_failureToTell = reason;
     m_view.explainFailure(reason);

@@ -30,7 +30,7 @@ public:
     void withdrawQuestion() override;
     // While the close asks about the run, its question's buttons say that the answer quits.
     void setClosing(bool closing) { m_closing = closing; }
-    void explainFailure(const std::string& reason) override;
+    void explainFailure(ItemId id, const std::string& reason) override;
     // The reason last explained, once: for the notice of the failure that follows it.
     std::string takeFailureReason() { return std::exchange(m_failureToTell, {}); }
     void showNotSupported(int count) override;

@@ -222,6 +222,26 @@ TEST_F(TarvikGetTest, StandardErrorSaysWhyAnItemFailed)
         lines(r.err), Contains("tarvik-get: [1/1] The server says the video is not there (status 404)"));
 }
 
+TEST_F(TarvikGetTest, WithSeveralJobsAReasonNamesTheItemThatFailedNotTheOneStartedLast)
+{
+    ScriptedResponse late = ScriptedResponse::status("HTTP/1.1 404 Not Found", "gone");
+    late.delay = std::chrono::milliseconds(1500);
+    m_server.route("*", "/v/late.flv", late);
+    const std::string failing = page("late.flv", "/v/late.flv");
+    ScriptedResponse slow = ScriptedResponse::ok(std::string(600 * 1024, 'v'), "video/x-flv");
+    slow.bytesPerSecond = 200 * 1024;
+    m_server.route("*", "/v/slow.flv", slow);
+    const std::string lasting = page("slow.flv", "/v/slow.flv");
+
+    const Result r = run({ QStringLiteral("--dir"), out(), QStringLiteral("--jobs"), QStringLiteral("2"),
+        q(failing), q(lasting) });
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(
+        lines(r.err), Contains("tarvik-get: [1/2] The server says the video is not there (status 404)"))
+        << r.err;
+}
+
 TEST_F(TarvikGetTest, AnItemsReasonFollowsTheStatusItFailedIn)
 {
     // A name that cannot resolve fails the page at once, with no progress between.

@@ -46,7 +46,7 @@ public:
     void showStartRefused() override { }
     void warn(const std::string&, const std::string&, Icon) override { }
     void ask(const std::string&, Answered answered) override { answered(true); }
-    void explainFailure(const std::string& reason) override { m_view.explainFailure(reason); }
+    void explainFailure(ItemId, const std::string& reason) override { m_view.explainFailure(reason); }
 
     std::function<void(const std::string&)> onStatus;
 

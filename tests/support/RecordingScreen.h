@@ -72,7 +72,7 @@ public:
         if (answered)
             answered(yes);
     }
-    void explainFailure(const std::string& reason) override { failures.push_back(reason); }
+    void explainFailure(ItemId, const std::string& reason) override { failures.push_back(reason); }
     void showNotice(const std::string& text) override { notices.push_back(text); }
     void showNotSupported(int count) override { notSupported.push_back(count); }
     void showRunProgress(const RunProgress& progress) override { progresses.push_back(progress); }

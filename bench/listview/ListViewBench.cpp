@@ -51,7 +51,7 @@ public:
         std::fprintf(stderr, "%s\n", text.c_str());
     }
     void ask(const std::string&, Answered answered) override { answered(true); }
-    void explainFailure(const std::string& reason) override
+    void explainFailure(ItemId, const std::string& reason) override
     {
         std::fprintf(stderr, "failed: %s\n", reason.c_str());
         m_view.explainFailure(reason);

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,9 +238,19 @@ protected:
         EXPECT_TRUE(waitFor([&] { return isListedAs(m_page, "Complete"); }, 60s))
             << ::testing::PrintToString(listed());
         EXPECT_TRUE(readFile(home("videos/clip.flv")) == videoBytes(60000)) << "the gated video came whole";
-        for (const pid_t pid : windows())
-            ::kill(pid, SIGTERM);
-        ASSERT_TRUE(waitFor([this] { return windows().empty(); }, 20s));
+        // Each window once, as a desktop that ends: also one that the host started meanwhile for a
+        // press of the shortcut that came late.
+        std::set<pid_t> told;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::vector<pid_t> left = windows();
+                for (const pid_t pid : left) {
+                    if (told.insert(pid).second)
+                        ::kill(pid, SIGTERM);
+                }
+                return left.empty();
+            },
+            20s));
         EXPECT_THAT(filesHolding(cookieValue), ::testing::IsEmpty());
     }
 

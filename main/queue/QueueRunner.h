@@ -6,18 +6,15 @@
 // running, so commands, timers and the component's events run in between.
 
 #include "queue/FileNameInfo.h"
+#include "queue/ItemLane.h"
 #include "queue/ItemRequestHeaders.h"
-#include "queue/PreparedHandOff.h"
+#include "queue/ItemWork.h"
 #include "queue/RunFiles.h"
 #include "queue/RunMeter.h"
 #include "queue/RunState.h"
-#include "queue/RunningItem.h"
-#include "resolve/AnySiteResolver.h"
-#include "resolve/MediaAnswer.h"
 #include "resolve/SiteTable.h"
 #include "transfer/TransferRequest.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -60,7 +57,10 @@ public:
     // when the answer cannot be read.
     FileNameInfo GetFileNameAndSize(const std::string& link, SiteId siteId);
     // What facts of the answer about link make of the local file name and the size text.
-    static FileNameInfo nameAndSize(const std::string& link, const FileInformation& facts, SiteId siteId);
+    static FileNameInfo nameAndSize(const std::string& link, const FileInformation& facts, SiteId siteId)
+    {
+        return ItemWork::nameAndSize(link, facts, siteId);
+    }
     // The current item's row: where its id is in the list now; -1 when none is current or it
     // has left the list.
     int FindCurrentRow();
@@ -102,26 +102,27 @@ public:
     // from the next one.
     void setSimultaneousDownloads(int count);
     // The count of the run under way; between runs, the count the next one takes.
-    int simultaneousDownloads() const { return m_simultaneous; }
+    int simultaneousDownloads() const { return m_settings.simultaneous; }
     // Whether a video's transfer continues the part that an earlier one left (the default),
     // or starts over.
-    void setContinueParts(bool continueParts) { m_continueParts = continueParts; }
+    void setContinueParts(bool continueParts) { m_settings.continueParts = continueParts; }
     // Empty until the owner is set.
     std::string DownloadFolder() const;
     // "Any Site": an address that no service matches is tried as a media file or a page of
     // any site, instead of being unsupported. Off by default.
-    void setAnySite(bool on) { m_anySite = on; }
-    bool anySite() const { return m_anySite; }
+    void setAnySite(bool on) { m_settings.anySite = on; }
+    bool anySite() const { return m_settings.anySite; }
     // The agent text of every request; empty: the services' own, and for any site anySiteAgent.
-    void setUserAgent(std::string agent) { m_userAgent = std::move(agent); }
+    void setUserAgent(std::string agent) { m_settings.userAgent = std::move(agent); }
     // The "Quality" setting for streams of many pieces: nullopt for the best, else the
     // tallest picture allowed.
-    void setStreamHeightLimit(std::optional<int> limit) { m_streamHeightLimit = limit; }
-    // Current sites and their content networks refuse the services' old agent text.
-    static constexpr char anySiteAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Tarvik/1.0";
-    // The agent text of the requests for the item of address, given the "User Agent" setting
-    // (empty: none); empty for the component's own.
-    static std::string agentFor(const std::string& address, const std::string& userAgent);
+    void setStreamHeightLimit(std::optional<int> limit) { m_settings.streamHeightLimit = limit; }
+    // The agent text of any site's requests, and the one for the item of address (see ItemWork).
+    static constexpr const char* anySiteAgent = ItemWork::anySiteAgent;
+    static std::string agentFor(const std::string& address, const std::string& userAgent)
+    {
+        return ItemWork::agentFor(address, userAgent);
+    }
     // The headers that items from a browser carry on their page, HEAD and video requests.
     ItemRequestHeaders& requestHeaders() { return m_requestHeaders; }
     // The download folder and a file name, joined by one "/".
@@ -151,82 +152,23 @@ private:
     void setRunState(RunState state);
     // A confirmed cancel: the run stops at its next look at the request.
     void cancelRun();
-    // status: the server's last answer to the item; the page's when 0.
-    void explainFailure(const std::string& reason, long status = 0);
     // Removes the part of an item removed while it was worked on, once nothing writes to it.
     void removeDroppedPart();
-    // Transfers the resolved item to its file and gives it its final status; false when the
-    // item left the list before its transfer began.
-    bool transferCurrent(const std::string& link);
-    // The one branch for an item whose answer is a stream of many pieces (an HLS playlist or
-    // a DASH manifest, as MediaAnswer tells it): never saved as the video. Ends the item
-    // and returns true, as transferCurrent does.
-    bool transferStream(const std::string& link);
-    void onStreamProgress(qint64 done, qint64 expected, qint64 fetched);
-    // Ends the current item ERROR: the server said its video is not there (status 404 or 410).
-    void explainNotThere(long status);
-    // What the head of a video's answer made of its item, where no HEAD asked about it first.
-    enum class HeadEnd {
-        // Named and sized; path names its file (now, when it named none).
-        Taken,
-        // The server has no such file.
-        NotThere,
-        // The answer is a stream of many pieces, which the item goes on with instead.
-        Stream,
-        // Its name names no file in the download folder: it has ended ERROR.
-        Ended,
-        // It left the list.
-        Left,
-    };
-    HeadEnd takeHead(const std::string& link, const FileInformation& facts, std::string& path);
-    // The current item's local path, its name kept clear of files this run finished for other
-    // items and of those other items under way write; the files it writes are then taken for
-    // it until the item's transfer ends. nullopt when the item left the list (gone) or its name names no
-    // file in the download folder (the item has ended ERROR).
-    std::optional<std::string> currentTarget(bool& gone);
-    // ProcessItem for an address of no known service, with Any Site on.
-    std::string processAnySite(const std::string& address);
     // The current item, looked up again (the row too when it moved); null when it left the list.
     const DownloadItem* currentItem();
     // The item's new status, which every screen of the list hears of from the list.
     void showCurrentStatus(const std::string& status);
     // The run stops at a confirmed cancel: its item shows "Cancelled".
     void endCurrentCancelled();
-    // The current item ends "Complete" or "ERROR", which the run's summary counts.
-    void finishCurrent(const char* status);
     // Where the run is; bytesDone of total of the current file, when known, of which received
     // came in this transfer (the component's count when not given).
     void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1, std::int64_t received = -1);
 
-    // What one item under way works with: its transfer component, its resolver (with the page
-    // fetcher of its own), what it knows of its item. A run of one item at a time has one
-    // lane, over the queue's own component and resolver; with several at once each item under
-    // way has one, and the lane whose work runs now is m_lane.
-    struct Lane {
-        Lane(QueueRunner& runner, DownloadList& list, Download& download, LinkResolver& resolver);
-        ~Lane();
-        std::unique_ptr<Download> ownDownload;
-        std::unique_ptr<LinkResolver> ownResolver;
-        Download& download;
-        LinkResolver& resolver;
-        AnySiteResolver anySite;
-        PreparedHandOff handOff;
-        RunningItem item;
-        // An item's work runs in the lane.
-        bool busy = false;
-        // Since its item's transfer began.
-        QElapsedTimer transferClock;
-        // A stream's pieces so far over their expected total (-1 while unknown), and of those
-        // the bytes fetched in this run: its transfer component does not carry them.
-        struct StreamFigures {
-            std::int64_t done = 0;
-            std::int64_t expected = -1;
-            std::int64_t fetched = 0;
-        } streamFigures;
-    };
     // A lane for one more item at once: a component and a resolver of its own over the
     // queue's setup.
-    Lane& spareLane();
+    ItemLane& spareLane();
+    // The run hears the events of the lane's page fetcher and transfer component.
+    void hear(ItemLane& lane);
     // The run with several items at once: each item's work in a fiber of its own.
     void runSeveral();
     // How the work of one item ended: a cancel ended the run, its transfer ran, or it passed.
@@ -252,18 +194,16 @@ private:
     bool m_askingToCancel = false;
     std::vector<std::function<void(bool yes)>> m_cancelWaiters;
     const DownloadFolderSetting* m_downloadFolder = nullptr;
-    bool m_continueParts = true;
-    bool m_anySite = false;
-    std::string m_userAgent;
-    std::optional<int> m_streamHeightLimit;
+    ItemWork::Settings m_settings;
     ItemRequestHeaders m_requestHeaders;
-    std::vector<std::unique_ptr<Lane>> m_lanes;
-    Lane* m_lane = nullptr;
-    // How many items the run keeps under way at once, and how many the next run will.
-    int m_simultaneous = 1;
+    std::vector<std::unique_ptr<ItemLane>> m_lanes;
+    // The lane whose work runs now.
+    ItemLane* m_lane = nullptr;
+    // How many items the next run keeps under way at once.
     int m_nextSimultaneous = 1;
     RunFiles m_files;
     // The video file's address found for each item's address.
     std::unordered_map<std::string, std::string> m_videoAddresses;
     RunMeter m_meter;
+    ItemWork::RunContext m_run;
 };

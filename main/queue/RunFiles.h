@@ -18,6 +18,9 @@ public:
 
     RunFiles(const DownloadList& list, LocalPath localPath);
 
+    // The download folder and fileName, joined.
+    std::string localPath(const std::string& fileName) const { return m_localPath(fileName); }
+
     // The files an item writes under name: the name's own, or for a stream of many pieces
     // each file that its pieces may become.
     std::vector<std::string> filesWrittenUnder(const std::string& name, bool stream) const;

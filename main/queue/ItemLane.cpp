@@ -4,14 +4,12 @@
 #include "resolve/LinkResolver.h"
 #include "transfer/Download.h"
 
-ItemLane::ItemLane(ItemWork::RunContext& run, DownloadList& list, Download& transfers, LinkResolver& pages)
+ItemLane::ItemLane(ItemRequestHeaders& headers, DownloadList& list, Download& transfers, LinkResolver& pages)
     : download(transfers)
     , resolver(pages)
     , anySite(pages, transfers)
-    , handOff(transfers, pages,
-          [&headers = run.requestHeaders](const std::string& address) { return headers.of(address); })
+    , handOff(transfers, pages, [&headers](const std::string& address) { return headers.of(address); })
     , item(list, transfers)
-    , work(*this, run)
 {
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // What one item under way works with: its transfer component, its resolver
-// (with the page fetcher of its own), what it knows of its item, and its work.
+// (with the page fetcher of its own), what it knows of its item; its steps are
+// an ItemWork on it.
 // A run of one item at a time has one lane, over the queue's own component and
 // resolver; with several at once each item under way has one.
 
-#include "queue/ItemWork.h"
 #include "queue/PreparedHandOff.h"
 #include "queue/RunningItem.h"
 #include "resolve/AnySiteResolver.h"
@@ -16,10 +16,11 @@
 
 class Download;
 class DownloadList;
+class ItemRequestHeaders;
 class LinkResolver;
 
 struct ItemLane {
-    ItemLane(ItemWork::RunContext& run, DownloadList& list, Download& download, LinkResolver& resolver);
+    ItemLane(ItemRequestHeaders& headers, DownloadList& list, Download& download, LinkResolver& resolver);
     ~ItemLane();
     std::unique_ptr<Download> ownDownload;
     std::unique_ptr<LinkResolver> ownResolver;
@@ -39,5 +40,4 @@ struct ItemLane {
         std::int64_t expected = -1;
         std::int64_t fetched = 0;
     } streamFigures;
-    ItemWork work;
 };

@@ -245,7 +245,7 @@ void ItemWork::onStreamProgress(qint64 done, qint64 expected, qint64 fetched)
             if (std::string size = FormatSize(float(expected)); size != currentItem()->FileSize) {
                 m_lane.item.current.setFileSize(std::move(size));
             }
-            m_run.showProgress(done, expected, fetched);
+            m_run.progress(done, expected, fetched);
         }
         if (std::string status = progresstexts::transferred(done * 100 / expected);
             status != currentItem()->statusText())
@@ -282,7 +282,7 @@ void ItemWork::finishCurrent(const char* status)
     const bool complete = std::string_view(status) == Complete;
     m_run.meter.countEnded(complete);
     if (!complete)
-        m_run.itemFailed(m_lane.item.current.position());
+        m_run.failed(m_lane.item.current.position());
 }
 
 std::string ItemWork::ProcessItem(int position)
@@ -340,7 +340,7 @@ std::string ItemWork::ProcessItem(int position)
 
     // With several at once the video's own answer tells what the HEAD would, a round trip
     // less for each item; a part to continue is asked about first, as it is one at a time.
-    if (m_run.settings.simultaneous > 1 && !m_run.holdsUnfinishedDownload(*item)) {
+    if (m_run.settings.simultaneous > 1 && !m_run.holdsUnfinished(*item)) {
         m_lane.item.describedByHead = GetSiteId(item->Video_URL);
         return link;
     }

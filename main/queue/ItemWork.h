@@ -3,7 +3,8 @@
 // The steps of one item under way, on its lane: its link resolved (from what
 // was prepared for it, or now), its video asked about, transferred to its file
 // (a stream of many pieces joined into one), and its verdict, "Complete" or
-// "ERROR". What the item shares with its run comes in a RunContext.
+// "ERROR". What the item shares with its run comes in a RunContext; the work
+// holds nothing of its own, so the run makes one for a lane where it needs it.
 
 #include "queue/FileNameInfo.h"
 #include "resolve/SiteTable.h"
@@ -45,10 +46,11 @@ public:
         std::function<bool()> cancelRequested;
         // Where the run is: bytesDone of total of the item's file, of which received came in
         // this transfer (-1: not given).
-        std::function<void(std::int64_t bytesDone, std::int64_t total, std::int64_t received)> showProgress;
+        std::function<void(std::int64_t bytesDone, std::int64_t total, std::int64_t received)> progress;
         // The item at position has just ended "ERROR".
-        std::function<void(int position)> itemFailed;
-        std::function<bool(const DownloadItem&)> holdsUnfinishedDownload;
+        std::function<void(int position)> failed;
+        // Whether the item holds an unfinished download: a part with data in it.
+        std::function<bool(const DownloadItem&)> holdsUnfinished;
     };
 
     ItemWork(ItemLane& lane, RunContext& run);

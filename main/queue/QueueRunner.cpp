@@ -72,7 +72,7 @@ QueueRunner::QueueRunner(DownloadList& list, Download& download, LinkResolver& r
     m_tmrDownload.setSingleShot(true);
     m_tmrDownload.setInterval(200);
     connect(&m_tmrDownload, &QTimer::timeout, this, &QueueRunner::onTmrDownloadTick);
-    m_lanes.push_back(std::make_unique<ItemLane>(m_run, list, download, resolver));
+    m_lanes.push_back(std::make_unique<ItemLane>(m_requestHeaders, list, download, resolver));
     m_lane = m_lanes.front().get();
     hear(*m_lane);
 }
@@ -87,7 +87,7 @@ ItemLane& QueueRunner::spareLane()
     ItemLane& first = *m_lanes.front();
     auto download = std::make_unique<Download>(first.download.setup());
     auto resolver = std::make_unique<LinkResolver>(first.download.setup(), first.resolver.parseFilePath());
-    auto lane = std::make_unique<ItemLane>(m_run, m_list, *download, *resolver);
+    auto lane = std::make_unique<ItemLane>(m_requestHeaders, m_list, *download, *resolver);
     hear(*lane);
     lane->ownDownload = std::move(download);
     lane->ownResolver = std::move(resolver);
@@ -323,12 +323,12 @@ QueueRunner::ItemEnd QueueRunner::runItem(int position)
 
     std::string link;
     try {
-        link = m_lane->work.ProcessItem(m_lane->item.current.position());
+        link = work().ProcessItem(m_lane->item.current.position());
     } catch (const std::exception& failure) {
         // The page could not be kept, or the server's answer could not be read.
         if (currentItem()) {
-            m_lane->work.explainFailure(failure.what());
-            m_lane->work.finishCurrent(Error);
+            work().explainFailure(failure.what());
+            work().finishCurrent(Error);
         }
         link = "-1";
     }
@@ -341,7 +341,7 @@ QueueRunner::ItemEnd QueueRunner::runItem(int position)
     const DownloadItem* item = currentItem();
     if (item && item->state.phase != ItemPhase::Failed)
         m_videoAddresses.insert_or_assign(item->Video_URL, link);
-    const bool transferred = item && item->state.phase != ItemPhase::Failed && m_lane->work.transfer(link);
+    const bool transferred = item && item->state.phase != ItemPhase::Failed && work().transfer(link);
     // The transfer has let go of the part of an item that the user removed meanwhile.
     removeDroppedPart();
     if (m_cancelRequested) {
@@ -451,14 +451,19 @@ void QueueRunner::endCurrentCancelled()
     }
 }
 
+ItemWork QueueRunner::work()
+{
+    return ItemWork(*m_lane, m_run);
+}
+
 std::string QueueRunner::ProcessItem(int position)
 {
-    return m_lane->work.ProcessItem(position);
+    return work().ProcessItem(position);
 }
 
 FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
 {
-    return m_lane->work.GetFileNameAndSize(link, siteId);
+    return work().GetFileNameAndSize(link, siteId);
 }
 
 int QueueRunner::FindCurrentRow()

@@ -164,6 +164,8 @@ private:
     // came in this transfer (the component's count when not given).
     void showProgress(std::int64_t bytesDone = -1, std::int64_t total = -1, std::int64_t received = -1);
 
+    // The steps of the item on the lane whose work runs now.
+    ItemWork work();
     // A lane for one more item at once: a component and a resolver of its own over the
     // queue's setup.
     ItemLane& spareLane();

@@ -4,6 +4,7 @@
 #include "tests/support/FfmpegMedia.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MadeStreams.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VideoPages.h"
 
@@ -298,12 +299,6 @@ TEST_F(TarvikGetRunTest, AStreamKilledHalfWayIsContinuedPieceByPiece)
 // the cut transfer is continued; on several, when the next piece is asked for.
 TEST_F(TarvikGetRunTest, AFileReplacedDuringTheRunIsSavedAsItsNewVersionWhateverItsLength)
 {
-    const auto bytesOf = [](std::size_t size, std::size_t seed) {
-        std::string body(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
-            body[i] = static_cast<char>((i * 31 + i / 4093 + seed) % 251);
-        return body;
-    };
     constexpr std::size_t size = 8 << 20;
     struct Case {
         const char* name;
@@ -322,11 +317,11 @@ TEST_F(TarvikGetRunTest, AFileReplacedDuringTheRunIsSavedAsItsNewVersionWhatever
         SCOPED_TRACE(c.name);
         const std::string target = "/v/changing-" + std::to_string(&c - cases) + ".flv";
         ServedFile before;
-        before.body = bytesOf(size, 0);
+        before.body = patternBytes(size, 0);
         before.bytesPerSecond = std::string_view(c.connections) == "1" ? 4 << 20 : 512 << 10;
         m_server.serveFile(target, before);
         ServedFile after;
-        after.body = bytesOf(c.newSize, 7);
+        after.body = patternBytes(c.newSize, 7);
         after.etag = "\"v2\"";
         after.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
         const std::string name = "changing-" + std::to_string(&c - cases);
@@ -402,12 +397,6 @@ TEST_F(TarvikGetRunTest, ARunKilledAgainAndAgainIsContinuedEachTime)
 // still the same version, else it starts over, and the file is one version: the one served now.
 TEST_F(TarvikGetRunTest, AFileChangedBetweenRunsIsContinuedOnlyWhereItIsTheSameVersion)
 {
-    const auto bytesOf = [](std::size_t size, std::size_t seed) {
-        std::string body(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
-            body[i] = static_cast<char>((i * 31 + i / 4093 + seed) % 251);
-        return body;
-    };
     constexpr std::size_t size = 8 << 20;
     enum class Change { Replaced, SentOnUnchanged, SentOnReplaced };
     struct Case {
@@ -434,11 +423,11 @@ TEST_F(TarvikGetRunTest, AFileChangedBetweenRunsIsContinuedOnlyWhereItIsTheSameV
         const std::string name = "between-" + std::to_string(&c - cases);
         const std::string target = "/v/" + name + ".flv";
         ServedFile before;
-        before.body = bytesOf(size, 0);
+        before.body = patternBytes(size, 0);
         before.bytesPerSecond = std::string_view(c.connections) == "1" ? 2 << 20 : 512 << 10;
         m_server.serveFile(target, before);
         ServedFile after;
-        after.body = bytesOf(c.newSize, 7);
+        after.body = patternBytes(c.newSize, 7);
         after.etag = "\"v2\"";
         after.lastModified = "Wed, 02 Feb 2022 10:00:00 GMT";
         const QStringList arguments { QStringLiteral("--dir"), out(), QStringLiteral("--connections"),

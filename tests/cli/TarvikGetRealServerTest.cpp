@@ -3,6 +3,7 @@
 // server's to the byte, and no more sent by the server than the files themselves.
 
 #include "tests/support/NginxServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -17,10 +18,7 @@ namespace {
 
 std::string bodyOf(std::size_t size, std::size_t seed)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251 + i / 65521 + seed) % 256);
-    return body;
+    return patternBytes(size, seed);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
@@ -25,10 +26,7 @@ namespace {
 
 std::string bodyOf(std::size_t size, int seed = 0)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251 + std::size_t(seed)) % 256);
-    return body;
+    return patternBytes(size, static_cast<std::size_t>(seed));
 }
 
 std::string base64Digest(const std::string& bytes, QCryptographicHash::Algorithm algorithm)

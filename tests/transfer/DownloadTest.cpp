@@ -1,6 +1,7 @@
 #include "transfer/Download.h"
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/RawListener.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
@@ -26,10 +27,7 @@ const std::string agentText = "Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; Di
 // Bytes that differ from their neighbours, so that a lost or repeated piece shows.
 std::string bodyOf(std::size_t size)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251) % 256);
-    return body;
+    return patternBytes(size);
 }
 
 // The head of a 200 answer whose body ends when the connection closes.

@@ -3,6 +3,7 @@
 // names the local file from it before any byte is written.
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
@@ -22,10 +23,7 @@ namespace {
 
 std::string bodyOf(std::size_t size)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251 + i / 65521) % 256);
-    return body;
+    return patternBytes(size);
 }
 
 // Waits short enough that a transfer of a few megabytes gets its connections.

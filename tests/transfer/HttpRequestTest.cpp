@@ -1,6 +1,7 @@
 #include "transfer/http/HttpRequest.h"
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
@@ -24,10 +25,7 @@ constexpr std::size_t oneDelivery = 256 * 1024;
 
 std::string bodyOf(std::size_t size)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251) % 256);
-    return body;
+    return patternBytes(size);
 }
 
 class HttpRequestTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // environment variables a user sets for a certificate authority of their own.
 
 #include "tests/support/NginxServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
@@ -26,10 +27,7 @@ namespace {
 // Bytes that differ from their neighbours, so that a block in the wrong place shows.
 std::string bodyOf(std::size_t size)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251 + i / 65521) % 256);
-    return body;
+    return patternBytes(size);
 }
 
 class RealServerTest : public ::testing::Test {

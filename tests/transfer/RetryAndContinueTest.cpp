@@ -3,6 +3,7 @@
 // continued with a range, never spliced with another version of the file.
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
@@ -32,10 +33,7 @@ namespace {
 
 std::string versionOf(std::size_t size, char seed)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = static_cast<char>((i * 7 + i / 251 + static_cast<std::size_t>(seed)) % 256);
-    return body;
+    return patternBytes(size, static_cast<std::size_t>(seed));
 }
 
 ServedFile served(std::string body)

@@ -6,6 +6,7 @@
 #include "transfer/http/ServerConnections.h"
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PatternBytes.h"
 #include "transfer/http/HttpConnectionPool.h"
 #include "transfer/http/HttpRequest.h"
 #include "transfer/http/HttpSession.h"
@@ -151,10 +152,7 @@ TEST(ServerConnections, HoldsItsLimitAcrossThreads)
 // Bytes that differ from their neighbours, so that a piece in the wrong place shows.
 std::string bodyOf(std::size_t size, int seed)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251 + std::size_t(seed) * 13) % 256);
-    return body;
+    return patternBytes(size, static_cast<std::size_t>(seed) * 13);
 }
 
 ConnectionTuning quickTuning(int limit)

@@ -2,6 +2,7 @@
 // each connection, refuse a second one or ignore ranges.
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PatternBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/transfer/DownloadEvents.h"
 #include "transfer/Download.h"
@@ -20,10 +21,7 @@ namespace {
 // Bytes that differ from their neighbours, so that a piece in the wrong place shows.
 std::string bodyOf(std::size_t size)
 {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251 + i / 65521) % 256);
-    return body;
+    return patternBytes(size);
 }
 
 ScriptedResponse fileAnswer(const std::string& body)

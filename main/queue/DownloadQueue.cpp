@@ -13,8 +13,8 @@ DownloadQueue::DownloadQueue(
     , m_commands(m_list, m_screen, m_runner)
 {
     QObject::connect(&m_runner, &QueueRunner::runEnded, &m_runner, [this] {
-        if (std::exchange(m_serverLimitChanged, false))
-            holdServerLimit();
+        // What changed during the run holds from now on; nothing changes when nothing did.
+        holdServerLimit();
     });
 }
 
@@ -50,9 +50,7 @@ void DownloadQueue::setSimultaneousDownloads(int count)
 void DownloadQueue::holdServerLimitSoon()
 {
     // A run under way keeps the table that its requests are counted in, to its end.
-    if (m_runner.Downloading())
-        m_serverLimitChanged = true;
-    else
+    if (!m_runner.Downloading())
         holdServerLimit();
 }
 

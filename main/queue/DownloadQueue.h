@@ -60,6 +60,4 @@ private:
     QueueScreen& m_screen;
     QueueRunner m_runner;
     ListCommands m_commands;
-    // A change of the server limit waits for the run under way to end.
-    bool m_serverLimitChanged = false;
 };

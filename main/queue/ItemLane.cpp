@@ -9,7 +9,7 @@ ItemLane::ItemLane(ItemRequestHeaders& headers, DownloadList& list, Download& tr
     , resolver(pages)
     , anySite(pages, transfers)
     , handOff(transfers, pages, [&headers](const std::string& address) { return headers.of(address); })
-    , item(list, transfers)
+    , item(list)
 {
 }
 

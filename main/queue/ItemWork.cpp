@@ -287,9 +287,7 @@ void ItemWork::finishCurrent(const char* status)
 
 std::string ItemWork::ProcessItem(int position)
 {
-    m_lane.item.referer.clear();
-    m_lane.item.stream.reset();
-    m_lane.item.describedByHead.reset();
+    // What the item knew of an earlier turn went with its begin().
     if (!m_lane.item.current.following() || position != m_lane.item.current.position())
         m_lane.item.current.follow(position);
     if (!currentItem())

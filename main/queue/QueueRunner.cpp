@@ -456,16 +456,6 @@ ItemWork QueueRunner::work()
     return ItemWork(*m_lane, m_run);
 }
 
-std::string QueueRunner::ProcessItem(int position)
-{
-    return work().ProcessItem(position);
-}
-
-FileNameInfo QueueRunner::GetFileNameAndSize(const std::string& link, SiteId siteId)
-{
-    return work().GetFileNameAndSize(link, siteId);
-}
-
 int QueueRunner::FindCurrentRow()
 {
     return m_lane->item.current.locate();

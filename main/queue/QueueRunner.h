@@ -49,18 +49,6 @@ public:
     void askToCancel(std::function<void(bool yes)> answered = {});
     // The run; called by the toggle only.
     void StartDownloading();
-    // Resolves the item at position and asks the server for the file's name and size; the
-    // video file's address, or "-1" when resolution failed. Throws when the ParseFile cannot
-    // be kept or the server's answer cannot be read (ParseFileError, DownloadFailure).
-    std::string ProcessItem(int position);
-    // Asks the server about link: the local file name and the size text. Throws DownloadFailure
-    // when the answer cannot be read.
-    FileNameInfo GetFileNameAndSize(const std::string& link, SiteId siteId);
-    // What facts of the answer about link make of the local file name and the size text.
-    static FileNameInfo nameAndSize(const std::string& link, const FileInformation& facts, SiteId siteId)
-    {
-        return ItemWork::nameAndSize(link, facts, siteId);
-    }
     // The current item's row: where its id is in the list now; -1 when none is current or it
     // has left the list.
     int FindCurrentRow();

@@ -22,10 +22,8 @@ class DownloadList;
 struct RequestHeaders;
 
 struct RunningItem {
-    // transfers: the component that asks about the item's video and transfers it.
-    RunningItem(DownloadList& list, Download& transfers)
+    explicit RunningItem(DownloadList& list)
         : current(list)
-        , download(transfers)
     {
     }
 
@@ -46,7 +44,6 @@ struct RunningItem {
     void showTransferred(qint64 lProgress);
 
     CurrentItem current;
-    Download& download;
     // The agent text and the browser headers of the item's requests.
     std::string agent;
     std::shared_ptr<const RequestHeaders> headers;

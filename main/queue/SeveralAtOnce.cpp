@@ -3,7 +3,6 @@
 #include "platform/Fibers.h"
 #include "platform/MessagePump.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
@@ -12,7 +11,6 @@ void SeveralAtOnce::run(int jobs, const Next& next, const std::function<bool()>&
 {
     Fibers fibers;
     std::exception_ptr failure;
-    const auto wound = qScopeGuard([this] { m_underWay = 0; });
     bool more = true;
     for (;;) {
         while (more && int(fibers.running()) < std::max(1, jobs) && !(stopped && stopped())) {
@@ -27,7 +25,6 @@ void SeveralAtOnce::run(int jobs, const Next& next, const std::function<bool()>&
                 break;
             }
         }
-        m_underWay = int(fibers.running());
         if (fibers.running() == 0)
             break;
         try {
@@ -36,7 +33,6 @@ void SeveralAtOnce::run(int jobs, const Next& next, const std::function<bool()>&
             if (!failure)
                 failure = std::current_exception();
         }
-        m_underWay = int(fibers.running());
         pump.passNow();
         // Items may have been added or put back while the work ran: look again.
         more = true;

@@ -27,10 +27,4 @@ public:
     // goes through pump. Work that lets an exception escape ends alone; the exception is
     // rethrown when the run has wound down.
     void run(int jobs, const Next& next, const std::function<bool()>& stopped, MessagePump& pump);
-
-    // How many pieces of work are under way now.
-    int underWay() const { return m_underWay; }
-
-private:
-    int m_underWay = 0;
 };

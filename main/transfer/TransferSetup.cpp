@@ -3,6 +3,8 @@
 #include "transfer/http/HttpConnectionPool.h"
 #include "transfer/http/ServerConnections.h"
 
+#include <algorithm>
+
 TransferSetup::TransferSetup() = default;
 
 TransferSetup::~TransferSetup() = default;
@@ -21,7 +23,7 @@ const std::shared_ptr<HttpConnectionPool>& TransferSetup::connections()
 
 void TransferSetup::setServerLimit(int limit)
 {
-    if (m_servers && m_servers->limit() == limit)
+    if ((m_servers ? m_servers->limit() : 0) == std::max(limit, 0))
         return;
     m_servers = limit > 0 ? std::make_shared<ServerConnections>(limit) : nullptr;
     if (m_connections)

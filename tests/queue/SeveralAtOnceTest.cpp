@@ -66,7 +66,6 @@ TEST(SeveralAtOnce, KeepsAsManyUnderWayAsAskedAndBeginsTheNextWhenOneEnds)
     EXPECT_EQ(plan.story,
         (std::vector<std::string> { "begin 0", "begin 1", "end 1", "begin 2", "end 2", "begin 3", "end 0",
             "begin 4", "end 4", "end 3" }));
-    EXPECT_EQ(several.underWay(), 0);
 }
 
 TEST(SeveralAtOnce, OneAtATimeIsOneAfterAnother)

@@ -224,8 +224,12 @@ void MessageBoxPrompt::withdrawQuestions()
     // A click answers at once, and the answer takes its box off the list: walk a copy.
     const std::vector<Open> open = m_open;
     for (const Open& waiting : open) {
-        if (waiting.box && waiting.box->isVisible() && waiting.icon == QMessageBox::Question)
-            waiting.box->defaultButton()->click();
+        if (!waiting.box || !waiting.box->isVisible() || waiting.icon != QMessageBox::Question)
+            continue;
+        if (QPushButton* chosen = waiting.box->defaultButton())
+            chosen->click();
+        else
+            waiting.box->reject();
     }
 }
 

@@ -16,6 +16,8 @@
 #include "transfer/Download.h"
 #include "transfer/files/PartFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <algorithm>
@@ -30,6 +32,15 @@ void removeKeptBytes(const std::string& path)
 {
     partfile::removeFor(path);
     StreamDownload::removeKept(path);
+}
+
+// The first lane's page file with the lane's number before its extension: "Parse-2.qpx".
+std::string laneParseFile(const std::string& first, int lane)
+{
+    const QFileInfo file(QString::fromStdString(first));
+    const QString name = file.completeBaseName() + u'-' + QString::number(lane)
+        + (file.suffix().isEmpty() ? QString() : u'.' + file.suffix());
+    return file.dir().filePath(name).toStdString();
 }
 
 using itemtexts::Cancelled;
@@ -86,7 +97,10 @@ ItemLane& QueueRunner::spareLane()
     // Over the first lane's setup: the connections, the speed budget, the server limit.
     ItemLane& first = *m_lanes.front();
     auto download = std::make_unique<Download>(first.download.setup());
-    auto resolver = std::make_unique<LinkResolver>(first.download.setup(), first.resolver.parseFilePath());
+    // Each lane keeps the page it fetched last in a file of its own: one file for all would have
+    // a lane's page replaced or removed by another's before it was read.
+    auto resolver = std::make_unique<LinkResolver>(
+        first.download.setup(), laneParseFile(first.resolver.parseFilePath(), int(m_lanes.size()) + 1));
     auto lane = std::make_unique<ItemLane>(m_requestHeaders, m_list, *download, *resolver);
     hear(*lane);
     lane->ownDownload = std::move(download);

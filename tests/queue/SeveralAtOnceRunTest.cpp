@@ -279,5 +279,7 @@ TEST_F(SeveralAtOnceRunTest, PagesFetchedSideBySideNeverSendTheParseFileToTheTra
         EXPECT_EQ(readFile(folder() + QStringLiteral("/clip%1.flv").arg(i)), "video " + std::to_string(i));
     }
     EXPECT_THAT(folderEntries(trash + u"/files"), ::testing::IsEmpty());
-    EXPECT_TRUE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("Parse.qpx"))));
+    // Each item under way at once kept its page in a file of its own.
+    for (const char* page : { "Parse.qpx", "Parse-2.qpx", "Parse-3.qpx", "Parse-4.qpx" })
+        EXPECT_TRUE(QFileInfo::exists(m_tmp.filePath(QString::fromLatin1(page)))) << page;
 }
